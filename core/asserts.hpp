@@ -1,0 +1,111 @@
+// Fatal assertions: one line on standard error naming the source line, then abort.
+#pragma once
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+namespace assert_internal {
+
+// Writes the finished report line to standard error and aborts. Never returns.
+[[noreturn]] void abort_with_report(const std::string& line);
+
+// Writes the finished report line to standard error and ends the program with a
+// failure exit status, for bad data (not broken invariants), which must end the
+// program in an orderly way.
+[[noreturn]] void exit_with_report(const std::string& line);
+
+// True when index is a valid position in a container of the given size;
+// works for signed and unsigned index types without sign-compare traps.
+template <typename Index> bool index_in_range(const Index& index, std::size_t size)
+{
+	if constexpr (std::is_signed<Index>::value) {
+		if (index < 0) {
+			return false;
+		}
+	}
+	return static_cast<unsigned long long>(index) < static_cast<unsigned long long>(size);
+}
+
+} // namespace assert_internal
+
+// The report is built with the stream insertion operator, so a message may be
+// a chain of values: ASSERT_LOG(ok, "bad value " << v).
+#define QUILLBY_ASSERT_REPORT_(finish, text_expr)                                                             \
+	do {                                                                                                       \
+		std::ostringstream assert_stream_;                                                                     \
+		assert_stream_ << __FILE__ << ":" << __LINE__ << text_expr << "\n";                                    \
+		assert_internal::finish(assert_stream_.str());                                                         \
+	} while (0)
+
+#define ASSERT_LOG(cond, message)                                                                              \
+	do {                                                                                                       \
+		if (!(cond)) {                                                                                         \
+			QUILLBY_ASSERT_REPORT_(abort_with_report, " ASSERTION FAILED: " << message);                       \
+		}                                                                                                      \
+	} while (0)
+
+// Like ASSERT_LOG, but for failures caused by input data: the same line, then
+// exit with a failure status instead of abort.
+#define DATA_ASSERT_LOG(cond, message)                                                                         \
+	do {                                                                                                       \
+		if (!(cond)) {                                                                                         \
+			QUILLBY_ASSERT_REPORT_(exit_with_report, " ASSERTION FAILED: " << message);                        \
+		}                                                                                                      \
+	} while (0)
+
+// Comparison forms print both expressions and both values, joined by the
+// operator that failed to hold (for ASSERT_EQ: "a != b: 1 != 2").
+#define QUILLBY_ASSERT_CMP_(a, b, op, kind, failed_op)                                                         \
+	do {                                                                                                       \
+		if (!((a)op(b))) {                                                                                     \
+			QUILLBY_ASSERT_REPORT_(abort_with_report, " ASSERT " kind " FAILED: " #a " " failed_op " " #b ": " \
+			                                              << (a) << " " failed_op " " << (b));               \
+		}                                                                                                      \
+	} while (0)
+
+// These names are the engine's everywhere, GoogleTest files included, so that
+// engine code means the same thing in every translation unit: GoogleTest's own
+// forms are kept from being defined (or replaced when they already are). In
+// tests use EXPECT_EQ or GTEST_ASSERT_EQ and friends for GoogleTest's checks.
+#ifndef GTEST_DONT_DEFINE_ASSERT_EQ
+#define GTEST_DONT_DEFINE_ASSERT_EQ 1
+#endif
+#ifndef GTEST_DONT_DEFINE_ASSERT_NE
+#define GTEST_DONT_DEFINE_ASSERT_NE 1
+#endif
+#ifndef GTEST_DONT_DEFINE_ASSERT_LT
+#define GTEST_DONT_DEFINE_ASSERT_LT 1
+#endif
+#ifndef GTEST_DONT_DEFINE_ASSERT_GT
+#define GTEST_DONT_DEFINE_ASSERT_GT 1
+#endif
+#ifndef GTEST_DONT_DEFINE_ASSERT_LE
+#define GTEST_DONT_DEFINE_ASSERT_LE 1
+#endif
+#ifndef GTEST_DONT_DEFINE_ASSERT_GE
+#define GTEST_DONT_DEFINE_ASSERT_GE 1
+#endif
+#undef ASSERT_EQ
+#undef ASSERT_NE
+#undef ASSERT_LT
+#undef ASSERT_GT
+#undef ASSERT_LE
+#undef ASSERT_GE
+
+#define ASSERT_EQ(a, b) QUILLBY_ASSERT_CMP_(a, b, ==, "EQ", "!=")
+#define ASSERT_NE(a, b) QUILLBY_ASSERT_CMP_(a, b, !=, "NE", "==")
+#define ASSERT_LT(a, b) QUILLBY_ASSERT_CMP_(a, b, <, "LT", ">=")
+#define ASSERT_GT(a, b) QUILLBY_ASSERT_CMP_(a, b, >, "GT", "<=")
+#define ASSERT_LE(a, b) QUILLBY_ASSERT_CMP_(a, b, <=, "LE", ">")
+#define ASSERT_GE(a, b) QUILLBY_ASSERT_CMP_(a, b, >=, "GE", "<")
+
+// "i indexes v: 7 indexes 3" when i is not a valid index of the container v.
+#define ASSERT_INDEX_INTO_VECTOR(index, vec)                                                                   \
+	do {                                                                                                       \
+		if (!assert_internal::index_in_range((index), (vec).size())) {                                         \
+			QUILLBY_ASSERT_REPORT_(abort_with_report, " ASSERT INDEX INTO VECTOR FAILED: " #index " indexes " #vec \
+			                                              ": " << (index) << " indexes " << (vec).size());     \
+		}                                                                                                      \
+	} while (0)

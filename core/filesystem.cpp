@@ -1,0 +1,223 @@
+// File and directory helpers over the C library, with atomic file writes.
+#include "core/filesystem.hpp"
+
+#include "core/platform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const mode_t directory_mode = 0770;
+
+bool directory_opens(const std::string& dir)
+{
+	DIR* d = opendir(platform::native_path(dir).c_str());
+	if (d == nullptr) {
+		return false;
+	}
+	closedir(d);
+	return true;
+}
+
+bool make_directory(const std::string& dir) { return mkdir(platform::native_path(dir).c_str(), directory_mode) == 0; }
+
+bool write_all(int fd, const std::string& data)
+{
+	const char* p = data.data();
+	std::string::size_type left = data.size();
+	while (left > 0) {
+		const ssize_t n = ::write(fd, p, left);
+		if (n < 0) {
+			if (errno == EINTR) {
+				continue;
+			}
+			return false;
+		}
+		p += n;
+		left -= static_cast<std::string::size_type>(n);
+	}
+	return true;
+}
+
+// A name next to the target that no other writer in this or another process
+// picks at the same time.
+std::string temporary_name_for(const std::string& native)
+{
+	static std::atomic<unsigned long> counter(0);
+	std::ostringstream s;
+	s << native << ".tmp-" << getpid() << "-" << counter++;
+	return s.str();
+}
+
+void report_write_failure(const std::string& fname, int err)
+{
+	std::cerr << "ERROR: could not write file: " << fname << ": " << std::strerror(err) << "\n";
+}
+
+} // namespace
+
+std::string find_file(const std::string& fname) { return fname; }
+
+std::string read_file(const std::string& fname)
+{
+	// C stdio rather than streams: a directory or an unreadable device must
+	// give the empty text, not an exception from the stream buffer.
+	std::FILE* file = std::fopen(platform::native_path(find_file(fname)).c_str(), "rb");
+	if (file == nullptr) {
+		return std::string();
+	}
+	std::string content;
+	char buf[65536];
+	for (;;) {
+		const std::size_t n = std::fread(buf, 1, sizeof(buf), file);
+		content.append(buf, n);
+		if (n < sizeof(buf)) {
+			break;
+		}
+	}
+	const bool failed = std::ferror(file) != 0;
+	std::fclose(file);
+	return failed ? std::string() : content;
+}
+
+bool write_file(const std::string& fname, const std::string& data)
+{
+	const std::string native = platform::native_path(fname);
+	const std::string temp = temporary_name_for(native);
+
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+	if (fd < 0) {
+		report_write_failure(fname, errno);
+		return false;
+	}
+	const bool written = write_all(fd, data);
+	const int write_errno = errno;
+	const bool closed = ::close(fd) == 0;
+	if (!written || !closed) {
+		report_write_failure(fname, written ? errno : write_errno);
+		::unlink(temp.c_str());
+		return false;
+	}
+	if (::rename(temp.c_str(), native.c_str()) != 0) {
+		const int rename_errno = errno;
+		::unlink(temp.c_str());
+		report_write_failure(fname, rename_errno);
+		return false;
+	}
+	return true;
+}
+
+bool do_file_exists(const std::string& fname)
+{
+	std::ifstream file(platform::native_path(fname).c_str(), std::ios_base::in | std::ios_base::binary);
+	return file.good();
+}
+
+bool file_exists(const std::string& fname) { return do_file_exists(find_file(fname)); }
+
+std::string get_dir(const std::string& dir)
+{
+	if (directory_opens(dir)) {
+		return dir;
+	}
+	if (!make_directory(dir)) {
+		std::cerr << "could not open or create directory: " << dir << "\n";
+		return std::string();
+	}
+	return directory_opens(dir) ? dir : std::string();
+}
+
+void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, std::vector<std::string>* dirs,
+                      bool names_only)
+{
+	DIR* d = opendir(platform::native_path(dir).c_str());
+	if (d == nullptr) {
+		return;
+	}
+
+	const bool needs_slash = !dir.empty() && dir.back() != '/' && dir.back() != ':';
+	while (const dirent* entry = readdir(d)) {
+		const std::string name = entry->d_name;
+		if (name.empty() || name[0] == '.') {
+			continue;
+		}
+		const std::string path = needs_slash ? dir + "/" + name : dir + name;
+		struct stat info;
+		if (stat(platform::native_path(path).c_str(), &info) != 0) {
+			continue;
+		}
+		std::vector<std::string>* list = nullptr;
+		if (S_ISREG(info.st_mode)) {
+			list = files;
+		} else if (S_ISDIR(info.st_mode)) {
+			list = dirs;
+		}
+		if (list != nullptr) {
+			list->push_back(names_only ? name : path);
+		}
+	}
+	closedir(d);
+
+	if (files != nullptr) {
+		std::sort(files->begin(), files->end());
+	}
+	if (dirs != nullptr) {
+		std::sort(dirs->begin(), dirs->end());
+	}
+}
+
+void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map)
+{
+	// Bounds the depth of the walk (and any loop through links).
+	if (dir.size() > 1024) {
+		return;
+	}
+	std::vector<std::string> files;
+	std::vector<std::string> dirs;
+	get_files_in_dir(dir, &files, &dirs, true);
+	for (const std::string& file : files) {
+		(*file_map)[file] = dir + "/" + file;
+	}
+	for (const std::string& sub : dirs) {
+		get_unique_filenames_under_dir(dir + "/" + sub, file_map);
+	}
+}
+
+std::string get_user_data_dir()
+{
+	const std::string dir = "PROGDIR:.moonhollow";
+	if (directory_opens(dir)) {
+		return dir;
+	}
+	const bool made = make_directory(dir);
+	make_directory(dir + "/editor");
+	make_directory(dir + "/saves");
+	if (!made) {
+		std::cerr << "could not open or create directory: " << dir << "\n";
+		return std::string();
+	}
+	return directory_opens(dir) ? dir : std::string();
+}
+
+std::string get_saves_dir()
+{
+	// Without a user directory the path would be "/saves" at the file system's root.
+	const std::string user_dir = get_user_data_dir();
+	if (user_dir.empty()) {
+		return std::string();
+	}
+	return get_dir(user_dir + "/saves");
+}

@@ -1,0 +1,41 @@
+// Reading and writing whole files, testing for files, and listing directories.
+// Paths may begin with "PROGDIR:" (the program's directory).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The whole file, read in binary mode; empty when it cannot be read.
+std::string read_file(const std::string& fname);
+
+// Replaces the file's content with data. The bytes go to a temporary file in
+// the same directory, which is then renamed over the target, so a failed or
+// interrupted write never leaves a half-written file. On failure a line
+// beginning "ERROR: " goes to standard error, the old file stays as it was and
+// the result is false.
+bool write_file(const std::string& fname, const std::string& data);
+
+// True when the file can be opened for reading.
+bool file_exists(const std::string& fname);
+bool do_file_exists(const std::string& fname);
+
+// The path under which to look for a file: the path itself.
+std::string find_file(const std::string& fname);
+
+// The path when it is a directory or could be created as one; else empty.
+std::string get_dir(const std::string& dir);
+
+// Appends the directory's regular files and sub-directories (never names
+// beginning with ".") to the lists given (either may be null), then sorts
+// each list. With names_only the bare names are added, else joined paths.
+void get_files_in_dir(const std::string& dir, std::vector<std::string>* files,
+                      std::vector<std::string>* dirs = nullptr, bool names_only = true);
+
+// Maps the name of every file under the tree to its path; a name found more
+// than once keeps the path visited last (deeper and later-sorting wins).
+void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map);
+
+// The per-user directory, created with its sub-directories when missing; empty on failure.
+std::string get_user_data_dir();
+std::string get_saves_dir();

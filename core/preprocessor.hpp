@@ -1,0 +1,10 @@
+// The text step every data file passes before it is parsed: "@include" directives
+// are replaced by the (preprocessed) text of the files they name.
+#pragma once
+
+#include <string>
+
+// Expands every '@include "name"' in input. Names are read relative to the
+// current directory; a file that cannot be read contributes nothing. Syntax
+// problems are reported on standard error and never stop the program.
+std::string preprocess(const std::string& input);

@@ -1,0 +1,198 @@
+// Splitting, joining and trimming of byte strings; no state, safe on any thread.
+#include "core/string_utils.hpp"
+
+#include "core/unit_test.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+bool is_newline(int c) { return c == '\r' || c == '\n'; }
+
+bool is_whitespace(int c)
+{
+	// Only the "C" locale's white space; bytes above 127 never count, whatever
+	// sign char has on this platform.
+	switch (c) {
+	case ' ':
+	case '\t':
+	case '\n':
+	case '\v':
+	case '\f':
+	case '\r':
+		return true;
+	default:
+		return false;
+	}
+}
+
+std::string& strip(std::string& s)
+{
+	std::string::size_type begin = 0;
+	while (begin < s.size() && is_whitespace(static_cast<unsigned char>(s[begin]))) {
+		++begin;
+	}
+	std::string::size_type end = s.size();
+	while (end > begin && is_whitespace(static_cast<unsigned char>(s[end - 1]))) {
+		--end;
+	}
+	s.erase(end);
+	s.erase(0, begin);
+	return s;
+}
+
+namespace {
+void add_piece(std::vector<std::string>& res, std::string piece, int flags)
+{
+	if (flags & STRIP_PIECES) {
+		strip(piece);
+	}
+	if ((flags & DROP_EMPTY_PIECES) && piece.empty()) {
+		return;
+	}
+	res.push_back(std::move(piece));
+}
+} // namespace
+
+void split_into(const std::string& s, std::vector<std::string>& res, char delim, int flags)
+{
+	std::string::size_type start = 0;
+	std::string::size_type pos = 0;
+	while (pos < s.size()) {
+		if (s[pos] != delim) {
+			++pos;
+			continue;
+		}
+		add_piece(res, s.substr(start, pos - start), flags);
+		++pos;
+		if (flags & STRIP_PIECES) {
+			while (pos < s.size() && s[pos] == ' ') {
+				++pos;
+			}
+		}
+		start = pos;
+	}
+	add_piece(res, s.substr(start), flags);
+}
+
+std::vector<std::string> split(const std::string& s, char delim, int flags)
+{
+	std::vector<std::string> res;
+	split_into(s, res, delim, flags);
+	return res;
+}
+
+std::vector<std::string> split_any_of(const std::string& s, const std::string& delims)
+{
+	std::vector<std::string> res;
+	const auto is_delim = [&delims](char c) { return delims.find(c) != std::string::npos; };
+	std::string::size_type start = 0;
+	std::string::size_type pos = 0;
+	while (pos < s.size()) {
+		if (is_delim(s[pos])) {
+			res.push_back(s.substr(start, pos - start));
+			while (pos < s.size() && is_delim(s[pos])) {
+				++pos;
+			}
+			start = pos;
+			continue;
+		}
+		++pos;
+	}
+	if (start < s.size()) {
+		res.push_back(s.substr(start));
+	}
+	return res;
+}
+
+const char* split_into_ints(const char* s, int* output, int* output_size)
+{
+	const int capacity = *output_size;
+	int count = 0;
+	const char* pos = s;
+	for (;;) {
+		char* end = nullptr;
+		errno = 0;
+		long value = std::strtol(pos, &end, 10);
+		if (end == pos) {
+			break;
+		}
+		if (value > INT_MAX) {
+			value = INT_MAX;
+		} else if (value < INT_MIN) {
+			value = INT_MIN;
+		}
+		if (count < capacity) {
+			output[count] = static_cast<int>(value);
+		}
+		++count;
+		pos = end;
+		if (*pos != ',') {
+			break;
+		}
+		++pos;
+	}
+	*output_size = count;
+	return pos;
+}
+
+std::string join(const std::vector<std::string>& pieces, char separator)
+{
+	std::string res;
+	for (std::vector<std::string>::size_type i = 0; i != pieces.size(); ++i) {
+		if (i != 0) {
+			res += separator;
+		}
+		res += pieces[i];
+	}
+	return res;
+}
+
+std::string join_ints(const int* values, int size)
+{
+	std::string res;
+	for (int i = 0; i < size; ++i) {
+		if (i != 0) {
+			res += ',';
+		}
+		res += std::to_string(values[i]);
+	}
+	return res;
+}
+
+bool string_starts_with(const std::string& target, const std::string& prefix)
+{
+	return target.size() >= prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string string_after_prefix(const std::string& target, const std::string& prefix)
+{
+	if (target.size() < prefix.size()) {
+		return std::string();
+	}
+	return target.substr(prefix.size());
+}
+
+UNIT_TEST(test_split_into_ints)
+{
+	const char* buf = "4,18,7,245";
+	const char* const buf_end = buf + std::strlen(buf);
+	int values[6];
+	int size = 6;
+	const char* res = split_into_ints(buf, values, &size);
+	CHECK_EQ(size, 4);
+	CHECK_EQ(res, buf_end);
+	CHECK_EQ(values[0], 4);
+	CHECK_EQ(values[1], 18);
+	CHECK_EQ(values[2], 7);
+	CHECK_EQ(values[3], 245);
+
+	values[1] = 0;
+	size = 1;
+	res = split_into_ints(buf, values, &size);
+	CHECK_EQ(size, 4);
+	CHECK_EQ(res, buf_end);
+	CHECK_EQ(values[0], 4);
+	CHECK_EQ(values[1], 0);
+}

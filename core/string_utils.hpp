@@ -1,0 +1,35 @@
+// Cutting text into pieces and gluing it back: split, join, strip and friends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Flags of split and split_into.
+enum {
+	DROP_EMPTY_PIECES = 1, // leave empty pieces (after stripping) out
+	STRIP_PIECES = 2,      // trim each piece and skip the blanks after each delimiter
+};
+
+std::vector<std::string> split(const std::string& s, char delim, int flags);
+// Appends the pieces to res; what res already holds stays in front.
+void split_into(const std::string& s, std::vector<std::string>& res, char delim, int flags);
+// Splits at every byte of delims; a run of delimiters counts as one.
+std::vector<std::string> split_any_of(const std::string& s, const std::string& delims);
+
+// Reads a comma-separated list of ints into output. *output_size is read as the
+// capacity and overwritten with the number of ints found (which may exceed the
+// capacity: the extra ones are counted, not stored). Returns where reading stopped.
+const char* split_into_ints(const char* s, int* output, int* output_size);
+
+std::string join(const std::vector<std::string>& pieces, char separator);
+std::string join_ints(const int* values, int size);
+
+// Trims leading and trailing white space in place and returns s.
+std::string& strip(std::string& s);
+
+bool is_newline(int c);
+bool is_whitespace(int c);
+
+bool string_starts_with(const std::string& target, const std::string& prefix);
+// The text from the prefix's length on (the text need not begin with the prefix).
+std::string string_after_prefix(const std::string& target, const std::string& prefix);

@@ -1,0 +1,247 @@
+// The registries of tests, benchmarks and utilities, and the runners that use them.
+#include "core/unit_test.hpp"
+#include "core/unit_test_internal.hpp"
+
+#include "game/preferences.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+namespace test {
+
+test_map& test_registry()
+{
+	static test_map registry;
+	return registry;
+}
+
+benchmark_map& benchmark_registry()
+{
+	static benchmark_map registry;
+	return registry;
+}
+
+command_line_benchmark_map& command_line_benchmark_registry()
+{
+	static command_line_benchmark_map registry;
+	return registry;
+}
+
+utility_map& utility_registry()
+{
+	static utility_map registry;
+	return registry;
+}
+
+int register_test(const std::string& name, const unit_test& fn)
+{
+	test_registry()[name] = fn;
+	return 0;
+}
+
+int register_benchmark(const std::string& name, const benchmark_test& fn)
+{
+	benchmark_registry()[name] = fn;
+	return 0;
+}
+
+int register_command_line_benchmark(const std::string& name, const command_line_benchmark_test& fn)
+{
+	command_line_benchmark_registry()[name] = fn;
+	return 0;
+}
+
+int register_utility(const std::string& name, const utility_test& fn)
+{
+	utility_registry()[name] = fn;
+	return 0;
+}
+
+void report_failed_check(const std::string& line)
+{
+	std::cerr << line;
+	std::cerr.flush();
+	throw failure_exception();
+}
+
+namespace {
+
+const std::string failing_suffix = "FAILS";
+
+bool is_expected_to_fail(const std::string& name)
+{
+	return name.size() > failing_suffix.size() &&
+	       name.compare(name.size() - failing_suffix.size(), failing_suffix.size(), failing_suffix) == 0;
+}
+
+std::uint32_t sdl_ticks() { return SDL_GetTicks(); }
+
+} // namespace
+
+bool run_tests(const std::vector<std::string>* tests)
+{
+	std::vector<std::string> all_tests;
+	if (tests == nullptr) {
+		for (const auto& entry : test_registry()) {
+			all_tests.push_back(entry.first);
+		}
+		tests = &all_tests;
+	}
+
+	int npass = 0;
+	int nfail = 0;
+	for (const std::string& name : *tests) {
+		if (!preferences::run_failing_tests() && is_expected_to_fail(name)) {
+			continue;
+		}
+
+		const auto found = test_registry().find(name);
+		if (found == test_registry().end() || found->second.empty()) {
+			// Asking for a test that does not exist is a failure, not a pass.
+			std::cerr << "TEST " << name << " NOT FOUND\n";
+			++nfail;
+			continue;
+		}
+
+		try {
+			found->second();
+			std::cerr << "TEST " << name << " PASSED\n";
+			++npass;
+		} catch (failure_exception&) {
+			std::cerr << "TEST " << name << " FAILED!!\n";
+			++nfail;
+		}
+	}
+
+	if (nfail == 0) {
+		std::cerr << "ALL " << npass << " TESTS PASSED\n";
+		return true;
+	}
+	std::cerr << npass << " TESTS PASSED, " << nfail << " TESTS FAILED\n";
+	return false;
+}
+
+void run_benchmarks(const std::vector<std::string>* benchmarks)
+{
+	std::vector<std::string> all_benchmarks;
+	if (benchmarks == nullptr) {
+		for (const auto& entry : benchmark_registry()) {
+			all_benchmarks.push_back(entry.first);
+		}
+		benchmarks = &all_benchmarks;
+	}
+
+	for (const std::string& entry : *benchmarks) {
+		const std::string::size_type colon = entry.find(':');
+		if (colon != std::string::npos) {
+			run_command_line_benchmark(entry.substr(0, colon), entry.substr(colon + 1));
+			continue;
+		}
+
+		const auto found = benchmark_registry().find(entry);
+		if (found == benchmark_registry().end() || found->second.empty()) {
+			std::cerr << "BENCHMARK " << entry << " NOT FOUND\n";
+			continue;
+		}
+		run_benchmark(entry, found->second);
+	}
+}
+
+void run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg)
+{
+	const auto found = command_line_benchmark_registry().find(benchmark_name);
+	if (found == command_line_benchmark_registry().end() || found->second.empty()) {
+		std::cerr << "BENCHMARK " << benchmark_name << " NOT FOUND\n";
+		return;
+	}
+	const command_line_benchmark_test body = found->second;
+	run_benchmark(benchmark_name, [body, arg](int iterations) { body(iterations, arg); });
+}
+
+void run_benchmark(const std::string& name, const benchmark_test& fn)
+{
+	internal::run_benchmark_with_ticks(name, fn, sdl_ticks);
+}
+
+void run_utility(const std::string& utility_name, const std::vector<std::string>& arg)
+{
+	const auto found = utility_registry().find(utility_name);
+	if (found != utility_registry().end() && !found->second.empty()) {
+		found->second(arg);
+		return;
+	}
+
+	std::string known;
+	for (const auto& entry : utility_registry()) {
+		known += entry.first + " ";
+	}
+	std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: "
+	          << "Unknown utility: '" << utility_name << "'; known utilities: " << known << "\n";
+	std::cerr.flush();
+	std::exit(EXIT_FAILURE);
+}
+
+namespace internal {
+
+void run_benchmark_with_ticks(const std::string& name, const benchmark_test& fn, tick_source ticks)
+{
+	// Untimed warm-up, so first-use costs (caches, lazy tables) stay out of the figure.
+	fn(1);
+
+	std::cerr << "RUNNING BENCHMARK " << name << "...\n";
+
+	const int max_passes = 10;
+	std::int64_t iterations = 10;
+	int passes = 0;
+	std::uint32_t elapsed = 0;
+	for (;;) {
+		const std::uint32_t start = ticks();
+		fn(static_cast<int>(iterations));
+		elapsed = ticks() - start;
+
+		if (elapsed > 4999) {
+			break;
+		}
+		if (++passes >= max_passes) {
+			break;
+		}
+		// The tenth pass would need ten billion iterations, which the body's
+		// int cannot hold: end with the last pass that fits instead.
+		if (iterations * 10 > max_benchmark_iterations) {
+			break;
+		}
+		iterations *= 10;
+	}
+
+	std::cerr << benchmark_report(name, iterations, elapsed);
+}
+
+std::string format_nanoseconds(std::int64_t ns)
+{
+	static const char* const units[] = {"ns", "us", "ms", "s"};
+	int unit = 0;
+	while (ns > 10000 && unit < 3) {
+		ns /= 1000;
+		++unit;
+	}
+	std::ostringstream s;
+	s << ns << units[unit];
+	return s.str();
+}
+
+std::string benchmark_report(const std::string& name, std::int64_t iterations, std::uint32_t elapsed_ms)
+{
+	const std::int64_t total_ns = static_cast<std::int64_t>(elapsed_ms) * 1000000;
+	const std::int64_t per_iteration_ns = iterations > 0 ? total_ns / iterations : 0;
+	std::ostringstream s;
+	s << "BENCH " << name << ": " << iterations << " iterations, " << format_nanoseconds(per_iteration_ns)
+	  << "/iteration; total, " << format_nanoseconds(total_ns) << "\n";
+	return s.str();
+}
+
+} // namespace internal
+
+} // namespace test

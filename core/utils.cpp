@@ -1,0 +1,13 @@
+// Small helpers that belong to no larger module.
+#include "core/utils.hpp"
+
+int truncate_to_char(int value)
+{
+	if (value < 0) {
+		return 0;
+	}
+	if (value > 255) {
+		return 255;
+	}
+	return value;
+}

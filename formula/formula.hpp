@@ -1,0 +1,61 @@
+// A compiled formula: markup text turned into an expression tree that is evaluated against callables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/variant.hpp"
+#include "formula/formula_callable.hpp"
+#include "formula/formula_fwd.hpp"
+#include "zml/zml_value.hpp"
+
+namespace game_logic {
+
+class formula {
+public:
+	// Null when the text is empty; reports and gives null when it does not compile.
+	static formula_ptr create_optional_formula(const zml::value& val, function_symbol_table* symbols = nullptr,
+	                                           const formula_callable_definition* definition = nullptr);
+	// A formula whose value is the text with each {expression} replaced by its value.
+	static formula_ptr create_string_formula(const std::string& text);
+
+	explicit formula(const zml::value& val, function_symbol_table* symbols = nullptr,
+	                 const formula_callable_definition* definition = nullptr);
+	~formula();
+	formula(const formula&) = delete;
+	formula& operator=(const formula&) = delete;
+
+	variant execute(const formula_callable& variables) const;
+	// Against a fresh, empty map callable.
+	variant execute() const;
+
+	const std::string& str() const { return text_; }
+	const std::string* source_file() const { return source_file_; }
+	int source_line() const { return source_line_; }
+	const expression_ptr& expression() const { return expression_; }
+
+	void output_debug_info() const;
+
+	// Keeps a definition that nodes of this formula borrow alive as long as the formula.
+	void keep_definition(const formula_callable_definition_ptr& def) { definition_holder_ = def; }
+	// The argument names of the function value this formula is the body of;
+	// function values borrow them, so they live with the body.
+	void set_function_args(const std::vector<std::string>& args) { function_args_ = args; }
+	const std::vector<std::string>& function_args() const { return function_args_; }
+
+private:
+	formula() : source_file_(nullptr), source_line_(0) {}
+
+	expression_ptr expression_;
+	std::string text_;
+	const std::string* source_file_;
+	int source_line_;
+	formula_callable_definition_ptr definition_holder_;
+	std::vector<std::string> function_args_;
+};
+
+// While on, string literals keep their raw text (levels open in the editor).
+void set_string_literal_mode(bool on);
+bool string_literal_mode();
+
+}

@@ -1,0 +1,50 @@
+// The built-in function table's rows, filled by the source files of the built-in families.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formula/formula_function.hpp"
+
+namespace game_logic {
+namespace builtins {
+
+typedef std::vector<expression_ptr> args_list;
+
+class base_function_creator {
+public:
+	virtual expression_ptr create(const args_list& args) const = 0;
+	virtual ~base_function_creator() {}
+};
+
+template <typename F>
+class function_creator : public base_function_creator {
+public:
+	expression_ptr create(const args_list& args) const override { return expression_ptr(new F(args)); }
+};
+
+typedef std::map<std::string, std::unique_ptr<const base_function_creator>> function_table;
+
+template <typename F>
+void add(function_table& table, const std::string& name) {
+	table[name].reset(new function_creator<F>);
+}
+
+// Each family adds its own rows.
+void add_control_functions(function_table& table);
+void add_math_functions(function_table& table);
+void add_list_functions(function_table& table);
+void add_shape_functions(function_table& table);
+void add_string_functions(function_table& table);
+void add_color_functions(function_table& table);
+
+// A list value built from the elements of a vector (which is left empty).
+inline variant make_list(std::vector<variant>& items) { return variant(&items); }
+
+// Elements as the list functions read them: null is empty, an object is itself.
+inline int element_count(const variant& v) { return static_cast<int>(v.num_elements()); }
+
+}
+}

@@ -1,0 +1,106 @@
+// Variables by name and by slot, with their markup form.
+#include "formula/formula_variable_storage.hpp"
+
+#include <iostream>
+
+#include "zml/zml_node.hpp"
+
+namespace game_logic {
+
+formula_variable_storage::formula_variable_storage() : formula_callable(true) {}
+
+formula_variable_storage::formula_variable_storage(const std::map<std::string, variant>& m)
+    : formula_callable(true) {
+	for(const auto& entry : m) {
+		add(entry.first, entry.second);
+	}
+}
+
+void formula_variable_storage::add(const std::string& key, const variant& value) {
+	const auto i = slots_.find(key);
+	if(i != slots_.end()) {
+		values_[i->second] = value;
+		return;
+	}
+	slots_.insert(std::make_pair(key, static_cast<int>(values_.size())));
+	values_.push_back(value);
+}
+
+void formula_variable_storage::add(const formula_variable_storage& other) {
+	if(&other == this) {
+		return;
+	}
+	for(const auto& entry : other.slots_) {
+		add(entry.first, other.values_[entry.second]);
+	}
+}
+
+bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m) const {
+	if(m.size() != slots_.size()) {
+		return false;
+	}
+	auto j = m.begin();
+	for(auto i = slots_.begin(); i != slots_.end(); ++i, ++j) {
+		if(i->first != j->first || values_[i->second] != j->second) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void formula_variable_storage::write(const zml::node_ptr& node) const {
+	for(const auto& entry : slots_) {
+		std::string text;
+		values_[entry.second].serialize_to_string(text);
+		node->set_attr(entry.first, zml::value(text, nullptr, -1));
+	}
+}
+
+void formula_variable_storage::read(const zml::const_node_ptr& node) {
+	if(!node) {
+		return;
+	}
+	for(zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
+		variant v;
+		v.serialize_from_string(i->second.str());
+		add(i->first, v);
+	}
+}
+
+int formula_variable_storage::get_slot(const std::string& key) const {
+	const auto i = slots_.find(key);
+	return i == slots_.end() ? -1 : i->second;
+}
+
+void formula_variable_storage::get_inputs(std::vector<formula_input>* inputs) const {
+	for(const auto& entry : slots_) {
+		inputs->push_back(formula_input(entry.first, FORMULA_READ_WRITE));
+	}
+}
+
+void formula_variable_storage::set_value(const std::string& key, const variant& value) { add(key, value); }
+
+// Callers only pass slots they were given; a slot the storage lacks is
+// reported and ignored rather than written outside the values.
+void formula_variable_storage::set_value_by_slot(int slot, const variant& value) {
+	if(slot < 0 || slot >= static_cast<int>(values_.size())) {
+		std::cerr << "ERROR: variable slot " << slot << " out of range (" << values_.size() << " variables)\n";
+		return;
+	}
+	values_[slot] = value;
+}
+
+variant formula_variable_storage::get_value(const std::string& key) const {
+	const auto i = slots_.find(key);
+	return i == slots_.end() ? variant() : values_[i->second];
+}
+
+variant formula_variable_storage::get_value_by_slot(int slot) const {
+	if(slot < 0 || slot >= static_cast<int>(values_.size())) {
+		std::cerr << "ERROR: variable slot " << slot << " out of range (" << values_.size() << " variables)\n";
+		return variant();
+	}
+	return values_[slot];
+}
+
+}  // namespace game_logic

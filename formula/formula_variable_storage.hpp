@@ -1,0 +1,53 @@
+// The named variables of an object: a callable that formulas read and assign by name or by slot.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "core/variant.hpp"
+#include "formula/formula_callable.hpp"
+#include "zml/zml_fwd.hpp"
+
+namespace game_logic {
+
+// Every name keeps the slot it got when it was first added (slots follow the
+// order of first addition, without gaps); every walk over the variables
+// (writing, comparing, listing, adding another storage) goes in name order.
+class formula_variable_storage : public formula_callable {
+public:
+	formula_variable_storage();
+	explicit formula_variable_storage(const std::map<std::string, variant>& m);
+
+	void add(const std::string& key, const variant& value);
+	void add(const formula_variable_storage& other);
+
+	// Same number of variables and, in name order, equal names and values.
+	bool equal_to(const std::map<std::string, variant>& m) const;
+
+	// One attribute per variable holding the value's formula-syntax text.
+	void write(const zml::node_ptr& node) const;
+	// Adds every attribute of the node, its text read back as a value.
+	void read(const zml::const_node_ptr& node);
+
+	// Slot of a name, -1 when the storage lacks it.
+	int get_slot(const std::string& key) const;
+	int num_slots() const { return static_cast<int>(values_.size()); }
+
+	void get_inputs(std::vector<formula_input>* inputs) const override;
+	void set_value(const std::string& key, const variant& value) override;
+	void set_value_by_slot(int slot, const variant& value) override;
+	variant get_value(const std::string& key) const override;
+	variant get_value_by_slot(int slot) const override;
+
+private:
+	std::vector<variant> values_;
+	std::map<std::string, int> slots_;
+};
+
+typedef boost::intrusive_ptr<formula_variable_storage> formula_variable_storage_ptr;
+typedef boost::intrusive_ptr<const formula_variable_storage> const_formula_variable_storage_ptr;
+
+}  // namespace game_logic

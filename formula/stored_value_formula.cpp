@@ -1,0 +1,18 @@
+// Stored values that are whole formulas: compiled and executed once, any failure reported as "no value".
+#include "core/variant.hpp"
+#include "formula/formula.hpp"
+#include "zml/zml_value.hpp"
+
+namespace game_logic {
+
+bool evaluate_stored_formula(const std::string& text, variant& result) {
+	try {
+		const formula f(zml::value(text, nullptr, -1));
+		result = f.execute();
+		return true;
+	} catch(...) {
+		return false;
+	}
+}
+
+}  // namespace game_logic

@@ -1,0 +1,135 @@
+// "preferences.cfg": the settings, volumes, key bindings and game registry kept from one run to the next.
+#include <boost/lexical_cast.hpp>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "core/filesystem.hpp"
+#include "formula/constant_sources.hpp"
+#include "formula/game_registry.hpp"
+#include "game/preferences.hpp"
+#include "game/preferences_internal.hpp"
+#include "game/sound.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_writer.hpp"
+
+namespace preferences {
+
+namespace {
+
+const char* const file_name = "preferences.cfg";
+const char* const default_user_data_path = "userdata/";
+
+// Written in the order of the control indexes 0 to 6.
+const char* const key_attributes[] = {"key_up", "key_down", "key_left", "key_right",
+                                      "key_attack", "key_jump", "key_tongue"};
+
+struct switch_key {
+	const char* key;
+	bool internal::settings::*field;
+};
+
+// The switches in the order they are applied when loading.
+const switch_key switch_keys[] = {
+    {"joystick", &internal::settings::use_joystick},
+    {"no_sound", &internal::settings::no_sound},
+    {"no_music", &internal::settings::no_music},
+    {"reverse_ab", &internal::settings::reverse_ab},
+};
+
+// "yes" and "true" are true, any other text false; an empty text keeps the setting.
+void read_switch(const zml::const_node_ptr& doc, const char* key, bool& setting)
+{
+	const std::string& text = doc->attr(key).str();
+	if (!text.empty()) {
+		setting = text == "yes" || text == "true";
+	}
+}
+
+// Thousandths; an empty or missing key is full volume.
+float read_volume(const zml::const_node_ptr& doc, const char* key)
+{
+	const std::string& text = doc->attr(key).str();
+	if (text.empty()) {
+		return 1.0f;
+	}
+	return static_cast<float>(std::atoi(text.c_str()) * 0.001);
+}
+
+void set_text(const zml::node_ptr& doc, const char* key, const std::string& text) { doc->set_attr(key, zml::value(text)); }
+
+void set_int(const zml::node_ptr& doc, const char* key, int n) { set_text(doc, key, boost::lexical_cast<std::string>(n)); }
+
+// A file that does not parse is kept beside the new one rather than being
+// overwritten at exit with the defaults (it holds the player's registry).
+void keep_unreadable_file(const std::string& path, const zml::parse_error& e)
+{
+	std::cerr << e.message << "\n";
+	std::cerr << "ERROR: COULD NOT READ " << path << "; USING THE DEFAULT PREFERENCES (THE FILE IS KEPT AS " << path
+	          << ".bad)\n";
+	write_file(path + ".bad", read_file(path));
+}
+
+} // namespace
+
+void load_preferences()
+{
+	std::string path = default_user_data_path;
+	expand_path(path);
+	path += file_name;
+	if (!file_exists(path)) {
+		return;
+	}
+
+	zml::node_ptr doc;
+	try {
+		doc = zml::parse_zml_from_file(path);
+	} catch (const zml::parse_error& e) {
+		keep_unreadable_file(path, e);
+		return;
+	}
+	if (!doc) {
+		return;
+	}
+
+	set_user_id(std::atoi(doc->attr("user_id").str().c_str()));
+	internal::settings& s = internal::store();
+	for (const switch_key& k : switch_keys) {
+		read_switch(doc, k.key, s.*k.field);
+	}
+	sound::set_music_volume(read_volume(doc, "music_volume"));
+	sound::set_sound_volume(read_volume(doc, "sound_volume"));
+
+	// The key bindings are only recorded here, never read back.
+	const zml::node_ptr registry = doc->get_child("registry");
+	if (registry) {
+		game_registry::instance().set_contents(registry);
+	}
+}
+
+void save_preferences()
+{
+	const zml::node_ptr doc(new zml::node("preferences"));
+	set_int(doc, "user_id", user_id());
+
+	const internal::settings& s = internal::store();
+	for (const switch_key& k : switch_keys) {
+		set_text(doc, k.key, s.*k.field ? "true" : "false");
+	}
+	set_int(doc, "sound_volume", static_cast<int>(sound::sound_volume() * 1000));
+	set_int(doc, "music_volume", static_cast<int>(sound::music_volume() * 1000));
+
+	const game_logic::constant_sources& keys = game_logic::get_constant_sources();
+	for (int n = 0; n != 7; ++n) {
+		set_int(doc, key_attributes[n], keys.get_keycode(n));
+	}
+
+	const zml::node_ptr registry(new zml::node("registry"));
+	game_registry::instance().write_contents(registry);
+	doc->add_child(registry);
+
+	write_file(std::string(user_data_path()) + file_name, zml::output(doc));
+}
+
+} // namespace preferences

@@ -1,0 +1,141 @@
+// Music: one looping track at a time with 500 ms fades, tracks played once, and the audio device's shut-down.
+#include <iostream>
+
+#include "game/preferences.hpp"
+#include "game/sound.hpp"
+#include "game/sound_internal.hpp"
+
+namespace sound {
+
+namespace {
+
+using internal::audio_lock;
+
+const int fade_ms = 500;
+
+void report_load_failure(const std::string& name)
+{
+	std::cerr << "Mix_LoadMUS ERROR loading " << name << ": " << SDL_GetError() << "\n";
+}
+
+void release_playing_music(internal::state& s)
+{
+	if (s.playing_music != nullptr) {
+		Mix_FreeMusic(s.playing_music);
+		s.playing_music = nullptr;
+	}
+}
+
+} // namespace
+
+void play_music(const std::string& name)
+{
+	internal::state& s = internal::get();
+	if (preferences::no_sound() || preferences::no_music() || !s.audio_open) {
+		return;
+	}
+	audio_lock guard;
+	if (name == s.current_music) {
+		return;
+	}
+	if (s.playing_music != nullptr) {
+		// The queued track starts from the finished hook once the fade-out ends.
+		s.next_music = name;
+		Mix_FadeOutMusic(fade_ms);
+		return;
+	}
+	if (name.empty()) {
+		return;
+	}
+	s.current_music = name;
+	s.playing_music = Mix_LoadMUS(("music/" + name).c_str());
+	if (s.playing_music == nullptr) {
+		report_load_failure(name);
+		return;
+	}
+	Mix_FadeInMusic(s.playing_music, -1, fade_ms);
+}
+
+void play_music_once(const std::string& name)
+{
+	internal::state& s = internal::get();
+	if (preferences::no_sound() || preferences::no_music()) {
+		return;
+	}
+	audio_lock guard;
+	if (!s.next_music.empty()) {
+		s.current_music = s.next_music;
+		s.next_music.clear();
+	}
+	s.next_music = s.current_music;
+	s.current_music = name;
+
+	// A halt does not call the finished hook, so the stopped stream is released here.
+	Mix_HaltMusic();
+	release_playing_music(s);
+	if (name.empty()) {
+		return;
+	}
+	s.playing_music = Mix_LoadMUS(("music/" + name).c_str());
+	if (s.playing_music == nullptr) {
+		report_load_failure(name);
+		return;
+	}
+	Mix_PlayMusic(s.playing_music, 1);
+}
+
+void on_music_finished()
+{
+	internal::state& s = internal::get();
+	audio_lock guard;
+	release_playing_music(s);
+	if (!s.next_music.empty()) {
+		play_music(s.next_music);
+	}
+	s.next_music.clear();
+}
+
+std::string current_music()
+{
+	audio_lock guard;
+	return internal::get().current_music;
+}
+
+std::string next_music()
+{
+	audio_lock guard;
+	return internal::get().next_music;
+}
+
+float music_volume() { return static_cast<float>(Mix_VolumeMusic(-1)) / 128.0f; }
+
+void set_music_volume(float volume)
+{
+	internal::state& s = internal::get();
+	s.music_volume_setting = volume;
+	if (s.manager_created) {
+		Mix_VolumeMusic(internal::mixer_music_volume(volume));
+	}
+}
+
+manager::~manager()
+{
+	internal::state& s = internal::get();
+	if (preferences::no_sound()) {
+		return;
+	}
+	Mix_HookMusicFinished(nullptr);
+	{
+		audio_lock guard;
+		s.next_music.clear();
+	}
+	// Not under the audio lock: closing waits for the audio thread.
+	Mix_CloseAudio();
+	// The stream was halted by the close; dropping it here keeps a later
+	// manager from fading out a track that no longer plays (its hook would
+	// never come and the queued track would never start).
+	release_playing_music(s);
+	s.audio_open = false;
+}
+
+} // namespace sound

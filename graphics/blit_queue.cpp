@@ -1,0 +1,118 @@
+// The pending batch of queued blits and blit queues.
+#include "graphics/blit_queue.hpp"
+
+#include "graphics/graphics_prefs.hpp"
+#include "graphics/rotate.hpp"
+
+#include <utility>
+
+namespace graphics {
+
+namespace {
+
+struct pending_batch
+{
+	const texture* tex = nullptr;
+	std::vector<GLshort> vertices;
+	std::vector<GLfloat> uvs;
+};
+
+pending_batch& batch()
+{
+	static pending_batch b;
+	return b;
+}
+
+// Steps 1 to 5 of a queued blit; the rounded position and positive size come
+// back through x, y, w and h.
+void queue_quad(const texture& tex, int& x, int& y, int& w, int& h, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2)
+{
+	x &= prefs::double_scale_flag();
+	y &= prefs::double_scale_flag();
+	pending_batch& b = batch();
+	if (b.tex != &tex) {
+		flush_blit_texture();
+		b.tex = &tex;
+	}
+	x1 = tex.translate_coord_x(x1);
+	x2 = tex.translate_coord_x(x2);
+	y1 = tex.translate_coord_y(y1);
+	y2 = tex.translate_coord_y(y2);
+	if (w < 0) {
+		w = -w;
+		std::swap(x1, x2);
+	}
+	if (h < 0) {
+		h = -h;
+		std::swap(y1, y2);
+	}
+	const GLfloat uvs[] = {x1, y1, x2, y1, x1, y2, x2, y2};
+	const GLshort vertices[] = {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y),
+	                            GLshort(x), GLshort(y + h), GLshort(x + w), GLshort(y + h)};
+	b.uvs.insert(b.uvs.end(), uvs, uvs + 8);
+	b.vertices.insert(b.vertices.end(), vertices, vertices + 8);
+}
+
+} // namespace
+
+void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2)
+{
+	queue_quad(tex, x, y, w, h, x1, y1, x2, y2);
+}
+
+void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate, GLfloat x1, GLfloat y1,
+                        GLfloat x2, GLfloat y2)
+{
+	queue_quad(tex, x, y, w, h, x1, y1, x2, y2);
+	std::vector<GLshort>& v = batch().vertices;
+	rotate_rect(GLshort(x + w / 2), GLshort(y + h / 2), GLshort(rotate), &v[v.size() - 8]);
+}
+
+void flush_blit_texture()
+{
+	pending_batch& b = batch();
+	if (!b.tex) {
+		return;
+	}
+	b.tex->set_as_current_texture();
+	glVertexPointer(2, GL_SHORT, 0, b.vertices.data());
+	glTexCoordPointer(2, GL_FLOAT, 0, b.uvs.data());
+	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(b.uvs.size() / 2));
+	b.tex = nullptr;
+	b.vertices.clear();
+	b.uvs.clear();
+}
+
+void blit_queue::clear()
+{
+	texture_ = 0;
+	vertices_.clear();
+	uvs_.clear();
+}
+
+void blit_queue::do_blit() const
+{
+	if (vertices_.empty()) {
+		return;
+	}
+	texture::set_current_texture(texture_);
+	glVertexPointer(2, GL_SHORT, 0, vertices_.data());
+	glTexCoordPointer(2, GL_FLOAT, 0, uvs_.data());
+	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(uvs_.size() / 2));
+}
+
+namespace blit_internal {
+
+const std::vector<GLshort>& pending_vertices()
+{
+	return batch().vertices;
+}
+
+const std::vector<GLfloat>& pending_uvs()
+{
+	return batch().uvs;
+}
+
+} // namespace blit_internal
+
+} // namespace graphics

@@ -1,0 +1,20 @@
+// The interface of a current: something an object emits that pushes other objects about.
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "formula/formula_callable.hpp"
+
+// Emitted by an object (held by the object through current_generator_ptr);
+// the level asks it, for every object it acts on, how it changes that
+// object's velocity.
+class current_generator : public game_logic::formula_callable {
+public:
+	// Changes the target's velocity (hundredths of a pixel per cycle, in place)
+	// by the current's effect at the target's position.
+	virtual void generate(int center_x, int center_y, int target_x, int target_y, int target_mass,
+	                      int* velocity_x, int* velocity_y) = 0;
+};
+
+typedef boost::intrusive_ptr<current_generator> current_generator_ptr;
+typedef boost::intrusive_ptr<const current_generator> const_current_generator_ptr;

@@ -1,0 +1,86 @@
+// The level being played: its solidity grids and solidity queries, its objects, and the current-level record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "formula/formula_callable.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_solid_map.hpp"
+
+class level : public game_logic::formula_callable {
+public:
+	// The level being played; a fatal assertion when there is none.
+	static level& current();
+	// Null when no level is current.
+	static level* current_ptr();
+
+	// An empty level: no solidity, no objects, cycle 0.
+	level();
+	~level();
+	level(const level&) = delete;
+	level& operator=(const level&) = delete;
+
+	void set_as_current_level();
+
+	const std::string& id() const { return id_; }
+	int cycle() const { return cycle_; }
+	const rect& boundaries() const { return boundaries_; }
+	void set_boundaries(const rect& r) { boundaries_ = r; }
+
+	// Solidity queries; the out-parameters are written only on a true answer,
+	// with the values of the cell holding the pixel.
+	bool solid(int x, int y, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
+	// Solid, or else standable (a one-way surface).
+	bool standable(int x, int y, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
+	bool solid_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
+	bool standable_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
+	                       int* damage = nullptr) const;
+	// Whether any cell of the solid grid lies under r; false means r holds
+	// no solid pixel, true says nothing more.
+	bool may_be_solid_in_rect(const rect& r) const;
+	// Whether any of the object pixels, placed by the object's position and
+	// facing, is solid.
+	bool solid_for_object(const entity& e, const std::vector<point>& points, int* friction = nullptr,
+	                      int* traction = nullptr, int* damage = nullptr) const;
+
+	// Solidity writes.
+	void set_solid(level_solid_map& grid, int x, int y, int friction, int traction, int damage, bool value = true);
+	void set_solid(int x, int y, int friction, int traction, int damage) { set_solid(solid_, x, y, friction, traction, damage); }
+	void set_standable(int x, int y, int friction, int traction, int damage)
+	{
+		set_solid(standable_, x, y, friction, traction, damage);
+	}
+	void set_solid_area(const rect& r, bool value);
+	// Pixels x1 <= x < x2, y1 <= y < y2 become solid; whole aligned cells at once.
+	void add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage);
+
+	const level_solid_map& solid_grid() const { return solid_; }
+	const level_solid_map& standable_grid() const { return standable_; }
+
+	// Objects.
+	void add_character(const entity_ptr& e);
+	void remove_character(const entity_ptr& e);
+	const std::vector<entity_ptr>& get_chars() const { return chars_; }
+	// The objects with a solid area or a platform, in level order.
+	const std::vector<entity_ptr>& get_solid_chars() const;
+	// The objects processed this cycle, as chosen at the start of it.
+	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
+	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
+	bool has_character(const entity_ptr& e) const;
+	static bool current_has_character(const entity_ptr& e);
+
+	variant get_value(const std::string& key) const override;
+
+private:
+	std::string id_;
+	int cycle_;
+	rect boundaries_;
+	level_solid_map solid_;
+	level_solid_map standable_;
+	std::vector<entity_ptr> chars_;
+	std::vector<entity_ptr> active_chars_;
+	mutable std::vector<entity_ptr> solid_chars_;
+	mutable bool solid_chars_valid_;
+};

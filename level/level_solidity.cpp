@@ -1,0 +1,182 @@
+// Filling a level's solid and standable grids and answering pixel, rectangle and object-outline queries.
+#include "level/level.hpp"
+
+#include "objects/frame.hpp"
+
+namespace {
+
+const int cell_size = 32;
+
+int floor_div(int v, int d) { return v >= 0 ? v / d : -((-(v + 1)) / d) - 1; }
+
+point cell_of(int x, int y) { return point(floor_div(x, cell_size), floor_div(y, cell_size)); }
+
+int bit_of(int x, int y, const point& cell)
+{
+	return (x - cell.x * cell_size) + (y - cell.y * cell_size) * cell_size;
+}
+
+void apply_damage(tile_solid_info& cell, int damage)
+{
+	// The smallest damage ever written stays, except that a negative one is
+	// always replaced by the next write.
+	if (cell.damage < 0 || cell.damage > damage) {
+		cell.damage = damage;
+	}
+}
+
+bool cell_test(const tile_solid_info* cell, int bit, int* friction, int* traction, int* damage)
+{
+	if (!cell || (!cell->all_solid && !cell->bitmap.test(bit))) {
+		return false;
+	}
+	if (friction) {
+		*friction = cell->friction;
+	}
+	if (traction) {
+		*traction = cell->traction;
+	}
+	if (damage) {
+		*damage = cell->damage;
+	}
+	return true;
+}
+
+bool grid_test(const level_solid_map& grid, int x, int y, int* friction, int* traction, int* damage)
+{
+	const point cell = cell_of(x, y);
+	return cell_test(grid.find(cell), bit_of(x, y, cell), friction, traction, damage);
+}
+
+} // namespace
+
+void level::set_solid(level_solid_map& grid, int x, int y, int friction, int traction, int damage, bool value)
+{
+	const point cell_pos = cell_of(x, y);
+	tile_solid_info& cell = grid.insert_or_find(cell_pos);
+	const int bit = bit_of(x, y, cell_pos);
+	apply_damage(cell, damage);
+	if (value) {
+		cell.friction = friction;
+		cell.traction = traction;
+		cell.bitmap.set(bit);
+	} else {
+		if (cell.all_solid) {
+			cell.all_solid = false;
+			cell.bitmap.set();
+		}
+		cell.bitmap.reset(bit);
+	}
+}
+
+void level::set_solid_area(const rect& r, bool value)
+{
+	for (int y = r.y(); y < r.y2(); ++y) {
+		for (int x = r.x(); x < r.x2(); ++x) {
+			set_solid(solid_, x, y, 0, 0, 0, value);
+		}
+	}
+}
+
+void level::add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage)
+{
+	if (x1 % cell_size != 0 || y1 % cell_size != 0 || x2 % cell_size != 0 || y2 % cell_size != 0) {
+		for (int y = y1; y < y2; ++y) {
+			for (int x = x1; x < x2; ++x) {
+				set_solid(solid_, x, y, friction, traction, damage, true);
+			}
+		}
+		return;
+	}
+	for (int y = y1; y < y2; y += cell_size) {
+		for (int x = x1; x < x2; x += cell_size) {
+			tile_solid_info& cell = solid_.insert_or_find(point(x / cell_size, y / cell_size));
+			cell.all_solid = true;
+			cell.friction = friction;
+			cell.traction = traction;
+			apply_damage(cell, damage);
+		}
+	}
+}
+
+bool level::solid(int x, int y, int* friction, int* traction, int* damage) const
+{
+	return grid_test(solid_, x, y, friction, traction, damage);
+}
+
+bool level::standable(int x, int y, int* friction, int* traction, int* damage) const
+{
+	return grid_test(solid_, x, y, friction, traction, damage) ||
+	       grid_test(standable_, x, y, friction, traction, damage);
+}
+
+bool level::solid_in_rect(const rect& r, int* friction, int* traction, int* damage) const
+{
+	for (int y = r.y(); y < r.y2(); ++y) {
+		for (int x = r.x(); x < r.x2(); ++x) {
+			if (solid(x, y, friction, traction, damage)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::standable_in_rect(const rect& r, int* friction, int* traction, int* damage) const
+{
+	for (int y = r.y(); y < r.y2(); ++y) {
+		for (int x = r.x(); x < r.x2(); ++x) {
+			if (standable(x, y, friction, traction, damage)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::may_be_solid_in_rect(const rect& r) const
+{
+	const point first = cell_of(r.x(), r.y());
+	const int rx = r.x() - first.x * cell_size;
+	const int ry = r.y() - first.y * cell_size;
+	const int columns = (r.w() + rx) / cell_size + ((r.w() + rx) % cell_size != 0 ? 1 : 0);
+	const int rows = (r.h() + ry) / cell_size + ((r.h() + ry) % cell_size != 0 ? 1 : 0);
+	for (int row = 0; row < rows; ++row) {
+		for (int column = 0; column < columns; ++column) {
+			if (solid_.find(point(first.x + column, first.y + row))) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool level::solid_for_object(const entity& e, const std::vector<point>& points, int* friction, int* traction,
+                             int* damage) const
+{
+	const frame& f = e.current_frame();
+	const int px = e.x();
+	const int py = e.y();
+	const bool facing_right = e.face_right();
+	const int mirror = f.width() * f.scale() - 1;
+
+	// Consecutive outline points mostly stay in one cell: look a cell up only
+	// when a point leaves the previous one.
+	point cell_pos;
+	const tile_solid_info* cell = nullptr;
+	bool have_cell = false;
+	for (const point& p : points) {
+		const int x = facing_right ? px + p.x : px + mirror - p.x;
+		const int y = py + p.y;
+		const point pos = cell_of(x, y);
+		if (!have_cell || pos != cell_pos) {
+			cell_pos = pos;
+			cell = solid_.find(pos);
+			have_cell = true;
+		}
+		if (cell_test(cell, bit_of(x, y, cell_pos), friction, traction, damage)) {
+			return true;
+		}
+	}
+	return false;
+}

@@ -1,0 +1,326 @@
+// The entity base: construction, labels, the command queue, attached objects, and the shared geometry.
+#include "objects/entity.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/asserts.hpp"
+#include "objects/frame.hpp"
+#include "objects/solid_map.hpp"
+#include "zml/zml_node.hpp"
+
+namespace {
+
+bool read_bool(const zml::node& node, const std::string& key, bool default_value)
+{
+	if (!node.has_attr(key)) {
+		return default_value;
+	}
+	const std::string& s = node.attr(key).str();
+	return s == "yes" || s == "true";
+}
+
+int read_int(const zml::node& node, const std::string& key, int default_value)
+{
+	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
+}
+
+} // namespace
+
+entity::entity(int x, int y, bool face_right)
+    : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100), prev_feet_x_(no_feet_record),
+      prev_feet_y_(no_feet_record), face_right_(face_right), upside_down_(false), group_(-1), id_(-1),
+      respawn_(true), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
+      weak_collide_dimensions_(0), controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
+{
+}
+
+entity::entity(zml::const_node_ptr node_ptr)
+    : game_logic::zml_serializable_formula_callable(true), x_(0), y_(0), prev_feet_x_(no_feet_record),
+      prev_feet_y_(no_feet_record), face_right_(false), upside_down_(false), group_(-1), id_(-1), respawn_(true),
+      solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0), weak_collide_dimensions_(0),
+      controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
+{
+	ASSERT_LOG(node_ptr, "a character node is required");
+	const zml::node& node = *node_ptr;
+	x_ = read_int(node, "x", 0) * 100;
+	y_ = read_int(node, "y", 0) * 100;
+	face_right_ = read_bool(node, "face_right", false);
+	upside_down_ = read_bool(node, "upside_down", false);
+	group_ = read_int(node, "group", -1);
+	respawn_ = read_bool(node, "respawn", true);
+	platform_motion_x_ = read_int(node, "platform_motion_x", 0);
+}
+
+entity::entity(const entity& o)
+    : game_logic::zml_serializable_formula_callable(o), label_(o.label_), x_(o.x_), y_(o.y_),
+      prev_feet_x_(o.prev_feet_x_), prev_feet_y_(o.prev_feet_y_), face_right_(o.face_right_),
+      upside_down_(o.upside_down_), group_(o.group_), id_(o.id_), respawn_(o.respawn_),
+      solid_dimensions_(o.solid_dimensions_), collide_dimensions_(o.collide_dimensions_),
+      weak_solid_dimensions_(o.weak_solid_dimensions_), weak_collide_dimensions_(o.weak_collide_dimensions_),
+      current_generator_(o.current_generator_), scheduled_commands_(o.scheduled_commands_),
+      attached_objects_(o.attached_objects_), solid_rect_(o.solid_rect_), frame_rect_(o.frame_rect_),
+      platform_rect_(o.platform_rect_), solid_(o.solid_), platform_(o.platform_),
+      platform_motion_x_(o.platform_motion_x_)
+{
+	for (int i = 0; i < NUM_CONTROLS; ++i) {
+		controls_[i] = o.controls_[i];
+	}
+}
+
+// Members go in reverse order of declaration: the attached objects first, then
+// the commands, the current generator and last the label.
+entity::~entity() {}
+
+void entity::generate_label()
+{
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(std::rand()));
+	label_ = buf;
+}
+
+void entity::add_scheduled_command(int cycle, const variant& cmd)
+{
+	// Insertion into the sorted queue instead of sorting it again: the same
+	// order for a consistent value ordering, and always in bounds even when
+	// command values do not order consistently (std::sort would not be).
+	const std::pair<int, variant> entry(cycle, cmd);
+	std::size_t pos = scheduled_commands_.size();
+	while (pos > 0 && entry < scheduled_commands_[pos - 1]) {
+		--pos;
+	}
+	scheduled_commands_.insert(scheduled_commands_.begin() + pos, entry);
+}
+
+variant entity::get_scheduled_command(int cycle)
+{
+	if (scheduled_commands_.empty() || scheduled_commands_.front().first > cycle) {
+		return variant();
+	}
+	variant res = scheduled_commands_.front().second;
+	scheduled_commands_.erase(scheduled_commands_.begin());
+	return res;
+}
+
+void entity::set_attached_objects(const std::vector<entity_ptr>& v)
+{
+	if (v != attached_objects_) {
+		attached_objects_ = v;
+	}
+}
+
+void entity::set_current_generator(current_generator* generator)
+{
+	// The intrusive pointer takes the new reference before it drops the old.
+	current_generator_ = generator;
+}
+
+void entity::set_pos(int x, int y) { set_centi_pos(x * 100, y * 100); }
+
+void entity::set_centi_pos(int x, int y)
+{
+	x_ = x;
+	y_ = y;
+	recalculate_rects();
+}
+
+void entity::set_solid_dimensions(std::uint32_t strong, std::uint32_t weak)
+{
+	solid_dimensions_ = strong;
+	weak_solid_dimensions_ = weak | strong;
+}
+
+void entity::set_collide_dimensions(std::uint32_t strong, std::uint32_t weak)
+{
+	collide_dimensions_ = strong;
+	weak_collide_dimensions_ = weak | strong;
+}
+
+void entity::recalculate_rects()
+{
+	const frame& f = current_frame();
+	const int px = x();
+	const int py = y();
+	const int fw = f.width() * f.scale();
+	const int fh = f.height() * f.scale();
+	frame_rect_ = rect(px, py, fw, fh);
+
+	solid_ = solid();
+	if (!solid_) {
+		solid_rect_ = rect();
+	} else {
+		const rect& a = solid_->area();
+		if (face_right_) {
+			solid_rect_ = rect(px + a.x(), py + a.y(), a.w(), a.h());
+		} else {
+			solid_rect_ = rect(px + fw - a.x() - a.w(), py + a.y(), a.w(), a.h());
+		}
+	}
+
+	platform_ = platform();
+	if (!platform_) {
+		platform_rect_ = rect();
+	} else {
+		const rect& a = platform_->area();
+		if (a.w() == 0 || a.h() == 0) {
+			platform_rect_ = rect();
+		} else {
+			const int dy = last_move_y();
+			if (dy < 0) {
+				platform_rect_ = rect(px + a.x(), py + a.y(), a.w(), a.h() - dy);
+			} else {
+				platform_rect_ = rect(px + a.x(), py + a.y(), a.w(), a.h());
+			}
+		}
+	}
+}
+
+int entity::feet_x() const
+{
+	const frame& f = current_frame();
+	const int fw = f.width() * f.scale();
+	if (solid_) {
+		const rect& a = solid_->area();
+		const int c = a.x() + a.w() / 2;
+		return face_right_ ? x() + c : x() + fw - c;
+	}
+	return face_right_ ? x() + f.feet_x() * f.scale() : x() + fw - f.feet_x() * f.scale();
+}
+
+int entity::feet_y() const
+{
+	if (solid_) {
+		const rect& a = solid_->area();
+		return y() + a.y() + a.h();
+	}
+	const frame& f = current_frame();
+	return y() + f.feet_y() * f.scale();
+}
+
+rect entity::body_rect() const
+{
+	const frame& f = current_frame();
+	const int s = f.scale();
+	const rect& c = f.collide_rect();
+	const int fw = f.width() * s;
+	const int fh = f.height() * s;
+	const int dy = upside_down_ ? fh - c.y() * s - c.h() * s : c.y() * s;
+	const int bx = face_right_ ? x() + c.x() * s : x() + fw - c.x() * s - c.w() * s;
+	return rect(bx, y() + dy, c.w() * s, c.h() * s);
+}
+
+rect entity::attack_rect() const
+{
+	const frame& f = current_frame();
+	const int fw = f.width() * f.scale();
+	for (const frame::collision_area& area : f.collision_areas()) {
+		if (area.name == "attack") {
+			const rect& a = area.area;
+			const int ax = face_right_ ? x() + a.x() : x() + fw - a.x() - a.w();
+			return rect(ax, y() + a.y(), a.w(), a.h());
+		}
+	}
+	return rect();
+}
+
+point entity::midpoint() const
+{
+	if (solid_) {
+		return point(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+	}
+	const frame& f = current_frame();
+	const int fw = f.width() * f.scale();
+	const int fh = f.height() * f.scale();
+	return point(x() + fw / 2, y() + fh / 2);
+}
+
+point entity::pivot(const std::string& name) const
+{
+	if (name.empty()) {
+		return midpoint();
+	}
+	const frame& f = current_frame();
+	const point offset = f.pivot(name, time_in_frame());
+	if (face_right_) {
+		return point(x() + offset.x, y() + offset.y);
+	}
+	return point(x() + f.width() * f.scale() - offset.x, y() + offset.y);
+}
+
+bool entity::point_is_transparent(int px, int py) const
+{
+	return current_frame().is_alpha(px - x(), py - y(), time_in_frame(), face_right_);
+}
+
+bool entity::move_by(int dx, int dy)
+{
+	const int start_x = x();
+	const int start_y = y();
+	x_ += dx;
+	y_ += dy;
+	if (x() == start_x && y() == start_y) {
+		return false;
+	}
+	recalculate_rects();
+	return true;
+}
+
+void entity::set_face_right(bool facing)
+{
+	if (facing == face_right_) {
+		return;
+	}
+	const int start_x = feet_x();
+	face_right_ = facing;
+	x_ -= (feet_x() - start_x) * 100;
+	ASSERT_LOG(feet_x() == start_x, "feet_x() == start_x");
+	recalculate_rects();
+}
+
+void entity::set_upside_down(bool value) { upside_down_ = value; }
+
+int entity::last_move_x() const { return prev_feet_x_ == no_feet_record ? 0 : feet_x() - prev_feet_x_; }
+
+int entity::last_move_y() const { return prev_feet_y_ == no_feet_record ? 0 : feet_y() - prev_feet_y_; }
+
+void entity::process(level&)
+{
+	prev_feet_x_ = feet_x();
+	prev_feet_y_ = feet_y();
+}
+
+void entity::shift_position(int dx, int dy)
+{
+	x_ += dx * 100;
+	y_ += dy * 100;
+	if (prev_feet_x_ != no_feet_record) {
+		prev_feet_x_ += dx;
+	}
+	if (prev_feet_y_ != no_feet_record) {
+		prev_feet_y_ += dy;
+	}
+	recalculate_rects();
+}
+
+const_editor_entity_info_ptr entity::editor_info() const { return const_editor_entity_info_ptr(); }
+
+void entity::generate_current(const entity& target, int* velocity_x, int* velocity_y)
+{
+	if (!current_generator_) {
+		return;
+	}
+	const rect b = body_rect();
+	const rect t = target.body_rect();
+	current_generator_->generate((b.x() + b.x2()) / 2, (b.y() + b.y2()) / 2, (t.x() + t.x2()) / 2,
+	                             (t.y() + t.y2()) / 2, target.mass(), velocity_x, velocity_y);
+}
+
+game_logic::const_formula_ptr entity::get_event_handler(int) const { return game_logic::const_formula_ptr(); }
+
+const std::vector<const_powerup_ptr>& entity::powerups() const
+{
+	static const std::vector<const_powerup_ptr> empty;
+	return empty;
+}
+
+const std::vector<const_powerup_ptr>& entity::secondary_powerups() const { return powerups(); }

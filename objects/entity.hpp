@@ -1,0 +1,313 @@
+// The base of every object in a level: position, facing, label, group, solidity masks, cached rectangles,
+// scheduled commands, controls, attached objects, and the virtual interface the rest of the game uses.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "core/geometry.hpp"
+#include "core/variant.hpp"
+#include "formula/formula_fwd.hpp"
+#include "level/current_generator.hpp"
+#include "zml/zml_formula_callable.hpp"
+#include "zml/zml_fwd.hpp"
+
+class entity;
+class frame;
+class level;
+class light;
+class player_info;
+class powerup;
+class solid_info;
+class editor_entity_info;
+
+namespace game_logic {
+class formula_variable_storage;
+}
+
+typedef boost::intrusive_ptr<entity> entity_ptr;
+typedef boost::intrusive_ptr<const entity> const_entity_ptr;
+typedef boost::intrusive_ptr<light> light_ptr;
+typedef boost::shared_ptr<const powerup> const_powerup_ptr;
+typedef boost::shared_ptr<const editor_entity_info> const_editor_entity_info_ptr;
+
+class entity : public game_logic::zml_serializable_formula_callable {
+public:
+	// The controls, always in this order.
+	enum CONTROL_ITEM {
+		CONTROL_UP,
+		CONTROL_DOWN,
+		CONTROL_LEFT,
+		CONTROL_RIGHT,
+		CONTROL_ATTACK,
+		CONTROL_JUMP,
+		CONTROL_TONGUE,
+		NUM_CONTROLS
+	};
+
+	// "No feet position recorded yet".
+	static const int no_feet_record = INT_MIN;
+
+	// x and y in whole pixels.
+	entity(int x, int y, bool face_right);
+	// Reads "x", "y", "face_right", "upside_down", "group", "respawn" and
+	// "platform_motion_x"; the node must not be null.
+	explicit entity(zml::const_node_ptr node);
+	entity(const entity& o);
+	entity& operator=(const entity&) = delete;
+	virtual ~entity();
+
+	// The concrete object for a saved "character" node; defined with the
+	// object classes.
+	static entity_ptr build(zml::const_node_ptr node);
+
+	// "_" and one rand() value in lower-case hexadecimal.
+	void generate_label();
+
+	// Commands waiting for a level cycle, kept sorted by cycle (then value).
+	void add_scheduled_command(int cycle, const variant& cmd);
+	// The first waiting command whose cycle has come, removed; null when none.
+	variant get_scheduled_command(int cycle);
+	const std::vector<std::pair<int, variant>>& scheduled_commands() const { return scheduled_commands_; }
+
+	const std::vector<entity_ptr>& attached_objects() const { return attached_objects_; }
+	// Nothing changes when the list holds the same objects in the same places.
+	void set_attached_objects(const std::vector<entity_ptr>& v);
+
+	const current_generator_ptr& get_current_generator() const { return current_generator_; }
+	void set_current_generator(current_generator* generator);
+
+	// Position: pixel values are hundredths divided by 100, rounded down.
+	int x() const { return floor_div100(x_); }
+	int y() const { return floor_div100(y_); }
+	int centi_x() const { return x_; }
+	int centi_y() const { return y_; }
+	// Whole pixels; the rectangles are recomputed.
+	void set_pos(int x, int y);
+	void set_centi_pos(int x, int y);
+
+	const std::string& label() const { return label_; }
+	void set_label(const std::string& label) { label_ = label; }
+	int group() const { return group_; }
+	void set_group(int group) { group_ = group; }
+	int get_id() const { return id_; }
+	void set_id(int id) { id_ = id; }
+	bool respawn() const { return respawn_; }
+	void set_respawn(bool value) { respawn_ = value; }
+	bool face_right() const { return face_right_; }
+	bool upside_down() const { return upside_down_; }
+	bool face_dir() const { return face_right_; }
+
+	std::uint32_t solid_dimensions() const { return solid_dimensions_; }
+	std::uint32_t weak_solid_dimensions() const { return weak_solid_dimensions_; }
+	std::uint32_t collide_dimensions() const { return collide_dimensions_; }
+	std::uint32_t weak_collide_dimensions() const { return weak_collide_dimensions_; }
+	// The weak masks always hold the strong ones too.
+	void set_solid_dimensions(std::uint32_t strong, std::uint32_t weak);
+	void set_collide_dimensions(std::uint32_t strong, std::uint32_t weak);
+
+	bool control_status(CONTROL_ITEM c) const { return controls_[c]; }
+	void set_control_status(CONTROL_ITEM c, bool value) { controls_[c] = value; }
+
+	int platform_motion_x() const { return platform_motion_x_; }
+	void set_platform_motion_x(int value) { platform_motion_x_ = value; }
+
+	// Geometry, in level pixels, from the position, facing and current frame.
+	const rect& solid_rect() const { return solid_rect_; }
+	const rect& frame_rect() const { return frame_rect_; }
+	const rect& platform_rect() const { return platform_rect_; }
+	// The solid and platform shapes as they were at the last recalculation.
+	const solid_info* cached_solid() const { return solid_; }
+	const solid_info* cached_platform() const { return platform_; }
+	void recalculate_rects();
+
+	int feet_x() const;
+	int feet_y() const;
+	rect body_rect() const;
+	rect attack_rect() const;
+	point midpoint() const;
+	// The named pivot of the current frame; "" gives the midpoint.
+	point pivot(const std::string& name) const;
+	bool point_is_transparent(int x, int y) const;
+
+	// Hundredths of a pixel; true when the pixel position changed (the
+	// rectangles were then recomputed).
+	bool move_by(int dx, int dy);
+	// Turns round keeping feet_x where it is.
+	virtual void set_face_right(bool facing);
+	// Stores the flag only.
+	virtual void set_upside_down(bool value);
+
+	// How far the feet moved since the record made at the start of the cycle.
+	int last_move_x() const;
+	int last_move_y() const;
+
+	// Fills the solid rectangle, the attack area and the feet mark when hit
+	// boxes are shown.
+	void draw_debug_rects() const;
+
+	// The virtual interface, in slot order.
+	virtual zml::node_ptr write_to_zml() const = 0;
+	zml::node_ptr serialize_to_zml() const override { return write_to_zml(); }
+
+	virtual void setup_drawing() const {}
+	virtual void draw() const = 0;
+	virtual void draw_label_and_group() const = 0;
+
+	virtual const player_info* is_human() const { return nullptr; }
+	virtual player_info* is_human() { return nullptr; }
+
+	// The entity part of one cycle: records the feet position.
+	virtual void process(level& lvl);
+	virtual bool execute_command(const variant& cmd) = 0;
+
+	// Moves the object and its feet record by whole pixels.
+	virtual void shift_position(int dx, int dy);
+
+	virtual void set_zsub_order(int value) = 0;
+	virtual int parallax_scale_millis_x() const { return 1000; }
+	virtual int parallax_scale_millis_y() const { return 1000; }
+	virtual int zorder() const { return 0; }
+	virtual int zsub_order() const { return 0; }
+	// The object's own pair (x, y), null when it has none.
+	virtual const std::pair<int, int>* parallax_scale_millis() const { return nullptr; }
+
+	virtual int velocity_x() const { return 0; }
+	virtual int velocity_y() const { return 0; }
+
+	virtual bool point_standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
+	                             int* adjust_y = nullptr) const
+	{
+		(void)x, (void)y, (void)friction, (void)traction, (void)adjust_y;
+		return false;
+	}
+
+	virtual bool destroyed() const = 0;
+	virtual int surface_friction() const { return 0; }
+	virtual int surface_traction() const { return 0; }
+	virtual bool point_collides(int x, int y) const = 0;
+	virtual bool rect_collides(const rect& r) const = 0;
+
+	virtual const frame& default_frame() const = 0;
+	virtual const frame& current_frame() const = 0;
+	virtual rect draw_rect() const = 0;
+
+	virtual bool has_feet() const { return solid_ != nullptr; }
+	virtual bool body_harmful() const { return true; }
+	virtual int time_in_frame() const = 0;
+
+	virtual int teleport_offset_x() const { return 0; }
+	virtual int teleport_offset_y() const { return 0; }
+	virtual bool no_move_to_standing() const { return false; }
+	virtual bool reverse_global_vertical_zordering() const { return false; }
+
+	virtual void die_silently() = 0;
+	virtual bool is_active(const rect& screen_area) const = 0;
+	virtual bool dies_on_inactive() const { return false; }
+	virtual bool always_active() const { return false; }
+
+	virtual const game_logic::formula_variable_storage* vars() const { return nullptr; }
+	virtual game_logic::formula_variable_storage* vars() { return nullptr; }
+
+	virtual bool body_passthrough() const { return false; }
+	virtual int vertical_look() const { return 0; }
+	virtual bool is_vacant_vehicle() const { return false; }
+	virtual void board_vehicle(level& lvl, const entity_ptr& player) { (void)lvl, (void)player; }
+	virtual void unboard_vehicle(level& lvl) { (void)lvl; }
+	virtual void boarded_vehicle() {}
+	virtual void unboarded_vehicle() {}
+
+	virtual void set_sound_volume(int volume) = 0;
+	virtual int mass() const = 0;
+
+	virtual const_editor_entity_info_ptr editor_info() const;
+	virtual entity_ptr clone() const { return entity_ptr(); }
+	virtual entity_ptr backup() const = 0;
+
+	// Applies this object's current to the target's velocity.
+	virtual void generate_current(const entity& target, int* velocity_x, int* velocity_y);
+
+	virtual game_logic::const_formula_ptr get_event_handler(int event_id) const;
+	virtual void set_event_handler(int event_id, game_logic::const_formula_ptr handler)
+	{
+		(void)event_id, (void)handler;
+	}
+	virtual bool handle_event(const std::string& event, const game_logic::formula_callable* context = nullptr)
+	{
+		(void)event, (void)context;
+		return false;
+	}
+	virtual bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr)
+	{
+		(void)event_id, (void)context;
+		return false;
+	}
+
+	virtual bool is_interactive() const { return false; }
+	virtual bool serializable() const { return true; }
+	virtual const std::string& type_id() const = 0;
+	virtual void map_object_references(const std::map<entity_ptr, entity_ptr>& mapping) { (void)mapping; }
+	virtual void save_game() {}
+	virtual void move_to_standing(level& lvl) { (void)lvl; }
+	virtual int hitpoints() const { return 1; }
+
+	virtual void powerup_hook(const_powerup_ptr p) { (void)p; }
+	virtual int powerup_count(const_powerup_ptr p) const
+	{
+		(void)p;
+		return 0;
+	}
+	virtual const std::vector<const_powerup_ptr>& powerups() const;
+	virtual const std::vector<const_powerup_ptr>& secondary_powerups() const;
+
+	virtual bool enter_portal_requested() const { return false; }
+	virtual void transition_hook() {}
+	virtual void player_death_hook() {}
+	virtual entity_ptr save_condition() const { return entity_ptr(); }
+	virtual void dead_player_hook() {}
+
+	virtual int animation_change_count() const { return 0; }
+	virtual bool use_image_for_collisions() const { return false; }
+
+	virtual const std::vector<light_ptr>& lights() const = 0;
+	virtual void swap_lights(std::vector<light_ptr>& lights) = 0;
+	virtual bool appears_at_difficulty(int difficulty) const = 0;
+	virtual int parent_depth() const { return 0; }
+
+	// The solid and platform shapes now in force; null when none.
+	virtual const solid_info* solid() const = 0;
+	virtual const solid_info* platform() const = 0;
+
+protected:
+	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
+
+	std::string label_;
+	int x_, y_;
+	int prev_feet_x_, prev_feet_y_;
+	bool face_right_;
+	bool upside_down_;
+	int group_;
+	int id_;
+	bool respawn_;
+	std::uint32_t solid_dimensions_;
+	std::uint32_t collide_dimensions_;
+	std::uint32_t weak_solid_dimensions_;
+	std::uint32_t weak_collide_dimensions_;
+	current_generator_ptr current_generator_;
+	std::vector<std::pair<int, variant>> scheduled_commands_;
+	bool controls_[NUM_CONTROLS];
+	std::vector<entity_ptr> attached_objects_;
+	rect solid_rect_;
+	rect frame_rect_;
+	rect platform_rect_;
+	const solid_info* solid_;
+	const solid_info* platform_;
+	int platform_motion_x_;
+};

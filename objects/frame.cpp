@@ -1,0 +1,529 @@
+// Reading an animation node into a frame, its timing and pixel queries, and palette switching.
+#include "objects/frame.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include <boost/lexical_cast.hpp>
+
+#include "core/asserts.hpp"
+#include "core/string_utils.hpp"
+#include "graphics/surface_palette.hpp"
+#include "objects/object_events.hpp"
+#include "zml/zml_node.hpp"
+
+namespace {
+
+const int unset_physics_value = -2147483647 - 1;
+// The longest integer list a picture table or a pivot track may hold.
+const int max_list_ints = 1024;
+
+std::set<frame*>& palette_frames()
+{
+	// Never destroyed: frames may outlive the statics of this file at exit.
+	static std::set<frame*>* frames = new std::set<frame*>;
+	return *frames;
+}
+
+std::uint32_t palette_mask = 0;
+
+int int_attr(const zml::node& node, const std::string& key, int default_value)
+{
+	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
+}
+
+bool bool_attr(const zml::node& node, const std::string& key)
+{
+	const std::string& s = node.attr(key).str();
+	return s == "yes" || s == "true";
+}
+
+std::vector<std::string> list_attr(const zml::node& node, const std::string& key)
+{
+	return split(node.attr(key).str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
+}
+
+rect rect_attr(const zml::node& node, const std::string& text_key, const std::string& prefix)
+{
+	if (node.has_attr(text_key)) {
+		return rect(node.attr(text_key).str());
+	}
+	return rect(int_attr(node, prefix + "x", 0), int_attr(node, prefix + "y", 0), int_attr(node, prefix + "w", 0),
+	            int_attr(node, prefix + "h", 0));
+}
+
+bool ends_with(const std::string& s, const std::string& suffix)
+{
+	return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The integers of a comma list, at most max_list_ints of them; false when
+// the list holds more.
+bool read_int_list(const std::string& text, std::vector<int>& out)
+{
+	out.assign(max_list_ints, 0);
+	int count = max_list_ints;
+	split_into_ints(text.c_str(), out.data(), &count);
+	if (count > max_list_ints) {
+		out.clear();
+		return false;
+	}
+	out.resize(count);
+	return true;
+}
+
+[[noreturn]] void malformed(const std::string& id, const std::string& message)
+{
+	std::cerr << "ERROR IN ANIMATION '" << id << "': " << message << "\n";
+	throw frame::error();
+}
+
+} // namespace
+
+frame::frame(zml::const_node_ptr node_ptr)
+    : enter_event_id_(0), end_event_id_(0), leave_event_id_(0), process_event_id_(0), feet_x_(0), feet_y_(0),
+      accel_x_(unset_physics_value), accel_y_(unset_physics_value), velocity_x_(unset_physics_value),
+      velocity_y_(unset_physics_value), nframes_(1), frames_per_row_(-1), duration_(-1), reverse_(false),
+      play_backwards_(false), scale_(2), pad_(0), rotate_(0), blur_(0), rotate_on_slope_(false), damage_(0),
+      no_remove_alpha_borders_(false), current_palette_(-1)
+{
+	ASSERT_LOG(node_ptr, "an animation node is required");
+	const zml::node& node = *node_ptr;
+
+	id_ = node.attr("id").str();
+	image_ = node.attr("image").str();
+	variant_id_ = variant(id_);
+
+	enter_event_id_ = get_object_event_id("enter_" + id_ + "_anim");
+	end_event_id_ = get_object_event_id("end_" + id_ + "_anim");
+	leave_event_id_ = get_object_event_id("leave_" + id_ + "_anim");
+	process_event_id_ = get_object_event_id("process_" + id_);
+
+	texture_ = graphics::texture::get_with_formula(image_, node.attr("image_formula").str());
+	solid_ = solid_info::create(node_ptr);
+
+	collide_rect_ = rect_attr(node, "collide", "collide_");
+	hit_rect_ = rect_attr(node, "hit", "hit_");
+	img_rect_ = rect_attr(node, "rect", "");
+	if (node.has_attr("platform")) {
+		platform_rect_ = rect(node.attr("platform").str());
+	} else {
+		platform_rect_ = rect(int_attr(node, "platform_x", 0), int_attr(node, "platform_y", 0),
+		                      int_attr(node, "platform_w", 0), 1);
+	}
+
+	feet_x_ = int_attr(node, "feet_x", 0);
+	feet_y_ = int_attr(node, "feet_y", 0);
+	accel_x_ = int_attr(node, "accel_x", unset_physics_value);
+	accel_y_ = int_attr(node, "accel_y", unset_physics_value);
+	velocity_x_ = int_attr(node, "velocity_x", unset_physics_value);
+	velocity_y_ = int_attr(node, "velocity_y", unset_physics_value);
+	nframes_ = int_attr(node, "frames", 1);
+	frames_per_row_ = int_attr(node, "frames_per_row", -1);
+	duration_ = int_attr(node, "duration", -1);
+	reverse_ = bool_attr(node, "reverse");
+	play_backwards_ = bool_attr(node, "play_backwards");
+	scale_ = int_attr(node, "scale", 2);
+	pad_ = int_attr(node, "pad", 0);
+	rotate_ = int_attr(node, "rotate", 0);
+	blur_ = int_attr(node, "blur", 0);
+	rotate_on_slope_ = bool_attr(node, "rotate_on_slope");
+	damage_ = int_attr(node, "damage", 0);
+
+	sounds_ = list_attr(node, "sound");
+	no_remove_alpha_borders_ = bool_attr(node, "no_remove_alpha_borders");
+
+	// Every picture and the transparency mask are sized by the picture count:
+	// a count below one would index pictures that do not exist.
+	if (nframes_ < 1) {
+		malformed(id_, "\"frames\" MUST BE AT LEAST 1, NOT " + std::to_string(nframes_));
+	}
+
+	for (const std::string& piece : list_attr(node, "hit_frames")) {
+		hit_frames_.push_back(boost::lexical_cast<int>(piece));
+	}
+
+	if (node.has_attr("events")) {
+		std::map<int, std::string> events;
+		for (const std::string& piece : list_attr(node, "events")) {
+			std::vector<std::string> parts = split(piece, ':', DROP_EMPTY_PIECES | STRIP_PIECES);
+			if (parts.size() < 2) {
+				continue;
+			}
+			for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+				events[std::atoi(parts[i].c_str())] = parts.back();
+			}
+		}
+		for (const auto& e : events) {
+			event_frames_.push_back(e.first);
+			event_names_.push_back(e.second);
+		}
+	}
+
+	static const std::string area_suffix = "_area";
+	static const std::string solid_prefix = "solid:";
+	for (zml::node::const_attr_iterator i = node.begin_attr(); i != node.end_attr(); ++i) {
+		const std::string& key = i->first;
+		if (key.size() <= area_suffix.size() || !ends_with(key, area_suffix) || key == "solid_area" ||
+		    key == "platform_area") {
+			continue;
+		}
+		std::string value = i->second.str();
+		bool no_alpha_check = false;
+		if (value.size() > solid_prefix.size() && value.compare(0, solid_prefix.size(), solid_prefix) == 0) {
+			value.erase(0, solid_prefix.size());
+			no_alpha_check = true;
+		}
+		if (value == "none") {
+			continue;
+		}
+		rect area;
+		if (value == "all") {
+			area = rect(0, 0, img_rect_.w() * scale_, img_rect_.h() * scale_);
+		} else {
+			const rect r(value);
+			area = rect(r.x() * scale_, r.y() * scale_, r.w() * scale_, r.h() * scale_);
+		}
+		collision_areas_.push_back(collision_area{key.substr(0, key.size() - area_suffix.size()), area, no_alpha_check});
+	}
+
+	if (node.has_attr("frame_info")) {
+		read_frame_info(node.attr("frame_info").str());
+		build_alpha_from_frame_info();
+	} else {
+		build_frames_and_alpha();
+	}
+
+	for (const std::string& name : list_attr(node, "palettes")) {
+		palettes_.push_back(get_palette_id(name));
+	}
+	if (!palettes_.empty()) {
+		palette_frames().insert(this);
+		if (palette_mask != 0) {
+			set_palettes(palette_mask);
+		}
+	}
+
+	read_pivots(node_ptr);
+}
+
+frame::~frame()
+{
+	if (!palettes_.empty()) {
+		palette_frames().erase(this);
+	}
+}
+
+void frame::read_frame_info(const std::string& text)
+{
+	std::vector<int> values;
+	if (!read_int_list(text, values)) {
+		malformed(id_, "\"frame_info\" HOLDS MORE THAN 1024 INTEGERS");
+	}
+	if (values.size() % 8 != 0) {
+		malformed(id_, "\"frame_info\" MUST HOLD EIGHT INTEGERS PER PICTURE, NOT " + std::to_string(values.size()));
+	}
+	const rect image(0, 0, texture_.width(), texture_.height());
+	for (std::size_t i = 0; i < values.size(); i += 8) {
+		frame_info info;
+		info.x_adjust = values[i];
+		info.y_adjust = values[i + 1];
+		info.x2_adjust = values[i + 2];
+		info.y2_adjust = values[i + 3];
+		info.area = rect(values[i + 4], values[i + 5], values[i + 6], values[i + 7]);
+		const std::string picture = "\"frame_info\" PICTURE " + std::to_string(i / 8);
+		// A negative width or height would be normalised by rect and pass the
+		// checks below with a different meaning.
+		if (values[i + 6] < 0 || values[i + 7] < 0 || info.x_adjust < 0 || info.y_adjust < 0 ||
+		    info.x2_adjust < 0 || info.y2_adjust < 0) {
+			malformed(id_, picture + " HAS A NEGATIVE SIZE OR MARGIN");
+		}
+		if (intersection_rect(info.area, image) != info.area || (info.area.w() > 0 && !texture_.valid())) {
+			malformed(id_, picture + " LIES OUTSIDE THE IMAGE: " + info.area.to_string());
+		}
+		if (info.area.w() + info.x_adjust + info.x2_adjust != img_rect_.w() ||
+		    info.area.h() + info.y_adjust + info.y2_adjust != img_rect_.h()) {
+			malformed(id_, picture + " DOES NOT ADD UP TO THE PICTURE SIZE");
+		}
+		frames_.push_back(info);
+	}
+	if (static_cast<int>(frames_.size()) != nframes_) {
+		malformed(id_, "\"frame_info\" HOLDS " + std::to_string(frames_.size()) + " PICTURES, NOT " +
+		                   std::to_string(nframes_));
+	}
+}
+
+void frame::read_pivots(zml::const_node_ptr node)
+{
+	static const std::string prefix = "pivot_";
+	for (zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
+		const std::string& key = i->first;
+		if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) {
+			continue;
+		}
+		std::vector<int> values;
+		if (!read_int_list(i->second.str(), values)) {
+			malformed(id_, "PIVOT POINTS HOLD MORE THAN 1024 INTEGERS");
+		}
+		if (values.size() % 2 != 0) {
+			std::cerr << "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n";
+			throw error();
+		}
+		pivot_info pivot;
+		pivot.name = key.substr(prefix.size());
+		const int npoints = static_cast<int>(values.size() / 2);
+		if (npoints > 0) {
+			const long long cycles = static_cast<long long>(nframes_) * duration_;
+			const int repeat = static_cast<int>(std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1)));
+			for (int p = 0; p < npoints; ++p) {
+				pivot.points.insert(pivot.points.end(), repeat, point(values[p * 2], values[p * 2 + 1]));
+			}
+			if (reverse_) {
+				pivot.points.insert(pivot.points.end(), pivot.points.rbegin(), pivot.points.rend());
+			}
+		}
+		if (!pivot.points.empty()) {
+			pivots_.push_back(pivot);
+		}
+	}
+}
+
+void frame::build_frames_and_alpha()
+{
+	frames_.assign(nframes_, frame_info());
+	if (!texture_.valid()) {
+		return;
+	}
+	const int w = img_rect_.w();
+	const int h = img_rect_.h();
+	const std::size_t strip_width = static_cast<std::size_t>(nframes_) * w;
+	alpha_.assign(strip_width * h, true);
+
+	const auto transparent_row = [&](int x, int y) {
+		for (int c = 0; c < w; ++c) {
+			if (!texture_.is_alpha(x + c, y)) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const auto transparent_column = [&](int x, int y) {
+		for (int r = 0; r < h; ++r) {
+			if (!texture_.is_alpha(x, y + r)) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	for (int i = 0; i < nframes_; ++i) {
+		const int column = frames_per_row_ >= 1 ? i % frames_per_row_ : i;
+		const int row = frames_per_row_ >= 1 ? i / frames_per_row_ : 0;
+		const int x = img_rect_.x() + column * (w + pad_);
+		const int y = img_rect_.y() + row * (h + pad_);
+		if (x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
+			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + " << column
+			          << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y << ", " << (x + w) << ", "
+			          << (y + h) << " / " << texture_.width() << "," << texture_.height() << "\n";
+			throw error();
+		}
+
+		for (int r = 0; r < h; ++r) {
+			for (int c = 0; c < w; ++c) {
+				alpha_[r * strip_width + static_cast<std::size_t>(i) * w + c] = texture_.is_alpha(x + c, y + r);
+			}
+		}
+
+		frame_info& info = frames_[i];
+		info.area = rect(x, y, w, h);
+		if (no_remove_alpha_borders_) {
+			continue;
+		}
+
+		int top = 0;
+		while (top < h && transparent_row(x, y + top)) {
+			++top;
+		}
+		int bottom = h;
+		while (bottom > 0 && transparent_row(x, y + bottom - 1)) {
+			--bottom;
+		}
+		int left = 0;
+		while (left < w && transparent_column(x + left, y)) {
+			++left;
+		}
+		int right = w;
+		while (right > 0 && transparent_column(x + right - 1, y)) {
+			--right;
+		}
+		right = std::max(right, left);
+		bottom = std::max(bottom, top);
+
+		info.x_adjust = left;
+		info.y_adjust = top;
+		info.x2_adjust = w - right;
+		info.y2_adjust = h - bottom;
+		info.area = rect(x + left, y + top, right - left, bottom - top);
+	}
+}
+
+void frame::build_alpha_from_frame_info()
+{
+	if (!texture_.valid()) {
+		return;
+	}
+	const int w = img_rect_.w();
+	const std::size_t strip_width = static_cast<std::size_t>(nframes_) * w;
+	alpha_.assign(strip_width * img_rect_.h(), true);
+	for (int i = 0; i < nframes_; ++i) {
+		const frame_info& info = frames_[i];
+		for (int j = 0; j < info.area.h(); ++j) {
+			const std::size_t dst = (info.y_adjust + j) * strip_width + static_cast<std::size_t>(i) * w + info.x_adjust;
+			for (int c = 0; c < info.area.w(); ++c) {
+				alpha_[dst + c] = texture_.is_alpha(info.area.x() + c, info.area.y() + j);
+			}
+		}
+	}
+}
+
+void frame::set_image_as_solid() { solid_ = solid_info::create_from_texture(texture_, img_rect_); }
+
+void frame::set_color_palette(std::uint32_t palettes)
+{
+	palette_mask = palettes;
+	for (frame* f : palette_frames()) {
+		f->set_palettes(palettes);
+	}
+}
+
+void frame::set_palettes(std::uint32_t palettes)
+{
+	if (current_palette_ >= 0 && current_palette_ < 32 && palettes == (1u << current_palette_)) {
+		return;
+	}
+	for (int bit = 0; bit < 32; ++bit) {
+		if ((palettes & (1u << bit)) == 0) {
+			continue;
+		}
+		for (int id : palettes_) {
+			if (id == bit) {
+				texture_ = graphics::texture::get_palette_mapped(image_, bit);
+				current_palette_ = bit;
+				return;
+			}
+		}
+	}
+	if (current_palette_ != -1) {
+		texture_ = graphics::texture::get(image_);
+		current_palette_ = -1;
+	}
+}
+
+const std::set<frame*>& frame::registry() { return palette_frames(); }
+
+std::uint32_t frame::current_palette_mask() { return palette_mask; }
+
+int frame::duration() const { return nframes_ * duration_ * (reverse_ ? 2 : 1); }
+
+int frame::frame_number(int time) const
+{
+	const int n = nframes_;
+	const int d = duration_;
+	const int total = duration();
+	if (!play_backwards_) {
+		if (d <= 0 || n <= 0) {
+			return 0;
+		}
+		int k = time < total ? time / d : n - 1;
+		if (k >= n) {
+			k = 2 * n - 1 - k;
+		}
+		return k;
+	}
+	if (d <= 0 || n <= 0) {
+		return n - 1;
+	}
+	if (time >= total) {
+		return reverse_ ? n - 1 : 0;
+	}
+	int k = n - 1 - time / d;
+	if (k < 0) {
+		k = -k - 1;
+	}
+	return k;
+}
+
+bool frame::is_hit_frame(int time) const
+{
+	if (hit_frames_.empty()) {
+		return false;
+	}
+	const int n = frame_number(time);
+	for (int f : hit_frames_) {
+		if (f == n) {
+			return true;
+		}
+	}
+	return false;
+}
+
+const std::string* frame::get_event(int time) const
+{
+	for (std::size_t i = 0; i < event_frames_.size(); ++i) {
+		if (event_frames_[i] == time) {
+			return &event_names_[i];
+		}
+	}
+	return nullptr;
+}
+
+void frame::get_rect_in_texture(int nframe, GLfloat& x1, GLfloat& y1, GLfloat& x2, GLfloat& y2,
+                                const frame_info*& info) const
+{
+	ASSERT_INDEX_INTO_VECTOR(nframe, frames_);
+	const frame_info& f = frames_[nframe];
+	const GLfloat width = static_cast<GLfloat>(texture_.width());
+	const GLfloat height = static_cast<GLfloat>(texture_.height());
+	x1 = (static_cast<GLfloat>(f.area.x()) + 0.1f) / width;
+	y1 = (static_cast<GLfloat>(f.area.y()) + 0.1f) / height;
+	x2 = (static_cast<GLfloat>(f.area.x() + f.area.w()) - 0.1f) / width;
+	y2 = (static_cast<GLfloat>(f.area.y() + f.area.h()) - 0.1f) / height;
+	info = &f;
+}
+
+void frame::get_rect_in_frame_number(int time, GLfloat& x1, GLfloat& y1, GLfloat& x2, GLfloat& y2,
+                                     const frame_info*& info) const
+{
+	get_rect_in_texture(frame_number(time), x1, y1, x2, y2, info);
+}
+
+bool frame::is_alpha(int x, int y, int time, bool face_right) const
+{
+	if (alpha_.empty()) {
+		return true;
+	}
+	const int w = img_rect_.w();
+	if (!face_right) {
+		x = w * scale_ - x - 1;
+	}
+	if (x < 0 || y < 0 || x >= w * scale_ || y >= img_rect_.h() * scale_) {
+		return true;
+	}
+	const std::size_t index = static_cast<std::size_t>(frame_number(time)) * w +
+	                          static_cast<std::size_t>(y / scale_) * nframes_ * w + x / scale_;
+	return alpha_[index];
+}
+
+point frame::pivot(const std::string& name, int time) const
+{
+	if (time >= 0) {
+		for (const pivot_info& p : pivots_) {
+			if (p.name == name) {
+				const std::size_t index = std::min<std::size_t>(time, p.points.size() - 1);
+				return p.points[index];
+			}
+		}
+	}
+	return point(feet_x_ * scale_, feet_y_ * scale_);
+}

@@ -1,0 +1,239 @@
+// File helpers in a scratch directory: reading, atomic writing, directories and listings.
+#include <gtest/gtest.h>
+
+#include "core/filesystem.hpp"
+#include "core/platform.hpp"
+#include "tests/core/support/temp_dir.hpp"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using test_support::temp_dir;
+typedef std::vector<std::string> names;
+
+namespace {
+
+names entries_of(const std::string& dir)
+{
+	names res;
+	DIR* d = opendir(dir.c_str());
+	if (d == nullptr) {
+		return res;
+	}
+	while (const dirent* e = readdir(d)) {
+		const std::string name = e->d_name;
+		if (name != "." && name != "..") {
+			res.push_back(name);
+		}
+	}
+	closedir(d);
+	std::sort(res.begin(), res.end());
+	return res;
+}
+
+bool is_dir(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+mode_t current_umask()
+{
+	const mode_t mask = umask(0);
+	umask(mask);
+	return mask;
+}
+
+// Points "PROGDIR:" at a scratch directory for one test.
+class program_dir_scope {
+public:
+	explicit program_dir_scope(const std::string& dir) { platform::set_program_dir(dir); }
+	~program_dir_scope() { platform::set_program_dir(""); }
+};
+
+} // namespace
+
+TEST(filesystem, read_file_gives_every_byte_or_nothing)
+{
+	temp_dir tmp;
+	const std::string data("a\0b\xff\n\r\n", 7);
+	tmp.write("bin", data);
+	tmp.write("empty", "");
+	EXPECT_EQ(read_file(tmp.file("bin")), data);
+	EXPECT_EQ(read_file(tmp.file("empty")), "");
+	EXPECT_EQ(read_file(tmp.file("missing")), "");
+	EXPECT_EQ(read_file(tmp.path()), "");
+	EXPECT_TRUE(file_exists(tmp.file("empty")));
+	EXPECT_FALSE(file_exists(tmp.file("missing")));
+	EXPECT_EQ(find_file("x/y.cfg"), "x/y.cfg");
+}
+
+TEST(filesystem, write_file_replaces_the_content_and_leaves_no_temporary)
+{
+	temp_dir tmp;
+	const std::string path = tmp.file("out.cfg");
+	const std::string data("zero\0bytes\0", 11);
+	EXPECT_TRUE(write_file(path, data));
+	EXPECT_EQ(read_file(path), data);
+	EXPECT_TRUE(write_file(path, "short"));
+	EXPECT_EQ(read_file(path), "short");
+	EXPECT_TRUE(write_file(path, ""));
+	EXPECT_EQ(read_file(path), "");
+	EXPECT_TRUE(file_exists(path));
+	EXPECT_EQ(entries_of(tmp.path()), names{"out.cfg"});
+}
+
+TEST(filesystem, failed_write_is_reported_and_changes_nothing)
+{
+	temp_dir tmp;
+	// A directory in the way: the final rename cannot replace it.
+	::mkdir(tmp.file("taken").c_str(), 0700);
+	tmp.write("taken/inside", "kept");
+	::testing::internal::CaptureStderr();
+	EXPECT_FALSE(write_file(tmp.file("taken"), "new"));
+	EXPECT_FALSE(write_file(tmp.file("no/such/dir/file"), "new"));
+	const std::string err = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: could not write file: " + tmp.file("taken") + ": "), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR: could not write file: " + tmp.file("no/such/dir/file") + ": "), std::string::npos)
+	    << err;
+	EXPECT_EQ(read_file(tmp.file("taken/inside")), "kept");
+	EXPECT_EQ(entries_of(tmp.path()), names{"taken"});
+}
+
+TEST(filesystem, get_dir_opens_or_creates)
+{
+	temp_dir tmp;
+	EXPECT_EQ(get_dir(tmp.path()), tmp.path());
+
+	const std::string fresh = tmp.file("fresh");
+	EXPECT_EQ(get_dir(fresh), fresh);
+	struct stat st;
+	GTEST_ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+	EXPECT_EQ(st.st_mode & 0777, 0770 & ~current_umask());
+
+	const std::string orphan = tmp.file("missing/child");
+	::testing::internal::CaptureStderr();
+	EXPECT_EQ(get_dir(orphan), "");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "could not open or create directory: " + orphan + "\n");
+	EXPECT_FALSE(is_dir(orphan));
+}
+
+TEST(filesystem, listing_joins_paths_by_the_directory_text)
+{
+	temp_dir tmp;
+	tmp.write("b.cfg", "");
+	tmp.write("a.cfg", "");
+	tmp.write(".hidden", "");
+	tmp.write("sub/x", "");
+	tmp.write(".git/y", "");
+	const program_dir_scope scope(tmp.path());
+
+	struct row {
+		std::string dir;
+		names files, dirs;
+	};
+	const row rows[] = {
+	    {tmp.path(), {tmp.file("a.cfg"), tmp.file("b.cfg")}, {tmp.file("sub")}},
+	    {tmp.path() + "/", {tmp.file("a.cfg"), tmp.file("b.cfg")}, {tmp.file("sub")}},
+	    {"PROGDIR:", {"PROGDIR:a.cfg", "PROGDIR:b.cfg"}, {"PROGDIR:sub"}},
+	    {"PROGDIR:sub", {"PROGDIR:sub/x"}, {}},
+	};
+	for (const row& r : rows) {
+		names files, dirs;
+		get_files_in_dir(r.dir, &files, &dirs, false);
+		EXPECT_EQ(files, r.files) << r.dir;
+		EXPECT_EQ(dirs, r.dirs) << r.dir;
+	}
+
+	names files{"b0"}, dirs;
+	get_files_in_dir(tmp.path(), &files, nullptr, true);
+	get_files_in_dir(tmp.path(), nullptr, &dirs);
+	EXPECT_EQ(files, (names{"a.cfg", "b.cfg", "b0"}));
+	EXPECT_EQ(dirs, names{"sub"});
+
+	names untouched{"z"};
+	get_files_in_dir(tmp.file("missing"), &untouched, &untouched);
+	EXPECT_EQ(untouched, names{"z"});
+}
+
+TEST(filesystem, unique_names_keep_the_path_visited_last)
+{
+	temp_dir tmp;
+	tmp.write("same", "top");
+	tmp.write("a/same", "a");
+	tmp.write("b/same", "b");
+	tmp.write("b/deep/other", "");
+	tmp.write("top_only", "");
+	std::map<std::string, std::string> found{{"old", "x"}};
+	get_unique_filenames_under_dir(tmp.path(), &found);
+	const std::map<std::string, std::string> expected{{"old", "x"},
+	                                                  {"same", tmp.path() + "/b/same"},
+	                                                  {"other", tmp.path() + "/b/deep/other"},
+	                                                  {"top_only", tmp.path() + "/top_only"}};
+	EXPECT_EQ(found, expected);
+
+	std::map<std::string, std::string> none;
+	std::string long_dir = tmp.path();
+	long_dir += std::string(1025 - long_dir.size(), '/');
+	GTEST_ASSERT_EQ(long_dir.size(), 1025u);
+	get_unique_filenames_under_dir(long_dir, &none);
+	EXPECT_TRUE(none.empty());
+	long_dir.pop_back();
+	get_unique_filenames_under_dir(long_dir, &none);
+	EXPECT_FALSE(none.empty());
+}
+
+TEST(filesystem, user_data_dir_lives_in_the_program_directory)
+{
+	temp_dir tmp;
+	const program_dir_scope scope(tmp.path());
+	EXPECT_EQ(get_user_data_dir(), "PROGDIR:.moonhollow");
+	EXPECT_TRUE(is_dir(tmp.file(".moonhollow/editor")));
+	EXPECT_TRUE(is_dir(tmp.file(".moonhollow/saves")));
+	EXPECT_EQ(get_saves_dir(), "PROGDIR:.moonhollow/saves");
+
+	// Without a user directory there is no saves directory either (and none
+	// is made at the root of the file system).
+	const program_dir_scope nowhere(tmp.file("missing/deeper"));
+	::testing::internal::CaptureStderr();
+	EXPECT_EQ(get_saves_dir(), "");
+	const std::string err = ::testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err, "could not open or create directory: PROGDIR:.moonhollow\n");
+}
+
+TEST(platform, program_paths_map_to_the_program_directory)
+{
+	// The running test binary is found in its own program directory.
+	const std::string exe_dir = platform::program_dir();
+	EXPECT_FALSE(exe_dir.empty());
+	EXPECT_TRUE(file_exists(std::string("PROGDIR:") + program_invocation_short_name)) << exe_dir;
+
+	const program_dir_scope scope("/some/dir");
+	struct row {
+		const char* in;
+		const char* out;
+	};
+	static const row rows[] = {
+	    {"PROGDIR:", "/some/dir"},
+	    {"PROGDIR:.moonhollow", "/some/dir/.moonhollow"},
+	    {"/PROGDIR/locale/fr", "/some/dir/locale/fr"},
+	    {"PROGDIR:/saves", "/some/dir/saves"},
+	    {"data/level/a.cfg", "data/level/a.cfg"},
+	    {"/PROGDIRX/a", "/PROGDIRX/a"},
+	    {"progdir:a", "progdir:a"},
+	};
+	for (const row& r : rows) {
+		EXPECT_EQ(platform::native_path(r.in), r.out) << r.in;
+	}
+	EXPECT_EQ(platform::expand_home("~/saves"), "PROGDIR:/saves");
+	EXPECT_EQ(platform::expand_home("~"), "PROGDIR:");
+	EXPECT_EQ(platform::expand_home("a~"), "a~");
+	EXPECT_EQ(platform::native_path(platform::expand_home("~/x")), "/some/dir/x");
+}

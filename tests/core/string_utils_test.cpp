@@ -1,0 +1,149 @@
+// Splitting, joining, trimming and reading lists of integers.
+#include <gtest/gtest.h>
+
+#include "core/string_utils.hpp"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+typedef std::vector<std::string> pieces;
+
+TEST(string_utils, split_follows_its_flags)
+{
+	struct row {
+		std::string text;
+		char delim;
+		int flags;
+		pieces expected;
+	};
+	const int both = DROP_EMPTY_PIECES | STRIP_PIECES;
+	const row rows[] = {
+	    {"a, b ,,c", ',', both, {"a", "b", "c"}},
+	    {"a, b ,,c", ',', STRIP_PIECES, {"a", "b", "", "c"}},
+	    {"a, b ,,c", ',', 0, {"a", " b ", "", "c"}},
+	    {"a, b ,,c", ',', DROP_EMPTY_PIECES, {"a", " b ", "c"}},
+	    {"", ',', 0, {""}},
+	    {"", ',', DROP_EMPTY_PIECES, {}},
+	    {"a,", ',', 0, {"a", ""}},
+	    {",a", ',', 0, {"", "a"}},
+	    {"a   b", ' ', STRIP_PIECES, {"a", "b"}},
+	    {"a\t\tb", '\t', STRIP_PIECES, {"a", "", "b"}},
+	    {"a\t\tb", '\t', both, {"a", "b"}},
+	    // Only spaces are skipped after a delimiter; a tab ends up stripped.
+	    {"a,\tb", ',', STRIP_PIECES, {"a", "b"}},
+	    {"a,  ,b", ',', STRIP_PIECES, {"a", "", "b"}},
+	    {" x \n", ',', both, {"x"}},
+	    {"data/level/a.cfg", '/', both, {"data", "level", "a.cfg"}},
+	};
+	for (const row& r : rows) {
+		EXPECT_EQ(split(r.text, r.delim, r.flags), r.expected) << "'" << r.text << "' flags " << r.flags;
+	}
+}
+
+TEST(string_utils, split_into_appends)
+{
+	pieces res{"keep"};
+	split_into("a,b", res, ',', 0);
+	EXPECT_EQ(res, (pieces{"keep", "a", "b"}));
+}
+
+TEST(string_utils, split_any_of_merges_runs_of_delimiters)
+{
+	struct row {
+		std::string text, delims;
+		pieces expected;
+	};
+	const row rows[] = {
+	    {"a b\tc", " \t", {"a", "b", "c"}}, {"  a", " ", {"", "a"}}, {"a  ", " ", {"a"}},
+	    {",,,", ",", {""}},                 {"", ",", {}},           {"a,,b", ",", {"a", "b"}},
+	    {",a", ",", {"", "a"}},             {"a,", ",", {"a"}},      {"abc", "", {"abc"}},
+	};
+	for (const row& r : rows) {
+		EXPECT_EQ(split_any_of(r.text, r.delims), r.expected) << "'" << r.text << "'";
+	}
+}
+
+TEST(string_utils, split_into_ints_counts_past_capacity_and_reports_where_it_stopped)
+{
+	struct row {
+		const char* text;
+		int capacity;
+		int count;
+		std::vector<int> stored;
+		int stop; // offset into text
+	};
+	const row rows[] = {
+	    {"4,18,7,245", 6, 4, {4, 18, 7, 245}, 10},
+	    {"4,18,7,245", 1, 4, {4}, 10},
+	    {"4, 18", 4, 2, {4, 18}, 5},
+	    {"4 ,18", 4, 1, {4}, 1},
+	    {"4,,5", 4, 1, {4}, 2},
+	    {"", 4, 0, {}, 0},
+	    {"x", 4, 0, {}, 0},
+	    {"-3,+5", 4, 2, {-3, 5}, 5},
+	    {"99999999999,-99999999999", 4, 2, {INT_MAX, INT_MIN}, 24},
+	    {"7x", 4, 1, {7}, 1},
+	};
+	for (const row& r : rows) {
+		int out[8];
+		for (int& v : out) {
+			v = 12345;
+		}
+		int size = r.capacity;
+		const char* stop = split_into_ints(r.text, out, &size);
+		EXPECT_EQ(size, r.count) << r.text;
+		EXPECT_EQ(stop - r.text, r.stop) << r.text;
+		for (std::size_t i = 0; i != r.stored.size(); ++i) {
+			EXPECT_EQ(out[i], r.stored[i]) << r.text << " [" << i << "]";
+		}
+		for (std::size_t i = r.stored.size(); i != 8; ++i) {
+			EXPECT_EQ(out[i], 12345) << r.text << ": wrote past what it may store at " << i;
+		}
+	}
+}
+
+TEST(string_utils, strip_trims_ascii_white_space_only)
+{
+	struct row {
+		std::string in, out;
+	};
+	const row rows[] = {
+	    {" \t\r\n", ""}, {"a b", "a b"}, {"\v\fa\t", "a"}, {"\xa0x\xa0", "\xa0x\xa0"}, {"", ""},
+	};
+	for (const row& r : rows) {
+		std::string s = r.in;
+		EXPECT_EQ(&strip(s), &s);
+		EXPECT_EQ(s, r.out);
+	}
+}
+
+TEST(string_utils, character_classes)
+{
+	for (int c = 0; c < 256; ++c) {
+		const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+		EXPECT_EQ(is_whitespace(c), space) << c;
+		EXPECT_EQ(is_newline(c), c == '\n' || c == '\r') << c;
+	}
+	// A char holding a byte above 127 is negative here; it is still no space.
+	EXPECT_FALSE(is_whitespace(static_cast<char>(0xa0)));
+}
+
+TEST(string_utils, join_and_prefixes)
+{
+	EXPECT_EQ(join(pieces{"a", "", "b"}, ','), "a,,b");
+	EXPECT_EQ(join(pieces{}, ','), "");
+	EXPECT_EQ(join(pieces{"x"}, '|'), "x");
+	const int values[] = {-1, 0, 12};
+	EXPECT_EQ(join_ints(values, 3), "-1,0,12");
+	EXPECT_EQ(join_ints(values, 0), "");
+
+	EXPECT_TRUE(string_starts_with("abc", "ab"));
+	EXPECT_TRUE(string_starts_with("ab", "ab"));
+	EXPECT_FALSE(string_starts_with("a", "ab"));
+	EXPECT_FALSE(string_starts_with("xbc", "ab"));
+	EXPECT_EQ(string_after_prefix("abc", "ab"), "c");
+	EXPECT_EQ(string_after_prefix("xyz", "ab"), "z");
+	EXPECT_EQ(string_after_prefix("a", "ab"), "");
+}

@@ -1,0 +1,386 @@
+// The formula language end to end: grammar, operators, nodes, folding, and the formula object's errors.
+#include <gtest/gtest.h>
+
+#include "core/random.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/formula_expression.hpp"
+#include "formula/formula_function.hpp"
+#include "formula/map_formula_callable.hpp"
+
+using game_logic::formula;
+
+namespace {
+
+std::string text_of(const variant& v) {
+	std::string out;
+	v.serialize_to_string(out);
+	return out;
+}
+
+struct language_case {
+	const char* text;
+	const char* expected;
+};
+
+void PrintTo(const language_case& c, std::ostream* os) { *os << c.text; }
+
+// Every case runs against a callable with x = 7, s = 'abc', l = [1, 2, 3] and obj.
+class formula_language : public ::testing::TestWithParam<language_case> {
+protected:
+	void SetUp() override {
+		scope_ = new game_logic::map_formula_callable;
+		holder_ = variant(scope_);
+		game_logic::map_formula_callable* obj = new game_logic::map_formula_callable;
+		obj->add("strength", variant(15));
+		scope_->add("x", variant(7)).add("s", variant("abc")).add("obj", variant(obj));
+		std::vector<variant> l{variant(1), variant(2), variant(3)};
+		scope_->add("l", variant(&l));
+	}
+	game_logic::map_formula_callable* scope_;
+	variant holder_;
+};
+
+TEST_P(formula_language, evaluates_to_the_expected_value) {
+	game_logic::function_symbol_table symbols;
+	EXPECT_EQ(text_of(formula(zml::value(GetParam().text), &symbols).execute(*scope_)), GetParam().expected);
+}
+
+const language_case grammar_cases[] = {
+    {"2+3^3", "29"},
+    {"2*3^3+2", "56"},
+    {"9^3", "729"},
+    {"2 ^ 3 ^ 2", "64"},
+    {"10 - 4 - 3", "3"},
+    {"7 * 3 / 2", "7"},
+    {"7 / 2 * 3", "9"},
+    {"-5", "-5"},
+    {"4 * (-1.1)", "-4.400"},
+    {"not 1 = 2", "1"},
+    {"x and (not 0)", "1"},
+    {"x*5 where x=1", "5"},
+    {"x*(a*b where a=2,b=1) where x=5", "10"},
+    {"y where y = 1, y = 2", "2"},
+    {"5 where", "5"},
+    {"obj.strength", "15"},
+    {"l.size", "3"},
+    {"[].empty", "1"},
+    {"l.first + l.last", "4"},
+    {"l.length", "null()"},
+    {"l.self", "null()"},
+    {"{'a' -> 1}.a", "1"},
+    {"q.y where q = 5", "5"},
+    {"l[1]", "2"},
+    {"l[1.9]", "2"},
+    {"{'a' -> 1}['b']", "null()"},
+    {"l[1:]", "[2,3]"},
+    {"l[:2]", "[1,2]"},
+    {"l[2:2]", "[]"},
+    {"l[2:1]", "null()"},
+    {"l[0:10]", "[1,2]"},
+    {"l[-1:]", "[]"},
+    {"[1,2,3,4,5][-1:]", "[4,5]"},
+    {"[][0:1]", "null()"},
+    {"myList[1:4] where myList = [0,2,4,6,8,10,12,14]", "[2,4,6]"},
+    {"[1,2,]", "[1,2]"},
+    {"{}", "{}"},
+    {"{'a' -> 1, 'a' -> 2}", "{'a'->2}"},
+    {"{'a' -> ({'b' -> 2})} = {'a' -> {'b' -> 2}}", "1"},
+    {"010", "8"},
+    {"0x1F", "31"},
+    {"99999999999", "2147483647"},
+    {"0.0005", "0.000"},
+    {"1.08", "1.080"},
+    {"1.2345", "1.234"},
+    {"010.5", "8.500"},
+    {"'a{1+1}b{2+2}c'", "'a2b4c'"},
+    {"'a{b'", "'a{b'"},
+    {"'x is {x}'", "'x is 7'"},
+    {"def f(x) x*2; def g(x) f(x)+1; g(3)", "7"},
+    {"f(2) where f = def(n) n + x", "9"},
+    {"f(2, 3) where f = def(n) n", "2"},
+    {"", "null()"},
+    {"  ", "null()"},
+    {"# only a comment #", "null()"},
+};
+INSTANTIATE_TEST_SUITE_P(grammar, formula_language, ::testing::ValuesIn(grammar_cases));
+
+const language_case operator_cases[] = {
+    {"5 in [4,5,6]", "1"},
+    {"1 in [4,5,6]", "0"},
+    {"1 in []", "0"},
+    {"1 in {1 -> 2}", "null()"},
+    {"'a' in 'abc'", "null()"},
+    {"1 in [1.0]", "1"},
+    {"2 and 1", "1"},
+    {"2 and 0", "0"},
+    {"2 or 0", "2"},
+    {"3 and 4", "4"},
+    {"'' or 'x'", "'x'"},
+    {"[] or 5", "5"},
+    {"z and z.y where z = 0", "0"},
+    {"1 < 2", "1"},
+    {"2 < 1", "0"},
+    {"1 = 1.0", "1"},
+    {"'abcd' = 'abcd'", "1"},
+    {"'abcd' = 'acd'", "0"},
+    {"s != 'abc'", "0"},
+    {"x >= 7 and x <= 7", "1"},
+    {"not 0", "1"},
+    {"not 5", "0"},
+    {"not 'x'", "0"},
+    {"not []", "1"},
+    {"-null()", "0"},
+    {"-1.5", "-1.500"},
+    {"7 / 0", "2147483647"},
+    {"-7 / 0", "-2147483647"},  // a prefix minus binds loosest: -(7 / 0)
+    {"(-7) / 0", "-2147483648"},
+    {"0 / 0", "-2147483648"},
+    {"0.5 / 0", "-2147483648"},
+    {"1 / 0.5", "2147483647"},
+    {"7 / null()", "2147483647"},
+    {"x / 0", "2147483647"},
+    {"0 d 6", "0"},
+    {"3 d 0", "0"},
+    {"(-2) d 6", "0"},
+    {"null() d 6", "0"},
+    // the integer fast paths, with a name on one side and an int constant on the other
+    {"x + 1", "8"},
+    {"1 + x", "8"},
+    {"x - 1", "6"},
+    {"1 - x", "-6"},
+    {"x * 3", "21"},
+    {"x / 2", "3"},
+    {"(0 - x) / 2", "-3"},
+    {"i + 1 where i = 2147483647", "-2147483648"},
+    {"n + 5 where n = null()", "5"},
+    {"q / 2 where q = -7.0", "-3.500"},
+    {"n = 0 where n = null()", "1"},
+    {"h < 1 where h = 0.5", "1"},
+    {"x = 7", "1"},
+    {"x != 7", "0"},
+    {"x > 7", "0"},
+    {"x <= 6", "0"},
+    {"x >= 6", "1"},
+    {"(-2147483647 - 1) / (0 - 1)", "-2147483648"},
+    {"m / (0 - 1) where m = -2147483647 - 1", "-2147483648"},
+};
+INSTANTIATE_TEST_SUITE_P(operators, formula_language, ::testing::ValuesIn(operator_cases));
+
+TEST(formula_dice, rolls_anew_at_every_execution_within_bounds) {
+	const formula dice(zml::value("3d6"));
+	std::set<int> seen;
+	for(int n = 0; n != 200; ++n) {
+		const std::uint32_t seed = rng::get_seed();
+		const int roll = dice.execute().as_int();
+		EXPECT_NE(seed, rng::get_seed());
+		EXPECT_GE(roll, 3);
+		EXPECT_LE(roll, 18);
+		seen.insert(roll);
+	}
+	EXPECT_GT(seen.size(), 5u);
+	const formula big(zml::value("1 d 100000"));
+	for(int n = 0; n != 200; ++n) {
+		EXPECT_LE(big.execute().as_int(), 32768);
+	}
+}
+
+// The kind names of the nodes the parser and the optimiser leave in place.
+TEST(formula_folding, replaces_constants_and_specialises_operators) {
+	const struct {
+		const char* text;
+		const char* root;
+	} cases[] = {
+	    {"1 + 2", "_var"},      {"abs(-5)", "_var"},     {"[1, 2, 3]", "_var"},   {"{'a' -> 1}", "_var"},
+	    {"0d6", "_var"},        {"3d6", "_op"},          {"x + 1", "_add"},       {"1 + x", "_add"},
+	    {"1 - x", "_op"},       {"2 < x", "_op"},        {"x - 1", "_sub"},       {"x / 2", "_div"},
+	    {"x / 0", "_op"},       {"x % 2", "_op"},        {"x ^ 2", "_op"},        {"x in [1]", "_op"},
+	    {"x + 1.5", "_op"},     {"x = 'a'", "_op"},      {"a and b", "_and"},     {"a or b", "_or"},
+	    {"1 and 0", "_var"},    {"{'a' -> x}", "_map"},  {"def(x) x*2", nullptr}, {"5 where x = y", "_var"},
+	    {"if(1, x, y)", "_id"}, {"if(0, x)", "_var"},    {"if(0, x, y)", "_id"},  {"if(x, 1, 2)", "if"},
+	    {"x * 2", "_mul"},      {"2 * x", "_mul"},       {"x != 1", "_ne"},       {"x >= 1", "_ge"},
+	};
+	for(const auto& c : cases) {
+		const formula f(zml::value(c.text));
+		const char* name = f.expression()->name();
+		if(c.root == nullptr) {
+			EXPECT_EQ(name, nullptr) << c.text;
+		} else {
+			GTEST_ASSERT_NE(name, nullptr) << c.text;
+			EXPECT_STREQ(name, c.root) << c.text;
+		}
+	}
+}
+
+TEST(formula_folding, a_constant_condition_leaves_its_branch_node_itself) {
+	// The branch node takes the place (and the text) of the whole call: the
+	// other branch is gone from the tree, so it is never read.
+	const formula f(zml::value("if(1, y, z)"));
+	EXPECT_STREQ(f.expression()->name(), "_id");
+	std::string id;
+	EXPECT_TRUE(f.expression()->is_identifier(&id));
+	EXPECT_EQ(id, "y");
+}
+
+TEST(formula_folding, slot_reads_come_from_the_definition) {
+	const game_logic::formula_callable_definition_ptr def =
+	    game_logic::create_formula_callable_definition(std::vector<std::string>{"a", "x"});
+	const formula f(zml::value("x"), nullptr, def.get());
+	EXPECT_STREQ(f.expression()->name(), "_id");
+	// A callable that only answers by slot shows that the read is a slot read.
+	struct slots_only : game_logic::formula_callable {
+		variant get_value(const std::string&) const override { return variant(-1); }
+		variant get_value_by_slot(int slot) const override { return variant(100 + slot); }
+	};
+	slots_only* c = new slots_only;
+	const variant holder(c);
+	EXPECT_EQ(f.execute(*c), variant(101));
+	EXPECT_EQ(formula(zml::value("y"), nullptr, def.get()).execute(*c), variant(-1));
+}
+
+struct error_case {
+	const char* text;
+	const char* message;
+};
+
+TEST(formula_errors, are_reported_and_thrown_as_formula_error) {
+	const error_case cases[] = {
+	    {"(1+2", "UNMATCHED BRACKET: (\n"},
+	    {"f([1,2)", "UNMATCHED BRACKET: [\n"},
+	    {"1+2)", "UNEXPECTED TOKEN: )\n"},
+	    {"(]", "UNMATCHED BRACKET: (\n"},
+	    {"'abc", "Unterminated string or comment\n"},
+	    {"()", "empty expression\n"},
+	    {"a +", "empty expression\n"},
+	    {"a[]", "empty expression\n"},
+	    {"f(1,,2)", "empty expression\n"},
+	    {"a * -b", "empty expression\n"},
+	    {"a and not b", "empty expression\n"},
+	    {"where x = 1", "illegal unary operator: 'where'\n"},
+	    {"f(a) b", "unexpected tokens after function call: 'b'\n"},
+	    {"a b", "could not parse expression: 'a b'\n"},
+	    {"(f)(x)", "could not parse expression"},
+	    {"xs[1:2:3]", "more than one colon inside a slice [:]: '"},
+	    {"{1 -> 2 -> 3}", "Too many '->' operators\n"},
+	    {"def f x", "Invalid function definition\n"},
+	    {"x where 1 = 2", "There is 'where <expression>=<expression>'; 'where name=<expression>' was needed.\n"},
+	    {"x where = 2", "There is 'where =<expression'; 'where name=<expression>' was needed.\n"},
+	    {"x where y, z = 1", "There is 'where <expression>,; 'where name=<expression>,' was needed.\n"},
+	    {"x where y z = 1", "There is 'where name <expression>=<expression>'; "},
+	    {"x where y = z = 1", "There is 'where name=name=<expression>'; "},
+	    {"x where y", "There is 'where <expression>'; 'where name=<expression> was needed.\n"},
+	    {"def f(no_such_type b) b", "TYPE NOT FOUND: no_such_type\n"},
+	    // the literal was folded, so the node has no text of its own
+	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
+	};
+	for(const error_case& c : cases) {
+		game_logic::function_symbol_table symbols;
+		testing::internal::CaptureStderr();
+		bool thrown = false;
+		try {
+			formula(zml::value(c.text), &symbols).execute();
+		} catch(game_logic::formula_error&) {
+			thrown = true;
+		}
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(thrown) << c.text;
+		EXPECT_NE(err.find(c.message), std::string::npos) << c.text << "\n" << err;
+	}
+}
+
+TEST(formula_errors, a_bracket_error_names_the_line_and_puts_a_caret_under_it) {
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula(zml::value("1 +\n  2 +\n    3)", nullptr, 10)), game_logic::formula_error);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR WHILE PARSING FORMULA AT UNKNOWN:12 UNEXPECTED TOKEN: )\n3)\n ^\n"), std::string::npos)
+	    << err;
+}
+
+TEST(formula_errors, a_syntax_error_names_the_formula) {
+	const std::string file = "data/objects/frog.cfg";
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/frog.cfg:7::\na b\n"), std::string::npos) << err;
+}
+
+TEST(formula_errors, a_fold_that_divides_by_zero_is_a_type_error) {
+	EXPECT_EXIT(formula(zml::value("if(1, 1, 5 % 0)")), ::testing::ExitedWithCode(1), "divide by zero error");
+}
+
+void run_in_scope(const char* text) {
+	game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
+	const variant holder(scope);
+	std::map<variant, variant> m{{variant(1), variant(2)}};
+	std::vector<variant> l{variant(1)};
+	scope->add("s", variant("x")).add("m", variant(&m)).add("l", variant(&l));
+	formula(zml::value(text)).execute(*scope);
+}
+
+TEST(formula_errors, kind_mismatches_in_builtins_are_type_errors) {
+	const char* const cases[] = {"integer(s)", "size(s)", "flatten(5)", "head([])", "head(null())",
+	                             "keys([1])", "query(5, 'a')", "query(mapping(), 5)", "dir(5)", "strstr(5, 'a')",
+	                             "strstr('a', 5)", "list_str(1)", "deserialize(1)", "mapping(5, 1)",
+	                             "filter(m, 1)", "map(l, 5, 1)", "rgb(s, 1, 1)"};
+	for(const char* text : cases) {
+		EXPECT_EXIT(run_in_scope(text), ::testing::ExitedWithCode(1), "ERROR: (type error|invalid index)") << text;
+	}
+}
+
+TEST(formula_object, optional_formulas_are_null_only_for_empty_text) {
+	EXPECT_FALSE(formula::create_optional_formula(zml::value("")));
+	const game_logic::formula_ptr blanks = formula::create_optional_formula(zml::value("   "));
+	ASSERT_TRUE(blanks);
+	EXPECT_TRUE(blanks->execute().is_null());
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula::create_optional_formula(zml::value("(")), game_logic::formula_error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR parsing optional formula: '('\n"),
+	          std::string::npos);
+}
+
+TEST(formula_object, string_formulas_substitute_and_respect_literal_mode) {
+	EXPECT_EQ(formula::create_string_formula("a{1+1}b")->execute(), variant("a2b"));
+	game_logic::set_string_literal_mode(true);
+	const game_logic::formula_ptr raw = formula::create_string_formula("a{1+1}b");
+	const variant tilde = formula(zml::value("~hi {x}~")).execute();
+	game_logic::set_string_literal_mode(false);
+	EXPECT_EQ(raw->execute(), variant("a{1+1}b"));
+	EXPECT_EQ(tilde, variant("~hi {x}~"));
+}
+
+TEST(formula_object, records_the_last_executed_formula) {
+	testing::internal::CaptureStderr();
+	{
+		const formula nested(zml::value("1 + x"));
+		nested.execute();
+		game_logic::print_last_executed_formula();
+	}
+	game_logic::print_last_executed_formula();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "FORMULA: 1 + x\n");
+}
+
+TEST(formula_object, the_call_stack_is_balanced_after_an_error) {
+	const std::string before = get_call_stack();
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula(zml::value("[1, 'abc'[0]]")).execute(), game_logic::formula_error);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(get_call_stack(), before);
+}
+
+TEST(formula_object, functions_lists_builtins_then_the_table_own_names) {
+	game_logic::function_symbol_table symbols;
+	const variant names = formula(zml::value("def zeta(x) x; def alpha(x) x; functions"), &symbols).execute();
+	const size_t n = names.num_elements();
+	GTEST_ASSERT_EQ(n, 57u);
+	EXPECT_EQ(names[0], variant("abs"));
+	EXPECT_EQ(names[54], variant("wave"));
+	EXPECT_EQ(names[55], variant("alpha"));
+	EXPECT_EQ(names[56], variant("zeta"));
+}
+
+TEST(formula_object, calling_a_value_that_is_no_function_is_reported) {
+	EXPECT_EXIT(formula(zml::value("v(1) where v = 5")).execute(), ::testing::ExitedWithCode(1),
+	            "ERROR: v IS NOT A VALID FUNCTION");
+}
+
+}

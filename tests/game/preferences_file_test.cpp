@@ -1,0 +1,193 @@
+// Tests of "preferences.cfg": reading settings, volumes and the registry at start, writing them at exit.
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/variant.hpp"
+#include "formula/game_registry.hpp"
+#include "game/preferences.hpp"
+#include "game/sound.hpp"
+#include "game/sound_internal.hpp"
+#include "tests/game/support/services_test_support.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace {
+
+class PreferencesFileTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		reset();
+		dir_.reset(new services_test::scratch_cwd);
+	}
+
+	void TearDown() override
+	{
+		dir_.reset();
+		reset();
+	}
+
+	static void reset()
+	{
+		preferences::reset_to_defaults();
+		sound::internal::get() = sound::internal::state();
+		Mix_VolumeMusic(128);
+		game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
+	}
+
+	void load(const std::string& attributes, const std::string& children = "")
+	{
+		dir_->write("userdata/preferences.cfg", "[preferences]\n" + attributes + children + "[/preferences]\n");
+		preferences::load_preferences();
+	}
+
+	zml::node_ptr saved(const std::string& path = "userdata/preferences.cfg") const
+	{
+		return zml::parse_zml(dir_->read(path));
+	}
+
+	static float music_volume_setting() { return sound::internal::get().music_volume_setting; }
+
+	std::unique_ptr<services_test::scratch_cwd> dir_;
+};
+
+TEST_F(PreferencesFileTest, AFileWithOnlyAnIdKeepsTheDefaults)
+{
+	sound::set_sound_volume(0.3f);
+	sound::set_music_volume(0.3f);
+	load("user_id=\"12345\"\n");
+	EXPECT_EQ(12345, preferences::user_id());
+	EXPECT_FALSE(preferences::no_sound());
+	EXPECT_FALSE(preferences::no_music());
+	EXPECT_FALSE(preferences::reverse_ab());
+	EXPECT_TRUE(preferences::use_joystick());
+	EXPECT_EQ(1.0f, sound::sound_volume());
+	EXPECT_EQ(1.0f, music_volume_setting());
+}
+
+TEST_F(PreferencesFileTest, SwitchesReadYesAndTrueAsOnAndAnEmptyTextAsUnchanged)
+{
+	const struct {
+		bool before;
+		const char* text;
+		bool after;
+	} cases[] = {
+	    {false, "yes", true}, {false, "true", true}, {true, "1", false}, {true, "no", false},
+	    {true, "TRUE", false}, {true, "", true},     {false, "", false},
+	};
+	for (const auto& c : cases) {
+		reset();
+		if (c.before) {
+			ASSERT_TRUE(preferences::parse_arg("--no-sound"));
+		}
+		load(std::string("no_sound=\"") + c.text + "\"\n");
+		EXPECT_EQ(c.after, preferences::no_sound()) << "before " << c.before << ", text '" << c.text << "'";
+	}
+	reset();
+	load("joystick=\"no\"\nno_music=\"yes\"\nreverse_ab=\"true\"\n");
+	EXPECT_FALSE(preferences::use_joystick());
+	EXPECT_TRUE(preferences::no_music());
+	EXPECT_TRUE(preferences::reverse_ab());
+}
+
+TEST_F(PreferencesFileTest, VolumesAreThousandths)
+{
+	load("music_volume=\"500\"\nsound_volume=\"250\"\n");
+	EXPECT_EQ(0.5f, music_volume_setting());
+	EXPECT_EQ(0.25f, sound::sound_volume());
+}
+
+TEST_F(PreferencesFileTest, AMissingFileChangesNothing)
+{
+	preferences::load_preferences();
+	EXPECT_FALSE(preferences::no_sound());
+	EXPECT_FALSE(dir_->exists("userdata"));
+}
+
+TEST_F(PreferencesFileTest, SavingWritesSettingsVolumesKeysAndRegistry)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	ASSERT_TRUE(preferences::parse_arg("--no-music"));
+	preferences::set_reverse_ab(true);
+	preferences::set_user_id(4321);
+	sound::set_sound_volume(0.3333f);
+	game_registry::instance().set_value("coins", variant(7));
+	preferences::save_preferences();
+
+	const zml::node_ptr doc = saved();
+	EXPECT_EQ("preferences", doc->name());
+	const struct {
+		const char* key;
+		const char* text;
+	} expected[] = {
+	    {"user_id", "4321"}, {"no_sound", "false"}, {"no_music", "true"},    {"reverse_ab", "true"},
+	    {"joystick", "true"}, {"sound_volume", "333"}, {"music_volume", "1000"}, {"key_up", "273"},
+	    {"key_down", "274"}, {"key_left", "276"},     {"key_right", "275"},     {"key_attack", "100"},
+	    {"key_jump", "97"},   {"key_tongue", "115"},
+	};
+	for (const auto& e : expected) {
+		EXPECT_EQ(e.text, doc->attr(e.key).str()) << e.key;
+	}
+	ASSERT_TRUE(doc->get_child("registry"));
+	EXPECT_FALSE(doc->get_child("registry")->attr("coins").str().empty());
+
+	// And back again in a "new run".
+	reset();
+	preferences::load_preferences();
+	EXPECT_EQ(4321, preferences::user_id());
+	EXPECT_TRUE(preferences::no_music());
+	EXPECT_TRUE(preferences::reverse_ab());
+	EXPECT_EQ(0.333f, sound::sound_volume());
+	EXPECT_EQ(variant(7), game_registry::instance().query_value("coins"));
+}
+
+TEST_F(PreferencesFileTest, SavingMakesAnIdThatTheNextStartReads)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	preferences::save_preferences();
+	const std::string id = saved()->attr("user_id").str();
+	EXPECT_NE("", id);
+	EXPECT_NE("0", id);
+	reset();
+	preferences::load_preferences();
+	EXPECT_EQ(id, std::to_string(preferences::user_id()));
+}
+
+TEST_F(PreferencesFileTest, MutedMusicIsSavedAsSilence)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	sound::mute(true);
+	preferences::save_preferences();
+	EXPECT_EQ("0", saved()->attr("music_volume").str());
+}
+
+TEST_F(PreferencesFileTest, TheConfigPathMovesOnlyTheFileWritten)
+{
+	dir_->write("userdata/preferences.cfg", "[preferences]\nuser_id=\"99\"\n[/preferences]\n");
+	dir_->write("cfg/preferences.cfg", "[preferences]\nuser_id=\"55\"\n[/preferences]\n");
+	ASSERT_TRUE(preferences::parse_arg("--config-path=cfg"));
+	preferences::load_preferences();
+	EXPECT_EQ(99, preferences::user_id());
+	preferences::save_preferences();
+	EXPECT_EQ("99", saved("cfg/preferences.cfg")->attr("user_id").str());
+}
+
+TEST_F(PreferencesFileTest, AnUnreadableFileIsKeptAsideAndTheDefaultsStay)
+{
+	const std::string broken = "[preferences]\nno_sound=\"yes\"\n[registry]\ncoins=\"7\"\n";
+	dir_->write("userdata/preferences.cfg", broken);
+	testing::internal::CaptureStderr();
+	preferences::load_preferences();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(std::string::npos, err.find("ERROR: ")) << err;
+	EXPECT_FALSE(preferences::no_sound());
+	EXPECT_EQ(broken, dir_->read("userdata/preferences.cfg.bad"));
+	// Saving afterwards replaces the broken file, but its copy stays.
+	preferences::save_preferences();
+	EXPECT_EQ("false", saved()->attr("no_sound").str());
+	EXPECT_EQ(broken, dir_->read("userdata/preferences.cfg.bad"));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// Tests of the level's solidity grids: pixel writes, damage rule, whole cells, rectangles and queries.
+#include "level/level.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct outs {
+	int friction = -100, traction = -100, damage = -100;
+};
+
+TEST(level_solidity, pixels_map_to_cells_in_every_direction)
+{
+	const struct {
+		int x, y;
+		point cell;
+	} cases[] = {
+		{0, 0, point(0, 0)},     {31, 31, point(0, 0)},    {32, 0, point(1, 0)},    {-1, -1, point(-1, -1)},
+		{-32, 0, point(-1, 0)},  {-33, 5, point(-2, 0)},   {5, -64, point(0, -2)},  {-65, -65, point(-3, -3)},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_solid(c.x, c.y, 1, 2, 3);
+		EXPECT_NE(lvl.solid_grid().find(c.cell), nullptr) << c.x << "," << c.y;
+		EXPECT_EQ(lvl.solid_grid().num_cells(), 1);
+		EXPECT_TRUE(lvl.solid(c.x, c.y));
+		EXPECT_FALSE(lvl.solid(c.x + 1, c.y));
+		EXPECT_FALSE(lvl.solid(c.x, c.y - 1));
+	}
+	level lvl;
+	lvl.set_solid(-1, -1, 0, 0, 0);
+	EXPECT_TRUE(lvl.solid_grid().find(point(-1, -1))->bitmap.test(31 + 31 * 32));
+	lvl.set_solid(-32, 0, 0, 0, 0);
+	EXPECT_TRUE(lvl.solid_grid().find(point(-1, 0))->bitmap.test(0));
+}
+
+TEST(level_solidity, damage_keeps_the_smallest_but_a_negative_is_replaced)
+{
+	const struct {
+		std::vector<int> writes;
+		int expected;
+	} cases[] = {
+		{{5, 3, 7}, 3},
+		{{7}, 7},
+		{{3, -2}, -2},
+		{{3, -2, 9}, 9},
+		{{0, 4}, 0},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		for (int d : c.writes) {
+			lvl.set_solid(1, 1, 0, 0, d);
+		}
+		EXPECT_EQ(lvl.solid_grid().find(point(0, 0))->damage, c.expected);
+	}
+}
+
+TEST(level_solidity, outputs_carry_the_cell_values_only_on_a_hit)
+{
+	level lvl;
+	lvl.set_solid(10, 10, 40, 50, 6);
+	lvl.set_solid(11, 10, 41, 51, 8);  // the cell keeps the last friction and traction
+	outs o;
+	EXPECT_TRUE(lvl.solid(10, 10, &o.friction, &o.traction, &o.damage));
+	EXPECT_EQ(o.friction, 41);
+	EXPECT_EQ(o.traction, 51);
+	EXPECT_EQ(o.damage, 6);
+
+	outs untouched;
+	EXPECT_FALSE(lvl.solid(12, 10, &untouched.friction, &untouched.traction, &untouched.damage));
+	EXPECT_EQ(untouched.friction, -100);
+	EXPECT_EQ(untouched.damage, -100);
+}
+
+TEST(level_solidity, clearing_pixels)
+{
+	level lvl;
+	lvl.add_solid_rect(0, 0, 32, 32, 7, 8, 2);
+	lvl.set_solid_area(rect(3, 4, 1, 1), false);
+	const tile_solid_info* cell = lvl.solid_grid().find(point(0, 0));
+	ASSERT_NE(cell, nullptr);
+	EXPECT_FALSE(cell->all_solid);
+	EXPECT_EQ(cell->bitmap.count(), 1023u);
+	EXPECT_FALSE(lvl.solid(3, 4));
+	EXPECT_TRUE(lvl.solid(4, 4));
+	EXPECT_EQ(cell->friction, 7);
+
+	// Clearing where no cell was makes an empty cell: nothing is solid, but
+	// the quick test now sees a cell.
+	level empty;
+	const rect far(200, 200, 4, 4);
+	EXPECT_FALSE(empty.may_be_solid_in_rect(far));
+	empty.set_solid_area(rect(201, 201, 1, 1), false);
+	EXPECT_FALSE(empty.solid(201, 201));
+	EXPECT_TRUE(empty.may_be_solid_in_rect(far));
+	EXPECT_FALSE(empty.solid_in_rect(far));
+	EXPECT_EQ(empty.solid_grid().find(point(6, 6))->damage, 0);
+}
+
+TEST(level_solidity, set_solid_area_zeroes_values)
+{
+	level lvl;
+	lvl.set_solid(5, 5, 30, 40, 9);
+	lvl.set_solid_area(rect(0, 0, 2, 2), false);
+	const tile_solid_info* cell = lvl.solid_grid().find(point(0, 0));
+	EXPECT_EQ(cell->damage, 0);
+	EXPECT_EQ(cell->friction, 30);
+	EXPECT_TRUE(lvl.solid(5, 5));
+
+	lvl.set_solid_area(rect(30, 0, 4, 1), true);
+	EXPECT_TRUE(lvl.solid(30, 0));
+	EXPECT_TRUE(lvl.solid(33, 0));
+	EXPECT_FALSE(lvl.solid(34, 0));
+	EXPECT_EQ(lvl.solid_grid().find(point(0, 0))->friction, 0);
+	EXPECT_EQ(lvl.solid_grid().find(point(1, 0))->damage, 0);
+}
+
+TEST(level_solidity, solid_rects_use_whole_cells_when_aligned)
+{
+	level aligned;
+	aligned.add_solid_rect(0, 0, 64, 32, 5, 6, 1);
+	EXPECT_EQ(aligned.solid_grid().num_cells(), 2);
+	for (const point& c : {point(0, 0), point(1, 0)}) {
+		const tile_solid_info* cell = aligned.solid_grid().find(c);
+		EXPECT_TRUE(cell->all_solid);
+		EXPECT_TRUE(cell->bitmap.none());
+		EXPECT_EQ(cell->friction, 5);
+		EXPECT_EQ(cell->damage, 1);
+	}
+	EXPECT_TRUE(aligned.solid(63, 31));
+	EXPECT_FALSE(aligned.solid(64, 31));
+
+	level unaligned;
+	unaligned.add_solid_rect(0, 0, 63, 32, 5, 6, 1);
+	EXPECT_FALSE(unaligned.solid_grid().find(point(0, 0))->all_solid);
+	EXPECT_EQ(unaligned.solid_grid().find(point(0, 0))->bitmap.count() +
+	              unaligned.solid_grid().find(point(1, 0))->bitmap.count(),
+	          63u * 32u);
+	EXPECT_FALSE(unaligned.solid(63, 0));
+
+	level negative;
+	negative.add_solid_rect(-64, -32, 0, 0, 1, 1, 0);
+	EXPECT_TRUE(negative.solid(-64, -32));
+	EXPECT_TRUE(negative.solid(-1, -1));
+	EXPECT_FALSE(negative.solid(0, -1));
+	EXPECT_EQ(negative.solid_grid().num_cells(), 2);
+
+	level empty;
+	empty.add_solid_rect(10, 10, 10, 20, 1, 1, 1);
+	empty.add_solid_rect(0, 0, -32, 32, 1, 1, 1);
+	EXPECT_EQ(empty.solid_grid().num_cells(), 0);
+}
+
+TEST(level_solidity, standable_pixels_are_not_solid)
+{
+	level lvl;
+	lvl.set_standable(3, 3, 11, 12, 13);
+	lvl.set_solid(4, 3, 21, 22, 23);
+	outs o;
+	EXPECT_FALSE(lvl.solid(3, 3));
+	EXPECT_TRUE(lvl.standable(3, 3, &o.friction, &o.traction, &o.damage));
+	EXPECT_EQ(o.friction, 11);
+	EXPECT_EQ(o.traction, 12);
+	EXPECT_EQ(o.damage, 13);
+	EXPECT_TRUE(lvl.standable(4, 3, &o.friction));
+	EXPECT_EQ(o.friction, 21);
+	EXPECT_TRUE(lvl.standable_in_rect(rect(0, 0, 4, 4)));
+	EXPECT_FALSE(lvl.solid_in_rect(rect(0, 0, 4, 4)));
+	EXPECT_TRUE(lvl.solid_in_rect(rect(0, 0, 5, 4)));
+	// Only the solid grid counts for the quick test.
+	EXPECT_FALSE(level().may_be_solid_in_rect(rect(0, 0, 32, 32)));
+}
+
+TEST(level_solidity, quick_test_spans_the_cells_under_the_rect)
+{
+	level lvl;
+	lvl.set_solid(64, 64, 0, 0, 0);  // cell (2, 2)
+	const struct {
+		rect r;
+		bool expected;
+	} cases[] = {
+		{rect(64, 64, 1, 1), true},
+		{rect(95, 95, 1, 1), true},
+		{rect(40, 40, 25, 25), true},
+		{rect(40, 40, 24, 24), false},
+		{rect(96, 64, 10, 10), false},
+		{rect(64, 64, 0, 0), false},  // width 0 at a cell edge covers no column
+		{rect(65, 65, 0, 0), true},
+		{rect(-10, -10, 200, 200), true},
+		{rect(-100, -100, 50, 50), false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(lvl.may_be_solid_in_rect(c.r), c.expected) << c.r;
+	}
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// Tests of animation frames read from markup: keys and defaults, events, areas, pivots, timing and bad tables.
+#include "objects/frame.hpp"
+
+#include <climits>
+
+#include <boost/lexical_cast.hpp>
+#include <gtest/gtest.h>
+
+#include "objects/object_events.hpp"
+#include "support/objects_test_support.hpp"
+
+using objects_test::make_frame;
+
+namespace {
+
+TEST(frame, defaults_of_a_bare_node)
+{
+	boost::shared_ptr<frame> f = make_frame({{"id", "walk"}, {"image", "no/such/image.png"}});
+	EXPECT_EQ(f->id(), "walk");
+	EXPECT_EQ(f->variant_id().as_string(), "walk");
+	EXPECT_EQ(f->area(), rect(0, 0, 0, 0));
+	ASSERT_EQ(f->frames().size(), 1u);
+	EXPECT_EQ(f->frames()[0].area.w(), 0);
+	EXPECT_EQ(f->scale(), 2);
+	EXPECT_EQ(f->frame_duration(), -1);
+	EXPECT_EQ(f->num_frames(), 1);
+	EXPECT_EQ(f->num_frames_per_row(), -1);
+	EXPECT_EQ(f->accel_x(), INT_MIN);
+	EXPECT_EQ(f->accel_y(), INT_MIN);
+	EXPECT_EQ(f->velocity_x(), INT_MIN);
+	EXPECT_EQ(f->velocity_y(), INT_MIN);
+	EXPECT_TRUE(f->event_frames().empty());
+	EXPECT_TRUE(f->collision_areas().empty());
+	EXPECT_TRUE(f->pivots().empty());
+	EXPECT_TRUE(f->sounds().empty());
+	EXPECT_FALSE(f->solid());
+	EXPECT_EQ(f->current_palette(), -1);
+	// Without an image every pixel is transparent.
+	EXPECT_TRUE(f->alpha().empty());
+	EXPECT_TRUE(f->is_alpha(0, 0, 0, true));
+
+	EXPECT_EQ(f->enter_event_id(), get_object_event_id("enter_walk_anim"));
+	EXPECT_EQ(f->end_event_id(), get_object_event_id("end_walk_anim"));
+	EXPECT_EQ(f->leave_event_id(), get_object_event_id("leave_walk_anim"));
+	EXPECT_EQ(f->process_event_id(), get_object_event_id("process_walk"));
+	EXPECT_GT(f->enter_event_id(), 31);
+}
+
+TEST(frame, scalar_keys_read_like_atoi)
+{
+	const struct {
+		const char* key;
+		const char* text;
+		int (frame::*get)() const;
+		int expected;
+	} cases[] = {
+		{"scale", "abc", &frame::scale, 0},
+		{"scale", "", &frame::scale, 2},
+		{"scale", "3x", &frame::scale, 3},
+		{"accel_x", "0", &frame::accel_x, 0},
+		{"accel_y", "-15", &frame::accel_y, -15},
+		{"velocity_x", "12abc", &frame::velocity_x, 12},
+		{"feet_x", " 7", &frame::feet_x, 7},
+		{"duration", "5", &frame::frame_duration, 5},
+		{"pad", "3", &frame::pad, 3},
+		{"rotate", "-90", &frame::rotate, -90},
+		{"blur", "4", &frame::blur, 4},
+		{"damage", "20", &frame::damage, 20},
+		{"frames_per_row", "0", &frame::num_frames_per_row, 0},
+	};
+	for (const auto& c : cases) {
+		boost::shared_ptr<frame> f = make_frame({{"id", "a"}, {c.key, c.text}});
+		EXPECT_EQ(((*f).*(c.get))(), c.expected) << c.key << "=" << c.text;
+	}
+
+	const struct {
+		const char* text;
+		bool expected;
+	} bools[] = {{"yes", true}, {"true", true}, {"Yes", false}, {"1", false}, {"", false}};
+	for (const auto& b : bools) {
+		boost::shared_ptr<frame> f = make_frame({{"reverse", b.text}, {"rotate_on_slope", b.text}});
+		EXPECT_EQ(f->reverse(), b.expected) << b.text;
+		EXPECT_EQ(f->rotate_on_slope(), b.expected) << b.text;
+	}
+}
+
+TEST(frame, rectangles_from_text_or_components)
+{
+	boost::shared_ptr<frame> f = make_frame({{"collide", "1,2,10,20"},
+	                                         {"hit_x", "3"},
+	                                         {"hit_y", "4"},
+	                                         {"hit_w", "5"},
+	                                         {"hit_h", "6"},
+	                                         {"rect", "0,0,15,7"},
+	                                         {"x", "99"},
+	                                         {"platform_x", "4"},
+	                                         {"platform_y", "10"},
+	                                         {"platform_w", "20"}});
+	EXPECT_EQ(f->collide_rect(), rect(1, 2, 10, 19));
+	EXPECT_EQ(f->hit_rect(), rect(3, 4, 5, 6));
+	// The text key wins over the components.
+	EXPECT_EQ(f->area(), rect(0, 0, 16, 8));
+	EXPECT_EQ(f->platform_rect(), rect(4, 10, 20, 1));
+
+	boost::shared_ptr<frame> g = make_frame({{"x", "2"}, {"y", "3"}, {"w", "4"}, {"h", "5"}});
+	EXPECT_EQ(g->area(), rect(2, 3, 4, 5));
+}
+
+TEST(frame, events_sorted_by_time_later_entries_win)
+{
+	const struct {
+		const char* text;
+		std::vector<int> times;
+		std::vector<std::string> names;
+	} cases[] = {
+		{"10:40:swing,20:step", {10, 20, 40}, {"swing", "step", "swing"}},
+		{"5:a,5:b", {5}, {"b"}},
+		{"7", {}, {}},
+		{" 3 : x , ,1:y", {1, 3}, {"y", "x"}},
+		{"", {}, {}},
+	};
+	for (const auto& c : cases) {
+		boost::shared_ptr<frame> f = make_frame({{"events", c.text}});
+		EXPECT_EQ(f->event_frames(), c.times) << c.text;
+		EXPECT_EQ(f->event_names(), c.names) << c.text;
+	}
+
+	boost::shared_ptr<frame> f = make_frame({{"events", "10:40:swing,20:step"}});
+	ASSERT_NE(f->get_event(40), nullptr);
+	EXPECT_EQ(*f->get_event(40), "swing");
+	EXPECT_EQ(*f->get_event(20), "step");
+	EXPECT_EQ(f->get_event(21), nullptr);
+	EXPECT_EQ(f->get_event(0), nullptr);
+}
+
+TEST(frame, sounds_and_hit_frames_are_lists)
+{
+	boost::shared_ptr<frame> f =
+	    make_frame({{"sound", "a.wav, b.wav,,c.wav"}, {"hit_frames", "1, 3"}, {"frames", "4"}, {"duration", "5"}});
+	EXPECT_EQ(f->sounds(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+	EXPECT_EQ(f->hit_frames(), (std::vector<int>{1, 3}));
+	const struct {
+		int time;
+		bool hit;
+	} cases[] = {{0, false}, {4, false}, {5, true}, {9, true}, {10, false}, {15, true}, {100, true}};
+	for (const auto& c : cases) {
+		EXPECT_EQ(f->is_hit_frame(c.time), c.hit) << c.time;
+	}
+	EXPECT_FALSE(make_frame({{"frames", "4"}, {"duration", "5"}})->is_hit_frame(0));
+
+	EXPECT_THROW(make_frame({{"hit_frames", "1,x"}}), boost::bad_lexical_cast);
+	EXPECT_THROW(make_frame({{"hit_frames", "2.5"}}), boost::bad_lexical_cast);
+}
+
+TEST(frame, collision_areas_in_name_order)
+{
+	boost::shared_ptr<frame> f = make_frame({{"rect", "0,0,9,19"},
+	                                         {"scale", "2"},
+	                                         {"zeta_area", "all"},
+	                                         {"attack_area", "solid:4,2,20,30"},
+	                                         {"body_area", "0,0,3,3"},
+	                                         {"gone_area", "none"},
+	                                         {"solid_area", "0,0,1,1"},
+	                                         {"platform_area", "0,0,1,1"},
+	                                         {"prefix_area", "solid:"},
+	                                         {"_area", "0,0,1,1"},
+	                                         {"areas", "0,0,1,1"}});
+	const std::vector<frame::collision_area>& areas = f->collision_areas();
+	ASSERT_EQ(areas.size(), 4u);
+	EXPECT_EQ(areas[0].name, "attack");
+	EXPECT_EQ(areas[0].area, rect(8, 4, 34, 58));
+	EXPECT_TRUE(areas[0].no_alpha_check);
+	EXPECT_EQ(areas[1].name, "body");
+	EXPECT_EQ(areas[1].area, rect(0, 0, 8, 8));
+	EXPECT_FALSE(areas[1].no_alpha_check);
+	// Exactly the prefix is read as a rectangle text (which holds none).
+	EXPECT_EQ(areas[2].name, "prefix");
+	EXPECT_FALSE(areas[2].no_alpha_check);
+	EXPECT_EQ(areas[2].area.w(), 0);
+	EXPECT_EQ(areas[3].name, "zeta");
+	EXPECT_EQ(areas[3].area, rect(0, 0, 20, 40));
+	EXPECT_TRUE(f->has_collision_areas());
+
+	// The solidity keys still make the frame's solid shape.
+	ASSERT_TRUE(f->solid());
+	EXPECT_EQ(f->solid()->area(), rect(0, 0, 4, 4));
+}
+
+TEST(frame, pivot_tracks_cover_one_pass)
+{
+	const struct {
+		const char* name;
+		objects_test::attributes attrs;
+		std::size_t entries;
+	} cases[] = {
+		{"one point", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4"}}, 20},
+		{"one point reversed", {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}, {"pivot_hand", "3,4"}}, 40},
+		{"two points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4,5,6"}}, 20},
+		{"three points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "1,1,2,2,3,3"}}, 18},
+		{"no duration", {{"pivot_hand", "1,1,2,2"}}, 2},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		boost::shared_ptr<frame> f = make_frame(c.attrs);
+		ASSERT_EQ(f->pivots().size(), 1u);
+		EXPECT_EQ(f->pivots()[0].name, "hand");
+		EXPECT_EQ(f->pivots()[0].points.size(), c.entries);
+	}
+
+	boost::shared_ptr<frame> f = make_frame(
+	    {{"frames", "2"}, {"duration", "2"}, {"reverse", "yes"}, {"pivot_hand", "1,2,3,4"}, {"feet_x", "5"}, {"feet_y", "6"}});
+	// Two points, two entries each, then the whole track backwards.
+	const std::vector<point> expected = {point(1, 2), point(1, 2), point(3, 4), point(3, 4),
+	                                     point(3, 4), point(3, 4), point(1, 2), point(1, 2)};
+	EXPECT_EQ(f->pivots()[0].points, expected);
+	EXPECT_EQ(f->pivot("hand", 2), point(3, 4));
+	EXPECT_EQ(f->pivot("hand", 7), point(1, 2));
+	EXPECT_EQ(f->pivot("hand", 1000), point(1, 2));
+	EXPECT_EQ(f->pivot("hand", -1), point(10, 12));
+	EXPECT_EQ(f->pivot("foot", 0), point(10, 12));
+
+	EXPECT_TRUE(make_frame({{"pivot_", "1,2"}, {"pivot_x", ""}})->pivots().empty());
+}
+
+TEST(frame, bad_tables_are_rejected)
+{
+	std::string too_many;
+	for (int i = 0; i < 1026; ++i) {
+		too_many += "0,";
+	}
+	const struct {
+		const char* name;
+		objects_test::attributes attrs;
+	} cases[] = {
+		{"odd pivot list", {{"pivot_hand", "1,2,3"}}},
+		{"pivot list too long", {{"pivot_hand", too_many}}},
+		{"picture table not in eights", {{"frame_info", "0,0,0,0,0,0,0"}}},
+		{"picture table with the wrong count", {{"frames", "2"}, {"frame_info", "0,0,0,0,0,0,0,0"}}},
+		{"picture table too long", {{"frame_info", too_many}}},
+		{"picture outside a missing image", {{"rect", "0,0,1,1"}, {"frame_info", "0,0,0,0,0,0,2,2"}}},
+		{"margins that do not add up", {{"rect", "0,0,1,1"}, {"frame_info", "1,0,0,0,0,0,0,0"}}},
+		{"negative margins", {{"rect", "0,0,1,1"}, {"frame_info", "-2,-2,0,0,0,0,4,4"}}},
+		{"no pictures", {{"frames", "0"}}},
+		{"negative picture count", {{"frames", "-3"}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(make_frame(c.attrs), frame::error);
+		EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+	}
+
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(make_frame({{"pivot_hand", "1,2,3"}}), frame::error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n");
+
+	// An empty picture of an empty image is consistent.
+	boost::shared_ptr<frame> f = make_frame({{"frame_info", "0,0,0,0,0,0,0,0"}});
+	ASSERT_EQ(f->frames().size(), 1u);
+}
+
+struct timing_case {
+	int from, to, picture;
+};
+
+TEST(frame, picture_index_over_time)
+{
+	const struct {
+		const char* name;
+		objects_test::attributes attrs;
+		int duration;
+		std::vector<timing_case> times;
+	} cases[] = {
+		{"forwards", {{"frames", "4"}, {"duration", "5"}}, 20, {{0, 4, 0}, {5, 9, 1}, {15, 19, 3}, {20, 60, 3}}},
+		{"ping-pong",
+		 {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}},
+		 40,
+		 {{0, 4, 0}, {20, 24, 3}, {25, 29, 2}, {35, 39, 0}, {40, 80, 3}}},
+		{"backwards",
+		 {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}},
+		 20,
+		 {{0, 4, 3}, {5, 9, 2}, {15, 19, 0}, {20, 60, 0}}},
+		{"backwards ping-pong",
+		 {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
+		 40,
+		 {{0, 4, 3}, {20, 24, 0}, {25, 29, 1}, {35, 39, 3}, {40, 80, 3}}},
+		{"no duration", {{"frames", "4"}, {"duration", "0"}}, 0, {{0, 50, 0}}},
+		{"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		boost::shared_ptr<frame> f = make_frame(c.attrs);
+		EXPECT_EQ(f->duration(), c.duration);
+		for (const timing_case& t : c.times) {
+			for (int time = t.from; time <= t.to; ++time) {
+				EXPECT_EQ(f->frame_number(time), t.picture) << "time " << time;
+			}
+		}
+	}
+}
+
+} // namespace

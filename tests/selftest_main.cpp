@@ -1,0 +1,61 @@
+// The engine's registered self-tests, benchmarks and utilities, run from the command line.
+#include "core/string_utils.hpp"
+#include "core/unit_test.hpp"
+#include "game/preferences.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const usage = "usage: quillby_selftests [--failing-tests] [--benchmarks[=NAME,...] | --utility=NAME [ARGS...]]\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	// The benchmark runner reads SDL's millisecond clock.
+	if (SDL_Init(0) != 0) {
+		std::fprintf(stderr, "quillby_selftests: could not init SDL: %s\n", SDL_GetError());
+		return 1;
+	}
+
+	bool run_benchmarks = false;
+	bool have_benchmark_names = false;
+	std::vector<std::string> benchmark_names;
+	for (int i = 1; i < argc; ++i) {
+		const std::string arg = argv[i];
+		if (arg == "--failing-tests") {
+			preferences::set_run_failing_tests(true);
+		} else if (arg == "--benchmarks") {
+			run_benchmarks = true;
+		} else if (string_starts_with(arg, "--benchmarks=")) {
+			run_benchmarks = true;
+			have_benchmark_names = true;
+			split_into(string_after_prefix(arg, "--benchmarks="), benchmark_names, ',',
+			           DROP_EMPTY_PIECES | STRIP_PIECES);
+		} else if (string_starts_with(arg, "--utility=")) {
+			// Everything after the utility's name belongs to the utility.
+			const std::vector<std::string> utility_args(argv + i + 1, argv + argc);
+			test::run_utility(string_after_prefix(arg, "--utility="), utility_args);
+			SDL_Quit();
+			return 0;
+		} else {
+			std::fprintf(stderr, "quillby_selftests: unknown option '%s'\n%s", arg.c_str(), usage);
+			SDL_Quit();
+			return 1;
+		}
+	}
+
+	int status = 0;
+	if (run_benchmarks) {
+		test::run_benchmarks(have_benchmark_names ? &benchmark_names : nullptr);
+	} else {
+		status = test::run_tests() ? 0 : 1;
+	}
+	SDL_Quit();
+	return status;
+}

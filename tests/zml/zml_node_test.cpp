@@ -1,0 +1,164 @@
+// Tests of the markup node model: lookups, attribute order, child indexes, strip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace {
+
+using zml::node;
+using zml::node_ptr;
+
+std::vector<std::string> attr_names(const node& n)
+{
+	std::vector<std::string> names;
+	for (node::const_attr_iterator i = n.begin_attr(); i != n.end_attr(); ++i) {
+		names.push_back(i->first);
+	}
+	return names;
+}
+
+std::vector<std::string> child_names(const node& n)
+{
+	std::vector<std::string> names;
+	for (const node_ptr& c : n.children()) {
+		names.push_back(c->name());
+	}
+	return names;
+}
+
+TEST(zml_node, absent_attribute_reads_as_shared_empty_value_without_inserting)
+{
+	node n("a");
+	n.set_attr("x", zml::value("1"));
+	const zml::value& missing = n.attr("nope");
+	EXPECT_EQ(&missing, &zml::empty_value());
+	EXPECT_EQ(&n["nope"], &zml::empty_value());
+	EXPECT_EQ(missing.str(), "");
+	EXPECT_EQ(missing.filename(), nullptr);
+	EXPECT_EQ(missing.line(), -1);
+	EXPECT_EQ(attr_names(n), std::vector<std::string>{"x"});
+}
+
+TEST(zml_node, empty_attribute_exists_but_has_attr_is_false)
+{
+	node n("a");
+	n.set_attr("e", zml::value(""));
+	EXPECT_FALSE(n.has_attr("e"));
+	EXPECT_FALSE(n.has_attr("missing"));
+	EXPECT_EQ(attr_names(n), std::vector<std::string>{"e"});
+	n.set_attr("e", zml::value("v"));
+	EXPECT_TRUE(n.has_attr("e"));
+}
+
+TEST(zml_node, set_attr_replaces_value_and_keeps_comment_and_order)
+{
+	const node_ptr n = zml::parse_zml("[a]\n# about b\nb=1\na=2\n[/a]\n");
+	const std::string file("elsewhere.cfg");
+	n->set_attr("b", zml::value("9", &file, 42));
+	EXPECT_EQ(n->attr("b").str(), "9");
+	EXPECT_EQ(n->attr("b").filename(), &file);
+	EXPECT_EQ(n->attr("b").line(), 42);
+	EXPECT_EQ(n->get_attr_comment("b"), "# about b");
+	EXPECT_EQ(n->attr_order(), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(zml_node, attribute_order_through_set_and_erase)
+{
+	const node_ptr n = zml::parse_zml("[a]\nb=1\na=2\n[/a]\n");
+	n->set_attr("c", zml::value("3"));
+	EXPECT_EQ(n->attr_order(), (std::vector<std::string>{"b", "a"}));
+	n->erase_attr("c");
+	EXPECT_EQ(n->attr_order(), (std::vector<std::string>{"b", "a"}));
+	n->erase_attr("b");
+	EXPECT_EQ(n->attr_order(), std::vector<std::string>{"a"});
+	EXPECT_EQ(attr_names(*n), std::vector<std::string>{"a"});
+	n->clear_attrs();
+	EXPECT_TRUE(attr_names(*n).empty());
+	EXPECT_EQ(n->attr_order(), std::vector<std::string>{"a"});
+}
+
+TEST(zml_node, names_iterate_in_byte_order)
+{
+	node n("a");
+	for (const char* name : {"b", "ab", "B", "a", "\xe9", "Z_"}) {
+		n.set_attr(name, zml::value("x"));
+	}
+	EXPECT_EQ(attr_names(n), (std::vector<std::string>{"B", "Z_", "a", "ab", "b", "\xe9"}));
+}
+
+TEST(zml_node, children_by_name_keep_insertion_order)
+{
+	node n("p");
+	const node_ptr x(new node("item")), y(new node("item")), other(new node("aaa"));
+	n.add_child(x);
+	n.add_child(other);
+	n.add_child(y);
+	EXPECT_EQ(n.get_child("item"), x);
+	EXPECT_EQ(n.get_child("none"), node_ptr());
+	std::vector<node_ptr> in_range;
+	for (node::child_iterator i = n.child_lower_bound("item"); i != n.child_upper_bound("item"); ++i) {
+		in_range.push_back(i->second);
+	}
+	EXPECT_EQ(in_range, (std::vector<node_ptr>{x, y}));
+	EXPECT_EQ(child_names(n), (std::vector<std::string>{"item", "aaa", "item"}));
+	const node& cn = n;
+	EXPECT_EQ(cn.get_child("item"), x);
+}
+
+TEST(zml_node, same_child_twice_and_erase_one_occurrence)
+{
+	node n("p");
+	const node_ptr x(new node("item")), y(new node("item")), stranger(new node("item"));
+	n.add_child(x);
+	n.add_child(y);
+	n.add_child(x);
+	n.erase_child(x);
+	EXPECT_EQ(n.children(), (std::vector<node_ptr>{y, x}));
+	std::vector<node_ptr> in_range;
+	for (node::child_iterator i = n.child_lower_bound("item"); i != n.child_upper_bound("item"); ++i) {
+		in_range.push_back(i->second);
+	}
+	EXPECT_EQ(in_range, (std::vector<node_ptr>{y, x}));
+	n.erase_child(stranger);
+	EXPECT_EQ(n.children().size(), 2u);
+}
+
+TEST(zml_node, clear_children_of_one_name_keeps_others_in_order)
+{
+	node n("p");
+	for (const char* name : {"item", "other", "item", "last"}) {
+		n.add_child(node_ptr(new node(name)));
+	}
+	n.clear_children("item");
+	EXPECT_EQ(child_names(n), (std::vector<std::string>{"other", "last"}));
+	EXPECT_EQ(n.get_child("item"), node_ptr());
+	n.clear_all_children();
+	EXPECT_TRUE(n.children().empty());
+	EXPECT_EQ(n.get_child("other"), node_ptr());
+}
+
+TEST(zml_node, strip_removes_comments_order_and_bases_everywhere)
+{
+	const node_ptr doc = zml::parse_zml("# top\n[doc]\n# ca\na=1\n[base:item]\nx=1\n[/item]\n"
+	                                    "# child\n[item]\n# cy\ny=2\n[/item]\n[/doc]\n");
+	const node_ptr item = doc->get_child("item");
+	ASSERT_TRUE(item);
+	ASSERT_FALSE(doc->comment().empty());
+	ASSERT_FALSE(item->comment().empty());
+	doc->strip();
+	for (const node* n : {doc.get(), item.get()}) {
+		EXPECT_EQ(n->comment(), "");
+		EXPECT_TRUE(n->attr_comments().empty());
+		EXPECT_TRUE(n->attr_order().empty());
+		EXPECT_TRUE(n->base_elements().empty());
+	}
+	EXPECT_EQ(doc->attr("a").str(), "1");
+	EXPECT_EQ(item->attr("x").str(), "1");
+	EXPECT_EQ(item->attr("y").str(), "2");
+}
+
+} // namespace

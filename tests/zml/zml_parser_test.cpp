@@ -1,0 +1,411 @@
+// Tests of the markup parser: grammar, values, comments, lines, errors and directives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/zml/support/zml_test_support.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
+
+namespace {
+
+using zml::const_node_ptr;
+using zml::node_ptr;
+using zml::parse_error;
+
+// Parses and returns the error; fails the test when the text parses.
+parse_error parse_failure(const std::string& text, bool must_have_root = true)
+{
+	try {
+		zml::parse_zml(text, must_have_root);
+	} catch (const parse_error& e) {
+		return e;
+	}
+	ADD_FAILURE() << "parsed without error: " << text;
+	return parse_error("");
+}
+
+TEST(zml_parser, unit_test_document_with_base_element)
+{
+	const node_ptr doc = zml::parse_zml(
+	    "[doc]\nattr=blah\n  [base:test]\n  x=y\n  [/test]\n  [test]\n  a=b\n  [/test]\n[/doc]\n");
+	ASSERT_TRUE(doc);
+	EXPECT_EQ(doc->name(), "doc");
+	EXPECT_EQ(doc->attr("attr").str(), "blah");
+	ASSERT_EQ(doc->children().size(), 1u);
+	const node_ptr test = doc->get_child("test");
+	ASSERT_TRUE(test);
+	EXPECT_EQ(test->prefix(), "");
+	EXPECT_EQ(test->attr("x").str(), "y");
+	EXPECT_EQ(test->attr("a").str(), "b");
+	const node_ptr base = doc->get_base_element("test");
+	ASSERT_TRUE(base);
+	EXPECT_EQ(base->prefix(), "base");
+	EXPECT_NE(base, test);
+	EXPECT_EQ(base->attr("a").str(), "");
+}
+
+TEST(zml_parser, base_defaults_apply_to_direct_children_only_and_may_be_overridden)
+{
+	const node_ptr p = zml::parse_zml("[p]\n[base:item]\na=1\nb=2\n[/item]\n[item]\nb=3\nb=4\n[/item]\n"
+	                                  "[other]\n[item]\n[/item]\n[/other]\n[/p]\n");
+	const node_ptr item = p->get_child("item");
+	ASSERT_TRUE(item);
+	EXPECT_EQ(item->attr("a").str(), "1");
+	EXPECT_EQ(item->attr("b").str(), "4");
+	const node_ptr grandchild = p->get_child("other")->get_child("item");
+	ASSERT_TRUE(grandchild);
+	EXPECT_FALSE(grandchild->has_attr("a"));
+}
+
+struct value_case {
+	const char* line;
+	const char* expected;
+};
+
+TEST(zml_parser, attribute_values)
+{
+	const value_case cases[] = {
+	    {"x=a#b", "a"},
+	    {"x=\"a#b\"", "a#b"},
+	    {"x=\"  a  \"", "a"},
+	    {"x=   ", "   "},
+	    {"x=", ""},
+	    {"x=\"a\" b \"c\"", "a b c"},
+	    {"x=\"say \\\"hi\\\"\"", "say \"hi\""},
+	    {"x=\"a\\\\b\"", "a\\b"},
+	    {"x=\"a\\tb\"", "atb"},
+	    {"x=\"a\\nb\"", "a\\nb"},
+	    {"x=\"two\nlines\"", "two\nlines"},
+	    {"x= 1, 2 ,3 ", "1, 2 ,3"},
+	    {"  x_1 = v", "v"},
+	    {"x=\"[a]\"", "[a]"},
+	};
+	for (const value_case& c : cases) {
+		const node_ptr n = zml::parse_zml(std::string("[a]\n") + c.line + "\n[/a]\n");
+		EXPECT_EQ(n->attr(n->attr_order().at(0)).str(), c.expected) << c.line;
+	}
+}
+
+TEST(zml_parser, comment_after_value_goes_to_next_item)
+{
+	const node_ptr n = zml::parse_zml("[a]\nx=a#b\n[c]\n[/c]\n# for y\ny=1\n# dropped\n[/a]\n");
+	EXPECT_EQ(n->get_child("c")->comment(), "#b");
+	EXPECT_EQ(n->get_attr_comment("y"), "# for y");
+	EXPECT_EQ(zml::parse_zml("# one\n# two\n[a]\n[/a]\n")->comment(), "# one# two");
+}
+
+TEST(zml_parser, value_lines_and_file_names)
+{
+	zml_test::scratch_dir dir;
+	dir.write("data/lines.cfg", "[a]\nx=\"1\n2\"\ny=3\nz=\"\n\n  late\"\n[/a]\n");
+	const node_ptr n = zml::parse_zml_from_file("data/lines.cfg");
+	EXPECT_EQ(n->attr("x").line(), 2);
+	EXPECT_EQ(n->attr("y").line(), 4);
+	EXPECT_EQ(n->attr("z").str(), "late");
+	EXPECT_EQ(n->attr("z").line(), 7);
+	ASSERT_NE(n->attr("x").filename(), nullptr);
+	EXPECT_EQ(*n->attr("x").filename(), "data/lines.cfg");
+	// One interned name per file, shared by every value and by later parses.
+	EXPECT_EQ(n->attr("x").filename(), n->attr("y").filename());
+	EXPECT_EQ(zml::parse_zml_from_file("data/lines.cfg")->attr("x").filename(), n->attr("x").filename());
+}
+
+TEST(zml_parser, empty_documents)
+{
+	EXPECT_FALSE(zml::parse_zml("   \n# only a comment\n", false));
+	const parse_error e = parse_failure("   \n");
+	EXPECT_EQ(e.message, " line 2: empty zml document for filename ''");
+	EXPECT_EQ(e.location, zml::no_location());
+}
+
+struct error_case {
+	std::string text;
+	std::string message;
+	// Offset of the error's location in the text; -1 for no location.
+	long offset;
+};
+
+TEST(zml_parser, errors_with_exact_messages_and_locations)
+{
+	const error_case cases[] = {
+	    {"[a]\n", " line 2: unexpected end of zml document", -1},
+	    {"[a]\n[/b]\n", " line 2: mismatch between open and close elements: 'a' vs 'b'", 4},
+	    {"[a]\n[/a]\n[b]\n[/b]\n", " line 3: multiple root elements found", 9},
+	    {"[a]\n[/a]\nx=1\n", " line 3: attributes found at root", 9},
+	    {"[/a]\n", " line 1: close element found when there are no elements", 0},
+	    {"[]", "empty element", 0},
+	    {"[a]\n[   ]\n[/a]\n", "empty element", 4},
+	    {"[a", "unexpected end of zml document while parsing element", 0},
+	    {"[a]\n  b c=1\n[/a]\n", "illegal character in zml attribute name", 7},
+	    {"[a]\nx-y=1\n[/a]\n", "illegal character in zml attribute name", 5},
+	    {"[a]\nfoo\n", "unexpected end of zml document while parsing name", 4},
+	    {"[a]\nx=1", "unexpected end of zml document while parsing value '1'", 6},
+	    {"[a]\nx=\"1\n[/a]\n", "unexpected end of zml document while parsing value '\"1\n[/a]\n'", 6},
+	    {"[a]\nx=1\nx=2\n[/a]\n", " line 3: attribute appears multiple times", 8},
+	    {"[a]\n[nosuch_template(1)]\n[/a]\n", " line 2: unrecognized template call: 'nosuch_template'\n", 24},
+	    {"[a]\n[x:y]\n[/a]\n", " line 2: unrecognized element prefix", 9},
+	    {"[a]\n@foo bar\n[/a]\n", " line 2: unrecognized @ instruction: 'foo'", 8},
+	    {"[a]\n@import", " line 2: unexpected document end while importing", 11},
+	    {"@import x.cfg\n[a]\n[/a]\n", " line 1: @import statement at top level", 13},
+	    {"[a]\n$\n[/a]\n", " line 2: unexpected characters in zml document", 4},
+	    {"[template:unit]\n[/unit]\n", " line 1: no template name found for template 'unit'", 15},
+	    {"[template:unit goblin]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin'", 22},
+	    {"[template:unit goblin(]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin('", 23},
+	    {"[a]\r\n[/b]\r\n", " line 3: mismatch between open and close elements: 'a' vs 'b'", 5},
+	    {"[base:item]\nx=1\n[/item]\n", " line 1: base element found at root", 0},
+	    {"[template:unit self_caller(x)]\nx={x}\n[self_caller(1)]\n[/unit]\n",
+	     " line 3: template 'self_caller' called inside its own definition", 37},
+	    {"[template:unit self_nester(x)]\n[inner]\n[self_nester(1)]\n[/inner]\n[/unit]\n",
+	     " line 3: template 'self_nester' called inside its own definition", 39},
+	};
+	for (const error_case& c : cases) {
+		testing::internal::CaptureStderr();
+		const parse_error e = parse_failure(c.text);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(e.message, c.message) << c.text;
+		EXPECT_FALSE(e.file_report);
+		if (c.offset < 0) {
+			EXPECT_EQ(e.location, zml::no_location()) << c.text;
+		} else {
+			EXPECT_EQ(e.location - c.text.data(), c.offset) << c.text;
+		}
+	}
+}
+
+TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
+{
+	testing::internal::CaptureStderr();
+	parse_failure("[a]\n$ rest\n[/a]\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "unexpected chars: {{{$ rest\n[/a]\n}}}\n");
+}
+
+TEST(zml_parser, nesting_is_bounded_instead_of_exhausting_the_stack)
+{
+	std::string deep;
+	for (int n = 0; n != 1000; ++n) {
+		deep += "[a]\n";
+	}
+	for (int n = 0; n != 1000; ++n) {
+		deep += "[/a]\n";
+	}
+	EXPECT_TRUE(zml::parse_zml(deep));
+	std::string deeper;
+	for (int n = 0; n != 200000; ++n) {
+		deeper += "[a]";
+	}
+	const parse_error e = parse_failure(deeper);
+	EXPECT_EQ(e.message, " line 1: elements nested too deeply");
+	EXPECT_EQ(e.location - deeper.data(), 3000);
+}
+
+TEST(zml_parser, tags_strip_blanks_and_may_span_lines)
+{
+	const node_ptr n = zml::parse_zml("[ a ]\n[\nb\n]\nx=1\n[/b]\n[/a]\n");
+	EXPECT_EQ(n->name(), "a");
+	ASSERT_TRUE(n->get_child("b"));
+	// A line break inside a tag is not counted.
+	EXPECT_EQ(n->get_child("b")->attr("x").line(), 3);
+}
+
+TEST(zml_parser, templates_expand_with_arguments)
+{
+	const node_ptr u = zml::parse_zml("[template:unit goblin(x,y)]\nx={x}\ny={y}\nk=fixed\n[/unit]\n[goblin(10,4)]\n");
+	ASSERT_TRUE(u);
+	EXPECT_EQ(u->name(), "unit");
+	EXPECT_EQ(u->attr("x").str(), "10");
+	EXPECT_EQ(u->attr("y").str(), "4");
+	EXPECT_EQ(u->attr("k").str(), "fixed");
+	EXPECT_EQ(u->attr("x").filename(), nullptr);
+	EXPECT_EQ(u->attr("x").line(), -1);
+	EXPECT_EQ(u->attr("k").line(), 4);
+
+	// Still callable from a later document; an empty piece is no argument.
+	const node_ptr later = zml::parse_zml("[goblin(10,,4)]");
+	EXPECT_EQ(later->attr("y").str(), "4");
+	EXPECT_EQ(parse_failure("[goblin(10)]").message, "incorrect number of arguments when calling 'unit'\n");
+
+	const node_ptr p = zml::parse_zml("[p]\n[item:goblin(1,2)]\nz=3\n[/item]\n[/p]\n");
+	const node_ptr item = p->get_child("item");
+	ASSERT_TRUE(item);
+	EXPECT_EQ(item->attr("x").str(), "1");
+	EXPECT_EQ(item->attr("y").str(), "2");
+	EXPECT_EQ(item->attr("z").str(), "3");
+	EXPECT_EQ(parse_failure("[p]\n[item:goblin(1,2)]\nx=5\n[/item]\n[/p]\n").message,
+	          " line 3: attribute appears multiple times");
+}
+
+TEST(zml_parser, templates_share_unchanged_parts_and_may_be_redefined)
+{
+	const node_ptr p = zml::parse_zml("[p]\n[template:box plain_box()]\nw=1\n[inner]\nq=2\n[/inner]\n[/box]\n"
+	                                  "[template:box arg_box(v)]\nw={v}\n[inner]\nq=2\n[/inner]\n[/box]\n"
+	                                  "[plain_box()]\n[plain_box()]\n[arg_box(7)]\n[/p]\n");
+	const std::vector<node_ptr> boxes = zml::get_children(p, "box");
+	ASSERT_EQ(boxes.size(), 3u);
+	EXPECT_EQ(boxes[0], boxes[1]);
+	EXPECT_EQ(boxes[2]->attr("w").str(), "7");
+	EXPECT_EQ(boxes[2]->get_child("inner")->attr("q").str(), "2");
+	EXPECT_EQ(boxes[0]->attr("w").str(), "1");
+
+	zml::parse_zml("[template:box plain_box()]\nw=redefined\n[/box]\n[box]\n[/box]\n");
+	EXPECT_EQ(zml::parse_zml("[plain_box()]")->attr("w").str(), "redefined");
+	// An element expanded earlier keeps what it was given.
+	EXPECT_EQ(boxes[0]->attr("w").str(), "1");
+}
+
+TEST(zml_parser, argument_holding_its_own_placeholder_terminates)
+{
+	const node_ptr n = zml::parse_zml("[template:t echo(a,b)]\nv={a}-{b}\n[/t]\n[echo({a}{a},{a})]\n");
+	EXPECT_EQ(n->attr("v").str(), "{a}{a}-{a}");
+}
+
+TEST(zml_parser, parses_on_several_threads_at_once)
+{
+	zml::parse_zml("[template:unit threaded_unit(n)]\nn={n}\n[/unit]\n[unit]\n[/unit]\n");
+	std::vector<std::thread> threads;
+	std::vector<int> ok(8, 0);
+	for (int t = 0; t != 8; ++t) {
+		threads.emplace_back([t, &ok]() {
+			for (int n = 0; n != 200; ++n) {
+				const std::string arg = std::to_string(t * 1000 + n);
+				const node_ptr doc = zml::parse_zml("[d]\n[threaded_unit(" + arg + ")]\n[template:x per_thread_" +
+				                                    std::to_string(t) + "()]\n[/x]\n[/d]\n");
+				if (doc->get_child("unit")->attr("n").str() != arg) {
+					return;
+				}
+			}
+			ok[t] = 1;
+		});
+	}
+	for (std::thread& t : threads) {
+		t.join();
+	}
+	EXPECT_EQ(ok, std::vector<int>(8, 1));
+}
+
+class zml_directives : public testing::Test {
+protected:
+	// Returns the full report of a file that fails to parse.
+	std::string file_failure(const std::string& fname)
+	{
+		try {
+			zml::parse_zml_from_file(fname);
+		} catch (const parse_error& e) {
+			EXPECT_TRUE(e.file_report);
+			return e.message;
+		}
+		ADD_FAILURE() << fname << " parsed without error";
+		return std::string();
+	}
+
+	zml_test::scratch_dir dir_;
+};
+
+TEST_F(zml_directives, import_and_include_add_the_root_of_another_file)
+{
+	dir_.write("data/part.cfg", "[part]\nn=1\n[/part]\n");
+	dir_.write("data/nothing.cfg", "  # only a comment\n");
+	const node_ptr n = zml::parse_zml("[a]\n@import part.cfg\n@include part.cfg\n@include nothing.cfg\n[/a]\n");
+	ASSERT_EQ(n->children().size(), 2u);
+	EXPECT_EQ(n->children()[0]->attr("n").str(), "1");
+	EXPECT_EQ(*n->children()[0]->attr("n").filename(), "data/part.cfg");
+}
+
+TEST_F(zml_directives, import_of_empty_or_missing_file_fails)
+{
+	dir_.write("data/nothing.cfg", "  # only a comment\n");
+	dir_.write("data/imports_nothing.cfg", "[a]\n@import nothing.cfg\n[/a]\n");
+	EXPECT_NE(file_failure("data/imports_nothing.cfg")
+	              .find("Error parsing ZML in data/nothing.cfg: data/nothing.cfg line 2: empty zml document for "
+	                    "filename 'data/nothing.cfg'\n"),
+	          std::string::npos);
+	// The nested file's report reaches the caller of the text entry unchanged.
+	try {
+		zml::parse_zml("[a]\n@include missing.cfg\n[/a]\n");
+		ADD_FAILURE() << "included a missing file";
+	} catch (const parse_error& e) {
+		EXPECT_TRUE(e.file_report);
+		EXPECT_NE(e.message.find(" ASSERTION FAILED: Could not read file: data/missing.cfg\n"), std::string::npos);
+		EXPECT_EQ(e.message.find("line 2"), std::string::npos) << e.message;
+	}
+}
+
+TEST_F(zml_directives, report_of_a_located_error_shows_the_line_and_a_caret)
+{
+	dir_.write("data/bad.cfg", "[a]\n  b c=1\n[/a]\n");
+	const std::string report = file_failure("data/bad.cfg");
+	const std::string head = "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb c=1\n ^\n";
+	EXPECT_EQ(report.substr(0, head.size()), head);
+	const std::string tail = " ASSERTION FAILED: illegal character in zml attribute name\n";
+	ASSERT_GE(report.size(), tail.size());
+	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+TEST_F(zml_directives, report_counts_line_feeds_only)
+{
+	dir_.write("data/crlf.cfg", "[a]\r\nx=1\r\n[/b]\r\n");
+	const std::string report = file_failure("data/crlf.cfg");
+	EXPECT_EQ(report.substr(0, 44), "ERROR PARSING ZML IN data/crlf.cfg on line 3");
+	EXPECT_NE(report.find("data/crlf.cfg line 5: mismatch"), std::string::npos);
+}
+
+TEST_F(zml_directives, errors_without_location_name_the_file)
+{
+	dir_.write("data/open.cfg", "[a]\n");
+	EXPECT_NE(file_failure("data/open.cfg")
+	              .find(" ASSERTION FAILED: Error parsing ZML in data/open.cfg: data/open.cfg line 2: unexpected end "
+	                    "of zml document\n"),
+	          std::string::npos);
+	EXPECT_NE(file_failure("data/none.cfg").find("Could not read file: data/none.cfg"), std::string::npos);
+}
+
+TEST_F(zml_directives, import_cycles_fail_naming_the_files)
+{
+	dir_.write("data/self.cfg", "[a]\n@import self.cfg\n[/a]\n");
+	dir_.write("data/ping.cfg", "[ping]\n@import pong.cfg\n[/ping]\n");
+	dir_.write("data/pong.cfg", "[pong]\n@import ping.cfg\n[/pong]\n");
+	const std::string self = file_failure("data/self.cfg");
+	EXPECT_NE(self.find("ERROR PARSING ZML IN data/self.cfg on line 2:\n@import self.cfg\n^\n"), std::string::npos);
+	EXPECT_NE(self.find("@import cycle: 'data/self.cfg' is already being read (data/self.cfg -> data/self.cfg)"),
+	          std::string::npos);
+	const std::string ping = file_failure("data/ping.cfg");
+	EXPECT_NE(ping.find("'data/ping.cfg' is already being read (data/ping.cfg -> data/pong.cfg -> data/ping.cfg)"),
+	          std::string::npos);
+	// Reading a file twice side by side is no cycle.
+	dir_.write("data/leaf.cfg", "[leaf]\n[/leaf]\n");
+	dir_.write("data/twice.cfg", "[t]\n@import leaf.cfg\n@import leaf.cfg\n[/t]\n");
+	EXPECT_EQ(zml::parse_zml_from_file("data/twice.cfg")->children().size(), 2u);
+}
+
+TEST_F(zml_directives, include_at_top_level)
+{
+	dir_.write("data/templates_only.cfg", "[template:w top_level_widget(c)]\ncolour={c}\n[/w]\n");
+	dir_.write("data/element.cfg", "[e]\n[/e]\n");
+	const node_ptr w = zml::parse_zml("@include templates_only.cfg\n[top_level_widget(red)]\n");
+	EXPECT_EQ(w->attr("colour").str(), "red");
+	const std::string text = "[template:w unused_here()]\n[/w]\n@include element.cfg\n[a]\n[/a]\n";
+	const parse_error e = parse_failure(text);
+	EXPECT_EQ(e.message, " line 3: @include of an element at top level: 'data/element.cfg'");
+	EXPECT_EQ(e.location - text.data(), 32);
+}
+
+TEST_F(zml_directives, preprocessor_includes_are_expanded_in_files)
+{
+	dir_.write("data/attrs.inc", "x=1\n");
+	dir_.write("data/pre.cfg", "[a]\n@include \"data/attrs.inc\"\ny=2\n[/a]\n");
+	const node_ptr n = zml::parse_zml_from_file("data/pre.cfg");
+	EXPECT_EQ(n->attr("x").str(), "1");
+	EXPECT_EQ(n->attr("y").str(), "2");
+}
+
+TEST(zml_parser_death, top_level_prints_the_report_and_exits)
+{
+	parse_error e("REPORT LINE\n");
+	e.file_report = true;
+	EXPECT_EXIT(zml::report_parse_error_and_exit(e), testing::ExitedWithCode(1), "^REPORT LINE\n$");
+}
+
+} // namespace

@@ -1,0 +1,659 @@
+// The zml parser: one pass over the text into a node tree, with directives,
+// base elements, templates, schema checks and the error reports of files.
+#include "zml/zml_parser.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/preprocessor.hpp"
+#include "core/string_utils.hpp"
+#include "core/thread.hpp"
+#include "core/unit_test.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_schema.hpp"
+#include "zml/zml_template_internal.hpp"
+#include "zml/zml_utils.hpp"
+
+namespace zml {
+
+namespace {
+
+// Elements open at once. Real documents nest a handful of levels; a text that
+// nests deeper than this is refused, because the tree would be too deep to
+// write, copy or even free without exhausting the stack.
+const std::size_t max_element_depth = 1000;
+
+const std::string& empty_string()
+{
+	static const std::string* s = new std::string;
+	return *s;
+}
+
+// The parser's own byte classes: plain ASCII, whatever locale is in force.
+bool is_space(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_line_break(char c) { return c == '\r' || c == '\n'; }
+
+bool is_name_char(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Interned file names: every value points at one shared, never freed copy.
+typedef std::map<std::string, const std::string*> file_name_map;
+
+file_name_map& source_file_names()
+{
+	static file_name_map* names = new file_name_map;
+	return *names;
+}
+
+threading::mutex& source_file_names_mutex()
+{
+	static threading::mutex* m = new threading::mutex;
+	return *m;
+}
+
+const int force_table_construction = (source_file_names(), source_file_names_mutex(), no_location(), 0);
+
+const std::string* intern_file_name(const std::string& fname)
+{
+	{
+		threading::lock lck(source_file_names_mutex());
+		const file_name_map::const_iterator i = source_file_names().find(fname);
+		if (i != source_file_names().end()) {
+			return i->second;
+		}
+	}
+	// Allocated without the lock held. When another thread stored the name in
+	// between, its string is used and this one was never handed out.
+	std::unique_ptr<const std::string> made(new std::string(fname));
+	threading::lock lck(source_file_names_mutex());
+	const std::pair<file_name_map::iterator, bool> entry =
+	    source_file_names().insert(file_name_map::value_type(fname, made.get()));
+	if (entry.second) {
+		made.release();
+	}
+	return entry.first->second;
+}
+
+// The files this thread is reading right now through parse_zml_from_file,
+// outermost first: a directive naming one of them would recurse without end.
+thread_local std::vector<std::string> files_being_read;
+
+struct file_being_read {
+	explicit file_being_read(const std::string& fname) { files_being_read.push_back(fname); }
+	~file_being_read() { files_being_read.pop_back(); }
+	file_being_read(const file_being_read&) = delete;
+	file_being_read& operator=(const file_being_read&) = delete;
+};
+
+std::string parse_element(const char*& pos, const char* end)
+{
+	const char* const open = pos;
+	const char* close = open + 1;
+	while (close != end && *close != ']') {
+		++close;
+	}
+	if (close == end) {
+		throw parse_error("unexpected end of zml document while parsing element", open);
+	}
+	std::string text(open + 1, close);
+	strip(text);
+	pos = close + 1;
+	if (text.empty()) {
+		throw parse_error("empty element", open);
+	}
+	return text;
+}
+
+std::string parse_name(const char*& pos, const char* end)
+{
+	const char* const start = pos;
+	const char* eq = start;
+	while (eq != end && *eq != '=') {
+		++eq;
+	}
+	if (eq == end) {
+		throw parse_error("unexpected end of zml document while parsing name", start);
+	}
+	pos = eq;
+	std::string name(start, eq);
+	strip(name);
+	for (std::string::size_type n = 0; n != name.size(); ++n) {
+		if (!is_name_char(name[n])) {
+			throw parse_error("illegal character in zml attribute name", start + n);
+		}
+	}
+	return name;
+}
+
+std::string parse_value(const char*& pos, const char* end, int& line, int& value_line)
+{
+	value_line = line;
+	std::string text;
+	const char* const value_start = pos;
+	while (pos != end) {
+		const char c = *pos;
+		if (is_line_break(c) || c == '#') {
+			break;
+		}
+		if (c != '"') {
+			text += c;
+			++pos;
+			continue;
+		}
+		++pos;
+		for (;;) {
+			if (pos == end) {
+				break;
+			}
+			if (*pos == '"') {
+				++pos;
+				break;
+			}
+			if (*pos == '\\' && pos + 1 != end) {
+				++pos;
+				// A backslash before n stays: the line-feed escape reaches later consumers.
+				if (*pos == 'n') {
+					text += '\\';
+				}
+			}
+			if (is_line_break(*pos)) {
+				++line;
+			}
+			text += *pos;
+			++pos;
+		}
+	}
+	if (pos == end) {
+		throw parse_error(
+		    "unexpected end of zml document while parsing value '" + std::string(value_start, end) + "'",
+		    value_start);
+	}
+
+	std::string::size_type first = 0;
+	int line_feeds = 0;
+	while (first != text.size() && is_space(text[first])) {
+		if (text[first] == '\n') {
+			++line_feeds;
+		}
+		++first;
+	}
+	if (first != text.size()) {
+		std::string::size_type last = text.size();
+		while (is_space(text[last - 1])) {
+			--last;
+		}
+		text = text.substr(first, last - first);
+		value_line += line_feeds;
+	}
+	return text;
+}
+
+struct open_element {
+	node_ptr el;
+	std::map<std::string, node_ptr> scope_bases;
+	bool from_base;
+	// The template this element defines, when it is a definition: a call of it
+	// inside its own definition would make the element a descendant of itself.
+	zml_template* defines;
+};
+
+class parser {
+public:
+	parser(const std::string& fname, const std::string& text, bool must_have_root, const schema* s)
+	    : fname_(fname), begin_(text.data()), end_(text.data() + text.size()), pos_(begin_),
+	      must_have_root_(must_have_root), root_schema_(s), line_(1), token_(begin_)
+	{
+		schemas_.push_back(nullptr);
+		fname_ptr_ = intern_file_name(fname);
+	}
+
+	node_ptr run()
+	{
+		for (;;) {
+			skip_space();
+			if (pos_ == end_) {
+				if (must_have_root_ && !result_) {
+					fail("empty zml document for filename '" + fname_ + "'");
+				}
+				if (!stack_.empty()) {
+					fail("unexpected end of zml document");
+				}
+				return result_;
+			}
+			token_ = pos_;
+			try {
+				switch (*pos_) {
+				case '[':
+					element_tag();
+					break;
+				case '@':
+					directive();
+					break;
+				case '#':
+					comment();
+					break;
+				default:
+					if (is_name_char(*pos_)) {
+						attribute();
+					} else {
+						unexpected();
+					}
+				}
+			} catch (const schema_error& e) {
+				fail(e.message);
+			}
+		}
+	}
+
+private:
+	[[noreturn]] void fail(const std::string& text, const char* loc = no_location())
+	{
+		std::ostringstream msg;
+		msg << fname_ << " line " << line_ << ": " << text;
+		throw parse_error(msg.str(), loc);
+	}
+
+	void skip_space()
+	{
+		while (pos_ != end_ && is_space(*pos_)) {
+			if (is_line_break(*pos_)) {
+				++line_;
+			}
+			++pos_;
+		}
+	}
+
+	void element_tag()
+	{
+		std::string text = parse_element(pos_, end_);
+		if (text[0] == '/') {
+			close_tag(text.substr(1));
+		} else {
+			open_tag(text);
+		}
+	}
+
+	void close_tag(const std::string& close_name)
+	{
+		if (stack_.empty()) {
+			fail("close element found when there are no elements", token_);
+		}
+		if (close_name != stack_.back().el->name()) {
+			fail("mismatch between open and close elements: '" + stack_.back().el->name() + "' vs '" +
+			         close_name + "'",
+			     token_);
+		}
+		if (schemas_.back()) {
+			schemas_.back()->validate_node(stack_.back().el);
+		}
+		schemas_.pop_back();
+		stack_.pop_back();
+	}
+
+	void open_tag(const std::string& text)
+	{
+		const char* const after_tag = pos_;
+		if (stack_.empty()) {
+			if (result_) {
+				fail("multiple root elements found", token_);
+			}
+			schemas_.push_back(root_schema_);
+		} else {
+			if (stack_.size() >= max_element_depth) {
+				fail("elements nested too deeply", token_);
+			}
+			schemas_.push_back(schemas_.back() ? schemas_.back()->get_element_schema(text) : nullptr);
+		}
+		const schema* const element_schema = schemas_.back();
+
+		std::string prefix;
+		std::string name = text;
+		const std::string::size_type colon = text.find(':');
+		if (colon != std::string::npos) {
+			prefix = text.substr(0, colon);
+			name = text.substr(colon + 1);
+		}
+
+		node_ptr template_base;
+		if (prefix != "template" && name.find('(') != std::string::npos) {
+			const std::string::size_type paren = name.find('(');
+			const std::string::size_type close = name.find(')', paren + 1);
+			const std::string args = name.substr(
+			    paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
+			name.erase(paren);
+			const std::vector<std::string> arg_values = split(args, ',', DROP_EMPTY_PIECES | STRIP_PIECES);
+
+			const zml_template_ptr t = find_template(name);
+			if (!t) {
+				fail("unrecognized template call: '" + name + "'\n", after_tag);
+			}
+			for (const open_element& e : stack_) {
+				if (e.defines == t.get()) {
+					fail("template '" + name + "' called inside its own definition", token_);
+				}
+			}
+			node_ptr el = call_template(*t, arg_values);
+			ASSERT_LOG(el, "el");
+			if (prefix.empty()) {
+				if (stack_.empty()) {
+					result_ = el;
+				} else {
+					stack_.back().el->add_child(el);
+				}
+				schemas_.pop_back();
+				return;
+			}
+			template_base = el;
+			name = prefix;
+			prefix.clear();
+		}
+
+		node_ptr el(new node(name));
+		bool from_base = false;
+		if (!stack_.empty()) {
+			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases.find(name);
+			if (base != stack_.back().scope_bases.end()) {
+				el = deep_copy(base->second);
+				from_base = true;
+			}
+		}
+		el->set_schema(element_schema);
+		if (template_base) {
+			merge_over(template_base, el);
+		}
+		if (!pending_comment_.empty()) {
+			el->set_comment(pending_comment_);
+			pending_comment_.clear();
+		}
+
+		zml_template* defines = nullptr;
+		if (prefix == "template") {
+			el = template_definition(name, after_tag, defines);
+			from_base = false;
+		} else if (prefix == "base") {
+			if (stack_.empty()) {
+				fail("base element found at root", token_);
+			}
+			el->set_prefix("base");
+			stack_.back().scope_bases[name] = el;
+			stack_.back().el->set_base_element(name, el);
+		} else if (prefix.empty()) {
+			if (stack_.empty()) {
+				result_ = el;
+			} else {
+				stack_.back().el->add_child(el);
+			}
+		} else {
+			fail("unrecognized element prefix", after_tag);
+		}
+		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines});
+	}
+
+	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
+	{
+		const std::string::size_type blank = name.find(' ');
+		if (blank == std::string::npos) {
+			fail("no template name found for template '" + name + "'", after_tag);
+		}
+		const std::string element = name.substr(0, blank);
+		std::string::size_type start = blank + 1;
+		while (start != name.size() && is_space(name[start])) {
+			++start;
+		}
+		const std::string::size_type open = name.find('(', start);
+		const std::string::size_type close = open == std::string::npos ? open : name.find(')', open + 1);
+		if (close == std::string::npos) {
+			fail("no arg list found for template '" + name + "'", after_tag);
+		}
+		zml_template_ptr t(new zml_template);
+		t->node.reset(new node(element));
+		const std::string args = name.substr(open + 1, close - open - 1);
+		if (!args.empty()) {
+			for (const std::string& arg : split(args, ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+				t->arg_names.push_back("{" + arg + "}");
+			}
+		}
+		std::string template_name = name.substr(start, open - start);
+		strip(template_name);
+		store_template(template_name, t);
+		defines = t.get();
+		// Keep the definition alive while it is open, whatever later
+		// definitions of the same name do to the registry.
+		definitions_.push_back(t);
+		return t->node;
+	}
+
+	void attribute()
+	{
+		if (stack_.empty()) {
+			fail("attributes found at root", token_);
+		}
+		const std::string name = parse_name(pos_, end_);
+		++pos_;
+		int value_line = line_;
+		const std::string text = parse_value(pos_, end_, line_, value_line);
+		if (schemas_.back()) {
+			schemas_.back()->validate_attribute(name, text);
+		}
+		open_element& top = stack_.back();
+		if (!top.from_base && top.el->has_attr(name)) {
+			fail("attribute appears multiple times", token_);
+		}
+		top.el->set_attr(name, value(text, fname_ptr_, value_line));
+		top.el->add_attr_order(name);
+		if (!pending_comment_.empty()) {
+			top.el->set_attr_comment(name, pending_comment_);
+			pending_comment_.clear();
+		}
+	}
+
+	void directive()
+	{
+		++pos_;
+		const char* const word_start = pos_;
+		while (pos_ != end_ && !is_space(*pos_)) {
+			++pos_;
+		}
+		const std::string word(word_start, pos_);
+		if (word != "import" && word != "include") {
+			fail("unrecognized @ instruction: '" + word + "'", pos_);
+		}
+		if (pos_ == end_) {
+			fail("unexpected document end while importing", end_);
+		}
+		++pos_;
+		const char* const file_start = pos_;
+		while (pos_ != end_ && !is_space(*pos_)) {
+			++pos_;
+		}
+		const std::string file(file_start, pos_);
+		const bool is_import = word == "import";
+		if (stack_.empty() && is_import) {
+			fail("@import statement at top level", pos_);
+		}
+		const std::string path = "data/" + file;
+		for (const std::string& reading : files_being_read) {
+			if (reading == path) {
+				std::string chain;
+				for (const std::string& f : files_being_read) {
+					chain += f + " -> ";
+				}
+				fail("@" + word + " cycle: '" + path + "' is already being read (" + chain + path + ")", token_);
+			}
+		}
+		const node_ptr child = parse_zml_from_file(path, nullptr, is_import);
+		if (child) {
+			if (stack_.empty()) {
+				fail("@include of an element at top level: '" + path + "'", token_);
+			}
+			stack_.back().el->add_child(child);
+		}
+	}
+
+	void comment()
+	{
+		while (pos_ != end_ && !is_line_break(*pos_)) {
+			++pos_;
+		}
+		pending_comment_.append(token_, pos_);
+	}
+
+	void unexpected()
+	{
+		std::cerr << "unexpected chars: {{{" << std::string(pos_, end_) << "}}}\n";
+		fail("unexpected characters in zml document", pos_);
+	}
+
+	const std::string& fname_;
+	const std::string* fname_ptr_;
+	const char* const begin_;
+	const char* const end_;
+	const char* pos_;
+	const bool must_have_root_;
+	const schema* const root_schema_;
+	int line_;
+	const char* token_;
+	std::string pending_comment_;
+	node_ptr result_;
+	std::vector<open_element> stack_;
+	std::vector<const schema*> schemas_;
+	std::vector<zml_template_ptr> definitions_;
+};
+
+node_ptr parse_zml_internal(const std::string& fname, const std::string& text, bool must_have_root,
+                            const schema* s)
+{
+	parser p(fname, text, must_have_root, s);
+	return p.run();
+}
+
+// The caret report of an error located inside a file's text.
+std::string located_report(const std::string& fname, const std::string& text, const char* loc)
+{
+	const char* const begin = text.data();
+	const char* const end = begin + text.size();
+	const char* line_start = loc;
+	if (loc != begin && *loc != '\n') {
+		line_start = loc;
+		while (line_start != begin && *(line_start - 1) != '\n') {
+			--line_start;
+		}
+		if (line_start != begin) {
+			--line_start;
+		}
+		while (line_start < loc && is_space(*line_start)) {
+			++line_start;
+		}
+	}
+	const char* line_end = loc;
+	while (line_end != end && *line_end != '\n') {
+		++line_end;
+	}
+	int line = 1;
+	for (const char* p = begin; p != line_start; ++p) {
+		if (*p == '\n') {
+			++line;
+		}
+	}
+	std::ostringstream out;
+	out << "ERROR PARSING ZML IN " << fname << " on line " << line << ":\n"
+	    << std::string(line_start, line_end) << "\n"
+	    << std::string(loc - line_start, ' ') << "^\n";
+	return out.str();
+}
+
+// The final line of a file's report, in the form of the program's assertions.
+#define QUILLBY_ZML_FILE_REPORT_(text_expr)                                                                    \
+	[&]() {                                                                                                    \
+		std::ostringstream report_;                                                                            \
+		report_ << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: " << text_expr << "\n";                  \
+		return report_.str();                                                                                  \
+	}()
+
+parse_error file_failure(const std::string& report)
+{
+	parse_error e(report);
+	e.file_report = true;
+	return e;
+}
+
+} // namespace
+
+const char* no_location()
+{
+	static const std::string* nothing = new std::string;
+	return nothing->data() + nothing->size();
+}
+
+parse_error::parse_error(const std::string& msg) : message(msg), location(no_location()), file_report(false) {}
+
+parse_error::parse_error(const std::string& msg, const char* loc) : message(msg), location(loc), file_report(false)
+{
+}
+
+node_ptr parse_zml_from_file(const std::string& fname, const schema* s, bool must_have_root)
+{
+	const file_being_read guard(fname);
+	const std::string text = preprocess(read_file(fname));
+	if (text.empty()) {
+		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Could not read file: " << fname));
+	}
+	try {
+		return parse_zml_internal(fname, text, must_have_root, s);
+	} catch (const parse_error& e) {
+		if (e.file_report) {
+			throw;
+		}
+		const char* const begin = text.data();
+		const char* const end = begin + text.size();
+		if (e.location >= begin && e.location < end) {
+			throw file_failure(located_report(fname, text, e.location) +
+			                   QUILLBY_ZML_FILE_REPORT_(e.message));
+		}
+		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Error parsing ZML in " << fname << ": " << e.message));
+	} catch (...) {
+		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Unknown error loading ZML in " << fname));
+	}
+}
+
+node_ptr parse_zml(const std::string& text, bool must_have_root, const schema* s)
+{
+	return parse_zml_internal(empty_string(), text, must_have_root, s);
+}
+
+void report_parse_error_and_exit(const parse_error& e)
+{
+	std::cout.flush();
+	std::cerr << e.message;
+	if (e.message.empty() || e.message.back() != '\n') {
+		std::cerr << "\n";
+	}
+	std::cerr.flush();
+	std::exit(EXIT_FAILURE);
+}
+
+UNIT_TEST(zml_parser_test)
+{
+	const_node_ptr node = parse_zml(
+	    "[doc]\nattr=blah\n  [base:test]\n  x=y\n  [/test]\n  [test]\n  a=b\n  [/test]\n[/doc]\n");
+	CHECK_EQ(node->name(), "doc");
+	CHECK_EQ(node->attr("attr").str(), "blah");
+	const_node_ptr test_node = node->get_child("test");
+	CHECK(test_node != const_node_ptr(), "no child 'test'");
+	CHECK_EQ(test_node->attr("x").str(), "y");
+	CHECK_EQ(test_node->attr("a").str(), "b");
+}
+
+} // namespace zml

@@ -1,0 +1,38 @@
+// Reading zml markup text into node trees: the file and text entries and their error.
+#pragma once
+
+#include <string>
+
+#include "zml/zml_fwd.hpp"
+
+namespace zml {
+
+// The end of a process-wide empty string: a location that lies in no parsed text.
+const char* no_location();
+
+struct parse_error {
+	explicit parse_error(const std::string& msg);
+	parse_error(const std::string& msg, const char* loc);
+
+	std::string message;
+	// Where in the parsed text the error lies, or no_location().
+	const char* location;
+	// True when message is already the complete report of a file that failed to
+	// parse (the caret lines and the final line): outer parses pass it on as it is.
+	bool file_report;
+};
+
+// Reads, preprocesses and parses a file. Every failure (unreadable file, bad
+// markup, schema failure, cycles of @import or @include) throws parse_error
+// with file_report set and the full report in message; only the program's top
+// level prints it and exits (report_parse_error_and_exit).
+node_ptr parse_zml_from_file(const std::string& fname, const schema* s = nullptr, bool must_have_root = true);
+
+// Parses a text held in memory (file name ""); throws parse_error.
+node_ptr parse_zml(const std::string& text, bool must_have_root = true, const schema* s = nullptr);
+
+// For the program's top level: writes the error's report to standard error
+// and ends the program with a failure status.
+[[noreturn]] void report_parse_error_and_exit(const parse_error& e);
+
+} // namespace zml

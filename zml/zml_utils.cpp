@@ -1,0 +1,140 @@
+// Node utilities: child ranges, search by attribute, copies and merges, int lists.
+#include "zml/zml_utils.hpp"
+
+#include <cstdlib>
+
+#include "core/asserts.hpp"
+#include "core/string_utils.hpp"
+#include "core/unit_test.hpp"
+
+namespace zml {
+
+child_range get_child_range(const node_ptr& el, const std::string& name)
+{
+	return child_range(el->child_lower_bound(name), el->child_upper_bound(name));
+}
+
+const_child_range get_child_range(const const_node_ptr& el, const std::string& name)
+{
+	return const_child_range(el->child_lower_bound(name), el->child_upper_bound(name));
+}
+
+std::vector<node_ptr> get_children(const node_ptr& el, const std::string& name)
+{
+	std::vector<node_ptr> result;
+	for (child_range r = get_child_range(el, name); !child_range_empty(r); child_range_advance(r)) {
+		result.push_back(r.first->second);
+	}
+	return result;
+}
+
+std::vector<const_node_ptr> get_children(const const_node_ptr& el, const std::string& name)
+{
+	std::vector<const_node_ptr> result;
+	for (const_child_range r = get_child_range(el, name); !child_range_empty(r); child_range_advance(r)) {
+		result.push_back(r.first->second);
+	}
+	return result;
+}
+
+node_ptr find_child_with_attr(const const_node_ptr& el, const std::string& element_name,
+                              const std::string& attr_name, const std::string& attr_value)
+{
+	for (const_child_range r = get_child_range(el, element_name); !child_range_empty(r);
+	     child_range_advance(r)) {
+		if (r.first->second->attr(attr_name).str() == attr_value) {
+			return r.first->second;
+		}
+	}
+	return node_ptr();
+}
+
+void copy_attributes(const const_node_ptr& src, const node_ptr& dst)
+{
+	ASSERT_LOG(src && dst, "copy_attributes needs two elements");
+	for (node::const_attr_iterator i = src->begin_attr(); i != src->end_attr(); ++i) {
+		dst->set_attr(i->first, i->second);
+		const std::string& comment = src->get_attr_comment(i->first);
+		if (!comment.empty()) {
+			dst->set_attr_comment(i->first, comment);
+		}
+	}
+}
+
+node_ptr deep_copy(const const_node_ptr& src)
+{
+	ASSERT_LOG(src, "deep_copy of a null element");
+	node_ptr result(new node(src->name()));
+	result->set_schema(src->get_schema());
+	result->set_comment(src->comment());
+	for (const node::base_map::value_type& base : src->base_elements()) {
+		result->set_base_element(base.first, base.second);
+	}
+	for (const std::string& name : src->attr_order()) {
+		result->add_attr_order(name);
+	}
+	copy_attributes(src, result);
+	for (const node_ptr& child : src->children()) {
+		result->add_child(deep_copy(child));
+	}
+	return result;
+}
+
+void merge_over(const const_node_ptr& src, const node_ptr& dst)
+{
+	ASSERT_LOG(src && dst, "merge_over needs two elements");
+	if (!src->comment().empty()) {
+		dst->set_comment(src->comment());
+	}
+	copy_attributes(src, dst);
+	for (const node::base_map::value_type& base : src->base_elements()) {
+		dst->set_base_element(base.first, base.second);
+	}
+	// Copied first: src may be dst itself or hold it, and the loop must not
+	// walk a list it is growing.
+	const node::child_list children = src->children();
+	for (const node_ptr& child : children) {
+		dst->add_child(deep_copy(child));
+	}
+}
+
+void replace_contents(const const_node_ptr& src, const node_ptr& dst)
+{
+	ASSERT_LOG(src && dst, "replace_contents needs two elements");
+	// src may be held only by dst's own children: keep it alive while dst is cleared.
+	const const_node_ptr keep = src;
+	if (keep == dst) {
+		return;
+	}
+	dst->clear_attrs();
+	dst->clear_all_children();
+	merge_over(keep, dst);
+}
+
+std::vector<int> get_int_list(const const_node_ptr& el, const std::string& attr)
+{
+	std::vector<int> result;
+	for (const std::string& piece : split(el->attr(attr).str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		result.push_back(std::atoi(piece.c_str()));
+	}
+	return result;
+}
+
+BENCHMARK(zml_get_int)
+{
+	node_ptr el(new node("a"));
+	el->set_attr("abc", value("47"));
+	int sink = 0;
+	for (int n = 0; n < benchmark_iterations; ++n) {
+		const node_ptr copy = el;
+		const std::string& text = (*copy)["abc"].str();
+		if (!text.empty()) {
+			sink += std::atoi(text.c_str());
+		}
+	}
+	// Kept observable so the loop is not optimised away.
+	volatile int result = sink;
+	(void)result;
+}
+
+} // namespace zml

@@ -1,0 +1,49 @@
+// Walking, searching, copying and merging markup trees.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zml/zml_node.hpp"
+
+namespace zml {
+
+// The children of one name, in insertion order: use the child at first, then advance.
+typedef std::pair<node::child_iterator, node::child_iterator> child_range;
+typedef std::pair<node::const_child_iterator, node::const_child_iterator> const_child_range;
+
+child_range get_child_range(const node_ptr& el, const std::string& name);
+const_child_range get_child_range(const const_node_ptr& el, const std::string& name);
+
+inline bool child_range_empty(const child_range& range) { return range.first == range.second; }
+inline bool child_range_empty(const const_child_range& range) { return range.first == range.second; }
+inline void child_range_advance(child_range& range) { ++range.first; }
+inline void child_range_advance(const_child_range& range) { ++range.first; }
+
+std::vector<node_ptr> get_children(const node_ptr& el, const std::string& name);
+std::vector<const_node_ptr> get_children(const const_node_ptr& el, const std::string& name);
+
+// The first child of that name whose attribute has exactly that text (a
+// missing attribute matches the empty text); null when none.
+node_ptr find_child_with_attr(const const_node_ptr& el, const std::string& element_name,
+                              const std::string& attr_name, const std::string& attr_value);
+
+// Sets every attribute of src on dst (and its comment, when it has one); dst's
+// attribute order is not changed.
+void copy_attributes(const const_node_ptr& src, const node_ptr& dst);
+
+// A new tree equal to src, without its prefix; base elements are shared, not copied.
+node_ptr deep_copy(const const_node_ptr& src);
+
+// src's comment (when not empty), attributes and base elements win over dst's;
+// copies of src's children are appended after dst's own.
+void merge_over(const const_node_ptr& src, const node_ptr& dst);
+
+// dst loses its attributes and children, then src is merged over it.
+void replace_contents(const const_node_ptr& src, const node_ptr& dst);
+
+// One int per comma-separated piece of the attribute (atoi rules).
+std::vector<int> get_int_list(const const_node_ptr& el, const std::string& attr);
+
+} // namespace zml
