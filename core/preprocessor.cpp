@@ -4,15 +4,20 @@
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace {
 
 // A file that includes itself, directly or through others, would otherwise
-// recurse until the stack runs out.
-const int max_include_depth = 64;
+// recurse until the stack runs out (and a file that includes itself twice
+// would double its output at every level). A name already being expanded is
+// therefore not expanded again; the depth limit is a second guard for chains
+// of ever new names.
+const std::size_t max_include_depth = 64;
 
-std::string preprocess_at_depth(const std::string& input, int depth)
+std::string preprocess_nested(const std::string& input, std::vector<std::string>& chain)
 {
 	static const std::string directive = "@include";
 
@@ -55,11 +60,19 @@ std::string preprocess_at_depth(const std::string& input, int depth)
 		}
 
 		const std::string fname = input.substr(open_quote + 1, close_quote - open_quote - 1);
-		if (depth >= max_include_depth) {
+		if (std::find(chain.begin(), chain.end(), fname) != chain.end()) {
+			std::cerr << "ERROR: @include cycle: \"" << fname << "\" includes itself (";
+			for (const std::string& name : chain) {
+				std::cerr << name << " -> ";
+			}
+			std::cerr << fname << "); not included\n";
+		} else if (chain.size() >= max_include_depth) {
 			std::cerr << "ERROR: includes nested more than " << max_include_depth << " deep at \"" << fname
 			          << "\"; not included\n";
 		} else {
-			output += preprocess_at_depth(read_file(fname), depth + 1);
+			chain.push_back(fname);
+			output += preprocess_nested(read_file(fname), chain);
+			chain.pop_back();
 		}
 
 		// The byte after the closing quote (normally the directive's line end)
@@ -71,4 +84,8 @@ std::string preprocess_at_depth(const std::string& input, int depth)
 
 } // namespace
 
-std::string preprocess(const std::string& input) { return preprocess_at_depth(input, 0); }
+std::string preprocess(const std::string& input)
+{
+	std::vector<std::string> chain;
+	return preprocess_nested(input, chain);
+}

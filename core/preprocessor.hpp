@@ -6,5 +6,7 @@
 
 // Expands every '@include "name"' in input. Names are read relative to the
 // current directory; a file that cannot be read contributes nothing. Syntax
-// problems are reported on standard error and never stop the program.
+// problems, and a directive naming a file that is already being expanded (an
+// include cycle, which is not followed), are reported on standard error and
+// never stop the program.
 std::string preprocess(const std::string& input);

@@ -83,16 +83,42 @@ std::int64_t thousandths(const variant& v)
 	}
 }
 
+// Writes a string so that reading it back gives the same bytes. A text
+// already in tildes and free of apostrophes stays as it is; one holding both
+// an apostrophe and a tilde is written as quoted runs joined by '+', the
+// apostrophes in tildes and everything else in apostrophes.
 void append_quoted(const std::string& text, std::string& out)
 {
-	if (!text.empty() && text.front() == '~' && text.back() == '~') {
-		out += text;
+	const bool has_apostrophe = text.find('\'') != std::string::npos;
+	const bool has_tilde = text.find('~') != std::string::npos;
+	if (!has_apostrophe) {
+		if (text.size() >= 2 && text.front() == '~' && text.back() == '~') {
+			out += text;
+		} else {
+			out += '\'' + text + '\'';
+		}
 		return;
 	}
-	const char delim = text.find('\'') == std::string::npos ? '\'' : '~';
-	out += delim;
-	out += text;
-	out += delim;
+	if (!has_tilde) {
+		out += '~' + text + '~';
+		return;
+	}
+	std::size_t begin = 0;
+	while (begin < text.size()) {
+		const bool apostrophes = text[begin] == '\'';
+		std::size_t end = begin;
+		while (end < text.size() && (text[end] == '\'') == apostrophes) {
+			++end;
+		}
+		if (begin > 0) {
+			out += '+';
+		}
+		const char delim = apostrophes ? '~' : '\'';
+		out += delim;
+		out.append(text, begin, end - begin);
+		out += delim;
+		begin = end;
+	}
 }
 
 } // namespace
@@ -966,24 +992,6 @@ bool variant::operator<=(const variant& v) const
 }
 
 std::ostream& operator<<(std::ostream& s, const variant& v) { return s << v.to_debug_string(); }
-
-namespace game_logic {
-
-// Fallbacks for a program built without the formula language or without the
-// markup layer's object-reference saving; the real definitions replace them.
-
-__attribute__((weak, noinline)) variant call_function_value(const formula&, const std::string*, const std::string*,
-                                                           const formula_callable&, const std::vector<variant>&)
-{
-	std::fputs("ERROR: a function value was called in a program built without the formula language\n", stderr);
-	std::abort();
-}
-
-__attribute__((weak, noinline)) bool write_object_reference(const formula_callable&, std::string&) { return false; }
-
-__attribute__((weak, noinline)) void print_last_executed_formula() {}
-
-} // namespace game_logic
 
 UNIT_TEST(variant_decimal)
 {

@@ -66,7 +66,7 @@ private:
 		case '[': return read_list(result, depth);
 		case '{': return read_map(result, depth);
 		case '\'':
-		case '~': return read_string(result);
+		case '~': return read_strings(result);
 		case 'n':
 			if(literal("null()")) {
 				result = variant();
@@ -98,6 +98,28 @@ private:
 		}
 		result = variant(text);
 		return true;
+	}
+
+	// A text holding both quote characters has no single literal; it is
+	// written as literals joined by "+" ('it'+~'~+'s ~fine~'), read here
+	// into the one text again.
+	bool read_strings(variant& result) {
+		if(!read_string(result)) {
+			return false;
+		}
+		for(;;) {
+			skip_blanks();
+			if(i_ == end_ || *i_ != '+') {
+				return true;
+			}
+			++i_;
+			skip_blanks();
+			variant piece;
+			if(i_ == end_ || (*i_ != '\'' && *i_ != '~') || !read_string(piece)) {
+				return false;
+			}
+			result = variant(result.as_string() + piece.as_string());
+		}
 	}
 
 	bool read_reference(variant& result) {
@@ -192,28 +214,25 @@ private:
 		return true;
 	}
 
-	bool read_list(variant& result, int depth) {
+	// Items separated by commas up to the closing character; the opening
+	// one has been seen. read_item reads one item at the position.
+	template <typename ReadItem> bool read_sequence(char close, ReadItem read_item) {
 		++i_;
-		std::vector<variant> items;
 		skip_blanks();
-		if(i_ != end_ && *i_ == ']') {
+		if(i_ != end_ && *i_ == close) {
 			++i_;
-			result = variant(&items);
 			return true;
 		}
 		for(;;) {
-			variant item;
-			if(!read_value(item, depth + 1)) {
+			if(!read_item()) {
 				return false;
 			}
-			items.push_back(item);
 			skip_blanks();
 			if(i_ == end_) {
 				return false;
 			}
-			if(*i_ == ']') {
+			if(*i_ == close) {
 				++i_;
-				result = variant(&items);
 				return true;
 			}
 			if(*i_ != ',') {
@@ -223,43 +242,41 @@ private:
 		}
 	}
 
-	bool read_map(variant& result, int depth) {
-		++i_;
-		std::map<variant, variant> entries;
-		skip_blanks();
-		if(i_ != end_ && *i_ == '}') {
-			++i_;
-			result = variant(&entries);
+	bool read_list(variant& result, int depth) {
+		std::vector<variant> items;
+		const bool ok = read_sequence(']', [&] {
+			variant item;
+			if(!read_value(item, depth + 1)) {
+				return false;
+			}
+			items.push_back(item);
 			return true;
+		});
+		if(ok) {
+			result = variant(&items);
 		}
-		for(;;) {
+		return ok;
+	}
+
+	bool read_map(variant& result, int depth) {
+		std::map<variant, variant> entries;
+		const bool ok = read_sequence('}', [&] {
 			variant key, value;
 			if(!read_value(key, depth + 1)) {
 				return false;
 			}
 			skip_blanks();
-			if(!literal("->")) {
-				return false;
-			}
-			if(!read_value(value, depth + 1)) {
+			if(!literal("->") || !read_value(value, depth + 1)) {
 				return false;
 			}
 			// A repeated key keeps its last value, as a map literal does.
 			entries[key] = value;
-			skip_blanks();
-			if(i_ == end_) {
-				return false;
-			}
-			if(*i_ == '}') {
-				++i_;
-				result = variant(&entries);
-				return true;
-			}
-			if(*i_ != ',') {
-				return false;
-			}
-			++i_;
+			return true;
+		});
+		if(ok) {
+			result = variant(&entries);
 		}
+		return ok;
 	}
 
 	iterator i_;

@@ -10,11 +10,13 @@
 #include "formula/formula_tokenizer.hpp"
 #include "formula/map_formula_callable.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
 formula_error::formula_error() {}
 
-namespace {
+namespace
+{
 
 // Per thread: level loader threads compile and run formulas beside the main thread.
 thread_local const formula* last_executed_formula = nullptr;
@@ -25,37 +27,46 @@ struct call_stack_scope {
 	~call_stack_scope() { pop_call_stack(); }
 };
 
-}
+} // namespace
 
 variant call_function_value(const formula& body, const std::string* names_begin, const std::string* names_end,
-                            const formula_callable& closure, const std::vector<variant>& args) {
+                            const formula_callable& closure, const std::vector<variant>& args)
+{
 	map_formula_callable* scope = new map_formula_callable(&closure);
 	const variant holder(scope);
 	const size_t n = std::min(static_cast<size_t>(names_end - names_begin), args.size());
-	for(size_t i = 0; i != n; ++i) {
+	for (size_t i = 0; i != n; ++i) {
 		scope->add(names_begin[i], args[i]);
 	}
 	return body.execute(*scope);
 }
 
-void print_last_executed_formula() {
-	if(last_executed_formula != nullptr) {
+void print_last_executed_formula()
+{
+	if (last_executed_formula != nullptr) {
 		last_executed_formula->output_debug_info();
 	}
 }
 
-void set_string_literal_mode(bool on) { string_literal_mode_on = on; }
-bool string_literal_mode() { return string_literal_mode_on; }
+void set_string_literal_mode(bool on)
+{
+	string_literal_mode_on = on;
+}
+bool string_literal_mode()
+{
+	return string_literal_mode_on;
+}
 
 formula_ptr formula::create_optional_formula(const zml::value& val, function_symbol_table* symbols,
-                                             const formula_callable_definition* definition) {
-	if(val.str().empty()) {
+                                             const formula_callable_definition* definition)
+{
+	if (val.str().empty()) {
 		return formula_ptr();
 	}
 	try {
 		return formula_ptr(new formula(val, symbols, definition));
-	} catch(...) {
-		if(val.filename() != nullptr) {
+	} catch (...) {
+		if (val.filename() != nullptr) {
 			std::cerr << *val.filename() << " " << val.line() << ": ";
 		}
 		std::cerr << "ERROR parsing optional formula: '" << val.str() << "'\n";
@@ -63,26 +74,29 @@ formula_ptr formula::create_optional_formula(const zml::value& val, function_sym
 	}
 }
 
-formula_ptr formula::create_string_formula(const std::string& text) {
+formula_ptr formula::create_string_formula(const std::string& text)
+{
 	formula_ptr result(new formula);
 	result->expression_.reset(new internal::string_expression(text, false));
 	return result;
 }
 
-formula::formula(const zml::value& val, function_symbol_table* symbols, const formula_callable_definition* definition)
-    : text_(val.str()), source_file_(val.filename()), source_line_(val.line()) {
+formula::formula(const zml::value& val, function_symbol_table* symbols,
+                 const formula_callable_definition* definition)
+    : text_(val.str()), source_file_(val.filename()), source_line_(val.line())
+{
 	using namespace formula_tokenizer;
 	std::vector<token> tokens;
 	std::string::const_iterator i1 = text_.begin();
 	const std::string::const_iterator i2 = text_.end();
 	try {
-		while(i1 != i2) {
+		while (i1 != i2) {
 			token t = get_token(i1, i2);
-			if(t.type != TK_WHITESPACE && t.type != TK_COMMENT) {
+			if (t.type != TK_WHITESPACE && t.type != TK_COMMENT) {
 				tokens.push_back(t);
 			}
 		}
-	} catch(token_error&) {
+	} catch (token_error&) {
 		throw formula_error();
 	}
 
@@ -90,16 +104,16 @@ formula::formula(const zml::value& val, function_symbol_table* symbols, const fo
 	std::vector<size_t> open_positions;
 	long error_pos = -1;
 	std::string error_message;
-	for(size_t n = 0; n != tokens.size(); ++n) {
+	for (size_t n = 0; n != tokens.size(); ++n) {
 		const int type = tokens[n].type;
-		if(type == TK_OPEN_PAREN || type == TK_OPEN_SQUARE || type == TK_OPEN_BRACE) {
+		if (type == TK_OPEN_PAREN || type == TK_OPEN_SQUARE || type == TK_OPEN_BRACE) {
 			open_types.push_back(type);
 			open_positions.push_back(n);
-		} else if(type == TK_CLOSE_PAREN || type == TK_CLOSE_SQUARE || type == TK_CLOSE_BRACE) {
-			if(open_types.empty()) {
+		} else if (type == TK_CLOSE_PAREN || type == TK_CLOSE_SQUARE || type == TK_CLOSE_BRACE) {
+			if (open_types.empty()) {
 				error_pos = static_cast<long>(n);
 				error_message = "UNEXPECTED TOKEN: " + tokens[n].str();
-			} else if(open_types.back() + 1 == type) {
+			} else if (open_types.back() + 1 == type) {
 				open_types.pop_back();
 				open_positions.pop_back();
 			} else {
@@ -108,79 +122,83 @@ formula::formula(const zml::value& val, function_symbol_table* symbols, const fo
 			}
 		}
 	}
-	if(!open_types.empty()) {
+	if (!open_types.empty()) {
 		error_pos = static_cast<long>(open_positions.back());
 		error_message = "UNMATCHED BRACKET: " + tokens[open_positions.back()].str();
 	}
 
-	if(error_pos != -1) {
+	if (error_pos != -1) {
 		const token& bad = tokens[error_pos];
 		std::string::const_iterator line_begin = tokens.front().begin;
 		int line = source_line_;
-		for(std::string::const_iterator i = tokens.front().begin; i != bad.begin; ++i) {
-			if(*i == '\n') {
+		for (std::string::const_iterator i = tokens.front().begin; i != bad.begin; ++i) {
+			if (*i == '\n') {
 				++line;
 				line_begin = i + 1;
 			}
 		}
 		std::string::const_iterator line_end = line_begin;
-		while(line_end != tokens.back().end && *line_end != '\n') {
+		while (line_end != tokens.back().end && *line_end != '\n') {
 			++line_end;
 		}
 		std::string::const_iterator text_begin = line_begin;
-		while(text_begin != line_end && std::isspace(static_cast<unsigned char>(*text_begin))) {
+		while (text_begin != line_end && std::isspace(static_cast<unsigned char>(*text_begin))) {
 			++text_begin;
 		}
 		const std::string indent(text_begin < bad.begin ? bad.begin - text_begin : 0, ' ');
 		std::cerr << std::string(text_begin, std::max(text_begin, bad.begin)) << "\n";
 		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: ERROR WHILE PARSING FORMULA AT "
-		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " " << error_message
-		          << "\n"
+		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " "
+		          << error_message << "\n"
 		          << std::string(text_begin, line_end) << "\n"
 		          << indent << "^\n\n";
 		// The report is complete; the caller decides whether a bad formula is fatal.
 		throw formula_error();
 	}
 
-	if(tokens.empty()) {
+	if (tokens.empty()) {
 		expression_.reset(new internal::null_expression);
 		return;
 	}
 	try {
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
-	} catch(formula_error&) {
-		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":"
-		          << source_line_ << "::\n"
+	} catch (formula_error&) {
+		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
+		          << ":" << source_line_ << "::\n"
 		          << text_ << "\n";
 		throw;
 	}
 }
 
-formula::~formula() {
-	if(last_executed_formula == this) {
+formula::~formula()
+{
+	if (last_executed_formula == this) {
 		last_executed_formula = nullptr;
 	}
 }
 
-variant formula::execute(const formula_callable& variables) const {
+variant formula::execute(const formula_callable& variables) const
+{
 	last_executed_formula = this;
 	call_stack_scope scope(expression_->str().c_str());
 	return expression_->execute(variables);
 }
 
-variant formula::execute() const {
+variant formula::execute() const
+{
 	last_executed_formula = this;
 	map_formula_callable* empty = new map_formula_callable;
 	const variant holder(empty);
 	return execute(*empty);
 }
 
-void formula::output_debug_info() const {
+void formula::output_debug_info() const
+{
 	std::cerr << "FORMULA: ";
-	if(source_file_ != nullptr) {
+	if (source_file_ != nullptr) {
 		std::cerr << *source_file_ << " " << source_line_ << ": ";
 	}
 	std::cerr << text_ << "\n";
 }
 
-}
+} // namespace game_logic

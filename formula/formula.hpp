@@ -9,12 +9,16 @@
 #include "formula/formula_fwd.hpp"
 #include "zml/zml_value.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-class formula {
-public:
-	// Null when the text is empty; reports and gives null when it does not compile.
-	static formula_ptr create_optional_formula(const zml::value& val, function_symbol_table* symbols = nullptr,
+class formula
+{
+  public:
+	// Null when the text is empty; a text that does not compile is reported
+	// ("ERROR parsing optional formula") and raises formula_error.
+	static formula_ptr create_optional_formula(const zml::value& val,
+	                                           function_symbol_table* symbols = nullptr,
 	                                           const formula_callable_definition* definition = nullptr);
 	// A formula whose value is the text with each {expression} replaced by its value.
 	static formula_ptr create_string_formula(const std::string& text);
@@ -43,7 +47,7 @@ public:
 	void set_function_args(const std::vector<std::string>& args) { function_args_ = args; }
 	const std::vector<std::string>& function_args() const { return function_args_; }
 
-private:
+  private:
 	formula() : source_file_(nullptr), source_line_(0) {}
 
 	expression_ptr expression_;
@@ -58,4 +62,4 @@ private:
 void set_string_literal_mode(bool on);
 bool string_literal_mode();
 
-}
+} // namespace game_logic

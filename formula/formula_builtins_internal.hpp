@@ -8,27 +8,30 @@
 
 #include "formula/formula_function.hpp"
 
-namespace game_logic {
-namespace builtins {
+namespace game_logic
+{
+namespace builtins
+{
 
 typedef std::vector<expression_ptr> args_list;
 
-class base_function_creator {
-public:
+class base_function_creator
+{
+  public:
 	virtual expression_ptr create(const args_list& args) const = 0;
 	virtual ~base_function_creator() {}
 };
 
-template <typename F>
-class function_creator : public base_function_creator {
-public:
+template <typename F> class function_creator : public base_function_creator
+{
+  public:
 	expression_ptr create(const args_list& args) const override { return expression_ptr(new F(args)); }
 };
 
 typedef std::map<std::string, std::unique_ptr<const base_function_creator>> function_table;
 
-template <typename F>
-void add(function_table& table, const std::string& name) {
+template <typename F> void add(function_table& table, const std::string& name)
+{
 	table[name].reset(new function_creator<F>);
 }
 
@@ -41,10 +44,16 @@ void add_string_functions(function_table& table);
 void add_color_functions(function_table& table);
 
 // A list value built from the elements of a vector (which is left empty).
-inline variant make_list(std::vector<variant>& items) { return variant(&items); }
+inline variant make_list(std::vector<variant>& items)
+{
+	return variant(&items);
+}
 
 // Elements as the list functions read them: null is empty, an object is itself.
-inline int element_count(const variant& v) { return static_cast<int>(v.num_elements()); }
+inline int element_count(const variant& v)
+{
+	return static_cast<int>(v.num_elements());
+}
 
-}
-}
+} // namespace builtins
+} // namespace game_logic

@@ -1,4 +1,5 @@
-// Control built-ins (if, switch, query, dir) and the mathematical built-ins with their exact single-precision steps.
+// Control built-ins (if, switch, query, dir) and the mathematical built-ins with their exact single-precision
+// steps.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -7,78 +8,91 @@
 #include "formula/formula_builtins_internal.hpp"
 #include "formula/formula_internal.hpp"
 
-namespace game_logic {
-namespace builtins {
+namespace game_logic
+{
+namespace builtins
+{
 
-namespace {
+namespace
+{
 
-#define BUILTIN_FUNCTION(name, min_args, max_args)                                                                  \
-	class name##_function : public function_expression {                                                           \
-	public:                                                                                                        \
-		explicit name##_function(const args_list& args) : function_expression(#name, args, min_args, max_args) {} \
-		variant execute(const formula_callable& variables) const override;                                        \
-	};                                                                                                             \
+#define BUILTIN_FUNCTION(name, min_args, max_args)                                                           \
+	class name##_function : public function_expression                                                       \
+	{                                                                                                        \
+	  public:                                                                                                \
+		explicit name##_function(const args_list& args)                                                      \
+		    : function_expression(#name, args, min_args, max_args)                                           \
+		{                                                                                                    \
+		}                                                                                                    \
+		variant execute(const formula_callable& variables) const override;                                   \
+	};                                                                                                       \
 	variant name##_function::execute(const formula_callable& variables) const
 
 // ---- control ----
 
-class if_function : public function_expression {
-public:
+class if_function : public function_expression
+{
+  public:
 	explicit if_function(const args_list& args) : function_expression("if", args, 2, 3) {}
 
-	variant execute(const formula_callable& variables) const override {
+	variant execute(const formula_callable& variables) const override
+	{
 		const size_t branch = args()[0]->evaluate(variables).as_bool() ? 1 : 2;
-		if(branch < args().size()) {
+		if (branch < args().size()) {
 			return args()[branch]->evaluate(variables);
 		}
 		return variant();
 	}
 
 	// A constant condition leaves the chosen branch itself in the tree.
-	expression_ptr optimize() const override {
+	expression_ptr optimize() const override
+	{
 		variant condition;
-		if(!args()[0]->get_constant(condition)) {
+		if (!args()[0]->get_constant(condition)) {
 			return expression_ptr();
 		}
-		if(condition.as_bool()) {
+		if (condition.as_bool()) {
 			return args()[1];
 		}
-		if(args().size() == 3) {
+		if (args().size() == 3) {
 			return args()[2];
 		}
 		return expression_ptr(new variant_expression(variant()));
 	}
 };
 
-BUILTIN_FUNCTION(switch, 3, -1) {
+BUILTIN_FUNCTION(switch, 3, -1)
+{
 	const variant value = args()[0]->evaluate(variables);
 	const size_t n = args().size();
-	for(size_t i = 1; i + 1 < n; i += 2) {
-		if(args()[i]->evaluate(variables) == value) {
+	for (size_t i = 1; i + 1 < n; i += 2) {
+		if (args()[i]->evaluate(variables) == value) {
 			return args()[i + 1]->evaluate(variables);
 		}
 	}
-	if(n % 2 == 0) {
+	if (n % 2 == 0) {
 		return args()[n - 1]->evaluate(variables);
 	}
 	return variant();
 }
 
-BUILTIN_FUNCTION(query, 2, 2) {
+BUILTIN_FUNCTION(query, 2, 2)
+{
 	const variant object = args()[0]->evaluate(variables);
 	const variant key = args()[1]->evaluate(variables);
 	object.must_be(variant::TYPE_OBJECT);
 	return object.as_callable()->query_value(key.as_string());
 }
 
-BUILTIN_FUNCTION(dir, 1, 1) {
+BUILTIN_FUNCTION(dir, 1, 1)
+{
 	const variant object = args()[0]->evaluate(variables);
 	object.must_be(variant::TYPE_OBJECT);
 	std::vector<formula_input> inputs;
 	object.as_callable()->get_inputs(&inputs);
 	std::vector<variant> names;
 	names.reserve(inputs.size());
-	for(const formula_input& input : inputs) {
+	for (const formula_input& input : inputs) {
 		names.push_back(variant(input.name));
 	}
 	return make_list(names);
@@ -93,57 +107,70 @@ const double inverse_factor = 1000.0 * static_cast<double>(radians_to_degrees);
 const double wave_factor = 0.006283185307178;
 
 // Truncates toward zero into 32 bits, saturating; not-a-number gives the minimum.
-std::int32_t saturate(double v) {
-	if(std::isnan(v)) {
+std::int32_t saturate(double v)
+{
+	if (std::isnan(v)) {
 		return INT_MIN;
 	}
-	if(v >= 2147483647.0) {
+	if (v >= 2147483647.0) {
 		return INT_MAX;
 	}
-	if(v <= -2147483648.0) {
+	if (v <= -2147483648.0) {
 		return INT_MIN;
 	}
 	return static_cast<std::int32_t>(v);
 }
 
-int wrap(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); }
+int wrap(std::int64_t v)
+{
+	return static_cast<int>(static_cast<std::uint32_t>(v));
+}
 
-variant raw_decimal(double raw) { return variant(decimal::from_raw_value(saturate(raw))); }
+variant raw_decimal(double raw)
+{
+	return variant(decimal::from_raw_value(saturate(raw)));
+}
 
 // The decimal view of a value as a single-precision number.
-float to_single(const variant& v) {
-	if(v.is_null()) {
+float to_single(const variant& v)
+{
+	if (v.is_null()) {
 		return 0.0f;
 	}
 	return static_cast<float>(v.as_decimal().value()) * milli;
 }
 
-BUILTIN_FUNCTION(abs, 1, 1) {
+BUILTIN_FUNCTION(abs, 1, 1)
+{
 	const std::int64_t n = args()[0]->evaluate(variables).as_int();
 	return variant(wrap(n < 0 ? -n : n));
 }
 
-BUILTIN_FUNCTION(sign, 1, 1) { return variant(args()[0]->evaluate(variables).as_int() < 0 ? -1 : 1); }
+BUILTIN_FUNCTION(sign, 1, 1)
+{
+	return variant(args()[0]->evaluate(variables).as_int() < 0 ? -1 : 1);
+}
 
 // min and max: numbers and the elements of lists are candidates; the first
 // of equal candidates wins and keeps its kind.
 template <bool Greatest>
-variant extreme(const function_expression::args_list& args, const formula_callable& variables) {
+variant extreme(const function_expression::args_list& args, const formula_callable& variables)
+{
 	variant result;
 	bool found = false;
 	auto consider = [&](const variant& candidate) {
-		if(!found || (Greatest ? candidate > result : candidate < result)) {
+		if (!found || (Greatest ? candidate > result : candidate < result)) {
 			result = candidate;
 			found = true;
 		}
 	};
-	for(const expression_ptr& arg : args) {
+	for (const expression_ptr& arg : args) {
 		const variant v = arg->evaluate(variables);
-		if(v.is_int() || v.is_decimal()) {
+		if (v.is_int() || v.is_decimal()) {
 			consider(v);
-		} else if(v.is_list()) {
+		} else if (v.is_list()) {
 			const size_t n = v.num_elements();
-			for(size_t i = 0; i != n; ++i) {
+			for (size_t i = 0; i != n; ++i) {
 				consider(v[i]);
 			}
 		}
@@ -151,60 +178,89 @@ variant extreme(const function_expression::args_list& args, const formula_callab
 	return result;
 }
 
-BUILTIN_FUNCTION(min, 1, -1) { return extreme<false>(args(), variables); }
-BUILTIN_FUNCTION(max, 1, -1) { return extreme<true>(args(), variables); }
+BUILTIN_FUNCTION(min, 1, -1)
+{
+	return extreme<false>(args(), variables);
+}
+BUILTIN_FUNCTION(max, 1, -1)
+{
+	return extreme<true>(args(), variables);
+}
 
-BUILTIN_FUNCTION(mod, 2, 2) {
+BUILTIN_FUNCTION(mod, 2, 2)
+{
 	const std::int64_t a = args()[0]->evaluate(variables).as_int();
 	const std::int64_t b = args()[1]->evaluate(variables).as_int();
 	// A zero divisor has no remainder; 0 keeps the formula going.
-	if(b == 0) {
+	if (b == 0) {
 		return variant(0);
 	}
 	return variant(wrap(((a % b) + b) % b));
 }
 
-BUILTIN_FUNCTION(wave, 1, 1) {
+BUILTIN_FUNCTION(wave, 1, 1)
+{
 	const int m = args()[0]->evaluate(variables).as_int() % 1000;
 	return variant(saturate(std::sin(m * wave_factor) * 1000.0));
 }
 
-BUILTIN_FUNCTION(decimal, 1, 1) { return variant(args()[0]->evaluate(variables).as_decimal()); }
-BUILTIN_FUNCTION(integer, 1, 1) { return variant(args()[0]->evaluate(variables).as_int()); }
+BUILTIN_FUNCTION(decimal, 1, 1)
+{
+	return variant(args()[0]->evaluate(variables).as_decimal());
+}
+BUILTIN_FUNCTION(integer, 1, 1)
+{
+	return variant(args()[0]->evaluate(variables).as_int());
+}
 
-double degrees_arg(const variant& v) {
+double degrees_arg(const variant& v)
+{
 	const float radians = to_single(v) * degrees_to_radians;
 	return static_cast<double>(radians);
 }
 
-BUILTIN_FUNCTION(sin, 1, 1) { return raw_decimal(std::sin(degrees_arg(args()[0]->evaluate(variables))) * 1000.0); }
-BUILTIN_FUNCTION(cos, 1, 1) { return raw_decimal(std::cos(degrees_arg(args()[0]->evaluate(variables))) * 1000.0); }
-BUILTIN_FUNCTION(tan, 1, 1) { return raw_decimal(std::tan(degrees_arg(args()[0]->evaluate(variables))) * 1000.0); }
+BUILTIN_FUNCTION(sin, 1, 1)
+{
+	return raw_decimal(std::sin(degrees_arg(args()[0]->evaluate(variables))) * 1000.0);
+}
+BUILTIN_FUNCTION(cos, 1, 1)
+{
+	return raw_decimal(std::cos(degrees_arg(args()[0]->evaluate(variables))) * 1000.0);
+}
+BUILTIN_FUNCTION(tan, 1, 1)
+{
+	return raw_decimal(std::tan(degrees_arg(args()[0]->evaluate(variables))) * 1000.0);
+}
 
-BUILTIN_FUNCTION(asin, 1, 1) {
+BUILTIN_FUNCTION(asin, 1, 1)
+{
 	const float x = to_single(args()[0]->evaluate(variables));
 	return raw_decimal(std::asin(static_cast<double>(x)) * inverse_factor);
 }
 
-BUILTIN_FUNCTION(acos, 1, 1) {
+BUILTIN_FUNCTION(acos, 1, 1)
+{
 	const float x = to_single(args()[0]->evaluate(variables));
 	return raw_decimal(std::acos(static_cast<double>(x)) * inverse_factor);
 }
 
-BUILTIN_FUNCTION(atan2, 2, 2) {
+BUILTIN_FUNCTION(atan2, 2, 2)
+{
 	const float x = to_single(args()[0]->evaluate(variables));
 	const float y = to_single(args()[1]->evaluate(variables));
 	return raw_decimal(std::atan2(static_cast<double>(y), static_cast<double>(x)) * inverse_factor);
 }
 
-BUILTIN_FUNCTION(sqrt, 1, 1) {
+BUILTIN_FUNCTION(sqrt, 1, 1)
+{
 	const float x = to_single(args()[0]->evaluate(variables));
 	return raw_decimal(std::sqrt(static_cast<double>(x)) * 1000.0);
 }
 
-BUILTIN_FUNCTION(angle, 4, 4) {
+BUILTIN_FUNCTION(angle, 4, 4)
+{
 	float v[4];
-	for(int n = 0; n != 4; ++n) {
+	for (int n = 0; n != 4; ++n) {
 		v[n] = static_cast<float>(args()[n]->evaluate(variables).as_int());
 	}
 	const float p = v[0] - v[2];
@@ -214,14 +270,15 @@ BUILTIN_FUNCTION(angle, 4, 4) {
 	return raw_decimal(-std::round(degrees * 1000.0));
 }
 
-BUILTIN_FUNCTION(orbit, 4, 4) {
+BUILTIN_FUNCTION(orbit, 4, 4)
+{
 	const float x = to_single(args()[0]->evaluate(variables));
 	const float y = to_single(args()[1]->evaluate(variables));
 	const float d = to_single(args()[2]->evaluate(variables));
 	const variant r_value = args()[3]->evaluate(variables);
 	const float r = to_single(r_value);
 	double dx = 0.0, dy = 0.0;
-	if(!r_value.is_null()) {
+	if (!r_value.is_null()) {
 		const float radians = d * degrees_to_radians;
 		dx = r * std::cos(static_cast<double>(radians));
 		dy = r * std::sin(static_cast<double>(radians));
@@ -236,16 +293,18 @@ BUILTIN_FUNCTION(orbit, 4, 4) {
 
 #undef BUILTIN_FUNCTION
 
-}
+} // namespace
 
-void add_control_functions(function_table& table) {
+void add_control_functions(function_table& table)
+{
 	add<dir_function>(table, "dir");
 	add<if_function>(table, "if");
 	add<switch_function>(table, "switch");
 	add<query_function>(table, "query");
 }
 
-void add_math_functions(function_table& table) {
+void add_math_functions(function_table& table)
+{
 	add<abs_function>(table, "abs");
 	add<sign_function>(table, "sign");
 	add<min_function>(table, "min");
@@ -265,5 +324,5 @@ void add_math_functions(function_table& table) {
 	add<mod_function>(table, "mod");
 }
 
-}
-}
+} // namespace builtins
+} // namespace game_logic

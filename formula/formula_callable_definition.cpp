@@ -3,32 +3,41 @@
 
 #include <map>
 
-namespace game_logic {
+namespace game_logic
+{
 
 formula_callable_definition::~formula_callable_definition() {}
 
-formula_callable_definition::entry* formula_callable_definition::get_modifiable_entry(int) { return nullptr; }
+formula_callable_definition::entry* formula_callable_definition::get_modifiable_entry(int)
+{
+	return nullptr;
+}
 
-namespace {
+namespace
+{
 
-class simple_definition : public formula_callable_definition {
-public:
-	int get_slot(const std::string& name) const override {
-		for(size_t n = 0; n != entries_.size(); ++n) {
-			if(entries_[n].id == name) {
+class simple_definition : public formula_callable_definition
+{
+  public:
+	int get_slot(const std::string& name) const override
+	{
+		for (size_t n = 0; n != entries_.size(); ++n) {
+			if (entries_[n].id == name) {
 				return static_cast<int>(n);
 			}
 		}
 		return -1;
 	}
-	const entry* get_entry(int slot) const override {
-		if(slot < 0 || static_cast<size_t>(slot) >= entries_.size()) {
+	const entry* get_entry(int slot) const override
+	{
+		if (slot < 0 || static_cast<size_t>(slot) >= entries_.size()) {
 			return nullptr;
 		}
 		return &entries_[slot];
 	}
-	entry* get_modifiable_entry(int slot) override {
-		if(slot < 0 || static_cast<size_t>(slot) >= entries_.size()) {
+	entry* get_modifiable_entry(int slot) override
+	{
+		if (slot < 0 || static_cast<size_t>(slot) >= entries_.size()) {
 			return nullptr;
 		}
 		return &entries_[slot];
@@ -37,40 +46,46 @@ public:
 
 	void add(const std::string& id) { entries_.push_back(entry(id)); }
 
-private:
+  private:
 	std::vector<entry> entries_;
 };
 
-std::map<std::string, const formula_callable_definition*>& registry() {
+std::map<std::string, const formula_callable_definition*>& registry()
+{
 	static std::map<std::string, const formula_callable_definition*> defs;
 	return defs;
 }
 
 int registrations = 0;
 
-}
+} // namespace
 
-formula_callable_definition_ptr create_formula_callable_definition(const std::string* first, const std::string* last) {
+formula_callable_definition_ptr create_formula_callable_definition(const std::string* first,
+                                                                   const std::string* last)
+{
 	simple_definition* def = new simple_definition;
 	formula_callable_definition_ptr result(def);
-	for(; first != last; ++first) {
+	for (; first != last; ++first) {
 		def->add(*first);
 	}
 	return result;
 }
 
-formula_callable_definition_ptr create_formula_callable_definition(const std::vector<std::string>& names) {
+formula_callable_definition_ptr create_formula_callable_definition(const std::vector<std::string>& names)
+{
 	return create_formula_callable_definition(names.data(), names.data() + names.size());
 }
 
-int register_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def) {
+int register_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def)
+{
 	registry()[type_name] = def;
 	return ++registrations;
 }
 
-const formula_callable_definition* get_formula_callable_definition(const std::string& type_name) {
+const formula_callable_definition* get_formula_callable_definition(const std::string& type_name)
+{
 	auto i = registry().find(type_name);
 	return i == registry().end() ? nullptr : i->second;
 }
 
-}
+} // namespace game_logic

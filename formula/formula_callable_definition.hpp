@@ -6,10 +6,12 @@
 
 #include "formula/formula_fwd.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-class formula_callable_definition {
-public:
+class formula_callable_definition
+{
+  public:
 	struct entry {
 		entry() : type_definition(nullptr) {}
 		explicit entry(const std::string& id) : id(id), type_definition(nullptr) {}
@@ -28,11 +30,13 @@ public:
 };
 
 // A definition with one slot per name, in the given order.
-formula_callable_definition_ptr create_formula_callable_definition(const std::string* first, const std::string* last);
+formula_callable_definition_ptr create_formula_callable_definition(const std::string* first,
+                                                                   const std::string* last);
 formula_callable_definition_ptr create_formula_callable_definition(const std::vector<std::string>& names);
 
 // Borrowed definitions by type name; returns the registration count so far.
-int register_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def);
+int register_formula_callable_definition(const std::string& type_name,
+                                         const formula_callable_definition* def);
 const formula_callable_definition* get_formula_callable_definition(const std::string& type_name);
 
-}
+} // namespace game_logic

@@ -1,4 +1,5 @@
-// Callables that layer a few names over another callable: chained scopes, a value's members, user-function arguments.
+// Callables that layer a few names over another callable: chained scopes, a value's members, user-function
+// arguments.
 #pragma once
 
 #include <string>
@@ -7,39 +8,47 @@
 #include "core/variant.hpp"
 #include "formula/formula_callable.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
 // Asks main first and backup for whatever main answers with null. Both borrowed.
-class formula_callable_with_backup : public formula_callable {
-public:
+class formula_callable_with_backup : public formula_callable
+{
+  public:
 	formula_callable_with_backup(const formula_callable& main, const formula_callable& backup)
-	    : formula_callable(false), main_(main), backup_(backup) {}
+	    : formula_callable(false), main_(main), backup_(backup)
+	{
+	}
 	~formula_callable_with_backup() override;
 	void get_inputs(std::vector<formula_input>* inputs) const override;
 	variant get_value(const std::string& key) const override;
 
-private:
+  private:
 	const formula_callable& main_;
 	const formula_callable& backup_;
 };
 
 // The members of one value in front of a borrowed backup.
-class formula_variant_callable_with_backup : public formula_callable {
-public:
+class formula_variant_callable_with_backup : public formula_callable
+{
+  public:
 	formula_variant_callable_with_backup(const variant& var, const formula_callable& backup)
-	    : formula_callable(false), var_(var), backup_(backup) {}
+	    : formula_callable(false), var_(var), backup_(backup)
+	{
+	}
 	~formula_variant_callable_with_backup() override;
 	void get_inputs(std::vector<formula_input>* inputs) const override;
 	variant get_value(const std::string& key) const override;
 
-private:
+  private:
 	variant var_;
 	const formula_callable& backup_;
 };
 
 // The argument values of one user-function call, by position.
-class slot_formula_callable : public formula_callable {
-public:
+class slot_formula_callable : public formula_callable
+{
+  public:
 	slot_formula_callable() : formula_callable(true), names_(nullptr) {}
 	~slot_formula_callable() override;
 
@@ -47,7 +56,8 @@ public:
 	void add(const variant& value) { values_.push_back(value); }
 	void set_fallback(const formula_callable_ptr& fallback) { fallback_ = fallback; }
 	// Drops names, values and fallback; the value list keeps its storage.
-	void clear() {
+	void clear()
+	{
 		names_ = nullptr;
 		values_.clear();
 		fallback_.reset();
@@ -57,10 +67,10 @@ public:
 	variant get_value(const std::string& key) const override;
 	variant get_value_by_slot(int slot) const override;
 
-private:
+  private:
 	const std::vector<std::string>* names_;
 	std::vector<variant> values_;
 	formula_callable_ptr fallback_;
 };
 
-}
+} // namespace game_logic

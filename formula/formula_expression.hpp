@@ -7,16 +7,19 @@
 #include "formula/formula_callable.hpp"
 #include "formula/formula_fwd.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-class formula_expression {
-public:
+class formula_expression
+{
+  public:
 	explicit formula_expression(const char* name = nullptr) : name_(name) {}
 	virtual ~formula_expression();
 
 	// Every child is evaluated through here: the node's text is on the call
 	// stack while it runs, and popped again on every exit.
-	variant evaluate(const formula_callable& variables) const {
+	variant evaluate(const formula_callable& variables) const
+	{
 		call_stack_entry entry(str_.c_str());
 		return execute(variables);
 	}
@@ -36,10 +39,10 @@ public:
 	const std::string& str() const { return str_; }
 	void set_str(const std::string& str) { str_ = str; }
 
-protected:
+  protected:
 	void set_name(const char* name) { name_ = name; }
 
-private:
+  private:
 	struct call_stack_entry {
 		explicit call_stack_entry(const char* text) { push_call_stack(text); }
 		~call_stack_entry() { pop_call_stack(); }
@@ -50,17 +53,19 @@ private:
 };
 
 // A value fixed at parse time (a folded constant).
-class variant_expression : public formula_expression {
-public:
+class variant_expression : public formula_expression
+{
+  public:
 	explicit variant_expression(const variant& v) : formula_expression("_var"), v_(v) {}
-	bool get_constant(variant& value) const override {
+	bool get_constant(variant& value) const override
+	{
 		value = v_;
 		return true;
 	}
 	variant execute(const formula_callable&) const override { return v_; }
 
-private:
+  private:
 	variant v_;
 };
 
-}
+} // namespace game_logic

@@ -1,4 +1,5 @@
-// Calls of named functions: the node base with its argument-count check, symbol tables, user functions and the built-in table.
+// Calls of named functions: the node base with its argument-count check, symbol tables, user functions and
+// the built-in table.
 #pragma once
 
 #include <map>
@@ -12,12 +13,14 @@
 #include "formula/formula_expression.hpp"
 #include "formula/formula_fwd.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
 class slot_formula_callable;
 
-class function_expression : public formula_expression {
-public:
+class function_expression : public formula_expression
+{
+  public:
 	typedef std::vector<expression_ptr> args_list;
 	// A negative bound leaves that side open. Throws formula_error on a bad count.
 	function_expression(const std::string& name, const args_list& args, int min_args, int max_args);
@@ -25,10 +28,10 @@ public:
 
 	const std::string& function_name() const { return name_; }
 
-protected:
+  protected:
 	const args_list& args() const { return args_; }
 
-private:
+  private:
 	std::string name_;
 	args_list args_;
 };
@@ -41,18 +44,21 @@ struct formula_function {
 	formula_function() {}
 	formula_function(const std::string& name, const formula_ptr& formula, const formula_ptr& precondition,
 	                 const std::vector<std::string>& args)
-	    : name(name), formula(formula), precondition(precondition), args(args) {}
+	    : name(name), formula(formula), precondition(precondition), args(args)
+	{
+	}
 
 	formula_function_expression_ptr generate(const std::vector<expression_ptr>& args) const;
 
 	std::string name;
 	formula_ptr formula;
 	formula_ptr precondition;
-	std::vector<std::string> args;  // a star argument still ends in "*"
+	std::vector<std::string> args; // a star argument still ends in "*"
 };
 
-class function_symbol_table {
-public:
+class function_symbol_table
+{
+  public:
 	function_symbol_table() : backup_(nullptr) {}
 	virtual ~function_symbol_table();
 	virtual void add_formula_function(const std::string& name, const formula_ptr& formula,
@@ -65,15 +71,16 @@ public:
 	void set_backup(const function_symbol_table* backup) { backup_ = backup; }
 	const function_symbol_table* backup() const { return backup_; }
 
-private:
+  private:
 	std::map<std::string, formula_function> functions_;
 	const function_symbol_table* backup_;
 };
 
 // The table a function body is compiled with, so that the body can call the
 // function being defined before it exists.
-class recursive_function_symbol_table : public function_symbol_table {
-public:
+class recursive_function_symbol_table : public function_symbol_table
+{
+  public:
 	recursive_function_symbol_table(const std::string& fn, const std::vector<std::string>& args,
 	                                const function_symbol_table* backup);
 	~recursive_function_symbol_table() override;
@@ -81,7 +88,7 @@ public:
 	                               const formula_callable_definition* callable_def) const override;
 	void resolve_recursive_calls(const const_formula_ptr& f);
 
-private:
+  private:
 	std::string name_;
 	formula_function stub_;
 	const function_symbol_table* backup_;
@@ -89,10 +96,12 @@ private:
 };
 
 // A call of a user-defined function.
-class formula_function_expression : public function_expression {
-public:
-	formula_function_expression(const std::string& name, const args_list& args, const const_formula_ptr& formula,
-	                            const const_formula_ptr& precondition, const std::vector<std::string>& arg_names);
+class formula_function_expression : public function_expression
+{
+  public:
+	formula_function_expression(const std::string& name, const args_list& args,
+	                            const const_formula_ptr& formula, const const_formula_ptr& precondition,
+	                            const std::vector<std::string>& arg_names);
 	~formula_function_expression() override;
 	variant execute(const formula_callable& variables) const override;
 
@@ -101,7 +110,7 @@ public:
 	// would be a cycle that is never freed).
 	void set_recursive_formula(const const_formula_ptr& f) { recursive_formula_ = f; }
 
-private:
+  private:
 	const_formula_ptr formula_;
 	boost::weak_ptr<const formula> recursive_formula_;
 	const_formula_ptr precondition_;
@@ -113,7 +122,8 @@ private:
 
 // Resolves one call written as name(args): the symbol table chain first, then the built-ins.
 expression_ptr create_function(const std::string& fn, const std::vector<expression_ptr>& args,
-                               const function_symbol_table* symbols, const formula_callable_definition* callable_def);
+                               const function_symbol_table* symbols,
+                               const formula_callable_definition* callable_def);
 
 // The 55 built-in names in ascending byte order.
 std::vector<std::string> builtin_function_names();
@@ -121,4 +131,4 @@ std::vector<std::string> builtin_function_names();
 // False for the four functions whose arguments are evaluated in scopes of their own.
 bool function_args_use_caller_definition(const std::string& name);
 
-}
+} // namespace game_logic

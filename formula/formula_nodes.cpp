@@ -1,5 +1,8 @@
-// Evaluation of the formula's non-operator nodes: names, literals, strings with substitutions, lists, maps, access, where, lambdas.
+// Evaluation of the formula's non-operator nodes: names, literals, strings with substitutions, lists, maps,
+// access, where, lambdas.
 #include <iostream>
+
+#include <boost/container/small_vector.hpp>
 
 #include "core/i18n.hpp"
 #include "formula/formula.hpp"
@@ -9,31 +12,52 @@
 #include "formula/formula_internal.hpp"
 #include "formula/map_formula_callable.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
 formula_expression::~formula_expression() {}
-bool formula_expression::is_identifier(std::string*) const { return false; }
-variant formula_expression::literal_string() const { return variant(); }
-expression_ptr formula_expression::optimize() const { return expression_ptr(); }
-bool formula_expression::get_constant(variant&) const { return false; }
-const formula_callable_definition* formula_expression::get_type_definition() const { return nullptr; }
-variant formula_expression::evaluate_member_owner(const formula_callable&, std::string&) const {
+bool formula_expression::is_identifier(std::string*) const
+{
+	return false;
+}
+variant formula_expression::literal_string() const
+{
+	return variant();
+}
+expression_ptr formula_expression::optimize() const
+{
+	return expression_ptr();
+}
+bool formula_expression::get_constant(variant&) const
+{
+	return false;
+}
+const formula_callable_definition* formula_expression::get_type_definition() const
+{
+	return nullptr;
+}
+variant formula_expression::evaluate_member_owner(const formula_callable&, std::string&) const
+{
 	throw formula_error();
 }
 
-namespace internal {
+namespace internal
+{
 
-namespace {
+namespace
+{
 
-variant owner_self(const formula_callable& variables) {
-	if(variables.has_self()) {
+variant owner_self(const formula_callable& variables)
+{
+	if (variables.has_self()) {
 		return variant(&variables);
 	}
 	return variables.get_value("self");
 }
 
-const formula_callable_definition* entry_type(const formula_callable_definition* def, int slot) {
-	if(def == nullptr) {
+const formula_callable_definition* entry_type(const formula_callable_definition* def, int slot)
+{
+	if (def == nullptr) {
 		return nullptr;
 	}
 	const formula_callable_definition::entry* e = def->get_entry(slot);
@@ -41,145 +65,171 @@ const formula_callable_definition* entry_type(const formula_callable_definition*
 }
 
 // The list a "." reads from: size, empty, first and last.
-class list_callable : public formula_callable {
-public:
+class list_callable : public formula_callable
+{
+  public:
 	explicit list_callable(const variant& list) : formula_callable(false), list_(list) {}
-	void get_inputs(std::vector<formula_input>* inputs) const override {
-		for(const char* name : {"size", "empty", "first", "last"}) {
+	void get_inputs(std::vector<formula_input>* inputs) const override
+	{
+		for (const char* name : {"size", "empty", "first", "last"}) {
 			inputs->push_back(formula_input(name, FORMULA_READ_WRITE));
 		}
 	}
-	variant get_value(const std::string& key) const override {
+	variant get_value(const std::string& key) const override
+	{
 		const int n = list_.num_elements();
-		if(key == "size") {
+		if (key == "size") {
 			return variant(n);
-		} else if(key == "empty") {
+		} else if (key == "empty") {
 			return variant(n == 0 ? 1 : 0);
-		} else if(key == "first") {
+		} else if (key == "first") {
 			return n == 0 ? variant() : list_[0];
-		} else if(key == "last") {
+		} else if (key == "last") {
 			return n == 0 ? variant() : list_[n - 1];
 		}
 		return variant();
 	}
 
-private:
+  private:
 	variant list_;
 };
 
 // The scope of one execution of a where node: bindings computed lazily, once.
-class where_variables : public formula_callable {
-public:
+class where_variables : public formula_callable
+{
+  public:
 	where_variables(const formula_callable& base, const where_bindings_ptr& bindings)
-	    : formula_callable(false), base_(base), bindings_(bindings) {}
-	void get_inputs(std::vector<formula_input>* inputs) const override {
-		for(const auto& b : *bindings_) {
+	    : formula_callable(false), base_(base), bindings_(bindings)
+	{
+	}
+	void get_inputs(std::vector<formula_input>* inputs) const override
+	{
+		for (const auto& b : *bindings_) {
 			inputs->push_back(formula_input(b.first, FORMULA_READ_ONLY));
 		}
 	}
-	variant get_value(const std::string& key) const override {
+	variant get_value(const std::string& key) const override
+	{
 		auto b = bindings_->find(key);
-		if(b == bindings_->end()) {
+		if (b == bindings_->end()) {
 			return base_.query_value(key);
 		}
-		auto r = results_.find(key);
-		if(r != results_.end()) {
-			return r->second;
+		// Keyed by the binding's own name string, whose address is stable.
+		for (const auto& r : results_) {
+			if (r.first == &b->first) {
+				return r.second;
+			}
 		}
 		variant value = b->second->evaluate(base_);
-		results_[key] = value;
+		results_.emplace_back(&b->first, value);
 		return value;
 	}
 	variant get_value_by_slot(int slot) const override { return base_.get_value_by_slot(slot); }
 
-private:
+  private:
 	const formula_callable& base_;
 	where_bindings_ptr bindings_;
-	mutable std::map<std::string, variant> results_;
+	// The bindings read so far; a clause has few, so no allocation for them.
+	mutable boost::container::small_vector<std::pair<const std::string*, variant>, 4> results_;
 };
 
-}
+} // namespace
 
-bool identifier_expression::is_identifier(std::string* id) const {
-	if(id) {
+bool identifier_expression::is_identifier(std::string* id) const
+{
+	if (id) {
 		*id = id_;
 	}
 	return true;
 }
 
-expression_ptr identifier_expression::optimize() const {
-	if(definition_ != nullptr) {
+expression_ptr identifier_expression::optimize() const
+{
+	if (definition_ != nullptr) {
 		const int slot = definition_->get_slot(id_);
-		if(slot != -1) {
+		if (slot != -1) {
 			return expression_ptr(new slot_identifier_expression(slot, id_, definition_));
 		}
 	}
 	return expression_ptr();
 }
 
-const formula_callable_definition* identifier_expression::get_type_definition() const {
-	if(definition_ == nullptr) {
+const formula_callable_definition* identifier_expression::get_type_definition() const
+{
+	if (definition_ == nullptr) {
 		return nullptr;
 	}
 	return entry_type(definition_, definition_->get_slot(id_));
 }
 
-variant identifier_expression::evaluate_member_owner(const formula_callable& variables, std::string& id) const {
+variant identifier_expression::evaluate_member_owner(const formula_callable& variables, std::string& id) const
+{
 	id = id_;
 	return owner_self(variables);
 }
 
-variant identifier_expression::execute(const formula_callable& variables) const { return variables.query_value(id_); }
+variant identifier_expression::execute(const formula_callable& variables) const
+{
+	return variables.query_value(id_);
+}
 
-bool slot_identifier_expression::is_identifier(std::string* id) const {
-	if(id) {
+bool slot_identifier_expression::is_identifier(std::string* id) const
+{
+	if (id) {
 		*id = id_;
 	}
 	return true;
 }
 
-const formula_callable_definition* slot_identifier_expression::get_type_definition() const {
+const formula_callable_definition* slot_identifier_expression::get_type_definition() const
+{
 	return entry_type(definition_, slot_);
 }
 
-variant slot_identifier_expression::evaluate_member_owner(const formula_callable& variables, std::string& id) const {
+variant slot_identifier_expression::evaluate_member_owner(const formula_callable& variables,
+                                                          std::string& id) const
+{
 	id = id_;
 	return owner_self(variables);
 }
 
-variant slot_identifier_expression::execute(const formula_callable& variables) const {
+variant slot_identifier_expression::execute(const formula_callable& variables) const
+{
 	return variables.get_value_by_slot(slot_);
 }
 
 const_identifier_expression::const_identifier_expression(const std::string& id)
-    : formula_expression("_const_id"), v_(game_logic::get_constant(id)) {}
+    : formula_expression("_const_id"), v_(game_logic::get_constant(id))
+{
+}
 
-string_expression::string_expression(std::string str, bool translate) : formula_expression("_string") {
-	if(string_literal_mode()) {
+string_expression::string_expression(std::string str, bool translate) : formula_expression("_string")
+{
+	if (string_literal_mode()) {
 		v_ = variant(translate ? "~" + str + "~" : str);
 		return;
 	}
-	for(size_t pos = str.find("\\n"); pos != std::string::npos; pos = str.find("\\n", pos)) {
+	for (size_t pos = str.find("\\n"); pos != std::string::npos; pos = str.find("\\n", pos)) {
 		str.replace(pos, 2, "\n");
 	}
 	std::string without_tabs;
 	without_tabs.reserve(str.size());
-	for(char c : str) {
-		if(c != '\t') {
+	for (char c : str) {
+		if (c != '\t') {
 			without_tabs += c;
 		}
 	}
 	str.swap(without_tabs);
-	if(translate) {
+	if (translate) {
 		str = i18n::translate(str);
 	}
-	for(;;) {
+	for (;;) {
 		const size_t open = str.find('{');
-		if(open == std::string::npos) {
+		if (open == std::string::npos) {
 			break;
 		}
 		const size_t close = str.find('}', open);
-		if(close == std::string::npos) {
+		if (close == std::string::npos) {
 			break;
 		}
 		substitution sub;
@@ -192,32 +242,38 @@ string_expression::string_expression(std::string str, bool translate) : formula_
 	v_ = variant(str);
 }
 
-variant string_expression::literal_string() const { return subs_.empty() ? v_ : variant(); }
+variant string_expression::literal_string() const
+{
+	return subs_.empty() ? v_ : variant();
+}
 
-variant string_expression::execute(const formula_callable& variables) const {
-	if(subs_.empty()) {
+variant string_expression::execute(const formula_callable& variables) const
+{
+	if (subs_.empty()) {
 		return v_;
 	}
 	std::string text = v_.as_string();
-	for(const substitution& sub : subs_) {
+	for (const substitution& sub : subs_) {
 		text.insert(sub.pos, sub.calculation->execute(variables).string_cast());
 	}
 	return variant(text);
 }
 
-variant list_expression::static_evaluate(const formula_callable& variables) const {
+variant list_expression::static_evaluate(const formula_callable& variables) const
+{
 	variant result;
 	std::vector<variant>& items = result.initialize_list();
 	items.reserve(items_.size());
-	for(const expression_ptr& item : items_) {
+	for (const expression_ptr& item : items_) {
 		items.push_back(item->evaluate(variables));
 	}
 	return result;
 }
 
-variant map_expression::execute(const formula_callable& variables) const {
+variant map_expression::execute(const formula_callable& variables) const
+{
 	std::map<variant, variant> m;
-	for(size_t i = 0; i + 1 < items_.size(); i += 2) {
+	for (size_t i = 0; i + 1 < items_.size(); i += 2) {
 		variant key = items_[i]->evaluate(variables);
 		variant value = items_[i + 1]->evaluate(variables);
 		m[key] = value;
@@ -225,11 +281,15 @@ variant map_expression::execute(const formula_callable& variables) const {
 	return variant(&m);
 }
 
-const formula_callable_definition* dot_expression::get_type_definition() const { return right_->get_type_definition(); }
+const formula_callable_definition* dot_expression::get_type_definition() const
+{
+	return right_->get_type_definition();
+}
 
-variant dot_expression::evaluate_member_owner(const formula_callable& variables, std::string& id) const {
+variant dot_expression::evaluate_member_owner(const formula_callable& variables, std::string& id) const
+{
 	variant left = left_->evaluate(variables);
-	if(dynamic_cast<const identifier_expression*>(right_.get()) != nullptr) {
+	if (dynamic_cast<const identifier_expression*>(right_.get()) != nullptr) {
 		right_->is_identifier(&id);
 		return left;
 	}
@@ -239,101 +299,108 @@ variant dot_expression::evaluate_member_owner(const formula_callable& variables,
 		variant result = right_->evaluate_member_owner(*left.as_callable(), id);
 		pop_call_stack();
 		return result;
-	} catch(...) {
+	} catch (...) {
 		pop_call_stack();
 		throw;
 	}
 }
 
-variant dot_expression::execute(const formula_callable& variables) const {
+variant dot_expression::execute(const formula_callable& variables) const
+{
 	const variant left = left_->evaluate(variables);
-	if(left.is_callable()) {
+	if (left.is_callable()) {
 		return right_->evaluate(*left.as_callable());
-	} else if(left.is_list()) {
+	} else if (left.is_list()) {
 		boost::intrusive_ptr<list_callable> scope(new list_callable(left));
 		return right_->evaluate(*scope);
-	} else if(left.is_map()) {
+	} else if (left.is_map()) {
 		return left[variant(right_->str())];
 	}
 	return left;
 }
 
-variant square_bracket_expression::execute(const formula_callable& variables) const {
+variant square_bracket_expression::execute(const formula_callable& variables) const
+{
 	const variant left = left_->evaluate(variables);
 	const variant key = key_->evaluate(variables);
-	if(left.is_list() || left.is_map()) {
+	if (left.is_list() || left.is_map()) {
 		return left[key];
 	}
 	print_last_executed_formula();
-	std::cerr << "illegal usage of operator []: called on " << left.to_debug_string() << " value: " << left_->str()
-	          << "'\n";
+	std::cerr << "illegal usage of operator []: called on " << left.to_debug_string()
+	          << " value: " << left_->str() << "'\n";
 	throw formula_error();
 }
 
-variant slice_square_bracket_expression::execute(const formula_callable& variables) const {
+variant slice_square_bracket_expression::execute(const formula_callable& variables) const
+{
 	const variant left = left_->evaluate(variables);
 	unsigned int begin_index = 0;
 	unsigned int end_index = 0;
-	if(start_) {
+	if (start_) {
 		begin_index = static_cast<unsigned int>(start_->evaluate(variables).as_int());
 		begin_index %= static_cast<unsigned int>(left.num_elements()) + 1;
 	}
-	if(end_) {
+	if (end_) {
 		end_index = static_cast<unsigned int>(end_->evaluate(variables).as_int());
 		end_index %= static_cast<unsigned int>(left.num_elements()) + 1;
 	} else {
 		end_index = static_cast<unsigned int>(left.num_elements());
 	}
-	if(!left.is_list()) {
+	if (!left.is_list()) {
 		std::cerr << "illegal usage of operator [:]'\n";
 		throw formula_error();
 	}
-	if(left.num_elements() == 0 || static_cast<int>(end_index) < static_cast<int>(begin_index)) {
+	if (left.num_elements() == 0 || static_cast<int>(end_index) < static_cast<int>(begin_index)) {
 		return variant();
 	}
 	std::vector<variant> items;
 	items.reserve(end_index - begin_index);
-	for(unsigned int n = begin_index; n < end_index; ++n) {
+	for (unsigned int n = begin_index; n < end_index; ++n) {
 		items.push_back(left[n]);
 	}
 	return variant(&items);
 }
 
-variant function_call_expression::execute(const formula_callable& variables) const {
+variant function_call_expression::execute(const formula_callable& variables) const
+{
 	const variant fn = fn_->evaluate(variables);
 	std::vector<variant> args;
 	args.reserve(args_.size());
-	for(const expression_ptr& arg : args_) {
+	for (const expression_ptr& arg : args_) {
 		args.push_back(arg->evaluate(variables));
 	}
-	if(!fn.is_function()) {
+	if (!fn.is_function()) {
 		std::cerr << "ERROR: " << fn_->str() << " IS NOT A VALID FUNCTION\n";
 	}
 	return fn(args);
 }
 
-variant function_list_expression::execute(const formula_callable&) const {
+variant function_list_expression::execute(const formula_callable&) const
+{
 	std::vector<variant> names;
-	for(const std::string& name : builtin_function_names()) {
+	for (const std::string& name : builtin_function_names()) {
 		names.push_back(variant(name));
 	}
-	if(symbols_ != nullptr) {
-		for(const std::string& name : symbols_->function_names()) {
+	if (symbols_ != nullptr) {
+		for (const std::string& name : symbols_->function_names()) {
 			names.push_back(variant(name));
 		}
 	}
 	return variant(&names);
 }
 
-variant where_expression::execute(const formula_callable& variables) const {
+variant where_expression::execute(const formula_callable& variables) const
+{
 	boost::intrusive_ptr<where_variables> scope(new where_variables(variables, bindings_));
 	return body_->evaluate(*scope);
 }
 
-variant lambda_function_expression::execute(const formula_callable& variables) const {
+variant lambda_function_expression::execute(const formula_callable& variables) const
+{
 	return variant(body_, body_->function_args(), variables);
 }
 
-}
+} // namespace internal
 
-}
+} // namespace game_logic

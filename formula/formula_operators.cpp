@@ -1,4 +1,5 @@
-// The formula operators: the generic binary node, short-circuit and/or, unary not and minus, and the integer fast paths.
+// The formula operators: the generic binary node, short-circuit and/or, unary not and minus, and the integer
+// fast paths.
 #include <climits>
 #include <cstdint>
 #include <iostream>
@@ -7,64 +8,84 @@
 #include "formula/formula.hpp"
 #include "formula/formula_internal.hpp"
 
-namespace game_logic {
-namespace internal {
+namespace game_logic
+{
+namespace internal
+{
 
-namespace {
+namespace
+{
 
-class and_operator_expression : public formula_expression {
-public:
+class and_operator_expression : public formula_expression
+{
+  public:
 	and_operator_expression(const expression_ptr& left, const expression_ptr& right)
-	    : formula_expression("_and"), left_(left), right_(right) {}
-	variant execute(const formula_callable& variables) const override {
+	    : formula_expression("_and"), left_(left), right_(right)
+	{
+	}
+	variant execute(const formula_callable& variables) const override
+	{
 		variant left = left_->evaluate(variables);
-		if(!left.as_bool()) {
+		if (!left.as_bool()) {
 			return left;
 		}
 		return right_->evaluate(variables);
 	}
 
-private:
+  private:
 	expression_ptr left_, right_;
 };
 
-class or_operator_expression : public formula_expression {
-public:
+class or_operator_expression : public formula_expression
+{
+  public:
 	or_operator_expression(const expression_ptr& left, const expression_ptr& right)
-	    : formula_expression("_or"), left_(left), right_(right) {}
-	variant execute(const formula_callable& variables) const override {
+	    : formula_expression("_or"), left_(left), right_(right)
+	{
+	}
+	variant execute(const formula_callable& variables) const override
+	{
 		variant left = left_->evaluate(variables);
-		if(left.as_bool()) {
+		if (left.as_bool()) {
 			return left;
 		}
 		return right_->evaluate(variables);
 	}
 
-private:
+  private:
 	expression_ptr left_, right_;
 };
 
 // The operand stands on the left, the int constant on the right.
-template <typename Op>
-class integer_operator_expression : public formula_expression {
-public:
+template <typename Op> class integer_operator_expression : public formula_expression
+{
+  public:
 	integer_operator_expression(const char* name, const expression_ptr& operand, int constant)
-	    : formula_expression(name), operand_(operand), constant_(constant) {}
-	variant execute(const formula_callable& variables) const override {
+	    : formula_expression(name), operand_(operand), constant_(constant)
+	{
+	}
+	variant execute(const formula_callable& variables) const override
+	{
 		const variant x = operand_->evaluate(variables);
-		if(x.is_decimal()) {
+		if (x.is_decimal()) {
 			return Op::on_decimal(x, variant(constant_));
 		}
 		return variant(Op::on_int(x.as_int(), constant_));
 	}
 
-private:
+  private:
 	expression_ptr operand_;
 	int constant_;
 };
 
-int wrap(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); }
-variant truth(bool b) { return variant(b ? 1 : 0); }
+int wrap(std::int64_t v)
+{
+	return static_cast<int>(static_cast<std::uint32_t>(v));
+}
+variant truth(bool b)
+{
+	return variant(b ? 1 : 0);
+}
 
 struct add_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) + c); }
@@ -108,111 +129,145 @@ struct ge_op {
 	static variant on_decimal(const variant& x, const variant& c) { return truth(x >= c); }
 };
 
-template <typename Op>
-expression_ptr fast_path(const char* name, const expression_ptr& operand, int constant) {
+template <typename Op> expression_ptr fast_path(const char* name, const expression_ptr& operand, int constant)
+{
 	return expression_ptr(new integer_operator_expression<Op>(name, operand, constant));
 }
 
-variant divide(const variant& left, const variant& right) {
-	if(right.as_int() != 0) {
+variant divide(const variant& left, const variant& right)
+{
+	if (right.as_int() != 0) {
 		return left / right;
 	}
 	return variant(left.as_int() > 0 ? INT_MAX : INT_MIN);
 }
 
-variant roll_dice(const variant& left, const variant& right) {
+variant roll_dice(const variant& left, const variant& right)
+{
 	const int dice = left.as_int();
 	const int sides = right.as_int();
-	if(dice <= 0 || sides <= 0) {
+	if (dice <= 0 || sides <= 0) {
 		return variant(0);
 	}
 	std::int64_t sum = 0;
-	for(int n = 0; n != dice; ++n) {
+	for (int n = 0; n != dice; ++n) {
 		sum += rng::generate() % sides + 1;
 	}
 	return variant(wrap(sum));
 }
 
-variant membership(const variant& left, const variant& right) {
-	if(!right.is_list()) {
+variant membership(const variant& left, const variant& right)
+{
+	if (!right.is_list()) {
 		return variant();
 	}
 	const int n = right.num_elements();
-	for(int i = 0; i != n; ++i) {
-		if(left == right[i]) {
+	for (int i = 0; i != n; ++i) {
+		if (left == right[i]) {
 			return variant(1);
 		}
 	}
 	return variant(0);
 }
 
-}
+} // namespace
 
 operator_expression::operator_expression(const std::string& op, const expression_ptr& left,
                                          const expression_ptr& right)
-    : formula_expression("_op"), left_(left), right_(right) {
+    : formula_expression("_op"), left_(left), right_(right)
+{
 	static const struct {
 		const char* text;
 		int code;
-	} words[] = {{"in", OP_IN}, {"and", OP_AND}, {"or", OP_OR}, {"!=", OP_NEQ}, {"<=", OP_LTE}, {">=", OP_GTE}};
+	} words[] = {{"in", OP_IN},  {"and", OP_AND}, {"or", OP_OR},
+	             {"!=", OP_NEQ}, {"<=", OP_LTE},  {">=", OP_GTE}};
 	op_ = op.empty() ? 'd' : static_cast<unsigned char>(op[0]);
-	for(const auto& w : words) {
-		if(op == w.text) {
+	for (const auto& w : words) {
+		if (op == w.text) {
 			op_ = w.code;
 		}
 	}
 }
 
-variant operator_expression::execute(const formula_callable& variables) const {
+variant operator_expression::execute(const formula_callable& variables) const
+{
 	const variant left = left_->evaluate(variables);
 	const variant right = right_->evaluate(variables);
-	switch(op_) {
-	case OP_IN: return membership(left, right);
-	case OP_AND: return left.as_bool() ? right : left;
-	case OP_OR: return left.as_bool() ? left : right;
-	case OP_NEQ: return truth(left != right);
-	case OP_LTE: return truth(left <= right);
-	case OP_GTE: return truth(left >= right);
-	case '%': return left % right;
-	case '*': return left * right;
-	case '+': return left + right;
-	case '-': return left - right;
-	case '/': return divide(left, right);
-	case '<': return truth(left < right);
-	case '=': return truth(left == right);
-	case '>': return truth(left > right);
-	case '^': return left ^ right;
-	default: return roll_dice(left, right);
+	switch (op_) {
+	case OP_IN:
+		return membership(left, right);
+	case OP_AND:
+		return left.as_bool() ? right : left;
+	case OP_OR:
+		return left.as_bool() ? left : right;
+	case OP_NEQ:
+		return truth(left != right);
+	case OP_LTE:
+		return truth(left <= right);
+	case OP_GTE:
+		return truth(left >= right);
+	case '%':
+		return left % right;
+	case '*':
+		return left * right;
+	case '+':
+		return left + right;
+	case '-':
+		return left - right;
+	case '/':
+		return divide(left, right);
+	case '<':
+		return truth(left < right);
+	case '=':
+		return truth(left == right);
+	case '>':
+		return truth(left > right);
+	case '^':
+		return left ^ right;
+	default:
+		return roll_dice(left, right);
 	}
 }
 
-expression_ptr operator_expression::optimize() const {
-	if(op_ == OP_AND) {
+expression_ptr operator_expression::optimize() const
+{
+	if (op_ == OP_AND) {
 		return expression_ptr(new and_operator_expression(left_, right_));
-	} else if(op_ == OP_OR) {
+	} else if (op_ == OP_OR) {
 		return expression_ptr(new or_operator_expression(left_, right_));
 	}
 	variant c;
-	if(right_->get_constant(c) && c.is_int()) {
+	if (right_->get_constant(c) && c.is_int()) {
 		const int k = c.as_int();
-		switch(op_) {
-		case '+': return fast_path<add_op>("_add", left_, k);
-		case '-': return fast_path<sub_op>("_sub", left_, k);
-		case '*': return fast_path<mul_op>("_mul", left_, k);
-		case '/': return k == 0 ? expression_ptr() : fast_path<div_op>("_div", left_, k);
-		case '=': return fast_path<eq_op>("_eq", left_, k);
-		case OP_NEQ: return fast_path<ne_op>("_ne", left_, k);
-		case '<': return fast_path<lt_op>("_lt", left_, k);
-		case '>': return fast_path<gt_op>("_gt", left_, k);
-		case OP_LTE: return fast_path<le_op>("_le", left_, k);
-		case OP_GTE: return fast_path<ge_op>("_ge", left_, k);
-		default: return expression_ptr();
+		switch (op_) {
+		case '+':
+			return fast_path<add_op>("_add", left_, k);
+		case '-':
+			return fast_path<sub_op>("_sub", left_, k);
+		case '*':
+			return fast_path<mul_op>("_mul", left_, k);
+		case '/':
+			return k == 0 ? expression_ptr() : fast_path<div_op>("_div", left_, k);
+		case '=':
+			return fast_path<eq_op>("_eq", left_, k);
+		case OP_NEQ:
+			return fast_path<ne_op>("_ne", left_, k);
+		case '<':
+			return fast_path<lt_op>("_lt", left_, k);
+		case '>':
+			return fast_path<gt_op>("_gt", left_, k);
+		case OP_LTE:
+			return fast_path<le_op>("_le", left_, k);
+		case OP_GTE:
+			return fast_path<ge_op>("_ge", left_, k);
+		default:
+			return expression_ptr();
 		}
 	}
-	if(left_->get_constant(c) && c.is_int()) {
-		if(op_ == '*') {
+	if (left_->get_constant(c) && c.is_int()) {
+		if (op_ == '*') {
 			return fast_path<mul_op>("_mul", right_, c.as_int());
-		} else if(op_ == '+') {
+		} else if (op_ == '+') {
 			return fast_path<add_op>("_add", right_, c.as_int());
 		}
 	}
@@ -220,10 +275,11 @@ expression_ptr operator_expression::optimize() const {
 }
 
 unary_operator_expression::unary_operator_expression(const std::string& op, const expression_ptr& operand)
-    : formula_expression("_unary"), operand_(operand) {
-	if(op == "not") {
+    : formula_expression("_unary"), operand_(operand)
+{
+	if (op == "not") {
 		op_ = 0;
-	} else if(op == "-") {
+	} else if (op == "-") {
 		op_ = 1;
 	} else {
 		std::cerr << "illegal unary operator: '" << op << "'\n";
@@ -231,13 +287,14 @@ unary_operator_expression::unary_operator_expression(const std::string& op, cons
 	}
 }
 
-variant unary_operator_expression::execute(const formula_callable& variables) const {
+variant unary_operator_expression::execute(const formula_callable& variables) const
+{
 	const variant v = operand_->evaluate(variables);
-	if(op_ == 0) {
+	if (op_ == 0) {
 		return variant(v.as_bool() ? 0 : 1);
 	}
 	return -v;
 }
 
-}
-}
+} // namespace internal
+} // namespace game_logic

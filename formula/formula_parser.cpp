@@ -1,4 +1,5 @@
-// The formula parser: splits token ranges at their loosest operator, builds nodes, compiles def, and folds constants.
+// The formula parser: splits token ranges at their loosest operator, builds nodes, compiles def, and folds
+// constants.
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -10,21 +11,26 @@
 #include "formula/formula_function.hpp"
 #include "formula/formula_internal.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-namespace {
+namespace
+{
 
 using formula_tokenizer::token;
 using internal::token_iterator;
 
-bool folding_mark = false;
-int static_evaluation_depth = 0;
+// Per thread, like the call stack: loader threads compile formulas beside the main thread.
+thread_local bool folding_mark = false;
+thread_local int static_evaluation_depth = 0;
 
 // The variables of a constant fold: any read means the expression is not constant.
-class static_formula_callable : public formula_callable {
-public:
-	static_formula_callable() : formula_callable(false) {
-		if(folding_mark) {
+class static_formula_callable : public formula_callable
+{
+  public:
+	static_formula_callable() : formula_callable(false)
+	{
+		if (folding_mark) {
 			throw non_static_expression_exception();
 		}
 		folding_mark = true;
@@ -34,29 +40,32 @@ public:
 	variant get_value_by_slot(int) const override { throw non_static_expression_exception(); }
 };
 
-std::string text_of(token_iterator first, token_iterator last) {
-	if(first == last) {
+std::string text_of(token_iterator first, token_iterator last)
+{
+	if (first == last) {
 		return std::string();
 	}
 	return std::string(first->begin, (last - 1)->end);
 }
 
-bool is_text(const token& t, const char* text) {
+bool is_text(const token& t, const char* text)
+{
 	const size_t len = std::char_traits<char>::length(text);
 	return static_cast<size_t>(t.end - t.begin) == len && std::equal(t.begin, t.end, text);
 }
 
-int operator_precedence(const token& t) {
+int operator_precedence(const token& t)
+{
 	static const std::map<std::string, int> precedence = [] {
 		std::map<std::string, int> m;
 		int n = 1;
-		for(const char* ops : {"->", "not", "where", "or", "and", "in", "= != < > <= >=", "+ -", "*", "/", "%", "^", "d",
-		                       "[ ( ."}) {
+		for (const char* ops : {"->", "not", "where", "or", "and", "in", "= != < > <= >=", "+ -", "*", "/",
+		                        "%", "^", "d", "[ ( ."}) {
 			std::string group(ops);
 			size_t start = 0;
-			while(start < group.size()) {
+			while (start < group.size()) {
 				size_t end = group.find(' ', start);
-				if(end == std::string::npos) {
+				if (end == std::string::npos) {
 					end = group.size();
 				}
 				m[group.substr(start, end - start)] = n;
@@ -67,7 +76,7 @@ int operator_precedence(const token& t) {
 		return m;
 	}();
 	auto i = precedence.find(t.str());
-	if(i == precedence.end()) {
+	if (i == precedence.end()) {
 		std::cerr << "precedence_map.count(std::string(t.begin,t.end))\n";
 		throw formula_error();
 	}
@@ -76,26 +85,31 @@ int operator_precedence(const token& t) {
 
 const int call_precedence = 14;
 
-[[noreturn]] void parse_error(const std::string& message) {
+[[noreturn]] void parse_error(const std::string& message)
+{
 	std::cerr << message;
 	throw formula_error();
 }
 
-bool is_open(const token& t) {
+bool is_open(const token& t)
+{
 	return t.type == formula_tokenizer::TK_OPEN_PAREN || t.type == formula_tokenizer::TK_OPEN_SQUARE ||
 	       t.type == formula_tokenizer::TK_OPEN_BRACE;
 }
-bool is_close(const token& t) {
+bool is_close(const token& t)
+{
 	return t.type == formula_tokenizer::TK_CLOSE_PAREN || t.type == formula_tokenizer::TK_CLOSE_SQUARE ||
 	       t.type == formula_tokenizer::TK_CLOSE_BRACE;
 }
 
-int parse_integer_text(const std::string& text) {
+int parse_integer_text(const std::string& text)
+{
 	const long long v = std::strtoll(text.c_str(), nullptr, 0);
 	return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-variant parse_decimal_text(const std::string& text) {
+variant parse_decimal_text(const std::string& text)
+{
 	const size_t dot = text.find('.');
 	const std::int64_t integer = parse_integer_text(text.substr(0, dot));
 	std::string fraction = text.substr(dot + 1);
@@ -105,94 +119,101 @@ variant parse_decimal_text(const std::string& text) {
 }
 
 void parse_argument_list(token_iterator first, token_iterator last, std::vector<expression_ptr>& args,
-                         function_symbol_table* symbols, const formula_callable_definition* def, bool* foldable) {
+                         function_symbol_table* symbols, const formula_callable_definition* def,
+                         bool* foldable)
+{
 	int depth = 0;
 	token_iterator begin = first;
-	for(token_iterator i = first; i != last; ++i) {
-		if(is_open(*i)) {
+	for (token_iterator i = first; i != last; ++i) {
+		if (is_open(*i)) {
 			++depth;
-		} else if(is_close(*i)) {
+		} else if (is_close(*i)) {
 			--depth;
-		} else if(depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
+		} else if (depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
 			args.push_back(internal::parse_expression(begin, i, symbols, def, foldable));
 			begin = i + 1;
 		}
 	}
-	if(begin != last) {
+	if (begin != last) {
 		args.push_back(internal::parse_expression(begin, last, symbols, def, foldable));
 	}
 }
 
 void parse_map_entries(token_iterator first, token_iterator last, std::vector<expression_ptr>& entries,
-                       function_symbol_table* symbols) {
+                       function_symbol_table* symbols)
+{
 	int depth = 0;
 	bool arrow_seen = false;
 	token_iterator begin = first;
-	for(token_iterator i = first; i != last; ++i) {
-		if(is_open(*i)) {
+	for (token_iterator i = first; i != last; ++i) {
+		if (is_open(*i)) {
 			++depth;
-		} else if(is_close(*i)) {
+		} else if (is_close(*i)) {
 			--depth;
-		} else if(depth == 0 && i->type == formula_tokenizer::TK_ARROW) {
-			if(arrow_seen) {
+		} else if (depth == 0 && i->type == formula_tokenizer::TK_ARROW) {
+			if (arrow_seen) {
 				parse_error("Too many '->' operators\n");
 			}
 			entries.push_back(internal::parse_expression(begin, i, symbols, nullptr, nullptr));
 			arrow_seen = true;
 			begin = i + 1;
-		} else if(depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
+		} else if (depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
 			entries.push_back(internal::parse_expression(begin, i, symbols, nullptr, nullptr));
 			arrow_seen = false;
 			begin = i + 1;
 		}
 	}
-	if(begin != last) {
+	if (begin != last) {
 		entries.push_back(internal::parse_expression(begin, last, symbols, nullptr, nullptr));
 	}
 }
 
-void where_error(const char* first, const char* second) {
+void where_error(const char* first, const char* second)
+{
 	std::cerr << first << second;
 	throw formula_error();
 }
 
 void parse_where_clauses(token_iterator first, token_iterator last, internal::where_bindings& bindings,
-                         function_symbol_table* symbols, const formula_callable_definition* def) {
+                         function_symbol_table* symbols, const formula_callable_definition* def)
+{
 	int depth = 0;
 	std::string pending;
 	token_iterator begin = first;
-	for(token_iterator i = first; i != last; ++i) {
-		if(is_open(*i)) {
+	for (token_iterator i = first; i != last; ++i) {
+		if (is_open(*i)) {
 			++depth;
-		} else if(is_close(*i)) {
+		} else if (is_close(*i)) {
 			--depth;
-		} else if(depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
-			if(pending.empty()) {
+		} else if (depth == 0 && i->type == formula_tokenizer::TK_COMMA) {
+			if (pending.empty()) {
 				where_error("There is 'where <expression>,; ", "'where name=<expression>,' was needed.\n");
 			}
 			bindings[pending] = internal::parse_expression(begin, i, symbols, def, nullptr);
 			pending.clear();
 			begin = i + 1;
-		} else if(depth == 0 && i->type == formula_tokenizer::TK_OPERATOR && is_text(*i, "=")) {
-			if(begin->type != formula_tokenizer::TK_NAME) {
-				if(i == first) {
+		} else if (depth == 0 && i->type == formula_tokenizer::TK_OPERATOR && is_text(*i, "=")) {
+			if (begin->type != formula_tokenizer::TK_NAME) {
+				if (i == first) {
 					where_error("There is 'where =<expression'; ", "'where name=<expression>' was needed.\n");
 				}
-				where_error("There is 'where <expression>=<expression>'; ", "'where name=<expression>' was needed.\n");
+				where_error("There is 'where <expression>=<expression>'; ",
+				            "'where name=<expression>' was needed.\n");
 			}
-			if(i - begin > 1) {
+			if (i - begin > 1) {
 				where_error("There is 'where name <expression>=<expression>'; ",
 				            "'where name=<expression>' was needed.\n");
 			}
-			if(!pending.empty()) {
-				where_error("There is 'where name=name=<expression>'; ", "'where name=<expression>' was needed.\n");
+			if (!pending.empty()) {
+				where_error("There is 'where name=name=<expression>'; ",
+				            "'where name=<expression>' was needed.\n");
 			}
 			pending = begin->str();
 			begin = i + 1;
 		}
 	}
-	if(begin != last) {
-		if(pending.empty()) {
+	if (begin != last) {
+		if (pending.empty()) {
 			where_error("There is 'where <expression>'; ", "'where name=<expression> was needed.\n");
 		}
 		bindings[pending] = internal::parse_expression(begin, last, symbols, def, nullptr);
@@ -200,30 +221,31 @@ void parse_where_clauses(token_iterator first, token_iterator last, internal::wh
 }
 
 void parse_def_arguments(token_iterator& i, token_iterator last, std::vector<std::string>& names,
-                         std::vector<std::string>& types) {
+                         std::vector<std::string>& types)
+{
 	auto fail = [] {
 		std::cerr << "Invalid function definition" << std::endl;
 		throw formula_error();
 	};
-	if(i == last || i->type != formula_tokenizer::TK_OPEN_PAREN) {
+	if (i == last || i->type != formula_tokenizer::TK_OPEN_PAREN) {
 		fail();
 	}
 	++i;
-	for(;;) {
-		if(i == last) {
+	for (;;) {
+		if (i == last) {
 			fail();
 		}
-		if(i->type == formula_tokenizer::TK_CLOSE_PAREN) {
+		if (i->type == formula_tokenizer::TK_CLOSE_PAREN) {
 			++i;
 			return;
 		}
-		if(i->type == formula_tokenizer::TK_NAME) {
+		if (i->type == formula_tokenizer::TK_NAME) {
 			token_iterator next = i + 1;
-			if(next != last && next->type == formula_tokenizer::TK_OPERATOR && is_text(*next, "*")) {
+			if (next != last && next->type == formula_tokenizer::TK_OPERATOR && is_text(*next, "*")) {
 				names.push_back(i->str() + "*");
 				types.push_back(std::string());
 				i += 2;
-			} else if(next != last && next->type == formula_tokenizer::TK_NAME) {
+			} else if (next != last && next->type == formula_tokenizer::TK_NAME) {
 				types.push_back(i->str());
 				names.push_back(next->str());
 				i += 2;
@@ -232,7 +254,7 @@ void parse_def_arguments(token_iterator& i, token_iterator last, std::vector<std
 				types.push_back(std::string());
 				++i;
 			}
-		} else if(i->type == formula_tokenizer::TK_COMMA) {
+		} else if (i->type == formula_tokenizer::TK_COMMA) {
 			++i;
 		} else {
 			fail();
@@ -241,17 +263,18 @@ void parse_def_arguments(token_iterator& i, token_iterator last, std::vector<std
 }
 
 expression_ptr parse_definition(token_iterator first, token_iterator last, function_symbol_table* symbols,
-                                const formula_callable_definition* def, bool* foldable) {
+                                const formula_callable_definition* def, bool* foldable)
+{
 	token_iterator i = first + 1;
 	std::string name;
-	if(i->type == formula_tokenizer::TK_NAME) {
+	if (i->type == formula_tokenizer::TK_NAME) {
 		name = i->str();
 		++i;
 	}
 	std::vector<std::string> args, types;
 	parse_def_arguments(i, last, args, types);
 	const token_iterator body_begin = i;
-	while(i != last && i->type != formula_tokenizer::TK_SEMICOLON) {
+	while (i != last && i->type != formula_tokenizer::TK_SEMICOLON) {
 		++i;
 	}
 	const token_iterator body_end = i;
@@ -259,18 +282,19 @@ expression_ptr parse_definition(token_iterator first, token_iterator last, funct
 
 	recursive_function_symbol_table recursive_symbols(name.empty() ? "recurse" : name, args, symbols);
 	formula_callable_definition_ptr args_definition;
-	if(!name.empty()) {
+	if (!name.empty()) {
 		args_definition = create_formula_callable_definition(args);
-		for(size_t n = 0; n != types.size(); ++n) {
-			if(types[n].empty()) {
+		for (size_t n = 0; n != types.size(); ++n) {
+			if (types[n].empty()) {
 				continue;
 			}
-			formula_callable_definition::entry* e = args_definition->get_modifiable_entry(static_cast<int>(n));
-			if(e == nullptr) {
+			formula_callable_definition::entry* e =
+			    args_definition->get_modifiable_entry(static_cast<int>(n));
+			if (e == nullptr) {
 				parse_error("FORMULA FUNCTION TYPE ARGS MIS-MATCH\n");
 			}
 			e->type_definition = get_formula_callable_definition(types[n]);
-			if(e->type_definition == nullptr) {
+			if (e->type_definition == nullptr) {
 				parse_error("TYPE NOT FOUND: " + types[n] + "\n");
 			}
 		}
@@ -280,132 +304,137 @@ expression_ptr parse_definition(token_iterator first, token_iterator last, funct
 	body->keep_definition(args_definition);
 	recursive_symbols.resolve_recursive_calls(body);
 
-	if(name.empty()) {
+	if (name.empty()) {
 		body->set_function_args(args);
 		return expression_ptr(new internal::lambda_function_expression(body));
 	}
-	if(symbols == nullptr) {
-		parse_error("ERROR: function '" + name + "' defined in a formula that has no function symbol table\n");
+	if (symbols == nullptr) {
+		parse_error("ERROR: function '" + name +
+		            "' defined in a formula that has no function symbol table\n");
 	}
 	symbols->add_formula_function(name, body, formula::create_optional_formula(zml::value("")), args);
-	if(i == last || i + 1 == last) {
+	if (i == last || i + 1 == last) {
 		return expression_ptr(new internal::function_list_expression(symbols));
 	}
 	return internal::parse_expression(i + 1, last, symbols, def, foldable);
 }
 
-}
+} // namespace
 
-void check_non_static() {
-	if(static_evaluation_depth != 0) {
+void check_non_static()
+{
+	if (static_evaluation_depth != 0) {
 		throw non_static_expression_exception();
 	}
 }
 
-namespace internal {
+namespace internal
+{
 
-namespace {
+namespace
+{
 
 expression_ptr parse_raw_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
-                                    const formula_callable_definition* def, bool* foldable) {
+                                    const formula_callable_definition* def, bool* foldable)
+{
 	using namespace formula_tokenizer;
-	if(first == last) {
+	if (first == last) {
 		parse_error("empty expression\n");
 	}
-	if(first->type == TK_KEYWORD && is_text(*first, "def") && first + 1 != last &&
-	   ((first + 1)->type == TK_NAME || (first + 1)->type == TK_OPEN_PAREN)) {
+	if (first->type == TK_KEYWORD && is_text(*first, "def") && first + 1 != last &&
+	    ((first + 1)->type == TK_NAME || (first + 1)->type == TK_OPEN_PAREN)) {
 		return parse_definition(first, last, symbols, def, foldable);
 	}
 
 	int depth = 0;
 	token_iterator call_bracket = last;
 	token_iterator op = last;
-	for(token_iterator i = first; i != last; ++i) {
-		if(call_bracket != last && i + 1 == last && i->type != TK_CLOSE_PAREN) {
+	for (token_iterator i = first; i != last; ++i) {
+		if (call_bracket != last && i + 1 == last && i->type != TK_CLOSE_PAREN) {
 			call_bracket = last;
 		}
-		if(i->type == TK_OPEN_PAREN) {
-			if(depth == 0 && i != first) {
+		if (i->type == TK_OPEN_PAREN) {
+			if (depth == 0 && i != first) {
 				call_bracket = i;
 			}
 			++depth;
-		} else if(i->type == TK_OPEN_BRACE) {
+		} else if (i->type == TK_OPEN_BRACE) {
 			++depth;
-		} else if(i->type == TK_OPEN_SQUARE) {
-			if(depth == 0 && i != first && (i - 1)->type != TK_OPERATOR &&
-			   (op == last || operator_precedence(*op) >= call_precedence)) {
+		} else if (i->type == TK_OPEN_SQUARE) {
+			if (depth == 0 && i != first && (i - 1)->type != TK_OPERATOR &&
+			    (op == last || operator_precedence(*op) >= call_precedence)) {
 				op = i;
 			}
 			++depth;
-		} else if(is_close(*i)) {
+		} else if (is_close(*i)) {
 			--depth;
-			if(depth == 0 && i + 1 != last) {
+			if (depth == 0 && i + 1 != last) {
 				call_bracket = last;
 			}
-		} else if(depth == 0 && i->type == TK_OPERATOR) {
-			if(op == last || operator_precedence(*op) >= operator_precedence(*i)) {
+		} else if (depth == 0 && i->type == TK_OPERATOR) {
+			if (op == last || operator_precedence(*op) >= operator_precedence(*i)) {
 				op = i;
 			}
 		}
 	}
 
-	if(op != last && op->type == TK_OPEN_SQUARE) {
+	if (op != last && op->type == TK_OPEN_SQUARE) {
 		op = last;
 	}
-	if(op != last && call_bracket != last && operator_precedence(*op) >= call_precedence) {
+	if (op != last && call_bracket != last && operator_precedence(*op) >= call_precedence) {
 		op = call_bracket;
 	}
 
-	if(op == last) {
-		if(first->type == TK_OPEN_PAREN && (last - 1)->type == TK_CLOSE_PAREN) {
+	if (op == last) {
+		if (first->type == TK_OPEN_PAREN && (last - 1)->type == TK_CLOSE_PAREN) {
 			return parse_expression(first + 1, last - 1, symbols, def, foldable);
 		}
-		if((last - 1)->type == TK_CLOSE_SQUARE) {
+		if ((last - 1)->type == TK_CLOSE_SQUARE) {
 			int count = 0;
 			token_iterator match = last - 1;
-			while(match != first) {
+			while (match != first) {
 				--match;
-				if(match->type == TK_CLOSE_SQUARE) {
+				if (match->type == TK_CLOSE_SQUARE) {
 					++count;
-				} else if(match->type == TK_OPEN_SQUARE) {
-					if(count == 0) {
+				} else if (match->type == TK_OPEN_SQUARE) {
+					if (count == 0) {
 						break;
 					}
 					--count;
 				}
 			}
-			if(match == first && first->type == TK_OPEN_SQUARE) {
+			if (match == first && first->type == TK_OPEN_SQUARE) {
 				std::vector<expression_ptr> items;
 				parse_argument_list(first + 1, last - 1, items, symbols, def, foldable);
 				return expression_ptr(new list_expression(items));
 			}
-			if(match->type == TK_OPEN_SQUARE) {
+			if (match->type == TK_OPEN_SQUARE) {
 				token_iterator colon = last;
 				int level = 0;
-				for(token_iterator i = last - 1; i - 1 != match;) {
+				for (token_iterator i = last - 1; i - 1 != match;) {
 					--i;
-					if(i->type == TK_CLOSE_SQUARE || i->type == TK_CLOSE_PAREN) {
+					if (i->type == TK_CLOSE_SQUARE || i->type == TK_CLOSE_PAREN) {
 						++level;
-					} else if(i->type == TK_OPEN_SQUARE || i->type == TK_OPEN_PAREN) {
+					} else if (i->type == TK_OPEN_SQUARE || i->type == TK_OPEN_PAREN) {
 						--level;
-					} else if(i->type == TK_COLON) {
-						if(level == 0 && colon == last) {
+					} else if (i->type == TK_COLON) {
+						if (level == 0 && colon == last) {
 							colon = i;
-						} else if(level == 0) {
-							std::cerr << "more than one colon inside a slice [:]: '" << text_of(first + 1, last)
-							          << "'\n";
+						} else if (level == 0) {
+							std::cerr << "more than one colon inside a slice [:]: '"
+							          << text_of(first + 1, last) << "'\n";
 						} else {
 							std::cerr << "mismatching brackets or parentheses inside [ ]: '"
 							          << text_of(first + 1, last) << "'\n";
 						}
 					}
 				}
-				if(colon != last) {
+				if (colon != last) {
 					expression_ptr start, end;
-					if(colon - match > 1) {
+					if (colon - match > 1) {
 						start = parse_expression(match + 1, colon, symbols, def, foldable);
 					}
-					if((last - 1) - colon > 1) {
+					if ((last - 1) - colon > 1) {
 						end = parse_expression(colon + 1, last - 1, symbols, def, foldable);
 					}
 					expression_ptr value = parse_expression(first, match, symbols, def, foldable);
@@ -416,64 +445,68 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 				return expression_ptr(new square_bracket_expression(value, key));
 			}
 		}
-		if(first->type == TK_OPEN_BRACE && (last - 1)->type == TK_CLOSE_BRACE) {
+		if (first->type == TK_OPEN_BRACE && (last - 1)->type == TK_CLOSE_BRACE) {
 			std::vector<expression_ptr> entries;
 			parse_map_entries(first + 1, last - 1, entries, symbols);
 			return expression_ptr(new map_expression(entries));
 		}
-		if(last - first == 1) {
-			switch(first->type) {
+		if (last - first == 1) {
+			switch (first->type) {
 			case TK_KEYWORD:
-				if(is_text(*first, "functions")) {
+				if (is_text(*first, "functions")) {
 					return expression_ptr(new function_list_expression(symbols));
 				}
 				break;
-			case TK_CONSTANT_NAME: return expression_ptr(new const_identifier_expression(first->str()));
+			case TK_CONSTANT_NAME:
+				return expression_ptr(new const_identifier_expression(first->str()));
 			case TK_NAME:
-				if(foldable) {
+				if (foldable) {
 					*foldable = false;
 				}
 				return expression_ptr(new identifier_expression(first->str(), def));
-			case TK_INTEGER: return expression_ptr(new integer_expression(parse_integer_text(first->str())));
-			case TK_DECIMAL: return expression_ptr(new decimal_expression(parse_decimal_text(first->str())));
+			case TK_INTEGER:
+				return expression_ptr(new integer_expression(parse_integer_text(first->str())));
+			case TK_DECIMAL:
+				return expression_ptr(new decimal_expression(parse_decimal_text(first->str())));
 			case TK_STRING:
-				return expression_ptr(
-				    new string_expression(std::string(first->begin + 1, first->end - 1), *first->begin == '~'));
-			default: break;
+				return expression_ptr(new string_expression(std::string(first->begin + 1, first->end - 1),
+				                                            *first->begin == '~'));
+			default:
+				break;
 			}
-		} else if(first->type == TK_NAME && (first + 1)->type == TK_OPEN_PAREN &&
-		          (last - 1)->type == TK_CLOSE_PAREN) {
+		} else if (first->type == TK_NAME && (first + 1)->type == TK_OPEN_PAREN &&
+		           (last - 1)->type == TK_CLOSE_PAREN) {
 			int opens = 0, closes = 0;
-			for(token_iterator i = first; i != last; ++i) {
+			for (token_iterator i = first; i != last; ++i) {
 				opens += i->type == TK_OPEN_PAREN;
 				closes += i->type == TK_CLOSE_PAREN;
 			}
-			if(opens == closes) {
+			if (opens == closes) {
 				const std::string name = first->str();
 				std::vector<expression_ptr> args;
 				parse_argument_list(first + 2, last - 1, args, symbols,
 				                    function_args_use_caller_definition(name) ? def : nullptr, foldable);
 				expression_ptr result = create_function(name, args, symbols, def);
-				if(result) {
+				if (result) {
 					return result;
 				}
 			}
 		}
-		if(call_bracket == last) {
-			if(first->type == TK_NAME && last - first > 1 && (first + 1)->type == TK_OPEN_PAREN) {
+		if (call_bracket == last) {
+			if (first->type == TK_NAME && last - first > 1 && (first + 1)->type == TK_OPEN_PAREN) {
 				int count = 0;
 				token_iterator i = first + 2;
-				for(; i != last; ++i) {
-					if(i->type == TK_OPEN_PAREN) {
+				for (; i != last; ++i) {
+					if (i->type == TK_OPEN_PAREN) {
 						++count;
-					} else if(i->type == TK_CLOSE_PAREN) {
-						if(count == 0) {
+					} else if (i->type == TK_CLOSE_PAREN) {
+						if (count == 0) {
 							break;
 						}
 						--count;
 					}
 				}
-				if(i == last) {
+				if (i == last) {
 					parse_error("no closing parenthesis to function call: '" + text_of(first, last) + "'\n");
 				}
 				parse_error("unexpected tokens after function call: '" + text_of(i + 1, last) + "'\n");
@@ -483,12 +516,12 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 		op = call_bracket;
 	}
 
-	if(op == first) {
+	if (op == first) {
 		expression_ptr operand = parse_expression(op + 1, last, symbols, def, foldable);
 		return expression_ptr(new unary_operator_expression(op->str(), operand));
 	}
-	if(op->type == TK_OPEN_PAREN) {
-		if(op + 1 == last) {
+	if (op->type == TK_OPEN_PAREN) {
+		if (op + 1 == last) {
 			parse_error("MISSING PARENS IN FORMULA\n");
 		}
 		std::vector<expression_ptr> args;
@@ -496,12 +529,12 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 		expression_ptr fn = parse_expression(first, op, symbols, def, foldable);
 		return expression_ptr(new function_call_expression(fn, args));
 	}
-	if(is_text(*op, ".")) {
+	if (is_text(*op, ".")) {
 		expression_ptr left = parse_expression(first, op, symbols, def, foldable);
 		expression_ptr right = parse_expression(op + 1, last, symbols, left->get_type_definition(), foldable);
 		return expression_ptr(new dot_expression(left, right));
 	}
-	if(is_text(*op, "where")) {
+	if (is_text(*op, "where")) {
 		where_bindings_ptr bindings(new where_bindings);
 		parse_where_clauses(op + 1, last, *bindings, symbols, def);
 		expression_ptr body = parse_expression(first, op, symbols, def, foldable);
@@ -513,7 +546,8 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 }
 
 // Replaces a node that reads nothing by its value, computed now.
-expression_ptr fold(const expression_ptr& node) {
+expression_ptr fold(const expression_ptr& node)
+{
 	const unsigned int seed = rng::get_seed();
 	try {
 		boost::intrusive_ptr<static_formula_callable> variables(new static_formula_callable);
@@ -521,41 +555,60 @@ expression_ptr fold(const expression_ptr& node) {
 		++static_evaluation_depth;
 		try {
 			value = node->static_evaluate(*variables);
-		} catch(...) {
+		} catch (...) {
 			--static_evaluation_depth;
 			throw;
 		}
 		--static_evaluation_depth;
-		if(seed == rng::get_seed() && variables->refcount() == 1) {
+		if (seed == rng::get_seed() && variables->refcount() == 1) {
 			return expression_ptr(new variant_expression(value));
 		}
-	} catch(non_static_expression_exception&) {
+	} catch (non_static_expression_exception&) {
 	}
 	return node;
 }
 
-}
+} // namespace
+
+// Deeper trees than any formula a person writes; past it the parser, the
+// evaluation and the tree's destruction would recurse without bound.
+const int max_parse_depth = 1000;
+thread_local int parse_depth = 0;
+
+struct parse_depth_guard {
+	parse_depth_guard()
+	{
+		if (++parse_depth > max_parse_depth) {
+			--parse_depth;
+			std::cerr << "formula nested more than " << max_parse_depth << " levels deep\n";
+			throw formula_error();
+		}
+	}
+	~parse_depth_guard() { --parse_depth; }
+};
 
 expression_ptr parse_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
-                                const formula_callable_definition* def, bool* foldable) {
+                                const formula_callable_definition* def, bool* foldable)
+{
+	const parse_depth_guard depth;
 	bool local_foldable = true;
 	expression_ptr node = parse_raw_expression(first, last, symbols, def, &local_foldable);
 	const std::string text = text_of(first, last);
 	node->set_str(text);
-	if(local_foldable) {
+	if (local_foldable) {
 		node = fold(node);
 	}
 	expression_ptr replacement = node->optimize();
-	if(replacement) {
+	if (replacement) {
 		replacement->set_str(text);
 		node = replacement;
 	}
-	if(foldable && !local_foldable) {
+	if (foldable && !local_foldable) {
 		*foldable = false;
 	}
 	return node;
 }
 
-}
+} // namespace internal
 
-}
+} // namespace game_logic

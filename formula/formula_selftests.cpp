@@ -4,28 +4,35 @@
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-namespace {
+namespace
+{
 
-variant run(const std::string& text) { return formula(zml::value(text)).execute(); }
-
+variant run(const std::string& text)
+{
+	return formula(zml::value(text)).execute();
 }
 
-UNIT_TEST(short_circuit) {
+} // namespace
+
+UNIT_TEST(short_circuit)
+{
 	map_formula_callable* callable = new map_formula_callable;
 	const variant holder(callable);
 	callable->add("x", variant(0));
 	formula(zml::value("x and (5/x)")).execute(*callable);
 }
 
-UNIT_TEST(dot_precedence) {
+UNIT_TEST(dot_precedence)
+{
 	map_formula_callable* outer = new map_formula_callable;
 	const variant outer_holder(outer);
 	map_formula_callable* obj = new map_formula_callable;
 	const variant obj_holder(obj);
 	std::vector<variant> items;
-	for(int i = 0; i != 10; ++i) {
+	for (int i = 0; i != 10; ++i) {
 		map_formula_callable* item = new map_formula_callable;
 		items.push_back(variant(item));
 		item->add("value", variant(i));
@@ -36,7 +43,8 @@ UNIT_TEST(dot_precedence) {
 	CHECK(result == variant(2), "test failed: " << result.to_debug_string());
 }
 
-UNIT_TEST(formula_decimal) {
+UNIT_TEST(formula_decimal)
+{
 	CHECK_EQ(run("0.0005").string_cast(), "0.000");
 	CHECK_EQ(run("0.05").string_cast(), "0.050");
 	CHECK_EQ(run("0.5").string_cast(), "0.500");
@@ -44,55 +52,65 @@ UNIT_TEST(formula_decimal) {
 	CHECK_EQ(run("4 * (-1.1)").string_cast(), "-4.400");
 }
 
-UNIT_TEST(map_to_maps_FAILS) {
+UNIT_TEST(map_to_maps_FAILS)
+{
 	CHECK_EQ(run("{'a' -> ({'b' -> 2})}").string_cast(), run("{'a' -> {'b' -> 2}}").string_cast());
 }
 
-UNIT_TEST(array_index) {
-	const variant result = run("map(range(6), 'n', elements[n]) = elements where elements = [5, 6, 7, 8, 9, 10]");
+UNIT_TEST(array_index)
+{
+	const variant result =
+	    run("map(range(6), 'n', elements[n]) = elements where elements = [5, 6, 7, 8, 9, 10]");
 	CHECK(result == variant(1), "test failed");
 }
 
-UNIT_TEST(formula_fn) {
+UNIT_TEST(formula_fn)
+{
 	function_symbol_table symbols;
 	const variant result = formula(zml::value("def f(g) g(5) + 1; f(def(n) n*n)"), &symbols).execute();
 	CHECK(result == variant(26), "test failed");
 }
 
-UNIT_TEST(formula_in) {
+UNIT_TEST(formula_in)
+{
 	CHECK(run("1 in [4,5,6]") == variant(0), "test failed");
 	CHECK(run("5 in [4,5,6]") == variant(1), "test failed");
 }
 
-UNIT_TEST(formula_slice) {
+UNIT_TEST(formula_slice)
+{
 	CHECK(run("myList[2:4] where myList = [1,2,3,4,5,6]") == run("[3,4]"), "test failed");
 	CHECK(run("myList[0:2] where myList = [1,2,3,4,5,6]") == run("[1,2]"), "test failed");
 	CHECK(run("myList[1:4] where myList = [0,2,4,6,8,10,12,14]") == run("[2,4,6]"), "test failed");
 }
 
-namespace {
+namespace
+{
 
-void time_formula(int iterations, map_formula_callable*& callable, formula*& f, const char* text) {
-	if(callable == nullptr) {
+void time_formula(int iterations, map_formula_callable*& callable, formula*& f, const char* text)
+{
+	if (callable == nullptr) {
 		callable = new map_formula_callable;
 		callable->add_ref();
 		f = new formula(zml::value(text));
 	}
 	callable->add("x", variant(1));
-	for(int n = 0; n < iterations; ++n) {
+	for (int n = 0; n < iterations; ++n) {
 		f->execute(*callable);
 	}
 }
 
-}
+} // namespace
 
-BENCHMARK(formula_if) {
+BENCHMARK(formula_if)
+{
 	static map_formula_callable* callable = nullptr;
 	static formula* f = nullptr;
 	time_formula(benchmark_iterations, callable, f, "if(x, 1, 0)");
 }
 
-BENCHMARK(formula_add) {
+BENCHMARK(formula_add)
+{
 	static map_formula_callable* callable = nullptr;
 	static formula* f = nullptr;
 	time_formula(benchmark_iterations, callable, f, "x+1");
@@ -100,27 +118,33 @@ BENCHMARK(formula_add) {
 
 // ---- the built-in functions' own checks ----
 
-UNIT_TEST(min_max_decimal) { CHECK(run("max(1,1.4)") == run("1.4"), "test failed"); }
+UNIT_TEST(min_max_decimal)
+{
+	CHECK(run("max(1,1.4)") == run("1.4"), "test failed");
+}
 
-UNIT_TEST(modulo_operation) {
+UNIT_TEST(modulo_operation)
+{
 	CHECK(run("mod(-5, 20)") == run("15"), "test failed");
 	CHECK(run("mod(-25, 20)") == run("15"), "test failed");
 	CHECK(run("mod(15, 20)") == run("15"), "test failed");
 	CHECK(run("mod(35, 20)") == run("15"), "test failed");
 }
 
-UNIT_TEST(flatten_function) {
+UNIT_TEST(flatten_function)
+{
 	CHECK(run("flatten([1,[2,3]])") == run("[1,2,3]"), "test failed");
 	CHECK(run("flatten([1,2,3,[[4,5],6]])") == run("[1,2,3,4,5,6]"), "test failed");
 	CHECK(run("flatten([[1,2,3,4],5,6])") == run("[1,2,3,4,5,6]"), "test failed");
 	CHECK(run("flatten([[[0,2,4],6,8],10,[12,14]])") == run("[0,2,4,6,8,10,12,14]"), "test failed");
 }
 
-BENCHMARK(map_function) {
+BENCHMARK(map_function)
+{
 	static map_formula_callable* callable = nullptr;
 	static variant callable_holder, element_holder;
 	static formula* f = nullptr;
-	if(callable == nullptr) {
+	if (callable == nullptr) {
 		map_formula_callable* element = new map_formula_callable;
 		element_holder = variant(element);
 		element->add("x", variant(0));
@@ -130,9 +154,9 @@ BENCHMARK(map_function) {
 		callable->add("items", variant(&items));
 		f = new formula(zml::value("map(items, 'obj', 0)"));
 	}
-	for(int n = 0; n < benchmark_iterations; ++n) {
+	for (int n = 0; n < benchmark_iterations; ++n) {
 		f->execute(*callable);
 	}
 }
 
-}
+} // namespace game_logic

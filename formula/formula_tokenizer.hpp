@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace formula_tokenizer {
+namespace formula_tokenizer
+{
 
 typedef std::string::const_iterator iterator;
 
@@ -37,9 +38,10 @@ struct token {
 };
 
 // Raised after the reason has been written to standard error.
-struct token_error {};
+struct token_error {
+};
 
 // Reads the token starting at i1 (which must be before i2) and moves i1 past it.
 token get_token(iterator& i1, iterator i2);
 
-}
+} // namespace formula_tokenizer

@@ -8,10 +8,12 @@
 #include "formula/formula_callable.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace game_logic {
+namespace game_logic
+{
 
-class map_formula_callable : public formula_callable {
-public:
+class map_formula_callable : public formula_callable
+{
+  public:
 	// The fallback is borrowed, not counted: it must outlive this callable.
 	explicit map_formula_callable(const formula_callable* fallback = nullptr);
 	explicit map_formula_callable(const std::map<std::string, variant>& values);
@@ -32,9 +34,9 @@ public:
 
 	const std::map<std::string, variant>& values() const { return values_; }
 
-private:
+  private:
 	std::map<std::string, variant> values_;
 	const formula_callable* fallback_;
 };
 
-}
+} // namespace game_logic

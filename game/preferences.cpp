@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/filesystem.hpp"
+#include "formula/constant_sources.hpp"
 #include "formula/game_registry.hpp"
 #include "game/preferences_internal.hpp"
 
@@ -18,7 +19,7 @@ settings::settings()
       save_file_path("userdata/save.cfg"), auto_save_file_path("userdata/autosave.cfg"), show_hitboxes(false),
       show_control_areas(false), use_pixel_scaling(false), fullscreen(false), resizable(false), reverse_ab(false),
       control_scheme("iphone_2d"), load_compiled(false), force_no_npot_textures(false), debug(false),
-      show_fps(false), use_16bpp_textures(false), iphone_system(false), relay(false), run_failing_tests(false),
+      show_fps(false), use_16bpp_textures(false), iphone_system(false), compiling_tiles(false), relay(false), run_failing_tests(false),
       view_width(800), view_height(600), window_width(800), window_height(600), frame_time_millis(20),
       use_joystick(true), send_stats(true), double_scale_flag(-1), editor_scope_count(0)
 {
@@ -82,6 +83,8 @@ void set_load_compiled(bool value) { store().load_compiled = value; }
 bool force_no_npot_textures() { return store().force_no_npot_textures; }
 bool use_16bpp_textures() { return store().use_16bpp_textures; }
 bool iphone_system() { return store().iphone_system; }
+bool compiling_tiles() { return store().compiling_tiles; }
+void set_compiling_tiles(bool value) { store().compiling_tiles = value; }
 
 bool relay() { return store().relay; }
 void set_relay(bool value) { store().relay = value; }
@@ -181,6 +184,20 @@ editor_screen_size_scope::~editor_screen_size_scope()
 	s.view_width = width_;
 	s.view_height = height_;
 	--s.editor_scope_count;
+}
+
+namespace {
+
+int double_scale_constant() { return double_scale() ? 1 : 0; }
+
+} // namespace
+
+void install_formula_constant_sources()
+{
+	game_logic::constant_sources sources = game_logic::get_constant_sources();
+	sources.double_scale = double_scale_constant;
+	sources.iphone_system = iphone_system;
+	game_logic::set_constant_sources(sources);
 }
 
 game_logic::formula_callable* registry() { return &game_registry::instance(); }

@@ -52,6 +52,10 @@ void set_load_compiled(bool value);
 bool force_no_npot_textures();
 bool use_16bpp_textures();
 bool iphone_system();
+// Set only by the level-compiling utility before it loads any level: tile
+// definitions then record compiled copies and textures keep their surfaces.
+bool compiling_tiles();
+void set_compiling_tiles(bool value);
 
 bool relay();
 void set_relay(bool value);
@@ -107,6 +111,10 @@ private:
 	int width_;
 	int height_;
 };
+
+// Makes the built-in formula constants "DOUBLE_SCALE" and the handheld flag
+// answer from this store (the other constant sources are left as they are).
+void install_formula_constant_sources();
 
 // The persistent game registry, saved in the preferences file.
 game_logic::formula_callable* registry();

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "core/filesystem.hpp"
-#include "formula/constant_sources.hpp"
 #include "formula/game_registry.hpp"
+#include "game/controls.hpp"
 #include "game/preferences.hpp"
 #include "game/preferences_internal.hpp"
 #include "game/sound.hpp"
@@ -120,9 +120,8 @@ void save_preferences()
 	set_int(doc, "sound_volume", static_cast<int>(sound::sound_volume() * 1000));
 	set_int(doc, "music_volume", static_cast<int>(sound::music_volume() * 1000));
 
-	const game_logic::constant_sources& keys = game_logic::get_constant_sources();
-	for (int n = 0; n != 7; ++n) {
-		set_int(doc, key_attributes[n], keys.get_keycode(n));
+	for (int n = 0; n != controls::NUM_CONTROLS; ++n) {
+		set_int(doc, key_attributes[n], controls::get_keycode(n));
 	}
 
 	const zml::node_ptr registry(new zml::node("registry"));

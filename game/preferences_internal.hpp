@@ -31,6 +31,7 @@ struct settings {
 	bool show_fps;
 	bool use_16bpp_textures;
 	bool iphone_system;
+	bool compiling_tiles;
 	bool relay;
 	bool run_failing_tests;
 	int view_width;

@@ -8,6 +8,8 @@ namespace internal {
 
 // Takes every pending record out of the queue (under the statistics mutex).
 level_records take_pending_records();
+// True while the writer thread waits for a flush, the time-out or shut-down.
+bool writer_is_waiting();
 
 } // namespace internal
 } // namespace stats

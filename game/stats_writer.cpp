@@ -42,6 +42,8 @@ level_records& pending_records()
 }
 
 bool exit_thread = false;
+// True while the writer waits on the condition (guarded by stats_mutex).
+bool writer_waiting = false;
 
 zml::node_ptr make_node(const char* name) { return zml::node_ptr(new zml::node(name)); }
 
@@ -80,6 +82,12 @@ level_records take_pending_records()
 	threading::lock guard(stats_mutex());
 	taken.swap(pending_records());
 	return taken;
+}
+
+bool writer_is_waiting()
+{
+	threading::lock guard(stats_mutex());
+	return writer_waiting;
 }
 
 } // namespace internal
@@ -136,7 +144,9 @@ void flush_thread_main()
 			threading::lock guard(stats_mutex());
 			if (!exit_thread && pending_records().empty()) {
 				// Signalled, timed out or failed: each counts as a wake-up.
+				writer_waiting = true;
 				stats_condition().wait_timeout(stats_mutex(), wait_timeout_ms);
+				writer_waiting = false;
 			}
 			if (exit_thread && pending_records().empty()) {
 				return;
@@ -147,11 +157,12 @@ void flush_thread_main()
 	}
 }
 
-zml::node_ptr batch_document(const level_records& batch)
+namespace {
+
+// The batch document; with texts given, each level's records are also
+// appended there as markup text (the same nodes, written once).
+zml::node_ptr build_batch(const level_records& batch, std::map<std::string, std::string>* texts)
 {
-	if (batch.empty()) {
-		return zml::node_ptr();
-	}
 	zml::node_ptr root = make_node("stats");
 	set_text(root, "version", preferences::version());
 	for (const auto& level : batch) {
@@ -159,11 +170,25 @@ zml::node_ptr batch_document(const level_records& batch)
 		zml::node_ptr records = make_node("level");
 		set_text(records, "id", level.first);
 		for (const record_ptr& r : level.second) {
-			records->add_child(r->write());
+			const zml::node_ptr node = r->write();
+			records->add_child(node);
+			if (texts != nullptr) {
+				zml::write(node, (*texts)[level.first]);
+			}
 		}
 		root->add_child(records);
 	}
 	return root;
+}
+
+} // namespace
+
+zml::node_ptr batch_document(const level_records& batch)
+{
+	if (batch.empty()) {
+		return zml::node_ptr();
+	}
+	return build_batch(batch, nullptr);
 }
 
 void flush_pending(const level_records& batch)
@@ -171,22 +196,20 @@ void flush_pending(const level_records& batch)
 	if (batch.empty()) {
 		return;
 	}
-	for (const auto& level : batch) {
-		std::string text;
-		for (const record_ptr& r : level.second) {
-			zml::write(r->write(), text);
-		}
+	std::map<std::string, std::string> texts;
+	const zml::node_ptr doc = build_batch(batch, &texts);
+	for (const auto& level : texts) {
 		const std::string path = stats_file_path(level.first);
 		if (path.empty()) {
 			continue;
 		}
+		std::string text = level.second;
 		if (file_exists(path)) {
 			text = read_file(path) + text;
 		}
 		write_file(path, text);
 	}
 
-	const zml::node_ptr doc = batch_document(batch);
 	try {
 		std::string text;
 		zml::write(doc, text);

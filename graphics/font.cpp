@@ -29,10 +29,11 @@ std::string& path_override()
 
 int opened_count = 0;
 
+// Fonts are never closed; the table lives to the very end so they stay reachable.
 std::map<int, TTF_Font*>& font_table()
 {
-	static std::map<int, TTF_Font*> fonts;
-	return fonts;
+	static auto* fonts = new std::map<int, TTF_Font*>;
+	return *fonts;
 }
 
 struct cache_entry

@@ -19,7 +19,8 @@ namespace {
 struct png_output
 {
 	SDL_RWops* dst;
-	bool short_write;
+	// Set in the write callback and read after libpng jumps back to the writer.
+	volatile bool short_write;
 };
 
 void png_write_to_rwops(png_structp png, png_bytep data, png_size_t length)
@@ -54,8 +55,18 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 	png_output out = {dst, false};
 	png_structp png = nullptr;
 	png_infop info = nullptr;
+	const SDL_PixelFormat* fmt = surface->format;
+	const bool paletted = fmt->BitsPerPixel == 8;
+	const bool alpha = fmt->Amask != 0;
+	const int ncolors = paletted && fmt->palette ? fmt->palette->ncolors : 0;
+	// An index above 255 names no palette entry, so it needs no transparency table.
+	const bool keyed = paletted && (surface->flags & SDL_SRCCOLORKEY) && fmt->colorkey < 256;
+
 	// Owned by vectors so that every path out, the libpng error path included,
-	// frees them; volatile pointers keep them valid across the longjmp.
+	// frees them. They are all sized here, before the jump point, because a
+	// local object changed between setjmp and longjmp is not to be trusted
+	// afterwards; later only their elements are written. The two pointers that
+	// do change are volatile for the same reason.
 	std::vector<png_bytep> row_vector;
 	std::vector<png_color> palette_vector;
 	std::vector<png_byte> trans_vector;
@@ -66,6 +77,20 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 		row_vector.resize(surface->h > 0 ? surface->h : 0);
 	} catch (const std::bad_alloc&) {
 		SDL_SetError("Couldn't allocate memory for rowpointers");
+		return -1;
+	}
+	try {
+		palette_vector.resize(ncolors);
+	} catch (const std::bad_alloc&) {
+		SDL_SetError("Couldn't create memory for palette");
+		return -1;
+	}
+	try {
+		if (keyed) {
+			trans_vector.assign(fmt->colorkey + 1, 255);
+		}
+	} catch (const std::bad_alloc&) {
+		SDL_SetError("Couldn't create memory for palette transparency");
 		return -1;
 	}
 
@@ -102,23 +127,17 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 		png_set_compression_level(png, compression);
 	}
 
-	const SDL_PixelFormat* fmt = surface->format;
-	const bool paletted = fmt->BitsPerPixel == 8;
-	const bool alpha = fmt->Amask != 0;
 	if (paletted) {
 		png_set_IHDR(png, info, surface->w, surface->h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
 		             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-		const int ncolors = fmt->palette ? fmt->palette->ncolors : 0;
-		palette_vector.resize(ncolors);
 		for (int i = 0; i < ncolors; ++i) {
 			palette_vector[i].red = fmt->palette->colors[i].r;
 			palette_vector[i].green = fmt->palette->colors[i].g;
 			palette_vector[i].blue = fmt->palette->colors[i].b;
 		}
 		png_set_PLTE(png, info, palette_vector.data(), ncolors);
-		if (surface->flags & SDL_SRCCOLORKEY) {
+		if (keyed) {
 			const Uint32 key = fmt->colorkey;
-			trans_vector.assign(key + 1, 255);
 			trans_vector[key] = 0;
 			png_set_tRNS(png, info, trans_vector.data(), int(key + 1), nullptr);
 		}

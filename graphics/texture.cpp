@@ -106,8 +106,12 @@ template <typename Key> struct texture_cache
 	}
 	void store(const Key& key, const texture& t)
 	{
+		// The texture this replaces is let go after the lock: if it was the last
+		// holder of its ID, the ID gives its name back under the module lock,
+		// which is never taken while a cache lock is held.
+		texture replaced = t;
 		threading::lock l(mutex);
-		entries[key] = t;
+		std::swap(entries[key], replaced);
 	}
 };
 
@@ -388,14 +392,17 @@ GLuint texture::get_id() const
 	if (!id_) {
 		return 0;
 	}
-	if (id_->id != no_name) {
-		return id_->id;
+	const GLuint known = id_->id;
+	if (known != no_name) {
+		return known;
 	}
 
 	GLuint name;
 	{
 		module_state& st = state();
 		threading::lock l(st.mutex);
+		// Two threads asking at once: the first names it, the other finds the name.
+
 		if (!st.free_names.empty()) {
 			name = st.free_names.back();
 			st.free_names.pop_back();
@@ -410,8 +417,8 @@ GLuint texture::get_id() const
 			}
 			name = st.block[st.block_index++];
 		}
+		id_->id = name;
 	}
-	id_->id = name;
 
 	if (prefs::use_pixel_scaling() && id_->s) {
 		id_->s = scale_surface(id_->s);
@@ -488,7 +495,13 @@ texture texture::get(const std::string& path)
 {
 	texture t = path_cache().find(path);
 	if (!t.valid()) {
-		t = build_from(surface_cache::get_no_cache(path));
+		surface s = surface_cache::get_no_cache(path);
+		if (s && s->w % 2 != 0) {
+			// The game's shared images are meant to have even widths: an odd one
+			// is a fault in the data, reported here and then used as it is.
+			std::cerr << "\nIMAGE WIDTH IS NOT AN EVEN NUMBER OF PIXELS: " << path << "\n";
+		}
+		t = build_from(s);
 		path_cache().store(path, t);
 	}
 	return t;
@@ -548,13 +561,12 @@ void texture::clear_textures()
 
 void texture::walk_cache()
 {
+	// Visits every entry and changes nothing; kept for the callers that use it
+	// to wait until no other thread is storing into the cache.
 	threading::lock l(path_cache().mutex);
-	std::size_t visited = 0;
 	for (const auto& entry : path_cache().entries) {
 		(void)entry;
-		++visited;
 	}
-	(void)visited;
 }
 
 void texture::unbuild_all()

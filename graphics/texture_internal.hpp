@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace graphics {
@@ -22,7 +23,9 @@ struct texture::ID
 	// Gives the name back to the free list and drops the surface.
 	void release();
 
-	GLuint id;
+	// Read without the module lock by the fast path of get_id, while another
+	// thread may be naming the same picture under it.
+	std::atomic<GLuint> id;
 	surface s;
 	int width;
 	int height;

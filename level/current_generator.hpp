@@ -8,8 +8,9 @@
 // Emitted by an object (held by the object through current_generator_ptr);
 // the level asks it, for every object it acts on, how it changes that
 // object's velocity.
-class current_generator : public game_logic::formula_callable {
-public:
+class current_generator : public game_logic::formula_callable
+{
+  public:
 	// Changes the target's velocity (hundredths of a pixel per cycle, in place)
 	// by the current's effect at the target's position.
 	virtual void generate(int center_x, int center_y, int target_x, int target_y, int target_mass,

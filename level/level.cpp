@@ -5,7 +5,8 @@
 
 #include "core/asserts.hpp"
 
-namespace {
+namespace
+{
 level* current_level = nullptr;
 }
 
@@ -15,7 +16,10 @@ level& level::current()
 	return *current_level;
 }
 
-level* level::current_ptr() { return current_level; }
+level* level::current_ptr()
+{
+	return current_level;
+}
 
 level::level() : cycle_(0), solid_chars_valid_(false) {}
 
@@ -26,7 +30,10 @@ level::~level()
 	}
 }
 
-void level::set_as_current_level() { current_level = this; }
+void level::set_as_current_level()
+{
+	current_level = this;
+}
 
 void level::add_character(const entity_ptr& e)
 {
@@ -60,7 +67,10 @@ bool level::has_character(const entity_ptr& e) const
 	return std::find(chars_.begin(), chars_.end(), e) != chars_.end();
 }
 
-bool level::current_has_character(const entity_ptr& e) { return current().has_character(e); }
+bool level::current_has_character(const entity_ptr& e)
+{
+	return current().has_character(e);
+}
 
 variant level::get_value(const std::string& key) const
 {

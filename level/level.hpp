@@ -9,8 +9,9 @@
 #include "objects/entity.hpp"
 #include "objects/level_solid_map.hpp"
 
-class level : public game_logic::formula_callable {
-public:
+class level : public game_logic::formula_callable
+{
+  public:
 	// The level being played; a fatal assertion when there is none.
 	static level& current();
 	// Null when no level is current.
@@ -33,8 +34,10 @@ public:
 	// with the values of the cell holding the pixel.
 	bool solid(int x, int y, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
 	// Solid, or else standable (a one-way surface).
-	bool standable(int x, int y, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
-	bool solid_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
+	bool standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
+	               int* damage = nullptr) const;
+	bool solid_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
+	                   int* damage = nullptr) const;
 	bool standable_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
 	                       int* damage = nullptr) const;
 	// Whether any cell of the solid grid lies under r; false means r holds
@@ -46,8 +49,12 @@ public:
 	                      int* traction = nullptr, int* damage = nullptr) const;
 
 	// Solidity writes.
-	void set_solid(level_solid_map& grid, int x, int y, int friction, int traction, int damage, bool value = true);
-	void set_solid(int x, int y, int friction, int traction, int damage) { set_solid(solid_, x, y, friction, traction, damage); }
+	void set_solid(level_solid_map& grid, int x, int y, int friction, int traction, int damage,
+	               bool value = true);
+	void set_solid(int x, int y, int friction, int traction, int damage)
+	{
+		set_solid(solid_, x, y, friction, traction, damage);
+	}
 	void set_standable(int x, int y, int friction, int traction, int damage)
 	{
 		set_solid(standable_, x, y, friction, traction, damage);
@@ -63,8 +70,11 @@ public:
 	void add_character(const entity_ptr& e);
 	void remove_character(const entity_ptr& e);
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }
-	// The objects with a solid area or a platform, in level order.
+	// The objects with a solid area or a platform, in level order; worked out
+	// on first use and kept until the objects change or the cycle ends.
 	const std::vector<entity_ptr>& get_solid_chars() const;
+	// Called at the end of each cycle: objects may have gained or lost solidity.
+	void solid_chars_changed() { solid_chars_valid_ = false; }
 	// The objects processed this cycle, as chosen at the start of it.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
@@ -73,7 +83,7 @@ public:
 
 	variant get_value(const std::string& key) const override;
 
-private:
+  private:
 	std::string id_;
 	int cycle_;
 	rect boundaries_;

@@ -3,13 +3,20 @@
 
 #include "objects/frame.hpp"
 
-namespace {
+namespace
+{
 
 const int cell_size = 32;
 
-int floor_div(int v, int d) { return v >= 0 ? v / d : -((-(v + 1)) / d) - 1; }
+int floor_div(int v, int d)
+{
+	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
+}
 
-point cell_of(int x, int y) { return point(floor_div(x, cell_size), floor_div(y, cell_size)); }
+point cell_of(int x, int y)
+{
+	return point(floor_div(x, cell_size), floor_div(y, cell_size));
+}
 
 int bit_of(int x, int y, const point& cell)
 {

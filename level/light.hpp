@@ -7,8 +7,9 @@
 #include "zml/zml_fwd.hpp"
 
 // Held by its object in the object's list of lights; follows the object.
-class light : public game_logic::formula_callable {
-public:
+class light : public game_logic::formula_callable
+{
+  public:
 	// Moves the light to where its object now is.
 	virtual void process() = 0;
 	// The light as a "light" element.

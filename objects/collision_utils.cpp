@@ -3,17 +3,22 @@
 
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 #include "level/level.hpp"
 
-namespace {
-
-std::vector<std::string>& solid_dimension_ids()
+namespace
 {
-	static std::vector<std::string> ids;
+
+// Names keep their place (a deque does not move its elements), so the
+// references get_solid_dimension_key hands out stay valid.
+std::deque<std::string>& solid_dimension_ids()
+{
+	static std::deque<std::string> ids;
 	return ids;
 }
 
@@ -21,6 +26,13 @@ std::map<std::string, int>& solid_dimension_map()
 {
 	static std::map<std::string, int> ids;
 	return ids;
+}
+
+// Object types are also built on level loader threads.
+threading::mutex& solid_dimension_mutex()
+{
+	static threading::mutex* m = new threading::mutex;
+	return *m;
 }
 
 bool solid_dimensions_overlap(const entity& a, const entity& b)
@@ -71,23 +83,29 @@ MOVE_DIRECTION mirrored_direction(const entity& e, MOVE_DIRECTION dir)
 
 int get_solid_dimension_id(const std::string& key)
 {
+	threading::lock lock(solid_dimension_mutex());
 	std::map<std::string, int>& ids = solid_dimension_map();
 	std::map<std::string, int>::const_iterator i = ids.find(key);
 	if (i != ids.end()) {
 		return i->second;
 	}
-	std::vector<std::string>& names = solid_dimension_ids();
+	std::deque<std::string>& names = solid_dimension_ids();
 	const int id = static_cast<int>(names.size());
 	ids[key] = id;
 	names.push_back(key);
 	return id;
 }
 
-int get_num_solid_dimensions() { return static_cast<int>(solid_dimension_ids().size()); }
+int get_num_solid_dimensions()
+{
+	threading::lock lock(solid_dimension_mutex());
+	return static_cast<int>(solid_dimension_ids().size());
+}
 
 const std::string& get_solid_dimension_key(int id)
 {
-	const std::vector<std::string>& solid_dimension_ids = ::solid_dimension_ids();
+	threading::lock lock(solid_dimension_mutex());
+	const std::deque<std::string>& solid_dimension_ids = ::solid_dimension_ids();
 	ASSERT_INDEX_INTO_VECTOR(id, solid_dimension_ids);
 	return solid_dimension_ids[id];
 }
@@ -273,10 +291,10 @@ bool place_entity_in_level(level& lvl, entity& e)
 		int dx, dy;
 	};
 	static const way_out ways[] = {
-		{MOVE_UP, 0, -1},
-		{MOVE_DOWN, 0, 1},
-		{MOVE_LEFT, -1, 0},
-		{MOVE_RIGHT, 1, 0},
+	    {MOVE_UP, 0, -1},
+	    {MOVE_DOWN, 0, 1},
+	    {MOVE_LEFT, -1, 0},
+	    {MOVE_RIGHT, 1, 0},
 	};
 	const way_out* way = nullptr;
 	for (const way_out& w : ways) {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "core/asserts.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
 #include "objects/frame.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
 
-namespace {
+namespace
+{
 
 bool read_bool(const zml::node& node, const std::string& key, bool default_value)
 {
@@ -28,18 +31,19 @@ int read_int(const zml::node& node, const std::string& key, int default_value)
 } // namespace
 
 entity::entity(int x, int y, bool face_right)
-    : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100), prev_feet_x_(no_feet_record),
-      prev_feet_y_(no_feet_record), face_right_(face_right), upside_down_(false), group_(-1), id_(-1),
-      respawn_(true), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
-      weak_collide_dimensions_(0), controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
+    : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100),
+      prev_feet_x_(no_feet_record), prev_feet_y_(no_feet_record), face_right_(face_right),
+      upside_down_(false), group_(-1), id_(-1), respawn_(true), solid_dimensions_(0), collide_dimensions_(0),
+      weak_solid_dimensions_(0), weak_collide_dimensions_(0), controls_(), solid_(nullptr),
+      platform_(nullptr), platform_motion_x_(0)
 {
 }
 
 entity::entity(zml::const_node_ptr node_ptr)
     : game_logic::zml_serializable_formula_callable(true), x_(0), y_(0), prev_feet_x_(no_feet_record),
-      prev_feet_y_(no_feet_record), face_right_(false), upside_down_(false), group_(-1), id_(-1), respawn_(true),
-      solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0), weak_collide_dimensions_(0),
-      controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
+      prev_feet_y_(no_feet_record), face_right_(false), upside_down_(false), group_(-1), id_(-1),
+      respawn_(true), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
+      weak_collide_dimensions_(0), controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
 {
 	ASSERT_LOG(node_ptr, "a character node is required");
 	const zml::node& node = *node_ptr;
@@ -115,7 +119,10 @@ void entity::set_current_generator(current_generator* generator)
 	current_generator_ = generator;
 }
 
-void entity::set_pos(int x, int y) { set_centi_pos(x * 100, y * 100); }
+void entity::set_pos(int x, int y)
+{
+	set_centi_pos(x * 100, y * 100);
+}
 
 void entity::set_centi_pos(int x, int y)
 {
@@ -277,11 +284,20 @@ void entity::set_face_right(bool facing)
 	recalculate_rects();
 }
 
-void entity::set_upside_down(bool value) { upside_down_ = value; }
+void entity::set_upside_down(bool value)
+{
+	upside_down_ = value;
+}
 
-int entity::last_move_x() const { return prev_feet_x_ == no_feet_record ? 0 : feet_x() - prev_feet_x_; }
+int entity::last_move_x() const
+{
+	return prev_feet_x_ == no_feet_record ? 0 : feet_x() - prev_feet_x_;
+}
 
-int entity::last_move_y() const { return prev_feet_y_ == no_feet_record ? 0 : feet_y() - prev_feet_y_; }
+int entity::last_move_y() const
+{
+	return prev_feet_y_ == no_feet_record ? 0 : feet_y() - prev_feet_y_;
+}
 
 void entity::process(level&)
 {
@@ -302,7 +318,25 @@ void entity::shift_position(int dx, int dy)
 	recalculate_rects();
 }
 
-const_editor_entity_info_ptr entity::editor_info() const { return const_editor_entity_info_ptr(); }
+void entity::draw_debug_rects() const
+{
+	if (!preferences::show_hitboxes()) {
+		return;
+	}
+	if (solid_rect_.w() > 0 && solid_rect_.h() > 0) {
+		graphics::draw_rect(solid_rect_.sdl_rect(), graphics::color_black(), 170);
+	}
+	const rect attack = attack_rect();
+	if (attack.w() > 0 && attack.h() > 0) {
+		graphics::draw_rect(attack.sdl_rect(), graphics::color_red(), 170);
+	}
+	graphics::draw_rect(rect(feet_x() - 1, feet_y() - 1, 3, 3).sdl_rect(), graphics::color_white(), 255);
+}
+
+const_editor_entity_info_ptr entity::editor_info() const
+{
+	return const_editor_entity_info_ptr();
+}
 
 void entity::generate_current(const entity& target, int* velocity_x, int* velocity_y)
 {
@@ -315,7 +349,10 @@ void entity::generate_current(const entity& target, int* velocity_x, int* veloci
 	                             (t.y() + t.y2()) / 2, target.mass(), velocity_x, velocity_y);
 }
 
-game_logic::const_formula_ptr entity::get_event_handler(int) const { return game_logic::const_formula_ptr(); }
+game_logic::const_formula_ptr entity::get_event_handler(int) const
+{
+	return game_logic::const_formula_ptr();
+}
 
 const std::vector<const_powerup_ptr>& entity::powerups() const
 {
@@ -323,4 +360,7 @@ const std::vector<const_powerup_ptr>& entity::powerups() const
 	return empty;
 }
 
-const std::vector<const_powerup_ptr>& entity::secondary_powerups() const { return powerups(); }
+const std::vector<const_powerup_ptr>& entity::secondary_powerups() const
+{
+	return powerups();
+}

@@ -28,7 +28,8 @@ class powerup;
 class solid_info;
 class editor_entity_info;
 
-namespace game_logic {
+namespace game_logic
+{
 class formula_variable_storage;
 }
 
@@ -38,8 +39,9 @@ typedef boost::intrusive_ptr<light> light_ptr;
 typedef boost::shared_ptr<const powerup> const_powerup_ptr;
 typedef boost::shared_ptr<const editor_entity_info> const_editor_entity_info_ptr;
 
-class entity : public game_logic::zml_serializable_formula_callable {
-public:
+class entity : public game_logic::zml_serializable_formula_callable
+{
+  public:
 	// The controls, always in this order.
 	enum CONTROL_ITEM {
 		CONTROL_UP,
@@ -285,7 +287,7 @@ public:
 	virtual const solid_info* solid() const = 0;
 	virtual const solid_info* platform() const = 0;
 
-protected:
+  protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 
 	std::string label_;

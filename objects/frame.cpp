@@ -9,11 +9,13 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/thread.hpp"
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "zml/zml_node.hpp"
 
-namespace {
+namespace
+{
 
 const int unset_physics_value = -2147483647 - 1;
 // The longest integer list a picture table or a pivot track may hold.
@@ -24,6 +26,14 @@ std::set<frame*>& palette_frames()
 	// Never destroyed: frames may outlive the statics of this file at exit.
 	static std::set<frame*>* frames = new std::set<frame*>;
 	return *frames;
+}
+
+// Frames with palettes are also built on level loader threads (their GUI
+// scripts), while the main thread walks the registry.
+threading::mutex& registry_mutex()
+{
+	static threading::mutex* m = new threading::mutex;
+	return *m;
 }
 
 std::uint32_t palette_mask = 0;
@@ -49,8 +59,8 @@ rect rect_attr(const zml::node& node, const std::string& text_key, const std::st
 	if (node.has_attr(text_key)) {
 		return rect(node.attr(text_key).str());
 	}
-	return rect(int_attr(node, prefix + "x", 0), int_attr(node, prefix + "y", 0), int_attr(node, prefix + "w", 0),
-	            int_attr(node, prefix + "h", 0));
+	return rect(int_attr(node, prefix + "x", 0), int_attr(node, prefix + "y", 0),
+	            int_attr(node, prefix + "w", 0), int_attr(node, prefix + "h", 0));
 }
 
 bool ends_with(const std::string& s, const std::string& suffix)
@@ -185,7 +195,8 @@ frame::frame(zml::const_node_ptr node_ptr)
 			const rect r(value);
 			area = rect(r.x() * scale_, r.y() * scale_, r.w() * scale_, r.h() * scale_);
 		}
-		collision_areas_.push_back(collision_area{key.substr(0, key.size() - area_suffix.size()), area, no_alpha_check});
+		collision_areas_.push_back(
+		    collision_area{key.substr(0, key.size() - area_suffix.size()), area, no_alpha_check});
 	}
 
 	if (node.has_attr("frame_info")) {
@@ -199,6 +210,7 @@ frame::frame(zml::const_node_ptr node_ptr)
 		palettes_.push_back(get_palette_id(name));
 	}
 	if (!palettes_.empty()) {
+		threading::lock lock(registry_mutex());
 		palette_frames().insert(this);
 		if (palette_mask != 0) {
 			set_palettes(palette_mask);
@@ -211,6 +223,7 @@ frame::frame(zml::const_node_ptr node_ptr)
 frame::~frame()
 {
 	if (!palettes_.empty()) {
+		threading::lock lock(registry_mutex());
 		palette_frames().erase(this);
 	}
 }
@@ -222,7 +235,8 @@ void frame::read_frame_info(const std::string& text)
 		malformed(id_, "\"frame_info\" HOLDS MORE THAN 1024 INTEGERS");
 	}
 	if (values.size() % 8 != 0) {
-		malformed(id_, "\"frame_info\" MUST HOLD EIGHT INTEGERS PER PICTURE, NOT " + std::to_string(values.size()));
+		malformed(id_, "\"frame_info\" MUST HOLD EIGHT INTEGERS PER PICTURE, NOT " +
+		                   std::to_string(values.size()));
 	}
 	const rect image(0, 0, texture_.width(), texture_.height());
 	for (std::size_t i = 0; i < values.size(); i += 8) {
@@ -275,7 +289,8 @@ void frame::read_pivots(zml::const_node_ptr node)
 		const int npoints = static_cast<int>(values.size() / 2);
 		if (npoints > 0) {
 			const long long cycles = static_cast<long long>(nframes_) * duration_;
-			const int repeat = static_cast<int>(std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1)));
+			const int repeat =
+			    static_cast<int>(std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1)));
 			for (int p = 0; p < npoints; ++p) {
 				pivot.points.insert(pivot.points.end(), repeat, point(values[p * 2], values[p * 2 + 1]));
 			}
@@ -291,12 +306,31 @@ void frame::read_pivots(zml::const_node_ptr node)
 
 void frame::build_frames_and_alpha()
 {
-	frames_.assign(nframes_, frame_info());
 	if (!texture_.valid()) {
+		frames_.assign(nframes_, frame_info());
 		return;
 	}
 	const int w = img_rect_.w();
 	const int h = img_rect_.h();
+	const auto column_of = [this](int i) { return frames_per_row_ >= 1 ? i % frames_per_row_ : i; };
+	const auto row_of = [this](int i) { return frames_per_row_ >= 1 ? i / frames_per_row_ : 0; };
+
+	// Every picture is checked before the mask is allocated, so that a huge
+	// picture count is reported as the first picture off the image instead of
+	// exhausting memory first.
+	for (int i = 0; i < nframes_; ++i) {
+		const int x = img_rect_.x() + column_of(i) * (w + pad_);
+		const int y = img_rect_.y() + row_of(i) * (h + pad_);
+		if (x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
+			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + "
+			          << column_of(i) << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y
+			          << ", " << (x + w) << ", " << (y + h) << " / " << texture_.width() << ","
+			          << texture_.height() << "\n";
+			throw error();
+		}
+	}
+
+	frames_.assign(nframes_, frame_info());
 	const std::size_t strip_width = static_cast<std::size_t>(nframes_) * w;
 	alpha_.assign(strip_width * h, true);
 
@@ -318,20 +352,12 @@ void frame::build_frames_and_alpha()
 	};
 
 	for (int i = 0; i < nframes_; ++i) {
-		const int column = frames_per_row_ >= 1 ? i % frames_per_row_ : i;
-		const int row = frames_per_row_ >= 1 ? i / frames_per_row_ : 0;
-		const int x = img_rect_.x() + column * (w + pad_);
-		const int y = img_rect_.y() + row * (h + pad_);
-		if (x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
-			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + " << column
-			          << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y << ", " << (x + w) << ", "
-			          << (y + h) << " / " << texture_.width() << "," << texture_.height() << "\n";
-			throw error();
-		}
-
+		const int x = img_rect_.x() + column_of(i) * (w + pad_);
+		const int y = img_rect_.y() + row_of(i) * (h + pad_);
 		for (int r = 0; r < h; ++r) {
 			for (int c = 0; c < w; ++c) {
-				alpha_[r * strip_width + static_cast<std::size_t>(i) * w + c] = texture_.is_alpha(x + c, y + r);
+				alpha_[r * strip_width + static_cast<std::size_t>(i) * w + c] =
+				    texture_.is_alpha(x + c, y + r);
 			}
 		}
 
@@ -379,7 +405,8 @@ void frame::build_alpha_from_frame_info()
 	for (int i = 0; i < nframes_; ++i) {
 		const frame_info& info = frames_[i];
 		for (int j = 0; j < info.area.h(); ++j) {
-			const std::size_t dst = (info.y_adjust + j) * strip_width + static_cast<std::size_t>(i) * w + info.x_adjust;
+			const std::size_t dst =
+			    (info.y_adjust + j) * strip_width + static_cast<std::size_t>(i) * w + info.x_adjust;
 			for (int c = 0; c < info.area.w(); ++c) {
 				alpha_[dst + c] = texture_.is_alpha(info.area.x() + c, info.area.y() + j);
 			}
@@ -387,10 +414,14 @@ void frame::build_alpha_from_frame_info()
 	}
 }
 
-void frame::set_image_as_solid() { solid_ = solid_info::create_from_texture(texture_, img_rect_); }
+void frame::set_image_as_solid()
+{
+	solid_ = solid_info::create_from_texture(texture_, img_rect_);
+}
 
 void frame::set_color_palette(std::uint32_t palettes)
 {
+	threading::lock lock(registry_mutex());
 	palette_mask = palettes;
 	for (frame* f : palette_frames()) {
 		f->set_palettes(palettes);
@@ -420,11 +451,20 @@ void frame::set_palettes(std::uint32_t palettes)
 	}
 }
 
-const std::set<frame*>& frame::registry() { return palette_frames(); }
+const std::set<frame*>& frame::registry()
+{
+	return palette_frames();
+}
 
-std::uint32_t frame::current_palette_mask() { return palette_mask; }
+std::uint32_t frame::current_palette_mask()
+{
+	return palette_mask;
+}
 
-int frame::duration() const { return nframes_ * duration_ * (reverse_ ? 2 : 1); }
+int frame::duration() const
+{
+	return nframes_ * duration_ * (reverse_ ? 2 : 1);
+}
 
 int frame::frame_number(int time) const
 {

@@ -14,14 +14,16 @@
 #include "objects/solid_map.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace graphics {
+namespace graphics
+{
 class blit_queue;
 }
 
 // Built once from an animation node and read-only afterwards, except that its
 // texture follows the level's palette and its image may become its solid shape.
-class frame {
-public:
+class frame
+{
+  public:
 	// A picture rectangle outside the image, or a malformed picture or pivot
 	// table; the details have been written to standard error.
 	struct error {
@@ -82,7 +84,8 @@ public:
 	// screen pixels; every form is on screen when it returns except the queued one.
 	void draw(int x, int y, bool face_right = true, bool upside_down = false, int time = 0,
 	          GLfloat rotate = 0) const;
-	void draw(int x, int y, bool face_right, bool upside_down, int time, GLfloat rotate, GLfloat draw_scale) const;
+	void draw(int x, int y, bool face_right, bool upside_down, int time, GLfloat rotate,
+	          GLfloat draw_scale) const;
 	// A window of the picture, given in image pixels relative to the picture.
 	void draw(int x, int y, const rect& area, bool face_right = true, bool upside_down = false, int time = 0,
 	          GLfloat rotate = 0) const;
@@ -145,11 +148,12 @@ public:
 	int current_palette() const { return current_palette_; }
 	const std::vector<pivot_info>& pivots() const { return pivots_; }
 
-	// The frames that list palettes, and the palette mask last set.
+	// The frames that list palettes, and the palette mask last set (for tests:
+	// the set is only safe to read while no frame is built or destroyed).
 	static const std::set<frame*>& registry();
 	static std::uint32_t current_palette_mask();
 
-private:
+  private:
 	void read_frame_info(const std::string& text);
 	void read_pivots(zml::const_node_ptr node);
 	void build_frames_and_alpha();

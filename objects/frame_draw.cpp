@@ -1,6 +1,9 @@
-// Drawing a frame's pictures: mirrored, flipped, rotated, magnified, cropped, or queued into a blit queue.
+// Drawing a frame's pictures (mirrored, flipped, rotated, magnified, cropped, or queued) and its start sound.
 #include "objects/frame.hpp"
 
+#include <cstdlib>
+
+#include "game/sound.hpp"
 #include "graphics/blit_queue.hpp"
 #include "graphics/graphics_prefs.hpp"
 #include "graphics/raster.hpp"
@@ -67,7 +70,8 @@ void frame::draw(int x, int y, bool face_right, bool upside_down, int time, GLfl
 	graphics::flush_blit_texture();
 }
 
-void frame::draw(int x, int y, const rect& area, bool face_right, bool upside_down, int time, GLfloat rotate) const
+void frame::draw(int x, int y, const rect& area, bool face_right, bool upside_down, int time,
+                 GLfloat rotate) const
 {
 	GLfloat x1, y1, x2, y2;
 	const frame_info* info = nullptr;
@@ -118,5 +122,16 @@ void frame::draw_into_blit_queue(graphics::blit_queue& q, int x, int y, bool fac
 		q.vertices().push_back(static_cast<GLshort>(corners[i][1] & mask));
 		q.uvs().push_back(texture_.translate_coord_x(uvs[i][0]));
 		q.uvs().push_back(texture_.translate_coord_y(uvs[i][1]));
+	}
+}
+
+void frame::play_sound(const void* object) const
+{
+	if (sounds_.empty()) {
+		return;
+	}
+	const std::string& name = sounds_[static_cast<unsigned>(std::rand()) % sounds_.size()];
+	if (!name.empty()) {
+		sound::play(name, object);
 	}
 }

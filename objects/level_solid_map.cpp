@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
-level_solid_map::~level_solid_map() { clear(); }
+level_solid_map::~level_solid_map()
+{
+	clear();
+}
 
 tile_solid_info*& level_solid_map::slot(const point& p)
 {

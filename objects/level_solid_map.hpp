@@ -21,8 +21,9 @@ struct tile_solid_info {
 
 // Cells by cell coordinate (floor of the pixel coordinate / 32), growing in
 // every direction: the level does the pixel arithmetic, the grid stores cells.
-class level_solid_map {
-public:
+class level_solid_map
+{
+  public:
 	level_solid_map() {}
 	// Cells are never shared or copied: a copy starts empty and is rebuilt.
 	level_solid_map(const level_solid_map&) {}
@@ -59,7 +60,7 @@ public:
 	// The number of cells (for tests and statistics).
 	int num_cells() const;
 
-private:
+  private:
 	struct row {
 		std::vector<tile_solid_info*> positive_cells;
 		std::vector<tile_solid_info*> negative_cells;

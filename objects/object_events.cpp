@@ -2,18 +2,46 @@
 #include "objects/object_events.hpp"
 
 #include <iterator>
-#include <mutex>
 
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 
-namespace {
+namespace
+{
 
 const char* const builtin_event_names[] = {
-	"start_level", "player_death", "load", "load_checkpoint", "create", "done_create", "become_active",
-	"surface_damage", "enter_anim", "end_anim", "collide_level", "collide_head", "collide_feet",
-	"collide_damage", "collide_side", "stuck", "jumped_on", "get_hit", "process", "timer", "enter_water",
-	"exit_water", "change_solid_dimensions_fail", "add_object_fail", "change_animation_failure", "die",
-	"interact", "child_spawned", "spawned", "draw", "begin_dialog", "cosmic_shift",
+    "start_level",
+    "player_death",
+    "load",
+    "load_checkpoint",
+    "create",
+    "done_create",
+    "become_active",
+    "surface_damage",
+    "enter_anim",
+    "end_anim",
+    "collide_level",
+    "collide_head",
+    "collide_feet",
+    "collide_damage",
+    "collide_side",
+    "stuck",
+    "jumped_on",
+    "get_hit",
+    "process",
+    "timer",
+    "enter_water",
+    "exit_water",
+    "change_solid_dimensions_fail",
+    "add_object_fail",
+    "change_animation_failure",
+    "die",
+    "interact",
+    "child_spawned",
+    "spawned",
+    "draw",
+    "begin_dialog",
+    "cosmic_shift",
 };
 
 std::deque<std::string>& mutable_names()
@@ -41,21 +69,28 @@ std::map<std::string, int>& mutable_ids()
 
 // Level loader threads name events too (their GUI scripts build frames), so
 // the lookup-and-append is one critical section.
-std::mutex& registry_mutex()
+threading::mutex& registry_mutex()
 {
-	static std::mutex m;
-	return m;
+	// Never destroyed: names may still be looked up while statics go away.
+	static threading::mutex* m = new threading::mutex;
+	return *m;
 }
 
 } // namespace
 
-const std::deque<std::string>& object_event_names() { return mutable_names(); }
+const std::deque<std::string>& object_event_names()
+{
+	return mutable_names();
+}
 
-const std::map<std::string, int>& object_event_ids() { return mutable_ids(); }
+const std::map<std::string, int>& object_event_ids()
+{
+	return mutable_ids();
+}
 
 int get_object_event_id(const std::string& name)
 {
-	std::lock_guard<std::mutex> lock(registry_mutex());
+	threading::lock lock(registry_mutex());
 	std::map<std::string, int>& ids = mutable_ids();
 	std::map<std::string, int>::const_iterator i = ids.find(name);
 	if (i != ids.end()) {
@@ -70,7 +105,7 @@ int get_object_event_id(const std::string& name)
 
 const std::string& get_object_event_str(int id)
 {
-	std::lock_guard<std::mutex> lock(registry_mutex());
+	threading::lock lock(registry_mutex());
 	const std::deque<std::string>& names = mutable_names();
 	ASSERT_INDEX_INTO_VECTOR(id, names);
 	return names[id];

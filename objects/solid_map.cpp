@@ -8,14 +8,21 @@
 #include "graphics/texture.hpp"
 #include "zml/zml_node.hpp"
 
-namespace {
+namespace
+{
 
 // Far enough outside any mask that every solid pixel counts as an edge.
 const int all_pixels_offset = -100000;
 
-bool is_yes(const std::string& s) { return s == "yes" || s == "true"; }
+bool is_yes(const std::string& s)
+{
+	return s == "yes" || s == "true";
+}
 
-rect doubled(const rect& r) { return rect(r.x() * 2, r.y() * 2, r.w() * 2, r.h() * 2); }
+rect doubled(const rect& r)
+{
+	return rect(r.x() * 2, r.y() * 2, r.w() * 2, r.h() * 2);
+}
 
 } // namespace
 
@@ -86,7 +93,8 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 	const int width = area.w();
 	int height = area.h();
 
-	const int feet_width = node->has_attr("feet_width") ? std::atoi(node->attr("feet_width").str().c_str()) : 0;
+	const int feet_width =
+	    node->has_attr("feet_width") ? std::atoi(node->attr("feet_width").str().c_str()) : 0;
 	int legs_height = width / 2 + 1 - feet_width;
 
 	const std::string& shape = node->attr("solid_shape").str();
@@ -102,7 +110,8 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 	}
 
 	if (legs_height < height) {
-		solid_map_ptr body(new solid_map("body", rect(area.x(), area.y(), width, height - legs_height), true));
+		solid_map_ptr body(
+		    new solid_map("body", rect(area.x(), area.y(), width, height - legs_height), true));
 		body->calculate_side(0, -1, body->top_);
 		body->calculate_side(-1, 0, body->left_);
 		body->calculate_side(1, 0, body->right_);
@@ -116,7 +125,8 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 	}
 
 	if (legs_height > 0) {
-		solid_map_ptr legs(new solid_map("legs", rect(area.x(), area.y2() - legs_height, width, legs_height), false));
+		solid_map_ptr legs(
+		    new solid_map("legs", rect(area.x(), area.y2() - legs_height, width, legs_height), false));
 		// A wedge narrowing downwards; its last row stays empty, so the legs
 		// come to a point two pixels wide.
 		for (int row = 0; row < legs_height - 1; ++row) {
@@ -147,11 +157,12 @@ solid_map_ptr solid_map::create_from_texture(const graphics::texture& t, const r
 		// An image that did not load has no alpha map to read: no solidity.
 		return solid_map_ptr(new solid_map("", rect(), false));
 	}
-	return create_from_image(t.width(), t.height(), [&t](int x, int y) { return t.is_alpha(x, y); }, r);
+	return create_from_image(
+	    t.width(), t.height(), [&t](int x, int y) { return t.is_alpha(x, y); }, r);
 }
 
-solid_map_ptr solid_map::create_from_image(int image_width, int image_height, const transparency_test& is_alpha,
-                                           const rect& area)
+solid_map_ptr solid_map::create_from_image(int image_width, int image_height,
+                                           const transparency_test& is_alpha, const rect& area)
 {
 	const auto transparent = [&](int x, int y) {
 		return x < 0 || y < 0 || x >= image_width || y >= image_height || is_alpha(x, y);

@@ -1,4 +1,5 @@
-// Solidity masks: named one-bit-per-pixel shapes with their edge point lists, and the sets of them objects carry.
+// Solidity masks: named one-bit-per-pixel shapes with their edge point lists, and the sets of them objects
+// carry.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@
 #include "core/geometry.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace graphics {
+namespace graphics
+{
 class texture;
 }
 
@@ -25,8 +27,9 @@ class solid_info;
 typedef boost::shared_ptr<const solid_info> const_solid_info_ptr;
 
 // One mask, in object pixels of a right-facing object at the frame's drawn size.
-class solid_map {
-public:
+class solid_map
+{
+  public:
 	// Whether the pixel at (x, y) of an image is fully transparent; used to
 	// build masks from any picture, not only from a loaded texture.
 	typedef boost::function<bool(int x, int y)> transparency_test;
@@ -41,8 +44,8 @@ public:
 	static solid_map_ptr create_from_texture(const graphics::texture& t, const rect& r);
 	// The same for an image of the given size whose transparency is asked of
 	// the test; pixels outside the image count as transparent.
-	static solid_map_ptr create_from_image(int image_width, int image_height, const transparency_test& is_alpha,
-	                                       const rect& r);
+	static solid_map_ptr create_from_image(int image_width, int image_height,
+	                                       const transparency_test& is_alpha, const rect& r);
 	// A one-pixel-high mask "platform" along the top of r (image pixels, doubled).
 	static void create_object_platform(const rect& r, std::vector<const_solid_map_ptr>& v);
 
@@ -62,7 +65,7 @@ public:
 	// value than the five directions is a fatal assertion.
 	const std::vector<point>& dimension_points(MOVE_DIRECTION d) const;
 
-private:
+  private:
 	solid_map() {}
 	solid_map(const std::string& id, const rect& area, bool value);
 
@@ -78,8 +81,9 @@ private:
 
 // All masks of one frame, object type or platform, with the rect covering them.
 // Never empty: the factories give a null pointer instead.
-class solid_info {
-public:
+class solid_info
+{
+  public:
 	static const_solid_info_ptr create(zml::const_node_ptr node);
 	// From the node's "platform_area"; null when absent or empty.
 	static const_solid_info_ptr create_platform(zml::const_node_ptr node);
@@ -94,7 +98,7 @@ public:
 	const rect& area() const { return area_; }
 	const std::vector<const_solid_map_ptr>& solid() const { return solid_; }
 
-private:
+  private:
 	solid_info() {}
 
 	std::vector<const_solid_map_ptr> solid_;

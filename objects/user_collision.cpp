@@ -7,7 +7,8 @@
 #include "objects/object_events.hpp"
 #include "objects/user_collision_callable.hpp"
 
-namespace {
+namespace
+{
 
 const int max_area_pairs = 16;
 
@@ -84,7 +85,8 @@ int entity_user_collision(const entity& a, const entity& b, collision_pair* area
 			bool hit = false;
 			for (int y = overlap.y(); y < overlap.y2() && !hit; y += 2) {
 				for (int x = overlap.x(); x < overlap.x2() && !hit; x += 2) {
-					hit = (p.no_alpha_check || opaque_at(a, x, y)) && (q.no_alpha_check || opaque_at(b, x, y));
+					hit =
+					    (p.no_alpha_check || opaque_at(a, x, y)) && (q.no_alpha_check || opaque_at(b, x, y));
 				}
 			}
 			if (hit) {

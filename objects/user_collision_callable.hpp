@@ -6,8 +6,9 @@
 #include "formula/formula_callable.hpp"
 #include "objects/entity.hpp"
 
-class user_collision_callable : public game_logic::formula_callable {
-public:
+class user_collision_callable : public game_logic::formula_callable
+{
+  public:
 	// The area names must outlive the callable (they belong to the frames of
 	// the object types, which live for the run).
 	user_collision_callable(const entity_ptr& me, const entity_ptr& collide_with, const std::string& area,
@@ -19,7 +20,7 @@ public:
 	// "collide_with", "area", "collide_with_area"; null for anything else.
 	variant get_value(const std::string& key) const override;
 
-private:
+  private:
 	entity_ptr me_;
 	entity_ptr collide_with_;
 	const std::string& area_;

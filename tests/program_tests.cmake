@@ -8,9 +8,9 @@ function(quillby_bench_test module)
     return()
   endif()
   foreach(name IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "bench_${name}" test_name)
+    string(REPLACE " " "." test_name "bench_${name}")
     add_test(NAME ${test_name}
-      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DARGS=--benchmarks=${name}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> "-DARG=--benchmarks=${name}"
               "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
               -P ${CMAKE_SOURCE_DIR}/tests/expect_output.cmake
       WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
@@ -20,3 +20,60 @@ endfunction()
 
 quillby_bench_test(core variant_assign benchmark_rect_str)
 quillby_bench_test(zml zml_get_int)
+quillby_bench_test(formula construct_int_variant formula_add formula_if map_function tokenizer_bench
+  "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input"
+  "formula read_input_sub" "formula array" "formula array_str" "formula string"
+  "formula null_function" "formula if_function")
+quillby_bench_test(graphics texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+
+# quillby_utility_test(<module> <name> <regex>): a utility run by name ends
+# cleanly and prints what it is for.
+function(quillby_utility_test module name expect)
+  if(NOT module IN_LIST QUILLBY_MODULES OR NOT TARGET quillby_selftests)
+    return()
+  endif()
+  add_test(NAME utility_${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DARGS=--utility=${name}
+            "-DEXPECT=${expect}" -P ${CMAKE_SOURCE_DIR}/tests/expect_output.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()
+quillby_utility_test(graphics generate_scaling_code "PixelUnion pu;")
+
+# The real program, started the way a person starts it, each run in its own Xvfb server.
+# quillby_program_test(<name> <check variables for tests/game/program_run.cmake>...)
+function(quillby_program_test name)
+  if(NOT TARGET quillby OR NOT "game" IN_LIST QUILLBY_MODULES)
+    return()
+  endif()
+  set(defines "")
+  foreach(setting IN LISTS ARGN)
+    list(APPEND defines "-D${setting}")
+  endforeach()
+  add_test(NAME program_${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby> -DXVFB=${QUILLBY_XVFB}
+            -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} ${defines}
+            -P ${CMAKE_SOURCE_DIR}/tests/game/program_run.cmake)
+  set_tests_properties(program_${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+set(program_userdata "--config-path=${CMAKE_BINARY_DIR}/program-userdata")
+quillby_program_test(help "ARGS=--help" "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt")
+quillby_program_test(unrecognised_option "ARGS=--tests --no-such-option" EXIT_CODE=255 STDOUT_EMPTY=ON
+  "EXPECT=^unrecognized arg: '--no-such-option'\n$")
+quillby_program_test(tests "ARGS=${program_userdata} --tests" "EXPECT=\nALL [0-9]+ TESTS PASSED\n"
+  "NOT_EXPECT=FAILED")
+quillby_program_test(tests_and_no_tests "ARGS=${program_userdata} --tests --no-tests"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-game SPLASH=ON MAX_SECONDS=2 "NOT_EXPECT=TEST ")
+quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=hole_punch_test"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-wait SPLASH=ON MIN_SECONDS=3)
+quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign"
+  "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
+quillby_program_test(utility "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests"
+  "NOT_EXPECT=TEST ")
+quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility" EXIT_CODE=1
+  "EXPECT=Unknown utility: 'no_such_utility'")
+quillby_program_test(game_not_built "ARGS=${program_userdata} --no-tests" EXIT_CODE=1
+  "EXPECT=the game loop is not built yet")
+quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
+  BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")

@@ -6,17 +6,18 @@
 #include "core/unit_test.hpp"
 #include "formula/formula_fwd.hpp"
 
-namespace formula_checks {
+namespace formula_checks
+{
 
 // Runs the checks; a formula_error out of them writes "parse error" and fails the test.
-template <typename Checks>
-void run(Checks checks) {
+template <typename Checks> void run(Checks checks)
+{
 	try {
 		checks();
-	} catch(game_logic::formula_error&) {
+	} catch (game_logic::formula_error&) {
 		std::cerr << "parse error\n";
 		throw test::failure_exception();
 	}
 }
 
-}
+} // namespace formula_checks

@@ -8,46 +8,51 @@
 
 using game_logic::formula;
 
-namespace {
+namespace
+{
 
-class mock_char : public game_logic::formula_callable {
-public:
+class mock_char : public game_logic::formula_callable
+{
+  public:
 	mock_char() : formula_callable(true) {}
-	variant get_value(const std::string& key) const override {
-		if(key == "strength") {
+	variant get_value(const std::string& key) const override
+	{
+		if (key == "strength") {
 			return variant(15);
-		} else if(key == "agility") {
+		} else if (key == "agility") {
 			return variant(12);
 		}
 		return variant(10);
 	}
 };
 
-class mock_party : public game_logic::formula_callable {
-public:
+class mock_party : public game_logic::formula_callable
+{
+  public:
 	mock_party() : formula_callable(true) {}
-	variant get_value(const std::string& key) const override {
+	variant get_value(const std::string& key) const override
+	{
 		// The members are parts of the party, never freed through their
 		// counts: every lookup pins them with a reference that stays.
 		char_.add_ref();
-		for(const auto& m : members_) {
+		for (const auto& m : members_) {
 			m.add_ref();
 		}
-		if(key == "members") {
+		if (key == "members") {
 			static const int strengths[3] = {12, 16, 14};
 			std::vector<variant> members;
-			for(int n = 0; n != 3; ++n) {
+			for (int n = 0; n != 3; ++n) {
 				members_[n].add("strength", variant(strengths[n]));
 				members.push_back(variant(&members_[n]));
 			}
 			return variant(&members);
-		} else if(key == "char") {
+		} else if (key == "char") {
 			return variant(&char_);
 		}
 		return variant(0);
 	}
 
-private:
+  private:
 	mock_char char_;
 	mutable game_logic::map_formula_callable members_[3];
 };
@@ -57,9 +62,10 @@ struct int_case {
 	int expected;
 };
 
-}
+} // namespace
 
-UNIT_TEST(formula) {
+UNIT_TEST(formula)
+{
 	formula_checks::run([] {
 		mock_char c;
 		mock_party p;
@@ -68,32 +74,52 @@ UNIT_TEST(formula) {
 		p.add_ref();
 
 		const int_case char_cases[] = {
-		    {"strength", 15}, {"17", 17}, {"strength/2 + agility", 19}, {"(strength+agility)/2", 13},
-		    {"strength > 12", 1}, {"strength > 18", 0}, {"if(strength > 12, 7, 2)", 7}, {"if(strength > 18, 7, 2)", 2},
-		    {"2 and 1", 1}, {"2 and 0", 0}, {"2 or 0", 2}, {"-5", -5}, {"not 5", 0}, {"not 0", 1}, {"abs(5)", 5},
-		    {"abs(-5)", 5}, {"sign(5)", 1}, {"sign(-5)", -1}, {"min(3,5)", 3}, {"min(5,2)", 2}, {"max(3,5)", 5},
-		    {"max(5,2)", 5}, {"max(4,5,[2,18,7])", 18},
+		    {"strength", 15},
+		    {"17", 17},
+		    {"strength/2 + agility", 19},
+		    {"(strength+agility)/2", 13},
+		    {"strength > 12", 1},
+		    {"strength > 18", 0},
+		    {"if(strength > 12, 7, 2)", 7},
+		    {"if(strength > 18, 7, 2)", 2},
+		    {"2 and 1", 1},
+		    {"2 and 0", 0},
+		    {"2 or 0", 2},
+		    {"-5", -5},
+		    {"not 5", 0},
+		    {"not 0", 1},
+		    {"abs(5)", 5},
+		    {"abs(-5)", 5},
+		    {"sign(5)", 1},
+		    {"sign(-5)", -1},
+		    {"min(3,5)", 3},
+		    {"min(5,2)", 2},
+		    {"max(3,5)", 5},
+		    {"max(5,2)", 5},
+		    {"max(4,5,[2,18,7])", 18},
 		};
-		for(const int_case& row : char_cases) {
+		for (const int_case& row : char_cases) {
 			CHECK(formula(row.text).execute(c).as_int() == row.expected,
 			      "formula(\"" << row.text << "\").execute(c): " << formula(row.text).execute(c).as_int()
 			                   << "; expected " << row.expected);
 		}
 
 		const int_case party_cases[] = {
-		    {"char.strength", 15}, {"choose(members,strength).strength", 16}, {"char.strength * ability where ability=3", 45},
+		    {"char.strength", 15},
+		    {"choose(members,strength).strength", 16},
+		    {"char.strength * ability where ability=3", 45},
 		};
-		for(const int_case& row : party_cases) {
+		for (const int_case& row : party_cases) {
 			CHECK(formula(row.text).execute(p).as_int() == row.expected,
 			      "formula(\"" << row.text << "\").execute(p): " << formula(row.text).execute(p).as_int()
 			                   << "; expected " << row.expected);
 		}
 
 		const int_case plain_cases[] = {
-		    {"4^2", 16}, {"2+3^3", 29}, {"2*3^3+2", 56}, {"9^3", 729}, {"x*5 where x=1", 5},
-		    {"x*(a*b where a=2,b=1) where x=5", 10},
+		    {"4^2", 16},  {"2+3^3", 29},        {"2*3^3+2", 56},
+		    {"9^3", 729}, {"x*5 where x=1", 5}, {"x*(a*b where a=2,b=1) where x=5", 10},
 		};
-		for(const int_case& row : plain_cases) {
+		for (const int_case& row : plain_cases) {
 			CHECK(formula(row.text).execute().as_int() == row.expected,
 			      "formula(\"" << row.text << "\").execute(): " << formula(row.text).execute().as_int()
 			                   << "; expected " << row.expected);
@@ -104,7 +130,7 @@ UNIT_TEST(formula) {
 		CHECK_EQ(formula("'strength, agility: {strength}, {agility}'").execute(c).as_string(),
 		         "strength, agility: 15, 12");
 
-		for(int n = 0; n != 128; ++n) {
+		for (int n = 0; n != 128; ++n) {
 			const int dice_roll = formula("3d6").execute().as_int();
 			CHECK_GE(dice_roll, 3);
 			CHECK_LE(dice_roll, 18);
@@ -120,9 +146,11 @@ UNIT_TEST(formula) {
 	});
 }
 
-namespace {
+namespace
+{
 
-mock_party& benchmark_party() {
+mock_party& benchmark_party()
+{
 	// Built on first use by whichever benchmark runs first, kept to exit.
 	static mock_party* party = [] {
 		mock_party* p = new mock_party;
@@ -132,24 +160,29 @@ mock_party& benchmark_party() {
 	return *party;
 }
 
-void execute_formula_repeatedly(int iterations, const char* text) {
+void execute_formula_repeatedly(int iterations, const char* text)
+{
 	const game_logic::formula_callable& party = benchmark_party();
 	formula f(text);
-	for(int n = 0; n < iterations; ++n) {
+	for (int n = 0; n < iterations; ++n) {
 		f.execute(party);
 	}
 }
 
-}
+} // namespace
 
-BENCHMARK(construct_int_variant) {
-	for(int n = 0; n < benchmark_iterations; ++n) {
+BENCHMARK(construct_int_variant)
+{
+	for (int n = 0; n < benchmark_iterations; ++n) {
 		const variant v(n);
 		(void)v;
 	}
 }
 
-BENCHMARK_ARG(formula, const char* text) { execute_formula_repeatedly(benchmark_iterations, text); }
+BENCHMARK_ARG(formula, const char* text)
+{
+	execute_formula_repeatedly(benchmark_iterations, text);
+}
 
 BENCHMARK_ARG_CALL(formula, integer, "0");
 BENCHMARK_ARG_CALL(formula, where, "x where x = 5");

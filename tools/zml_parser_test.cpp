@@ -3,14 +3,14 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
-UNIT_TEST(zml_parser) {
-	const zml::node_ptr node = zml::parse_zml(
-	    "[template:unit goblin(x,y)]\n"
-	    "x={x}\n"
-	    "y={y}\n"
-	    "[/unit]\n"
-	    "[goblin(10,4)]\n",
-	    true, nullptr);
+UNIT_TEST(zml_parser)
+{
+	const zml::node_ptr node = zml::parse_zml("[template:unit goblin(x,y)]\n"
+	                                          "x={x}\n"
+	                                          "y={y}\n"
+	                                          "[/unit]\n"
+	                                          "[goblin(10,4)]\n",
+	                                          true, nullptr);
 	CHECK_EQ((*node)["x"].str(), "10");
 	CHECK_EQ((*node)["y"].str(), "4");
 }

@@ -100,7 +100,7 @@ struct type_parser {
 	// Names being resolved, outermost first, across list items too.
 	std::vector<std::string> path;
 
-	void parse(const std::string& text, schema::attribute_info& info, int depth, int nesting)
+	void parse_attribute_type(const std::string& text, schema::attribute_info& info, int depth, int nesting)
 	{
 		if (depth == max_named_type_depth || nesting == max_type_nesting) {
 			std::cerr << "SCHEMA ERROR: self-referent types recurse too deeply in schema!\n";
@@ -129,11 +129,11 @@ struct type_parser {
 			info.type_ = schema::ATTR_LIST;
 			info.list_num_items_ = std::atoi(std::string(m[1]).c_str());
 			info.list_element_.reset(new schema::attribute_info);
-			parse(m[2], *info.list_element_, 0, nesting + 1);
+			parse_attribute_type(m[2], *info.list_element_, 0, nesting + 1);
 		} else if (boost::regex_match(text, m, list_pattern())) {
 			info.type_ = schema::ATTR_LIST;
 			info.list_element_.reset(new schema::attribute_info);
-			parse(m[1], *info.list_element_, 0, nesting + 1);
+			parse_attribute_type(m[1], *info.list_element_, 0, nesting + 1);
 		} else {
 			const std::map<std::string, value>::const_iterator named = named_types().find(text);
 			if (named == named_types().end()) {
@@ -152,7 +152,7 @@ struct type_parser {
 				}
 			}
 			path.push_back(text);
-			parse(named->second.str(), info, depth + 1, nesting + 1);
+			parse_attribute_type(named->second.str(), info, depth + 1, nesting + 1);
 			path.pop_back();
 		}
 	}
@@ -168,7 +168,7 @@ schema::attribute_info::attribute_info(const std::string& text)
 		schema_file_error("ILLEGAL SCHEMA ATTR: '" + text + "'\n");
 	}
 	optional_ = m[1] == "optional";
-	type_parser().parse(m[2], *this, 0, 0);
+	type_parser().parse_attribute_type(m[2], *this, 0, 0);
 }
 
 void schema::attribute_info::validate(const std::string& name, const std::string& text) const

@@ -124,16 +124,17 @@ BENCHMARK(zml_get_int)
 {
 	node_ptr el(new node("a"));
 	el->set_attr("abc", value("47"));
-	int sink = 0;
+	// Unsigned so that a billion iterations wrap instead of overflowing.
+	unsigned sink = 0;
 	for (int n = 0; n < benchmark_iterations; ++n) {
 		const node_ptr copy = el;
 		const std::string& text = (*copy)["abc"].str();
 		if (!text.empty()) {
-			sink += std::atoi(text.c_str());
+			sink += static_cast<unsigned>(std::atoi(text.c_str()));
 		}
 	}
 	// Kept observable so the loop is not optimised away.
-	volatile int result = sink;
+	volatile unsigned result = sink;
 	(void)result;
 }
 

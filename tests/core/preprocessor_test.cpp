@@ -86,13 +86,62 @@ TEST(preprocessor, names_are_relative_to_the_current_directory_at_every_level)
 	EXPECT_EQ(out, "TL.");
 }
 
-TEST(preprocessor, a_file_that_includes_itself_ends_with_a_message)
+TEST(preprocessor, include_cycles_are_cut_with_a_message_naming_the_file)
 {
 	temp_dir tmp;
-	tmp.write("self.cfg", "x@include \"" + tmp.file("self.cfg") + "\"\n");
+	const std::string self = tmp.file("self.cfg");
+	const std::string twice = tmp.file("twice.cfg");
+	const std::string a = tmp.file("a.cfg");
+	const std::string b = tmp.file("b.cfg");
+	tmp.write("self.cfg", "x@include \"" + self + "\"\n");
+	// Were each level expanded again, this file would double its text 64 times.
+	tmp.write("twice.cfg", "y@include \"" + twice + "\"\n@include \"" + twice + "\"\n");
+	tmp.write("a.cfg", "A@include \"" + b + "\"\n");
+	tmp.write("b.cfg", "B@include \"" + a + "\"\n");
+
+	struct row {
+		std::string start;
+		const char* output;
+		std::string message;
+		int messages;
+	};
+	const row rows[] = {
+	    {self, "x", "\"" + self + "\" includes itself (" + self + " -> " + self + ")", 1},
+	    {twice, "y", "\"" + twice + "\" includes itself (" + twice + " -> " + twice + ")", 2},
+	    {a, "AB", "\"" + a + "\" includes itself (" + a + " -> " + b + " -> " + a + ")", 1},
+	};
+	for (const row& r : rows) {
+		::testing::internal::CaptureStderr();
+		const std::string out = preprocess("@include \"" + r.start + "\"\n");
+		const std::string err = ::testing::internal::GetCapturedStderr();
+		EXPECT_EQ(out, r.output) << r.start;
+		EXPECT_NE(err.find("ERROR: @include cycle: " + r.message + "; not included\n"), std::string::npos) << err;
+		int lines = 0;
+		for (const char c : err) {
+			lines += c == '\n';
+		}
+		EXPECT_EQ(lines, r.messages) << err;
+	}
+
+	// The same file included twice side by side is no cycle.
+	tmp.write("leaf.cfg", "L");
+	const std::string leaf = "@include \"" + tmp.file("leaf.cfg") + "\"\n";
+	EXPECT_EQ(preprocess(leaf + leaf), "LL");
+}
+
+TEST(preprocessor, a_chain_of_new_names_ends_at_the_depth_limit)
+{
+	temp_dir tmp;
+	const int files = 70;
+	for (int n = 0; n != files; ++n) {
+		tmp.write("f" + std::to_string(n) + ".cfg",
+		          "x@include \"" + tmp.file("f" + std::to_string(n + 1) + ".cfg") + "\"\n");
+	}
 	::testing::internal::CaptureStderr();
-	const std::string out = preprocess("@include \"" + tmp.file("self.cfg") + "\"\n");
+	const std::string out = preprocess("@include \"" + tmp.file("f0.cfg") + "\"\n");
 	const std::string err = ::testing::internal::GetCapturedStderr();
 	EXPECT_EQ(out, std::string(64, 'x'));
-	EXPECT_NE(err.find("ERROR: includes nested more than 64 deep"), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR: includes nested more than 64 deep at \"" + tmp.file("f64.cfg") + "\""),
+	          std::string::npos)
+	    << err;
 }

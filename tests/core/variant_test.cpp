@@ -344,8 +344,10 @@ TEST(variant_text, formula_syntax_by_kind)
 	    {S(""), "''"},
 	    {S("it's"), "~it's~"},
 	    {S("~x~"), "~x~"},
-	    {S("~"), "~"},
-	    {S("~it's"), "~~it's~"},
+	    // A lone tilde in tildes, or a text holding both quote characters in
+	    // one pair of delimiters, would not read back: quote runs and join them.
+	    {S("~"), "'~'"},
+	    {S("~it's"), "'~it'+~'~+'s'"},
 	};
 	for (const row& r : rows) {
 		EXPECT_EQ(text(r.value), r.expected) << r.value;
@@ -484,6 +486,30 @@ TEST(variant_placeholders, placeholders_are_keys_equivalent_only_to_themselves)
 	// Against other kinds they order by kind number.
 	EXPECT_TRUE(variant(new probe_callable) < a);
 	EXPECT_TRUE(a < L({}));
+}
+
+TEST(variant_placeholders, an_unresolved_placeholder_is_saved_as_its_reference)
+{
+	std::set<variant*> before;
+	swap_variants_loading(before);
+	{
+		const variant list = L({variant::create_object_loading(0xff), I(1)});
+		::testing::internal::CaptureStderr();
+		const std::string written = text(list);
+		const std::string err = ::testing::internal::GetCapturedStderr();
+		EXPECT_EQ(written, "[deserialize('0xff'),1]");
+		EXPECT_EQ(err, "TRIED TO SERIALIZE A VARIANT LOADING\n");
+
+		// Reading the text back makes a placeholder for the same object again.
+		variant back;
+		back.serialize_from_string(written);
+		GTEST_ASSERT_EQ(back.num_elements(), 2u);
+		EXPECT_TRUE(back[0].is_object_loading());
+		EXPECT_EQ(back[0].as_object_loading_id(), 0xff);
+		EXPECT_EQ(back[1], I(1));
+	}
+	EXPECT_TRUE(loading_now().empty());
+	swap_variants_loading(before);
 }
 
 // A function value over the body text with the given argument names, whose

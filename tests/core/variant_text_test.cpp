@@ -77,6 +77,9 @@ TEST(stored_value_text, stored_strings_keep_their_text_exactly) {
 	    {"~it's {x}~", "it's {x}"},
 	    {"~Hello~", "~Hello~"},
 	    {"'back\\'", "back\\"},
+	    {"'it'+~'~+'s ~fine~'", "it's ~fine~"},
+	    {"'~it' + ~'~ + 's~'", "~it's~"},
+	    {"~''~+'{x}'", "''{x}"},
 	};
 	for(const auto& c : cases) {
 		const variant v = read(c.text);
@@ -101,6 +104,11 @@ TEST(stored_value_text, written_values_read_back_equal_and_with_the_same_text) {
 	    variant(std::string("a{1+1}b\\n")),
 	    variant(std::string("multi\nline\twith tab")),
 	    variant(std::string("trailing backslash\\")),
+	    variant(std::string("~it's~")),
+	    variant(std::string("it's ~fine~")),
+	    variant(std::string("''~")),
+	    variant(std::string("~")),
+	    variant(std::string("~'")),
 	    list_of({variant(1), list_of({variant(std::string("x")), variant()})}),
 	};
 	std::map<variant, variant> m;

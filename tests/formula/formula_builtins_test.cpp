@@ -1,4 +1,5 @@
-// The built-in functions: results over a table of formulas, argument counts, kind errors and the extreme-argument mends.
+// The built-in functions: results over a table of formulas, argument counts, kind errors and the
+// extreme-argument mends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,27 +11,40 @@
 
 using game_logic::formula;
 
-namespace {
+namespace
+{
 
 // The formula text of the value, so that kinds show: 1 is an int, 1.000 a decimal.
-std::string text_of(const variant& v) {
+std::string text_of(const variant& v)
+{
 	std::string out;
 	v.serialize_to_string(out);
 	return out;
 }
 
-std::string eval(const std::string& text) { return text_of(formula(zml::value(text)).execute()); }
+std::string eval(const std::string& text)
+{
+	return text_of(formula(zml::value(text)).execute());
+}
 
 struct formula_case {
 	const char* text;
-	const char* expected;  // the result's formula text
+	const char* expected; // the result's formula text
 };
 
-void PrintTo(const formula_case& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const formula_case& c, std::ostream* os)
+{
+	*os << c.text;
+}
 
-class builtin_results : public ::testing::TestWithParam<formula_case> {};
+class builtin_results : public ::testing::TestWithParam<formula_case>
+{
+};
 
-TEST_P(builtin_results, give_the_expected_value) { EXPECT_EQ(eval(GetParam().text), GetParam().expected); }
+TEST_P(builtin_results, give_the_expected_value)
+{
+	EXPECT_EQ(eval(GetParam().text), GetParam().expected);
+}
 
 const formula_case control_cases[] = {
     {"if(1, 7, 2)", "7"},
@@ -201,6 +215,9 @@ const formula_case string_cases[] = {
     {"str([1, 2, 3])", "'[1,2,3]'"},
     {"str('abc')", "'abc'"},
     {"str({'a' -> 1})", "~{'a'->1}~"},
+    // no formula text of their own: these read back as what they are
+    {"str(def(x) x)", "'(function)'"},
+    {"str(deserialize('1f'))", "~deserialize('1f')~"},
     {"strstr('abcd', 'bc')", "1"},
     {"strstr('abcd', 'x')", "0"},
     {"strstr('abcd', '')", "1"},
@@ -263,8 +280,10 @@ const formula_case extreme_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(extremes, builtin_results, ::testing::ValuesIn(extreme_cases));
 
-TEST(builtin_range, refuses_a_list_too_long_to_build) {
-	for(const char* text : {"range(2147483647)", "range(-2147483647 - 1, 2147483647)", "range(2147483647, -2147483647 - 1)"}) {
+TEST(builtin_range, refuses_a_list_too_long_to_build)
+{
+	for (const char* text :
+	     {"range(2147483647)", "range(-2147483647 - 1, 2147483647)", "range(2147483647, -2147483647 - 1)"}) {
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(formula(zml::value(text)).execute(), game_logic::formula_error) << text;
 		EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: range()"), std::string::npos) << text;
@@ -272,9 +291,10 @@ TEST(builtin_range, refuses_a_list_too_long_to_build) {
 }
 
 // A comparison that is not an ordering must still give back the same elements.
-TEST(builtin_sort, survives_comparisons_that_are_no_ordering) {
-	for(const char* text : {"sort(range(2000), 1)", "sort(range(2000), a <= b)", "sort(range(2000), a != b)",
-	                        "sort(range(2000), (a + b) % 3 = 0)", "sort(range(2000), 1 d 2 = 1)"}) {
+TEST(builtin_sort, survives_comparisons_that_are_no_ordering)
+{
+	for (const char* text : {"sort(range(2000), 1)", "sort(range(2000), a <= b)", "sort(range(2000), a != b)",
+	                         "sort(range(2000), (a + b) % 3 = 0)", "sort(range(2000), 1 d 2 = 1)"}) {
 		const variant sorted = formula(zml::value(text)).execute();
 		GTEST_ASSERT_EQ(sorted.num_elements(), 2000u) << text;
 		game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
@@ -284,7 +304,8 @@ TEST(builtin_sort, survives_comparisons_that_are_no_ordering) {
 	}
 }
 
-TEST(builtin_sort, leaves_its_argument_unchanged) {
+TEST(builtin_sort, leaves_its_argument_unchanged)
+{
 	game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
 	const variant holder(scope);
 	scope->add("xs", formula(zml::value("[3, 1, 2]")).execute());
@@ -292,7 +313,8 @@ TEST(builtin_sort, leaves_its_argument_unchanged) {
 }
 
 // Counted-call checks on the chain of scopes: the element scope answers first.
-TEST(builtin_scopes, element_members_shadow_the_caller) {
+TEST(builtin_scopes, element_members_shadow_the_caller)
+{
 	game_logic::map_formula_callable* caller = new game_logic::map_formula_callable;
 	const variant holder(caller);
 	game_logic::map_formula_callable* item = new game_logic::map_formula_callable;
@@ -305,7 +327,7 @@ TEST(builtin_scopes, element_members_shadow_the_caller) {
 		const char* expected;
 	} cases[] = {
 	    {"map(items, x + y)", "[8]"},
-	    {"filter(items, x = 1)", "[]"},  // compared below by size: objects have no text
+	    {"filter(items, x = 1)", "[]"}, // compared below by size: objects have no text
 	    {"map(items, 'it', it.x + x)", "[101]"},
 	    {"map(items, 'it', context.y)", "[7]"},
 	    {"map(items, 'it', index)", "[0]"},
@@ -313,11 +335,11 @@ TEST(builtin_scopes, element_members_shadow_the_caller) {
 	    {"transform([5], v + x)", "[105]"},
 	    {"sort([2, 1], a > b and y = 7)", "[2,1]"},
 	};
-	for(const auto& c : cases) {
+	for (const auto& c : cases) {
 		const variant result = formula(zml::value(c.text)).execute(*caller);
-		if(std::string(c.text).rfind("filter", 0) == 0) {
+		if (std::string(c.text).rfind("filter", 0) == 0) {
 			EXPECT_EQ(result.num_elements(), 1u) << c.text;
-		} else if(std::string(c.text).rfind("find", 0) == 0) {
+		} else if (std::string(c.text).rfind("find", 0) == 0) {
 			EXPECT_TRUE(result == item_holder) << c.text;
 		} else {
 			EXPECT_EQ(text_of(result), c.expected) << c.text;
@@ -327,22 +349,25 @@ TEST(builtin_scopes, element_members_shadow_the_caller) {
 
 struct count_case {
 	const char* text;
-	const char* message;  // empty when the call must resolve
+	const char* message; // empty when the call must resolve
 };
 
-class builtin_argument_counts : public ::testing::TestWithParam<count_case> {};
+class builtin_argument_counts : public ::testing::TestWithParam<count_case>
+{
+};
 
-TEST_P(builtin_argument_counts, are_checked_when_parsing) {
+TEST_P(builtin_argument_counts, are_checked_when_parsing)
+{
 	const count_case& c = GetParam();
 	testing::internal::CaptureStderr();
 	bool failed = false;
 	try {
 		formula f{zml::value(c.text)};
-	} catch(game_logic::formula_error&) {
+	} catch (game_logic::formula_error&) {
 		failed = true;
 	}
 	const std::string err = testing::internal::GetCapturedStderr();
-	if(*c.message == '\0') {
+	if (*c.message == '\0') {
 		EXPECT_FALSE(failed) << c.text << "\n" << err;
 	} else {
 		EXPECT_TRUE(failed) << c.text;
@@ -378,7 +403,8 @@ const count_case count_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(table, builtin_argument_counts, ::testing::ValuesIn(count_cases));
 
-TEST(builtin_table, lists_the_fifty_five_names_in_byte_order) {
+TEST(builtin_table, lists_the_fifty_five_names_in_byte_order)
+{
 	const std::vector<std::string> names = game_logic::builtin_function_names();
 	GTEST_ASSERT_EQ(names.size(), 55u);
 	EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -394,7 +420,8 @@ TEST(builtin_table, lists_the_fifty_five_names_in_byte_order) {
 	EXPECT_LT(pos("is_string"), pos("keys"));
 }
 
-TEST(builtin_table, resolves_names_exactly_and_after_the_symbol_table) {
+TEST(builtin_table, resolves_names_exactly_and_after_the_symbol_table)
+{
 	const std::vector<game_logic::expression_ptr> no_args;
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(game_logic::create_function("Max", no_args, nullptr, nullptr));
@@ -409,13 +436,14 @@ TEST(builtin_table, resolves_names_exactly_and_after_the_symbol_table) {
 	EXPECT_EQ(text_of(formula(zml::value("sum([5])")).execute()), "5");
 }
 
-TEST(builtin_table, four_functions_parse_their_arguments_without_the_caller_definition) {
-	for(const char* name : {"choose", "filter", "find", "map"}) {
+TEST(builtin_table, four_functions_parse_their_arguments_without_the_caller_definition)
+{
+	for (const char* name : {"choose", "filter", "find", "map"}) {
 		EXPECT_FALSE(game_logic::function_args_use_caller_definition(name)) << name;
 	}
-	for(const char* name : {"sort", "transform", "mapping", "sum", "maps", "if", ""}) {
+	for (const char* name : {"sort", "transform", "mapping", "sum", "maps", "if", ""}) {
 		EXPECT_TRUE(game_logic::function_args_use_caller_definition(name)) << name;
 	}
 }
 
-}
+} // namespace

@@ -10,9 +10,11 @@
 
 using game_logic::formula;
 
-namespace {
+namespace
+{
 
-std::string text_of(const variant& v) {
+std::string text_of(const variant& v)
+{
 	std::string out;
 	v.serialize_to_string(out);
 	return out;
@@ -23,12 +25,17 @@ struct language_case {
 	const char* expected;
 };
 
-void PrintTo(const language_case& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const language_case& c, std::ostream* os)
+{
+	*os << c.text;
+}
 
 // Every case runs against a callable with x = 7, s = 'abc', l = [1, 2, 3] and obj.
-class formula_language : public ::testing::TestWithParam<language_case> {
-protected:
-	void SetUp() override {
+class formula_language : public ::testing::TestWithParam<language_case>
+{
+  protected:
+	void SetUp() override
+	{
 		scope_ = new game_logic::map_formula_callable;
 		holder_ = variant(scope_);
 		game_logic::map_formula_callable* obj = new game_logic::map_formula_callable;
@@ -41,7 +48,8 @@ protected:
 	variant holder_;
 };
 
-TEST_P(formula_language, evaluates_to_the_expected_value) {
+TEST_P(formula_language, evaluates_to_the_expected_value)
+{
 	game_logic::function_symbol_table symbols;
 	EXPECT_EQ(text_of(formula(zml::value(GetParam().text), &symbols).execute(*scope_)), GetParam().expected);
 }
@@ -133,7 +141,7 @@ const language_case operator_cases[] = {
     {"-null()", "0"},
     {"-1.5", "-1.500"},
     {"7 / 0", "2147483647"},
-    {"-7 / 0", "-2147483647"},  // a prefix minus binds loosest: -(7 / 0)
+    {"-7 / 0", "-2147483647"}, // a prefix minus binds loosest: -(7 / 0)
     {"(-7) / 0", "-2147483648"},
     {"0 / 0", "-2147483648"},
     {"0.5 / 0", "-2147483648"},
@@ -167,10 +175,11 @@ const language_case operator_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(operators, formula_language, ::testing::ValuesIn(operator_cases));
 
-TEST(formula_dice, rolls_anew_at_every_execution_within_bounds) {
+TEST(formula_dice, rolls_anew_at_every_execution_within_bounds)
+{
 	const formula dice(zml::value("3d6"));
 	std::set<int> seen;
-	for(int n = 0; n != 200; ++n) {
+	for (int n = 0; n != 200; ++n) {
 		const std::uint32_t seed = rng::get_seed();
 		const int roll = dice.execute().as_int();
 		EXPECT_NE(seed, rng::get_seed());
@@ -180,30 +189,31 @@ TEST(formula_dice, rolls_anew_at_every_execution_within_bounds) {
 	}
 	EXPECT_GT(seen.size(), 5u);
 	const formula big(zml::value("1 d 100000"));
-	for(int n = 0; n != 200; ++n) {
+	for (int n = 0; n != 200; ++n) {
 		EXPECT_LE(big.execute().as_int(), 32768);
 	}
 }
 
 // The kind names of the nodes the parser and the optimiser leave in place.
-TEST(formula_folding, replaces_constants_and_specialises_operators) {
+TEST(formula_folding, replaces_constants_and_specialises_operators)
+{
 	const struct {
 		const char* text;
 		const char* root;
 	} cases[] = {
-	    {"1 + 2", "_var"},      {"abs(-5)", "_var"},     {"[1, 2, 3]", "_var"},   {"{'a' -> 1}", "_var"},
-	    {"0d6", "_var"},        {"3d6", "_op"},          {"x + 1", "_add"},       {"1 + x", "_add"},
-	    {"1 - x", "_op"},       {"2 < x", "_op"},        {"x - 1", "_sub"},       {"x / 2", "_div"},
-	    {"x / 0", "_op"},       {"x % 2", "_op"},        {"x ^ 2", "_op"},        {"x in [1]", "_op"},
-	    {"x + 1.5", "_op"},     {"x = 'a'", "_op"},      {"a and b", "_and"},     {"a or b", "_or"},
-	    {"1 and 0", "_var"},    {"{'a' -> x}", "_map"},  {"def(x) x*2", nullptr}, {"5 where x = y", "_var"},
-	    {"if(1, x, y)", "_id"}, {"if(0, x)", "_var"},    {"if(0, x, y)", "_id"},  {"if(x, 1, 2)", "if"},
-	    {"x * 2", "_mul"},      {"2 * x", "_mul"},       {"x != 1", "_ne"},       {"x >= 1", "_ge"},
+	    {"1 + 2", "_var"},      {"abs(-5)", "_var"},    {"[1, 2, 3]", "_var"},   {"{'a' -> 1}", "_var"},
+	    {"0d6", "_var"},        {"3d6", "_op"},         {"x + 1", "_add"},       {"1 + x", "_add"},
+	    {"1 - x", "_op"},       {"2 < x", "_op"},       {"x - 1", "_sub"},       {"x / 2", "_div"},
+	    {"x / 0", "_op"},       {"x % 2", "_op"},       {"x ^ 2", "_op"},        {"x in [1]", "_op"},
+	    {"x + 1.5", "_op"},     {"x = 'a'", "_op"},     {"a and b", "_and"},     {"a or b", "_or"},
+	    {"1 and 0", "_var"},    {"{'a' -> x}", "_map"}, {"def(x) x*2", nullptr}, {"5 where x = y", "_var"},
+	    {"if(1, x, y)", "_id"}, {"if(0, x)", "_var"},   {"if(0, x, y)", "_id"},  {"if(x, 1, 2)", "if"},
+	    {"x * 2", "_mul"},      {"2 * x", "_mul"},      {"x != 1", "_ne"},       {"x >= 1", "_ge"},
 	};
-	for(const auto& c : cases) {
+	for (const auto& c : cases) {
 		const formula f(zml::value(c.text));
 		const char* name = f.expression()->name();
-		if(c.root == nullptr) {
+		if (c.root == nullptr) {
 			EXPECT_EQ(name, nullptr) << c.text;
 		} else {
 			GTEST_ASSERT_NE(name, nullptr) << c.text;
@@ -212,7 +222,8 @@ TEST(formula_folding, replaces_constants_and_specialises_operators) {
 	}
 }
 
-TEST(formula_folding, a_constant_condition_leaves_its_branch_node_itself) {
+TEST(formula_folding, a_constant_condition_leaves_its_branch_node_itself)
+{
 	// The branch node takes the place (and the text) of the whole call: the
 	// other branch is gone from the tree, so it is never read.
 	const formula f(zml::value("if(1, y, z)"));
@@ -222,7 +233,8 @@ TEST(formula_folding, a_constant_condition_leaves_its_branch_node_itself) {
 	EXPECT_EQ(id, "y");
 }
 
-TEST(formula_folding, slot_reads_come_from_the_definition) {
+TEST(formula_folding, slot_reads_come_from_the_definition)
+{
 	const game_logic::formula_callable_definition_ptr def =
 	    game_logic::create_formula_callable_definition(std::vector<std::string>{"a", "x"});
 	const formula f(zml::value("x"), nullptr, def.get());
@@ -243,7 +255,8 @@ struct error_case {
 	const char* message;
 };
 
-TEST(formula_errors, are_reported_and_thrown_as_formula_error) {
+TEST(formula_errors, are_reported_and_thrown_as_formula_error)
+{
 	const error_case cases[] = {
 	    {"(1+2", "UNMATCHED BRACKET: (\n"},
 	    {"f([1,2)", "UNMATCHED BRACKET: [\n"},
@@ -263,7 +276,8 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error) {
 	    {"xs[1:2:3]", "more than one colon inside a slice [:]: '"},
 	    {"{1 -> 2 -> 3}", "Too many '->' operators\n"},
 	    {"def f x", "Invalid function definition\n"},
-	    {"x where 1 = 2", "There is 'where <expression>=<expression>'; 'where name=<expression>' was needed.\n"},
+	    {"x where 1 = 2",
+	     "There is 'where <expression>=<expression>'; 'where name=<expression>' was needed.\n"},
 	    {"x where = 2", "There is 'where =<expression'; 'where name=<expression>' was needed.\n"},
 	    {"x where y, z = 1", "There is 'where <expression>,; 'where name=<expression>,' was needed.\n"},
 	    {"x where y z = 1", "There is 'where name <expression>=<expression>'; "},
@@ -273,13 +287,13 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error) {
 	    // the literal was folded, so the node has no text of its own
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
 	};
-	for(const error_case& c : cases) {
+	for (const error_case& c : cases) {
 		game_logic::function_symbol_table symbols;
 		testing::internal::CaptureStderr();
 		bool thrown = false;
 		try {
 			formula(zml::value(c.text), &symbols).execute();
-		} catch(game_logic::formula_error&) {
+		} catch (game_logic::formula_error&) {
 			thrown = true;
 		}
 		const std::string err = testing::internal::GetCapturedStderr();
@@ -288,15 +302,18 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error) {
 	}
 }
 
-TEST(formula_errors, a_bracket_error_names_the_line_and_puts_a_caret_under_it) {
+TEST(formula_errors, a_bracket_error_names_the_line_and_puts_a_caret_under_it)
+{
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("1 +\n  2 +\n    3)", nullptr, 10)), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR WHILE PARSING FORMULA AT UNKNOWN:12 UNEXPECTED TOKEN: )\n3)\n ^\n"), std::string::npos)
+	EXPECT_NE(err.find("ERROR WHILE PARSING FORMULA AT UNKNOWN:12 UNEXPECTED TOKEN: )\n3)\n ^\n"),
+	          std::string::npos)
 	    << err;
 }
 
-TEST(formula_errors, a_syntax_error_names_the_formula) {
+TEST(formula_errors, a_syntax_error_names_the_formula)
+{
 	const std::string file = "data/objects/frog.cfg";
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
@@ -304,11 +321,13 @@ TEST(formula_errors, a_syntax_error_names_the_formula) {
 	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/frog.cfg:7::\na b\n"), std::string::npos) << err;
 }
 
-TEST(formula_errors, a_fold_that_divides_by_zero_is_a_type_error) {
+TEST(formula_errors, a_fold_that_divides_by_zero_is_a_type_error)
+{
 	EXPECT_EXIT(formula(zml::value("if(1, 1, 5 % 0)")), ::testing::ExitedWithCode(1), "divide by zero error");
 }
 
-void run_in_scope(const char* text) {
+void run_in_scope(const char* text)
+{
 	game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
 	const variant holder(scope);
 	std::map<variant, variant> m{{variant(1), variant(2)}};
@@ -317,17 +336,21 @@ void run_in_scope(const char* text) {
 	formula(zml::value(text)).execute(*scope);
 }
 
-TEST(formula_errors, kind_mismatches_in_builtins_are_type_errors) {
-	const char* const cases[] = {"integer(s)", "size(s)", "flatten(5)", "head([])", "head(null())",
-	                             "keys([1])", "query(5, 'a')", "query(mapping(), 5)", "dir(5)", "strstr(5, 'a')",
-	                             "strstr('a', 5)", "list_str(1)", "deserialize(1)", "mapping(5, 1)",
-	                             "filter(m, 1)", "map(l, 5, 1)", "rgb(s, 1, 1)"};
-	for(const char* text : cases) {
-		EXPECT_EXIT(run_in_scope(text), ::testing::ExitedWithCode(1), "ERROR: (type error|invalid index)") << text;
+TEST(formula_errors, kind_mismatches_in_builtins_are_type_errors)
+{
+	const char* const cases[] = {"integer(s)",     "size(s)",        "flatten(5)",     "head([])",
+	                             "head(null())",   "keys([1])",      "query(5, 'a')",  "query(mapping(), 5)",
+	                             "dir(5)",         "strstr(5, 'a')", "strstr('a', 5)", "list_str(1)",
+	                             "deserialize(1)", "mapping(5, 1)",  "filter(m, 1)",   "map(l, 5, 1)",
+	                             "rgb(s, 1, 1)"};
+	for (const char* text : cases) {
+		EXPECT_EXIT(run_in_scope(text), ::testing::ExitedWithCode(1), "ERROR: (type error|invalid index)")
+		    << text;
 	}
 }
 
-TEST(formula_object, optional_formulas_are_null_only_for_empty_text) {
+TEST(formula_object, optional_formulas_are_null_only_for_empty_text)
+{
 	EXPECT_FALSE(formula::create_optional_formula(zml::value("")));
 	const game_logic::formula_ptr blanks = formula::create_optional_formula(zml::value("   "));
 	ASSERT_TRUE(blanks);
@@ -338,7 +361,8 @@ TEST(formula_object, optional_formulas_are_null_only_for_empty_text) {
 	          std::string::npos);
 }
 
-TEST(formula_object, string_formulas_substitute_and_respect_literal_mode) {
+TEST(formula_object, string_formulas_substitute_and_respect_literal_mode)
+{
 	EXPECT_EQ(formula::create_string_formula("a{1+1}b")->execute(), variant("a2b"));
 	game_logic::set_string_literal_mode(true);
 	const game_logic::formula_ptr raw = formula::create_string_formula("a{1+1}b");
@@ -348,7 +372,8 @@ TEST(formula_object, string_formulas_substitute_and_respect_literal_mode) {
 	EXPECT_EQ(tilde, variant("~hi {x}~"));
 }
 
-TEST(formula_object, records_the_last_executed_formula) {
+TEST(formula_object, records_the_last_executed_formula)
+{
 	testing::internal::CaptureStderr();
 	{
 		const formula nested(zml::value("1 + x"));
@@ -359,7 +384,8 @@ TEST(formula_object, records_the_last_executed_formula) {
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "FORMULA: 1 + x\n");
 }
 
-TEST(formula_object, the_call_stack_is_balanced_after_an_error) {
+TEST(formula_object, the_call_stack_is_balanced_after_an_error)
+{
 	const std::string before = get_call_stack();
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("[1, 'abc'[0]]")).execute(), game_logic::formula_error);
@@ -367,7 +393,8 @@ TEST(formula_object, the_call_stack_is_balanced_after_an_error) {
 	EXPECT_EQ(get_call_stack(), before);
 }
 
-TEST(formula_object, functions_lists_builtins_then_the_table_own_names) {
+TEST(formula_object, functions_lists_builtins_then_the_table_own_names)
+{
 	game_logic::function_symbol_table symbols;
 	const variant names = formula(zml::value("def zeta(x) x; def alpha(x) x; functions"), &symbols).execute();
 	const size_t n = names.num_elements();
@@ -378,9 +405,33 @@ TEST(formula_object, functions_lists_builtins_then_the_table_own_names) {
 	EXPECT_EQ(names[56], variant("zeta"));
 }
 
-TEST(formula_object, calling_a_value_that_is_no_function_is_reported) {
+TEST(formula_object, calling_a_value_that_is_no_function_is_reported)
+{
 	EXPECT_EXIT(formula(zml::value("v(1) where v = 5")).execute(), ::testing::ExitedWithCode(1),
 	            "ERROR: v IS NOT A VALID FUNCTION");
 }
 
+} // namespace
+
+namespace
+{
+
+TEST(formula_errors, nesting_beyond_any_real_formula_fails_cleanly)
+{
+	const std::string deep_list = std::string(200000, '[') + std::string(200000, ']');
+	std::string long_sum = "1";
+	for (int n = 0; n != 100000; ++n) {
+		long_sum += "+1";
+	}
+	for (const std::string& text : {deep_list, long_sum}) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(formula(zml::value(text)), game_logic::formula_error);
+		EXPECT_NE(testing::internal::GetCapturedStderr().find("formula nested more than 1000 levels deep"),
+		          std::string::npos);
+	}
+	// what real formulas need still parses
+	EXPECT_EQ(text_of(formula(zml::value(std::string(100, '[') + std::string(100, ']'))).execute()).size(),
+	          200u);
 }
+
+} // namespace

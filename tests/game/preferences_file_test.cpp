@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "core/platform.hpp"
 #include "core/variant.hpp"
 #include "formula/game_registry.hpp"
+#include "game/controls.hpp"
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
 #include "game/sound_internal.hpp"
@@ -143,6 +145,17 @@ TEST_F(PreferencesFileTest, SavingWritesSettingsVolumesKeysAndRegistry)
 	EXPECT_EQ(variant(7), game_registry::instance().query_value("coins"));
 }
 
+TEST_F(PreferencesFileTest, KeyBindingsAreWrittenButNeverReadBack)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	controls::set_keycode(controls::CONTROL_JUMP, 120);
+	preferences::save_preferences();
+	controls::set_keycode(controls::CONTROL_JUMP, 97);
+	EXPECT_EQ("120", saved()->attr("key_jump").str());
+	preferences::load_preferences();
+	EXPECT_EQ(97, controls::get_keycode(controls::CONTROL_JUMP));
+}
+
 TEST_F(PreferencesFileTest, SavingMakesAnIdThatTheNextStartReads)
 {
 	ASSERT_TRUE(preferences::create_user_data_dir());
@@ -172,6 +185,19 @@ TEST_F(PreferencesFileTest, TheConfigPathMovesOnlyTheFileWritten)
 	EXPECT_EQ(99, preferences::user_id());
 	preferences::save_preferences();
 	EXPECT_EQ("99", saved("cfg/preferences.cfg")->attr("user_id").str());
+}
+
+TEST_F(PreferencesFileTest, ATildeConfigPathLandsInTheProgramDirectory)
+{
+	services_test::scratch_cwd program_dir;
+	platform::set_program_dir(program_dir.path());
+	ASSERT_TRUE(preferences::parse_arg("--config-path=~/cfg"));
+	preferences::expand_data_paths();
+	EXPECT_STREQ("PROGDIR:/cfg/", preferences::user_data_path());
+	EXPECT_TRUE(preferences::create_user_data_dir());
+	preferences::save_preferences();
+	platform::set_program_dir("");
+	EXPECT_TRUE(program_dir.exists("cfg/preferences.cfg"));
 }
 
 TEST_F(PreferencesFileTest, AnUnreadableFileIsKeptAsideAndTheDefaultsStay)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/constant_sources.hpp"
 #include "game/preferences.hpp"
 
 namespace {
@@ -136,6 +137,21 @@ TEST_F(PreferencesTest, ExpandDataPathsCoversEveryPath)
 	EXPECT_STREQ("PROGDIR:/cfg/", preferences::user_data_path());
 	EXPECT_STREQ("PROGDIR:/cfg/save.cfg", preferences::save_file_path());
 	EXPECT_STREQ("PROGDIR:/cfg/autosave.cfg", preferences::auto_save_file_path());
+}
+
+TEST_F(PreferencesTest, FormulaConstantsFollowTheStoreOnceInstalled)
+{
+	const game_logic::constant_sources saved = game_logic::get_constant_sources();
+	preferences::install_formula_constant_sources();
+	const game_logic::constant_sources& now = game_logic::get_constant_sources();
+	EXPECT_EQ(1, now.double_scale());
+	preferences::set_view_width(1600);
+	EXPECT_EQ(0, now.double_scale());
+	EXPECT_FALSE(now.iphone_system());
+	// Sources the store does not own are left alone.
+	EXPECT_EQ(saved.get_keycode, now.get_keycode);
+	EXPECT_EQ(saved.screen_width, now.screen_width);
+	game_logic::set_constant_sources(saved);
 }
 
 TEST_F(PreferencesTest, UserIdIsMadeOnceAndNeverZero)

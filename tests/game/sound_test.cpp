@@ -10,7 +10,6 @@
 
 namespace {
 
-using services_test::SoundFixture;
 using services_test::wait_until;
 
 // Two distinct owner identities; only their addresses matter.
@@ -19,11 +18,14 @@ const int owner_b_object = 0;
 const sound::owner_id owner_a = &owner_a_object;
 const sound::owner_id owner_b = &owner_b_object;
 
+class SoundTest : public services_test::SoundFixture {
+};
+
 bool playing(int channel) { return Mix_Playing(channel) != 0; }
 
 sound::channel_info record_of(int channel) { return sound::channels().at(channel); }
 
-TEST_F(SoundFixture, PlayRecordsFileOwnerAndLoops)
+TEST_F(SoundTest, PlayRecordsFileOwnerAndLoops)
 {
 	open();
 	const int looped = sound::play_looped("long.wav", owner_a);
@@ -40,7 +42,7 @@ TEST_F(SoundFixture, PlayRecordsFileOwnerAndLoops)
 	EXPECT_EQ(128, Mix_Volume(looped, -1));
 }
 
-TEST_F(SoundFixture, MutingRefusesNewEffectsButLetsPlayingOnesContinue)
+TEST_F(SoundTest, MutingRefusesNewEffectsButLetsPlayingOnesContinue)
 {
 	open();
 	const int before = sound::play_looped("long.wav", owner_a);
@@ -63,7 +65,7 @@ TEST_F(SoundFixture, MutingRefusesNewEffectsButLetsPlayingOnesContinue)
 	EXPECT_GE(sound::play_looped("long.wav", owner_b), 0);
 }
 
-TEST_F(SoundFixture, MissingEffectFailsQuietlyAndIsTriedAgain)
+TEST_F(SoundTest, MissingEffectFailsQuietlyAndIsTriedAgain)
 {
 	open();
 	testing::internal::CaptureStderr();
@@ -74,7 +76,7 @@ TEST_F(SoundFixture, MissingEffectFailsQuietlyAndIsTriedAgain)
 	EXPECT_GE(sound::play_looped("later.wav", owner_a), 0);
 }
 
-TEST_F(SoundFixture, EffectsAreReadOnceAndServedFromTheCache)
+TEST_F(SoundTest, EffectsAreReadOnceAndServedFromTheCache)
 {
 	open();
 	ASSERT_GE(sound::play_channel("long.wav", 0, owner_a), 0);
@@ -82,7 +84,7 @@ TEST_F(SoundFixture, EffectsAreReadOnceAndServedFromTheCache)
 	EXPECT_GE(sound::play_channel("long.wav", 0, owner_a), 0);
 }
 
-TEST_F(SoundFixture, NoFreeChannelLeavesEveryRecordUnchanged)
+TEST_F(SoundTest, NoFreeChannelLeavesEveryRecordUnchanged)
 {
 	open();
 	std::set<int> used;
@@ -103,7 +105,7 @@ TEST_F(SoundFixture, NoFreeChannelLeavesEveryRecordUnchanged)
 	}
 }
 
-TEST_F(SoundFixture, AFinishedChannelForgetsOnlyItsOwner)
+TEST_F(SoundTest, AFinishedChannelForgetsOnlyItsOwner)
 {
 	open();
 	const int channel = sound::play_channel("short.wav", 0, owner_a);
@@ -113,7 +115,7 @@ TEST_F(SoundFixture, AFinishedChannelForgetsOnlyItsOwner)
 	EXPECT_EQ(0, record_of(channel).loops);
 }
 
-TEST_F(SoundFixture, StoppingAnOwnersLoopsDetachesItsOneShots)
+TEST_F(SoundTest, StoppingAnOwnersLoopsDetachesItsOneShots)
 {
 	open();
 	const int a_loop = sound::play_looped("long.wav", owner_a);
@@ -135,7 +137,7 @@ TEST_F(SoundFixture, StoppingAnOwnersLoopsDetachesItsOneShots)
 	EXPECT_TRUE(playing(a_once));
 }
 
-TEST_F(SoundFixture, StoppingAllLoopsLeavesOneShotsAlone)
+TEST_F(SoundTest, StoppingAllLoopsLeavesOneShotsAlone)
 {
 	open();
 	const int a_loop = sound::play_looped("long.wav", owner_a);
@@ -152,7 +154,7 @@ TEST_F(SoundFixture, StoppingAllLoopsLeavesOneShotsAlone)
 	EXPECT_EQ(owner_b, record_of(b_once).owner);
 }
 
-TEST_F(SoundFixture, StopSoundMatchesOwnerAndExactFileName)
+TEST_F(SoundTest, StopSoundMatchesOwnerAndExactFileName)
 {
 	open();
 	const int a = sound::play_looped("long.wav", owner_a);
@@ -169,7 +171,7 @@ TEST_F(SoundFixture, StopSoundMatchesOwnerAndExactFileName)
 	EXPECT_TRUE(playing(b));
 }
 
-TEST_F(SoundFixture, ChangeVolumeClampsAndScalesByTheEffectsVolume)
+TEST_F(SoundTest, ChangeVolumeClampsAndScalesByTheEffectsVolume)
 {
 	open();
 	sound::set_sound_volume(0.5f);
@@ -189,7 +191,7 @@ TEST_F(SoundFixture, ChangeVolumeClampsAndScalesByTheEffectsVolume)
 	}
 }
 
-TEST_F(SoundFixture, EffectsVolumeAppliesToEffectsStartedLater)
+TEST_F(SoundTest, EffectsVolumeAppliesToEffectsStartedLater)
 {
 	open();
 	const int before = sound::play_looped("long.wav", owner_a);
@@ -202,7 +204,7 @@ TEST_F(SoundFixture, EffectsVolumeAppliesToEffectsStartedLater)
 	EXPECT_EQ(32, Mix_Volume(after, -1));
 }
 
-TEST_F(SoundFixture, HaltChannelForgetsTheOwnerAndStops)
+TEST_F(SoundTest, HaltChannelForgetsTheOwnerAndStops)
 {
 	open();
 	const int a = sound::play_looped("long.wav", owner_a);
@@ -216,7 +218,7 @@ TEST_F(SoundFixture, HaltChannelForgetsTheOwnerAndStops)
 	sound::on_channel_finished(1000);
 }
 
-TEST_F(SoundFixture, NoSoundKeepsTheDeviceClosed)
+TEST_F(SoundTest, NoSoundKeepsTheDeviceClosed)
 {
 	ASSERT_TRUE(preferences::parse_arg("--no-sound"));
 	manager_.reset(new sound::manager);
@@ -226,7 +228,7 @@ TEST_F(SoundFixture, NoSoundKeepsTheDeviceClosed)
 	EXPECT_TRUE(sound::channels().empty());
 }
 
-TEST_F(SoundFixture, WithoutAManagerNothingPlaysAndTheVolumeWaits)
+TEST_F(SoundTest, WithoutAManagerNothingPlaysAndTheVolumeWaits)
 {
 	EXPECT_EQ(-1, sound::play_looped("long.wav", owner_a));
 	sound::set_music_volume(0.5f);

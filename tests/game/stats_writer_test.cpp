@@ -177,11 +177,11 @@ TEST_F(StatsWriterTest, FlushWakesTheWriterAndShutDownWritesTheRest)
 TEST_F(StatsWriterTest, AddingARecordDoesNotWakeAWaitingWriter)
 {
 	stats::manager writer;
-	// Give the writer time to reach its wait.
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	ASSERT_TRUE(services_test::wait_until(stats::internal::writer_is_waiting, 5000));
 	stats::add_record("a.cfg", die(1, 1));
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	EXPECT_FALSE(has_file("a.cfg"));
+	EXPECT_TRUE(stats::internal::writer_is_waiting());
 	stats::flush();
 	EXPECT_TRUE(services_test::wait_until([&] { return has_file("a.cfg"); }, 5000));
 }

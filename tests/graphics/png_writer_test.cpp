@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -226,6 +228,12 @@ TEST(png_writer, paletted_surfaces_and_transparency)
 	const chunk* trns = find_chunk(cs, "tRNS");
 	ASSERT_TRUE(trns);
 	EXPECT_EQ(trns->data, std::string("\xff\xff\xff\xff\x00", 5));
+
+	// A colour key past the last possible index makes no pixel transparent.
+	SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY, 0xFFFFFFFFu);
+	ASSERT_EQ(s->format->colorkey, 0xFFFFFFFFu);
+	png = encode(s.get(), 6);
+	EXPECT_EQ(chunk_types(png), "IHDR PLTE IDAT IEND ");
 }
 
 TEST(png_writer, per_surface_alpha_is_kept_and_restored)
@@ -319,4 +327,28 @@ TEST(save_png, failure_keeps_the_old_file)
 	}
 	EXPECT_EQ(read_all("keep.png"), good);
 	EXPECT_EQ(files_in("."), 2); // keep.png and images/
+}
+
+TEST(save_png, full_disk_fails_and_keeps_the_old_file)
+{
+	scratch_dir dir;
+	surface small = picture();
+	ASSERT_EQ(save_png("full.png", small.get(), 6), 0);
+	const std::string good = read_all("full.png");
+	// 64 KB of pixels written uncompressed, into a process that may not write
+	// files larger than 4 KB: the write runs out of room part way, as on a full disk.
+	surface big = make_surface(128, 128, std::vector<std::uint32_t>(128 * 128, 0x12345678));
+	EXPECT_EXIT(
+	    {
+		    std::signal(SIGXFSZ, SIG_IGN);
+		    rlimit limit;
+		    limit.rlim_cur = limit.rlim_max = 4096;
+		    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+			    std::exit(2);
+		    }
+		    std::exit(save_png("full.png", big.get(), 0) == -1 ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode(0), "");
+	EXPECT_EQ(read_all("full.png"), good);
+	EXPECT_EQ(files_in("."), 2); // full.png and images/: no temporary is left
 }

@@ -174,7 +174,50 @@ TEST_F(raster_test, positions_round_to_the_pixel_grid)
 	graphics::prefs::set_double_scale_flag_for_testing(-1);
 	graphics::blit_texture(t, 31, 5);
 	EXPECT_EQ(read_pixel(31, 5), w);
-	EXPECT_EQ(-3 & -2, -4);
+
+	// Rounding goes toward minus infinity: with -2 a 4 by 4 picture at (-3, -3)
+	// starts at (-4, -4) and ends just outside the window's top-left pixel.
+	const texture square = texture::get_no_cache(make_surface(4, 4, std::vector<std::uint32_t>(16, W)));
+	const struct {
+		int flag;
+		bool corner_lit;
+	} cases[] = {{-2, false}, {-1, true}};
+	for (const auto& c : cases) {
+		graphics::prefs::set_double_scale_flag_for_testing(c.flag);
+		for (int general = 0; general < 2; ++general) {
+			glClear(GL_COLOR_BUFFER_BIT);
+			if (general) {
+				graphics::blit_texture(square, -3, -3, 4, 4, 0, 0, 0, 1, 1);
+			} else {
+				graphics::blit_texture(square, -3, -3);
+			}
+			EXPECT_EQ(read_pixel(0, 0), c.corner_lit ? w : bg) << c.flag << (general ? " general form" : "");
+			EXPECT_EQ(read_pixel(1, 1), bg) << c.flag;
+		}
+	}
+}
+
+TEST_F(raster_test, odd_sizes_turn_about_the_integer_half)
+{
+	// A 5 by 3 picture, red in its left column: its centre is (x + 2, y + 1), so
+	// half a turn moves it one pixel left and up and puts the red on the right.
+	std::vector<std::uint32_t> pixels(15, W);
+	for (int row = 0; row < 3; ++row) {
+		pixels[std::size_t(row) * 5] = R;
+	}
+	const texture t = texture::get_no_cache(make_surface(5, 3, pixels));
+	const std::vector<std::uint32_t> turned = {w, w, w, w, r, w, w, w, w, r, w, w, w, w, r};
+	for (int general = 0; general < 2; ++general) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		if (general) {
+			graphics::blit_texture(t, 100, 100, 5, 3, 180, 0, 0, 1, 1);
+		} else {
+			graphics::blit_texture(t, 100, 100, 180);
+		}
+		EXPECT_EQ(read_area(99, 99, 5, 3), turned) << (general ? "general form" : "whole image");
+		EXPECT_EQ(read_pixel(104, 100), bg);
+		EXPECT_EQ(read_pixel(100, 102), bg);
+	}
 }
 
 TEST_F(raster_test, queued_blits_draw_like_blits)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -268,6 +269,96 @@ TEST_F(texture_test, uploads_named_on_a_loader_thread_wait_for_the_drain)
 	EXPECT_EQ(word_at(uploaded_bytes(name), 2, 0, 0), 0x0D0E0FFFu);
 }
 
+TEST_F(texture_test, loader_threads_build_and_name_textures_at_once)
+{
+	// Give the free list enough names for every loader, so none needs a block.
+	const int threads = 4, per_thread = 40;
+	{
+		std::vector<texture> named;
+		for (int i = 0; i < threads * per_thread; ++i) {
+			named.push_back(texture::get_no_cache(make_filled(2, 2, 0x010203FF)));
+			named.back().get_id();
+		}
+	}
+	ASSERT_GE(graphics::texture_internal::free_name_count(), std::size_t(threads * per_thread));
+
+	std::vector<std::vector<texture>> built(threads);
+	std::vector<std::thread> loaders;
+	for (int t = 0; t < threads; ++t) {
+		loaders.emplace_back([&, t] {
+			for (int i = 0; i < per_thread; ++i) {
+				built[t].push_back(texture::get_no_cache(make_filled(2, 2, graphics::pack_rgba(Uint8(t), Uint8(i), 7, 255))));
+				built[t].back().get_id();
+			}
+		});
+	}
+	for (std::thread& l : loaders) {
+		l.join();
+	}
+	std::set<GLuint> names;
+	for (const auto& list : built) {
+		for (const texture& t : list) {
+			names.insert(t.get_id());
+		}
+	}
+	EXPECT_EQ(names.size(), std::size_t(threads * per_thread));
+	EXPECT_EQ(graphics::texture_internal::pending_upload_count(), std::size_t(threads * per_thread));
+	texture::build_textures_from_worker_threads();
+	EXPECT_EQ(graphics::texture_internal::pending_upload_count(), 0u);
+	for (int t = 0; t < threads; ++t) {
+		for (int i = 0; i < per_thread; i += 13) {
+			EXPECT_EQ(word_at(uploaded_bytes(built[t][i].get_id()), 2, 1, 1), graphics::pack_rgba(Uint8(t), Uint8(i), 7, 255));
+		}
+	}
+}
+
+TEST_F(texture_test, two_loaders_naming_one_texture_agree_on_its_name)
+{
+	const int count = 200;
+	{
+		// Enough names on the free list that neither loader needs a new block.
+		std::vector<texture> named;
+		for (int i = 0; i < count; ++i) {
+			named.push_back(texture::get_no_cache(make_filled(2, 2, 0x010203FF)));
+			named.back().get_id();
+		}
+	}
+	ASSERT_GE(graphics::texture_internal::free_name_count(), std::size_t(count));
+	std::vector<texture> shared;
+	for (int i = 0; i < count; ++i) {
+		shared.push_back(texture::get_no_cache(make_filled(2, 2, graphics::pack_rgba(Uint8(i), 1, 2, 255))));
+	}
+	// Both loaders start together and name the same textures in the same order,
+	// so most names are asked for by both at nearly the same moment.
+	std::vector<GLuint> seen[2];
+	std::atomic<int> ready(0);
+	std::vector<std::thread> loaders;
+	for (int t = 0; t < 2; ++t) {
+		loaders.emplace_back([&, t] {
+			++ready;
+			while (ready < 2) {
+			}
+			for (const texture& tex : shared) {
+				seen[t].push_back(tex.get_id());
+			}
+		});
+	}
+	for (std::thread& l : loaders) {
+		l.join();
+	}
+	EXPECT_EQ(seen[0], seen[1]);
+	for (int i = 0; i < count; ++i) {
+		EXPECT_EQ(shared[i].get_id(), seen[0][i]) << i;
+	}
+	// One name per texture, each queued once, by the loader that named it.
+	EXPECT_EQ(std::set<GLuint>(seen[0].begin(), seen[0].end()).size(), std::size_t(count));
+	EXPECT_EQ(graphics::texture_internal::pending_upload_count(), std::size_t(count));
+	texture::build_textures_from_worker_threads();
+	for (int i = 0; i < count; i += 17) {
+		EXPECT_EQ(word_at(uploaded_bytes(shared[i].get_id()), 2, 0, 0), graphics::pack_rgba(Uint8(i), 1, 2, 255)) << i;
+	}
+}
+
 TEST_F(texture_test, draining_off_the_main_thread_is_fatal)
 {
 	EXPECT_DEATH(
@@ -296,6 +387,12 @@ TEST_F(texture_test, caches_by_path_palette_and_formula)
 	EXPECT_TRUE(texture::get_with_formula("c.png", "rgba(b,r,g,a)").same_picture(f));
 	EXPECT_FALSE(f.same_picture(b));
 	EXPECT_EQ(word_at(uploaded_bytes(f.get_id()), 2, 1, 1), 0x301020FFu);
+
+	scratch_dir::write_image("odd.png", make_filled(3, 2, 0x102030FF));
+	::testing::internal::CaptureStderr();
+	const texture odd = texture::get("odd.png");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nIMAGE WIDTH IS NOT AN EVEN NUMBER OF PIXELS: odd.png\n");
+	EXPECT_EQ(odd.width(), 3);
 
 	::testing::internal::CaptureStderr();
 	const texture missing = texture::get_palette_mapped("absent.png", 0);

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct outs {
 	int friction = -100, traction = -100, damage = -100;
@@ -15,8 +16,8 @@ TEST(level_solidity, pixels_map_to_cells_in_every_direction)
 		int x, y;
 		point cell;
 	} cases[] = {
-		{0, 0, point(0, 0)},     {31, 31, point(0, 0)},    {32, 0, point(1, 0)},    {-1, -1, point(-1, -1)},
-		{-32, 0, point(-1, 0)},  {-33, 5, point(-2, 0)},   {5, -64, point(0, -2)},  {-65, -65, point(-3, -3)},
+	    {0, 0, point(0, 0)},    {31, 31, point(0, 0)},  {32, 0, point(1, 0)},   {-1, -1, point(-1, -1)},
+	    {-32, 0, point(-1, 0)}, {-33, 5, point(-2, 0)}, {5, -64, point(0, -2)}, {-65, -65, point(-3, -3)},
 	};
 	for (const auto& c : cases) {
 		level lvl;
@@ -40,11 +41,7 @@ TEST(level_solidity, damage_keeps_the_smallest_but_a_negative_is_replaced)
 		std::vector<int> writes;
 		int expected;
 	} cases[] = {
-		{{5, 3, 7}, 3},
-		{{7}, 7},
-		{{3, -2}, -2},
-		{{3, -2, 9}, 9},
-		{{0, 4}, 0},
+	    {{5, 3, 7}, 3}, {{7}, 7}, {{3, -2}, -2}, {{3, -2, 9}, 9}, {{0, 4}, 0},
 	};
 	for (const auto& c : cases) {
 		level lvl;
@@ -59,7 +56,7 @@ TEST(level_solidity, outputs_carry_the_cell_values_only_on_a_hit)
 {
 	level lvl;
 	lvl.set_solid(10, 10, 40, 50, 6);
-	lvl.set_solid(11, 10, 41, 51, 8);  // the cell keeps the last friction and traction
+	lvl.set_solid(11, 10, 41, 51, 8); // the cell keeps the last friction and traction
 	outs o;
 	EXPECT_TRUE(lvl.solid(10, 10, &o.friction, &o.traction, &o.damage));
 	EXPECT_EQ(o.friction, 41);
@@ -78,7 +75,7 @@ TEST(level_solidity, clearing_pixels)
 	lvl.add_solid_rect(0, 0, 32, 32, 7, 8, 2);
 	lvl.set_solid_area(rect(3, 4, 1, 1), false);
 	const tile_solid_info* cell = lvl.solid_grid().find(point(0, 0));
-	ASSERT_NE(cell, nullptr);
+	GTEST_ASSERT_NE(cell, nullptr);
 	EXPECT_FALSE(cell->all_solid);
 	EXPECT_EQ(cell->bitmap.count(), 1023u);
 	EXPECT_FALSE(lvl.solid(3, 4));
@@ -174,20 +171,20 @@ TEST(level_solidity, standable_pixels_are_not_solid)
 TEST(level_solidity, quick_test_spans_the_cells_under_the_rect)
 {
 	level lvl;
-	lvl.set_solid(64, 64, 0, 0, 0);  // cell (2, 2)
+	lvl.set_solid(64, 64, 0, 0, 0); // cell (2, 2)
 	const struct {
 		rect r;
 		bool expected;
 	} cases[] = {
-		{rect(64, 64, 1, 1), true},
-		{rect(95, 95, 1, 1), true},
-		{rect(40, 40, 25, 25), true},
-		{rect(40, 40, 24, 24), false},
-		{rect(96, 64, 10, 10), false},
-		{rect(64, 64, 0, 0), false},  // width 0 at a cell edge covers no column
-		{rect(65, 65, 0, 0), true},
-		{rect(-10, -10, 200, 200), true},
-		{rect(-100, -100, 50, 50), false},
+	    {rect(64, 64, 1, 1), true},
+	    {rect(95, 95, 1, 1), true},
+	    {rect(40, 40, 25, 25), true},
+	    {rect(40, 40, 24, 24), false},
+	    {rect(96, 64, 10, 10), false},
+	    {rect(64, 64, 0, 0), false}, // width 0 at a cell edge covers no column
+	    {rect(65, 65, 0, 0), true},
+	    {rect(-10, -10, 200, 200), true},
+	    {rect(-100, -100, 50, 50), false},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(lvl.may_be_solid_in_rect(c.r), c.expected) << c.r;

@@ -1,4 +1,5 @@
-// Tests of the solidity tests: objects against the level and each other, standing points, free areas, placement.
+// Tests of the solidity tests: objects against the level and each other, standing points, free areas,
+// placement.
 #include "objects/collision_utils.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@ using objects_test::make_node;
 using objects_test::test_object;
 using objects_test::test_object_ptr;
 
-namespace {
+namespace
+{
 
 // A picture 20 by 20 drawn 40 by 40.
 boost::shared_ptr<frame> box_frame()
@@ -23,8 +25,8 @@ boost::shared_ptr<frame> box_frame()
 // A solid box (x, y, w, h in image pixels, so doubled) without legs.
 const_solid_info_ptr box_shape(int x, int y, int w, int h)
 {
-	return solid_info::create(make_node(
-	    "a", {{"solid_area", rect(x, y, w, h).to_string()}, {"solid_shape", "rect"}}));
+	return solid_info::create(
+	    make_node("a", {{"solid_area", rect(x, y, w, h).to_string()}, {"solid_shape", "rect"}}));
 }
 
 test_object_ptr solid_object(int x, int y, const_solid_info_ptr shape, bool face_right = true,
@@ -55,7 +57,7 @@ TEST(collision, objects_without_solidity_never_collide)
 TEST(collision, level_tests_use_the_side_list_of_the_direction)
 {
 	level lvl;
-	lvl.set_solid_area(rect(100, 0, 1, 200), true);  // a wall at x = 100
+	lvl.set_solid_area(rect(100, 0, 1, 200), true); // a wall at x = 100
 	// A 10 by 10 body in the left half of a 40 wide frame: object pixels 0..9.
 	const struct {
 		const char* name;
@@ -63,14 +65,14 @@ TEST(collision, level_tests_use_the_side_list_of_the_direction)
 		int x;
 		bool right, left, none;
 	} cases[] = {
-		// Facing right: the mask spans x .. x + 9.
-		{"right, touching", true, 91, true, false, true},
-		{"right, clear", true, 90, false, false, false},
-		{"right, wall at the left edge", true, 100, false, true, true},
-		// Facing left the mask is mirrored into x + 30 .. x + 39.
-		{"left, touching", false, 61, true, false, true},
-		{"left, clear", false, 60, false, false, false},
-		{"left, wall at the left edge", false, 70, false, true, true},
+	    // Facing right: the mask spans x .. x + 9.
+	    {"right, touching", true, 91, true, false, true},
+	    {"right, clear", true, 90, false, false, false},
+	    {"right, wall at the left edge", true, 100, false, true, true},
+	    // Facing left the mask is mirrored into x + 30 .. x + 39.
+	    {"left, touching", false, 61, true, false, true},
+	    {"left, clear", false, 60, false, false, false},
+	    {"left, wall at the left edge", false, 70, false, true, true},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -104,12 +106,9 @@ TEST(collision, objects_collide_by_dimensions)
 		std::uint32_t a_strong, a_weak, b_strong, b_weak;
 		bool collide;
 	} cases[] = {
-		{"same strong dimension", 1, 1, 1, 1, true},
-		{"different dimensions", 1, 1, 2, 2, false},
-		{"both only weak", 0, 4, 0, 4, false},
-		{"strong meets weak", 4, 4, 0, 4, true},
-		{"weak meets strong", 0, 4, 4, 4, true},
-		{"no dimensions", 0, 0, 1, 1, false},
+	    {"same strong dimension", 1, 1, 1, 1, true}, {"different dimensions", 1, 1, 2, 2, false},
+	    {"both only weak", 0, 4, 0, 4, false},       {"strong meets weak", 4, 4, 0, 4, true},
+	    {"weak meets strong", 0, 4, 4, 4, true},     {"no dimensions", 0, 0, 1, 1, false},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -124,7 +123,7 @@ TEST(collision, objects_collide_by_dimensions)
 		EXPECT_EQ(entity_collides(lvl, *a, MOVE_NONE, &info), c.collide);
 		if (c.collide) {
 			EXPECT_EQ(info.collide_with, b);
-			ASSERT_NE(info.area, nullptr);
+			GTEST_ASSERT_NE(info.area, nullptr);
 			EXPECT_EQ(info.area, a->cached_solid()->solid()[0].get());
 			EXPECT_EQ(info.collide_with_area, b->cached_solid()->solid()[0].get());
 		}
@@ -144,8 +143,8 @@ TEST(collision, object_overlap_needs_solid_pixels_and_a_live_other)
 	EXPECT_FALSE(entity_collides_with_entity(*a, *b));
 
 	// Mirroring applies to both objects.
-	test_object_ptr left = solid_object(0, 0, box_shape(0, 0, 5, 5), false);   // mask at 30..39
-	test_object_ptr probe = solid_object(35, 0, box_shape(0, 0, 1, 1), true);  // 35..36
+	test_object_ptr left = solid_object(0, 0, box_shape(0, 0, 5, 5), false);  // mask at 30..39
+	test_object_ptr probe = solid_object(35, 0, box_shape(0, 0, 1, 1), true); // 35..36
 	EXPECT_TRUE(entity_collides_with_entity(*left, *probe));
 	probe->set_pos(20, 0);
 	EXPECT_FALSE(entity_collides_with_entity(*left, *probe));
@@ -176,11 +175,9 @@ TEST(collision, standing_on_the_level)
 		bool standable, platform;
 		int friction;
 	} cases[] = {
-		{10, SOLID_AND_PLATFORMS, true, true, 11},
-		{10, SOLID_ONLY, false, false, 0},
-		{20, SOLID_AND_PLATFORMS, true, false, 21},
-		{20, SOLID_ONLY, true, false, 21},
-		{30, SOLID_AND_PLATFORMS, false, false, 0},
+	    {10, SOLID_AND_PLATFORMS, true, true, 11},  {10, SOLID_ONLY, false, false, 0},
+	    {20, SOLID_AND_PLATFORMS, true, false, 21}, {20, SOLID_ONLY, true, false, 21},
+	    {30, SOLID_AND_PLATFORMS, false, false, 0},
 	};
 	for (const auto& c : cases) {
 		collision_info info;
@@ -196,13 +193,14 @@ TEST(collision, standing_on_objects)
 	level lvl;
 	test_object_ptr standing = solid_object(0, 0, box_shape(0, 0, 1, 1));
 	test_object_ptr lift(new test_object(box_frame(), 100, 200));
-	lift->set_platform_shape(solid_info::create_platform(rect(0, 0, 10, 1)));  // (100, 200, 20, 1)
+	lift->set_platform_shape(solid_info::create_platform(rect(0, 0, 10, 1))); // (100, 200, 20, 1)
 	lift->set_solid_dimensions(1, 1);
 	lift->set_surface(40, 50);
 	lift->start_cycle();
-	lift->move_by(0, -300);  // rose 3 pixels: the platform reaches down to its old place
-	ASSERT_EQ(lift->platform_rect(), rect(100, 197, 20, 4));
-	test_object_ptr block = solid_object(200, 0, solid_info::create(make_node("a", {{"solid_area", "0,0,9,9"}})));
+	lift->move_by(0, -300); // rose 3 pixels: the platform reaches down to its old place
+	GTEST_ASSERT_EQ(lift->platform_rect(), rect(100, 197, 20, 4));
+	test_object_ptr block =
+	    solid_object(200, 0, solid_info::create(make_node("a", {{"solid_area", "0,0,9,9"}})));
 	block->set_surface(5, 6);
 	lvl.add_character(standing);
 	lvl.add_character(lift);
@@ -250,6 +248,16 @@ TEST(collision, free_areas)
 	EXPECT_FALSE(is_area_free(lvl, self.get(), rect(105, 5, 10, 10)));
 	EXPECT_TRUE(is_area_free(lvl, self.get(), rect(110, 0, 10, 10)));
 
+	// An object that becomes solid counts once the level is told.
+	test_object_ptr late(new test_object(box_frame(), 200, 0));
+	lvl.add_character(late);
+	EXPECT_TRUE(is_area_free(lvl, self.get(), rect(200, 0, 5, 5)));
+	late->set_solid_shape(box_shape(0, 0, 5, 5));
+	lvl.solid_chars_changed();
+	EXPECT_FALSE(is_area_free(lvl, self.get(), rect(200, 0, 5, 5)));
+	lvl.remove_character(late);
+	EXPECT_TRUE(is_area_free(lvl, self.get(), rect(200, 0, 5, 5)));
+
 	// A cell left over after a clear makes the area unfree, solid or not.
 	lvl.set_solid_area(rect(300, 300, 1, 1), false);
 	EXPECT_FALSE(is_area_free(lvl, self.get(), rect(310, 310, 2, 2)));
@@ -263,12 +271,12 @@ TEST(collision, stuck_objects_are_walked_out)
 		int x, y;
 		int expected_x, expected_y;
 	} cases[] = {
-		// A 20 by 20 body at (50, 50) is stuck 5 pixels deep.
-		{"floor", rect(0, 65, 200, 50), 50, 50, 50, 45},
-		{"ceiling", rect(0, 0, 200, 55), 50, 50, 50, 55},
-		// Floor and ceiling: the top and bottom collide, the left is free.
-		{"wall on the right", rect(65, 0, 100, 200), 50, 50, 45, 50},
-		{"wall on the left", rect(0, 0, 55, 200), 50, 50, 55, 50},
+	    // A 20 by 20 body at (50, 50) is stuck 5 pixels deep.
+	    {"floor", rect(0, 65, 200, 50), 50, 50, 50, 45},
+	    {"ceiling", rect(0, 0, 200, 55), 50, 50, 50, 55},
+	    // Floor and ceiling: the top and bottom collide, the left is free.
+	    {"wall on the right", rect(65, 0, 100, 200), 50, 50, 45, 50},
+	    {"wall on the left", rect(0, 0, 55, 200), 50, 50, 55, 50},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -296,8 +304,8 @@ TEST(collision, stuck_objects_are_walked_out)
 
 	// Walking out stops when the leading side touches something else.
 	level gap;
-	gap.set_solid_area(rect(0, 60, 200, 20), true);  // the floor it is stuck in
-	gap.set_solid_area(rect(0, 0, 200, 42), true);   // a ceiling 18 pixels above the floor
+	gap.set_solid_area(rect(0, 60, 200, 20), true); // the floor it is stuck in
+	gap.set_solid_area(rect(0, 0, 200, 42), true);  // a ceiling 18 pixels above the floor
 	test_object_ptr squeezed = solid_object(50, 45, box_shape(0, 0, 10, 10));
 	EXPECT_FALSE(place_entity_in_level(gap, *squeezed));
 	EXPECT_EQ(squeezed->y(), 41);
@@ -327,14 +335,14 @@ TEST(collision, large_displacement_tries_further_away)
 TEST(collision, solid_for_object_mirrors_within_the_frame)
 {
 	level lvl;
-	boost::shared_ptr<frame> wide = make_frame({{"rect", "0,0,39,9"}});  // 40 wide at scale 2
+	boost::shared_ptr<frame> wide = make_frame({{"rect", "0,0,39,9"}}); // 40 wide at scale 2
 	test_object_ptr e(new test_object(wide, 0, 0, false));
 	e->set_centi_pos(1000, 0);
 	lvl.set_solid(10 + 79, 0, 0, 0, 0);
 	EXPECT_TRUE(lvl.solid_for_object(*e, {point(0, 0)}));
 	EXPECT_FALSE(lvl.solid_for_object(*e, {point(1, 0), point(0, 1)}));
 	e->set_face_right(true);
-	e->set_centi_pos(-150, 0);  // pixel -2
+	e->set_centi_pos(-150, 0); // pixel -2
 	lvl.set_solid(-2 + 3, 4, 0, 0, 0);
 	EXPECT_TRUE(lvl.solid_for_object(*e, {point(0, 0), point(3, 4)}));
 	// Points spread over several cells, including negative ones.
@@ -352,7 +360,8 @@ TEST(collision, solid_dimension_names)
 	EXPECT_EQ(get_solid_dimension_id("collision_test_a"), a);
 	EXPECT_EQ(get_solid_dimension_key(b), "collision_test_b");
 	EXPECT_EQ(get_num_solid_dimensions(), before + 2);
-	EXPECT_DEATH(get_solid_dimension_key(before + 2), "ASSERT INDEX INTO VECTOR FAILED: id indexes solid_dimension_ids");
+	EXPECT_DEATH(get_solid_dimension_key(before + 2),
+	             "ASSERT INDEX INTO VECTOR FAILED: id indexes solid_dimension_ids");
 }
 
 } // namespace

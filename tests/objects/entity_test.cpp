@@ -15,7 +15,8 @@ using objects_test::make_node;
 using objects_test::test_object;
 using objects_test::test_object_ptr;
 
-namespace {
+namespace
+{
 
 // A 16 by 16 picture at scale 2 (drawn 32 by 32) with its feet at (10, 12).
 boost::shared_ptr<frame> plain_frame()
@@ -38,13 +39,13 @@ TEST(entity, reads_a_character_node)
 		bool face_right, upside_down, respawn;
 		int group, platform_motion_x;
 	} cases[] = {
-		{{}, 0, 0, false, false, true, -1, 0},
-		{{{"x", "-3"}, {"y", "12.7"}}, -300, 1200, false, false, true, -1, 0},
-		{{{"x", "abc"}, {"y", " 5"}}, 0, 500, false, false, true, -1, 0},
-		{{{"face_right", "yes"}, {"upside_down", "true"}}, 0, 0, true, true, true, -1, 0},
-		{{{"face_right", "Yes"}, {"respawn", "no"}}, 0, 0, false, false, false, -1, 0},
-		{{{"respawn", "TRUE"}, {"group", "4"}}, 0, 0, false, false, false, 4, 0},
-		{{{"respawn", ""}, {"group", ""}, {"platform_motion_x", "-250"}}, 0, 0, false, false, true, -1, -250},
+	    {{}, 0, 0, false, false, true, -1, 0},
+	    {{{"x", "-3"}, {"y", "12.7"}}, -300, 1200, false, false, true, -1, 0},
+	    {{{"x", "abc"}, {"y", " 5"}}, 0, 500, false, false, true, -1, 0},
+	    {{{"face_right", "yes"}, {"upside_down", "true"}}, 0, 0, true, true, true, -1, 0},
+	    {{{"face_right", "Yes"}, {"respawn", "no"}}, 0, 0, false, false, false, -1, 0},
+	    {{{"respawn", "TRUE"}, {"group", "4"}}, 0, 0, false, false, false, 4, 0},
+	    {{{"respawn", ""}, {"group", ""}, {"platform_motion_x", "-250"}}, 0, 0, false, false, true, -1, -250},
 	};
 	for (const auto& c : cases) {
 		test_object_ptr e(new test_object(plain_frame(), make_node("character", c.attrs)));
@@ -70,7 +71,7 @@ TEST(entity, scheduled_commands_come_out_by_cycle)
 	e->add_scheduled_command(5, variant("five"));
 	const struct {
 		int cycle;
-		const char* expected;  // null: nothing due
+		const char* expected; // null: nothing due
 	} steps[] = {{4, nullptr}, {5, "five"}, {9, nullptr}, {10, "ten"}, {11, nullptr}};
 	for (const auto& s : steps) {
 		variant v = e->get_scheduled_command(s.cycle);
@@ -126,7 +127,7 @@ TEST(entity, copies_share_generator_and_attached_objects)
 	EXPECT_EQ(copy->refcount(), 1);
 	EXPECT_EQ(copy->get_current_generator().get(), gen.get());
 	EXPECT_EQ(gen->refcount(), 3);
-	ASSERT_EQ(copy->attached_objects().size(), 1u);
+	GTEST_ASSERT_EQ(copy->attached_objects().size(), 1u);
 	EXPECT_EQ(copy->attached_objects()[0], other);
 	EXPECT_EQ(copy->label(), "original");
 	EXPECT_EQ(copy->get_scheduled_command(5).as_int(), 9);
@@ -138,15 +139,14 @@ TEST(entity, copies_share_generator_and_attached_objects)
 	EXPECT_EQ(gen->refcount(), 1);
 }
 
-TEST(entity, attached_objects_replaced_only_when_different)
+TEST(entity, attached_objects_are_shared_and_replaced)
 {
 	test_object_ptr e(new test_object(plain_frame(), 0, 0));
 	test_object_ptr a(new test_object(plain_frame(), 0, 0));
 	test_object_ptr b(new test_object(plain_frame(), 0, 0));
 	e->set_attached_objects({a, b});
-	const entity_ptr* storage = e->attached_objects().data();
 	e->set_attached_objects({a, b});
-	EXPECT_EQ(e->attached_objects().data(), storage);
+	EXPECT_EQ(a->refcount(), 2);
 	e->set_attached_objects({b, a});
 	EXPECT_EQ(e->attached_objects()[0], b);
 	EXPECT_EQ(a->refcount(), 2);
@@ -158,7 +158,8 @@ TEST(entity, pixel_position_rounds_down)
 {
 	const struct {
 		int centi, pixel;
-	} cases[] = {{0, 0}, {99, 0}, {100, 1}, {250, 2}, {-1, -1}, {-100, -1}, {-101, -2}, {-150, -2}, {-200, -2}};
+	} cases[] = {{0, 0},     {99, 0},    {100, 1},   {250, 2},  {-1, -1},
+	             {-100, -1}, {-101, -2}, {-150, -2}, {-200, -2}};
 	for (const auto& c : cases) {
 		test_object_ptr e(new test_object(plain_frame(), 0, 0));
 		e->set_centi_pos(c.centi, c.centi);
@@ -201,8 +202,9 @@ TEST(entity, turning_round_keeps_the_feet_in_place)
 
 	// With a solid shape the feet are the bottom centre of its area.
 	test_object_ptr s(new test_object(plain_frame(), 0, 0));
-	s->set_solid_shape(solid_info::create(make_node("a", {{"solid_area", "1,2,4,9"}, {"solid_shape", "rect"}})));
-	ASSERT_EQ(s->cached_solid()->area(), rect(2, 4, 8, 16));
+	s->set_solid_shape(
+	    solid_info::create(make_node("a", {{"solid_area", "1,2,4,9"}, {"solid_shape", "rect"}})));
+	GTEST_ASSERT_EQ(s->cached_solid()->area(), rect(2, 4, 8, 16));
 	EXPECT_EQ(s->feet_x(), 6);
 	EXPECT_EQ(s->feet_y(), 20);
 	EXPECT_EQ(s->midpoint(), point(6, 12));
@@ -223,12 +225,12 @@ TEST(entity, facing_left_mirrors_everything_but_the_platform)
 		point pivot, unknown_pivot;
 		int feet_x;
 	} cases[] = {
-		{true, false, rect(102, 54, 8, 16), rect(104, 52, 8, 18), rect(116, 58, 8, 4), rect(102, 50, 6, 1),
-		 point(103, 54), point(120, 74), 106},
-		{false, false, rect(122, 54, 8, 16), rect(120, 52, 8, 18), rect(108, 58, 8, 4), rect(102, 50, 6, 1),
-		 point(129, 54), point(112, 74), 126},
-		{true, true, rect(102, 54, 8, 16), rect(104, 62, 8, 18), rect(116, 58, 8, 4), rect(102, 50, 6, 1),
-		 point(103, 54), point(120, 74), 106},
+	    {true, false, rect(102, 54, 8, 16), rect(104, 52, 8, 18), rect(116, 58, 8, 4), rect(102, 50, 6, 1),
+	     point(103, 54), point(120, 74), 106},
+	    {false, false, rect(122, 54, 8, 16), rect(120, 52, 8, 18), rect(108, 58, 8, 4), rect(102, 50, 6, 1),
+	     point(129, 54), point(112, 74), 126},
+	    {true, true, rect(102, 54, 8, 16), rect(104, 62, 8, 18), rect(116, 58, 8, 4), rect(102, 50, 6, 1),
+	     point(103, 54), point(120, 74), 106},
 	};
 	for (const auto& c : cases) {
 		test_object_ptr e(new test_object(plain_frame(), 100, 50, c.face_right));

@@ -1,4 +1,5 @@
-// Tests of animation frames read from markup: keys and defaults, events, areas, pivots, timing and bad tables.
+// Tests of animation frames read from markup: keys and defaults, events, areas, pivots, timing and bad
+// tables.
 #include "objects/frame.hpp"
 
 #include <climits>
@@ -11,7 +12,8 @@
 
 using objects_test::make_frame;
 
-namespace {
+namespace
+{
 
 TEST(frame, defaults_of_a_bare_node)
 {
@@ -19,7 +21,7 @@ TEST(frame, defaults_of_a_bare_node)
 	EXPECT_EQ(f->id(), "walk");
 	EXPECT_EQ(f->variant_id().as_string(), "walk");
 	EXPECT_EQ(f->area(), rect(0, 0, 0, 0));
-	ASSERT_EQ(f->frames().size(), 1u);
+	GTEST_ASSERT_EQ(f->frames().size(), 1u);
 	EXPECT_EQ(f->frames()[0].area.w(), 0);
 	EXPECT_EQ(f->scale(), 2);
 	EXPECT_EQ(f->frame_duration(), -1);
@@ -39,6 +41,12 @@ TEST(frame, defaults_of_a_bare_node)
 	EXPECT_TRUE(f->alpha().empty());
 	EXPECT_TRUE(f->is_alpha(0, 0, 0, true));
 
+	// Its image as solid shape: nothing solid, and no alpha map is read.
+	f->set_image_as_solid();
+	ASSERT_TRUE(f->solid());
+	EXPECT_EQ(f->solid()->area().w(), 0);
+	EXPECT_FALSE(f->solid()->solid_at(0, 0));
+
 	EXPECT_EQ(f->enter_event_id(), get_object_event_id("enter_walk_anim"));
 	EXPECT_EQ(f->end_event_id(), get_object_event_id("end_walk_anim"));
 	EXPECT_EQ(f->leave_event_id(), get_object_event_id("leave_walk_anim"));
@@ -54,19 +62,19 @@ TEST(frame, scalar_keys_read_like_atoi)
 		int (frame::*get)() const;
 		int expected;
 	} cases[] = {
-		{"scale", "abc", &frame::scale, 0},
-		{"scale", "", &frame::scale, 2},
-		{"scale", "3x", &frame::scale, 3},
-		{"accel_x", "0", &frame::accel_x, 0},
-		{"accel_y", "-15", &frame::accel_y, -15},
-		{"velocity_x", "12abc", &frame::velocity_x, 12},
-		{"feet_x", " 7", &frame::feet_x, 7},
-		{"duration", "5", &frame::frame_duration, 5},
-		{"pad", "3", &frame::pad, 3},
-		{"rotate", "-90", &frame::rotate, -90},
-		{"blur", "4", &frame::blur, 4},
-		{"damage", "20", &frame::damage, 20},
-		{"frames_per_row", "0", &frame::num_frames_per_row, 0},
+	    {"scale", "abc", &frame::scale, 0},
+	    {"scale", "", &frame::scale, 2},
+	    {"scale", "3x", &frame::scale, 3},
+	    {"accel_x", "0", &frame::accel_x, 0},
+	    {"accel_y", "-15", &frame::accel_y, -15},
+	    {"velocity_x", "12abc", &frame::velocity_x, 12},
+	    {"feet_x", " 7", &frame::feet_x, 7},
+	    {"duration", "5", &frame::frame_duration, 5},
+	    {"pad", "3", &frame::pad, 3},
+	    {"rotate", "-90", &frame::rotate, -90},
+	    {"blur", "4", &frame::blur, 4},
+	    {"damage", "20", &frame::damage, 20},
+	    {"frames_per_row", "0", &frame::num_frames_per_row, 0},
 	};
 	for (const auto& c : cases) {
 		boost::shared_ptr<frame> f = make_frame({{"id", "a"}, {c.key, c.text}});
@@ -113,11 +121,11 @@ TEST(frame, events_sorted_by_time_later_entries_win)
 		std::vector<int> times;
 		std::vector<std::string> names;
 	} cases[] = {
-		{"10:40:swing,20:step", {10, 20, 40}, {"swing", "step", "swing"}},
-		{"5:a,5:b", {5}, {"b"}},
-		{"7", {}, {}},
-		{" 3 : x , ,1:y", {1, 3}, {"y", "x"}},
-		{"", {}, {}},
+	    {"10:40:swing,20:step", {10, 20, 40}, {"swing", "step", "swing"}},
+	    {"5:a,5:b", {5}, {"b"}},
+	    {"7", {}, {}},
+	    {" 3 : x , ,1:y", {1, 3}, {"y", "x"}},
+	    {"", {}, {}},
 	};
 	for (const auto& c : cases) {
 		boost::shared_ptr<frame> f = make_frame({{"events", c.text}});
@@ -126,7 +134,7 @@ TEST(frame, events_sorted_by_time_later_entries_win)
 	}
 
 	boost::shared_ptr<frame> f = make_frame({{"events", "10:40:swing,20:step"}});
-	ASSERT_NE(f->get_event(40), nullptr);
+	GTEST_ASSERT_NE(f->get_event(40), nullptr);
 	EXPECT_EQ(*f->get_event(40), "swing");
 	EXPECT_EQ(*f->get_event(20), "step");
 	EXPECT_EQ(f->get_event(21), nullptr);
@@ -135,8 +143,8 @@ TEST(frame, events_sorted_by_time_later_entries_win)
 
 TEST(frame, sounds_and_hit_frames_are_lists)
 {
-	boost::shared_ptr<frame> f =
-	    make_frame({{"sound", "a.wav, b.wav,,c.wav"}, {"hit_frames", "1, 3"}, {"frames", "4"}, {"duration", "5"}});
+	boost::shared_ptr<frame> f = make_frame(
+	    {{"sound", "a.wav, b.wav,,c.wav"}, {"hit_frames", "1, 3"}, {"frames", "4"}, {"duration", "5"}});
 	EXPECT_EQ(f->sounds(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
 	EXPECT_EQ(f->hit_frames(), (std::vector<int>{1, 3}));
 	const struct {
@@ -166,7 +174,7 @@ TEST(frame, collision_areas_in_name_order)
 	                                         {"_area", "0,0,1,1"},
 	                                         {"areas", "0,0,1,1"}});
 	const std::vector<frame::collision_area>& areas = f->collision_areas();
-	ASSERT_EQ(areas.size(), 4u);
+	GTEST_ASSERT_EQ(areas.size(), 4u);
 	EXPECT_EQ(areas[0].name, "attack");
 	EXPECT_EQ(areas[0].area, rect(8, 4, 34, 58));
 	EXPECT_TRUE(areas[0].no_alpha_check);
@@ -193,22 +201,28 @@ TEST(frame, pivot_tracks_cover_one_pass)
 		objects_test::attributes attrs;
 		std::size_t entries;
 	} cases[] = {
-		{"one point", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4"}}, 20},
-		{"one point reversed", {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}, {"pivot_hand", "3,4"}}, 40},
-		{"two points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4,5,6"}}, 20},
-		{"three points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "1,1,2,2,3,3"}}, 18},
-		{"no duration", {{"pivot_hand", "1,1,2,2"}}, 2},
+	    {"one point", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4"}}, 20},
+	    {"one point reversed",
+	     {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}, {"pivot_hand", "3,4"}},
+	     40},
+	    {"two points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4,5,6"}}, 20},
+	    {"three points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "1,1,2,2,3,3"}}, 18},
+	    {"no duration", {{"pivot_hand", "1,1,2,2"}}, 2},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		boost::shared_ptr<frame> f = make_frame(c.attrs);
-		ASSERT_EQ(f->pivots().size(), 1u);
+		GTEST_ASSERT_EQ(f->pivots().size(), 1u);
 		EXPECT_EQ(f->pivots()[0].name, "hand");
 		EXPECT_EQ(f->pivots()[0].points.size(), c.entries);
 	}
 
-	boost::shared_ptr<frame> f = make_frame(
-	    {{"frames", "2"}, {"duration", "2"}, {"reverse", "yes"}, {"pivot_hand", "1,2,3,4"}, {"feet_x", "5"}, {"feet_y", "6"}});
+	boost::shared_ptr<frame> f = make_frame({{"frames", "2"},
+	                                         {"duration", "2"},
+	                                         {"reverse", "yes"},
+	                                         {"pivot_hand", "1,2,3,4"},
+	                                         {"feet_x", "5"},
+	                                         {"feet_y", "6"}});
 	// Two points, two entries each, then the whole track backwards.
 	const std::vector<point> expected = {point(1, 2), point(1, 2), point(3, 4), point(3, 4),
 	                                     point(3, 4), point(3, 4), point(1, 2), point(1, 2)};
@@ -232,16 +246,16 @@ TEST(frame, bad_tables_are_rejected)
 		const char* name;
 		objects_test::attributes attrs;
 	} cases[] = {
-		{"odd pivot list", {{"pivot_hand", "1,2,3"}}},
-		{"pivot list too long", {{"pivot_hand", too_many}}},
-		{"picture table not in eights", {{"frame_info", "0,0,0,0,0,0,0"}}},
-		{"picture table with the wrong count", {{"frames", "2"}, {"frame_info", "0,0,0,0,0,0,0,0"}}},
-		{"picture table too long", {{"frame_info", too_many}}},
-		{"picture outside a missing image", {{"rect", "0,0,1,1"}, {"frame_info", "0,0,0,0,0,0,2,2"}}},
-		{"margins that do not add up", {{"rect", "0,0,1,1"}, {"frame_info", "1,0,0,0,0,0,0,0"}}},
-		{"negative margins", {{"rect", "0,0,1,1"}, {"frame_info", "-2,-2,0,0,0,0,4,4"}}},
-		{"no pictures", {{"frames", "0"}}},
-		{"negative picture count", {{"frames", "-3"}}},
+	    {"odd pivot list", {{"pivot_hand", "1,2,3"}}},
+	    {"pivot list too long", {{"pivot_hand", too_many}}},
+	    {"picture table not in eights", {{"frame_info", "0,0,0,0,0,0,0"}}},
+	    {"picture table with the wrong count", {{"frames", "2"}, {"frame_info", "0,0,0,0,0,0,0,0"}}},
+	    {"picture table too long", {{"frame_info", too_many}}},
+	    {"picture outside a missing image", {{"rect", "0,0,1,1"}, {"frame_info", "0,0,0,0,0,0,2,2"}}},
+	    {"margins that do not add up", {{"rect", "0,0,1,1"}, {"frame_info", "1,0,0,0,0,0,0,0"}}},
+	    {"negative margins", {{"rect", "0,0,1,1"}, {"frame_info", "-2,-2,0,0,0,0,4,4"}}},
+	    {"no pictures", {{"frames", "0"}}},
+	    {"negative picture count", {{"frames", "-3"}}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -252,11 +266,12 @@ TEST(frame, bad_tables_are_rejected)
 
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"pivot_hand", "1,2,3"}}), frame::error);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n");
 
 	// An empty picture of an empty image is consistent.
 	boost::shared_ptr<frame> f = make_frame({{"frame_info", "0,0,0,0,0,0,0,0"}});
-	ASSERT_EQ(f->frames().size(), 1u);
+	GTEST_ASSERT_EQ(f->frames().size(), 1u);
 }
 
 struct timing_case {
@@ -271,21 +286,24 @@ TEST(frame, picture_index_over_time)
 		int duration;
 		std::vector<timing_case> times;
 	} cases[] = {
-		{"forwards", {{"frames", "4"}, {"duration", "5"}}, 20, {{0, 4, 0}, {5, 9, 1}, {15, 19, 3}, {20, 60, 3}}},
-		{"ping-pong",
-		 {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}},
-		 40,
-		 {{0, 4, 0}, {20, 24, 3}, {25, 29, 2}, {35, 39, 0}, {40, 80, 3}}},
-		{"backwards",
-		 {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}},
-		 20,
-		 {{0, 4, 3}, {5, 9, 2}, {15, 19, 0}, {20, 60, 0}}},
-		{"backwards ping-pong",
-		 {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
-		 40,
-		 {{0, 4, 3}, {20, 24, 0}, {25, 29, 1}, {35, 39, 3}, {40, 80, 3}}},
-		{"no duration", {{"frames", "4"}, {"duration", "0"}}, 0, {{0, 50, 0}}},
-		{"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
+	    {"forwards",
+	     {{"frames", "4"}, {"duration", "5"}},
+	     20,
+	     {{0, 4, 0}, {5, 9, 1}, {15, 19, 3}, {20, 60, 3}}},
+	    {"ping-pong",
+	     {{"frames", "4"}, {"duration", "5"}, {"reverse", "yes"}},
+	     40,
+	     {{0, 4, 0}, {20, 24, 3}, {25, 29, 2}, {35, 39, 0}, {40, 80, 3}}},
+	    {"backwards",
+	     {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}},
+	     20,
+	     {{0, 4, 3}, {5, 9, 2}, {15, 19, 0}, {20, 60, 0}}},
+	    {"backwards ping-pong",
+	     {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
+	     40,
+	     {{0, 4, 3}, {20, 24, 0}, {25, 29, 1}, {35, 39, 3}, {40, 80, 3}}},
+	    {"no duration", {{"frames", "4"}, {"duration", "0"}}, 0, {{0, 50, 0}}},
+	    {"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

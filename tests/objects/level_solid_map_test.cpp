@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(level_solid_map, cells_exist_only_once_made)
 {
@@ -11,7 +12,8 @@ TEST(level_solid_map, cells_exist_only_once_made)
 	EXPECT_EQ(grid.find(point(-1, -1)), nullptr);
 	EXPECT_EQ(grid.num_cells(), 0);
 
-	const point positions[] = {point(-1, -1), point(5, 0), point(0, -7), point(-3, 4), point(100000, -100000)};
+	const point positions[] = {point(-1, -1), point(5, 0), point(0, -7), point(-3, 4),
+	                           point(100000, -100000)};
 	for (const point& p : positions) {
 		tile_solid_info& cell = grid.insert_or_find(p);
 		EXPECT_FALSE(cell.all_solid);
@@ -24,12 +26,13 @@ TEST(level_solid_map, cells_exist_only_once_made)
 	EXPECT_EQ(grid.num_cells(), 5);
 	for (const point& p : positions) {
 		const tile_solid_info* cell = grid.find(p);
-		ASSERT_NE(cell, nullptr);
+		GTEST_ASSERT_NE(cell, nullptr);
 		EXPECT_EQ(cell->friction, p.x + p.y);
 		EXPECT_EQ(&grid.insert_or_find(p), cell);
 	}
 	// Neighbours of made cells, in all four quadrants, do not exist.
-	for (const point& p : {point(4, 0), point(-2, -1), point(-1, -2), point(0, 0), point(-3, 3), point(1, -7)}) {
+	for (const point& p :
+	     {point(4, 0), point(-2, -1), point(-1, -2), point(0, 0), point(-3, 3), point(1, -7)}) {
 		EXPECT_EQ(grid.find(p), nullptr) << p.x << "," << p.y;
 	}
 }
@@ -77,13 +80,13 @@ TEST(level_solid_map, merge_places_cells_at_the_offset)
 	target.merge(source, 10, -4);
 
 	const tile_solid_info* merged = target.find(point(8, -1));
-	ASSERT_NE(merged, nullptr);
+	GTEST_ASSERT_NE(merged, nullptr);
 	EXPECT_TRUE(merged->bitmap.test(7));
 	EXPECT_EQ(merged->bitmap.count(), 1u);
 	EXPECT_EQ(merged->friction, 20);
 	// The empty slot for x = -1 in that row is made too, but no slot of
 	// x >= 0 in rows of y >= 0.
-	ASSERT_NE(target.find(point(9, -1)), nullptr);
+	GTEST_ASSERT_NE(target.find(point(9, -1)), nullptr);
 	EXPECT_TRUE(target.find(point(9, -1))->bitmap.none());
 	EXPECT_EQ(target.num_cells(), 2);
 
@@ -115,9 +118,9 @@ TEST(level_solid_map, merge_combines_values)
 		int expect_damage;
 		std::size_t expect_bits;
 	} cases[] = {
-		{"bits ored", false, false, -1, 4, false, 4, 2},
-		{"all solid source keeps the bitmap", false, true, 6, -1, true, 6, 1},
-		{"all solid destination keeps the bitmap", true, false, 2, 9, true, 9, 1},
+	    {"bits ored", false, false, -1, 4, false, 4, 2},
+	    {"all solid source keeps the bitmap", false, true, 6, -1, true, 6, 1},
+	    {"all solid destination keeps the bitmap", true, false, 2, 9, true, 9, 1},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

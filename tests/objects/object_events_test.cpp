@@ -1,9 +1,13 @@
 // Tests of the event name registry: built-in ids, appended names and the name lookup.
 #include "objects/object_events.hpp"
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(object_events, builtin_names_have_fixed_ids)
 {
@@ -11,11 +15,23 @@ TEST(object_events, builtin_names_have_fixed_ids)
 		const char* name;
 		int id;
 	} cases[] = {
-		{"start_level", 0},   {"player_death", 1}, {"load", 2},          {"create", 4},
-		{"done_create", 5},   {"end_anim", 9},     {"collide_level", 10}, {"collide_side", 14},
-		{"stuck", 15},        {"get_hit", 17},     {"process", 18},       {"timer", 19},
-		{"change_animation_failure", 24},          {"die", 25},           {"interact", 26},
-		{"draw", 29},         {"cosmic_shift", 31},
+	    {"start_level", 0},
+	    {"player_death", 1},
+	    {"load", 2},
+	    {"create", 4},
+	    {"done_create", 5},
+	    {"end_anim", 9},
+	    {"collide_level", 10},
+	    {"collide_side", 14},
+	    {"stuck", 15},
+	    {"get_hit", 17},
+	    {"process", 18},
+	    {"timer", 19},
+	    {"change_animation_failure", 24},
+	    {"die", 25},
+	    {"interact", 26},
+	    {"draw", 29},
+	    {"cosmic_shift", 31},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(get_object_event_id(c.name), c.id) << c.name;
@@ -28,7 +44,7 @@ TEST(object_events, builtin_names_have_fixed_ids)
 TEST(object_events, new_names_are_appended_once_and_compared_exactly)
 {
 	const std::size_t before = object_event_names().size();
-	ASSERT_GE(before, 32u);
+	GTEST_ASSERT_GE(before, 32u);
 
 	const int up = get_object_event_id("ctrl_up_for_events_test");
 	EXPECT_EQ(up, static_cast<int>(before));
@@ -68,6 +84,32 @@ TEST(object_events, names_by_id_append_nothing_and_stay_in_place)
 	}
 	EXPECT_EQ(ref, "stable_reference_test");
 	EXPECT_EQ(&ref, &get_object_event_str(id));
+}
+
+TEST(object_events, threads_register_names_consistently)
+{
+	const std::size_t before = object_event_names().size();
+	std::vector<int> ids[4];
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t) {
+		threads.emplace_back([t, &ids] {
+			// Every thread asks for names of one set of 300, in its own order.
+			for (int i = 0; i < 300; ++i) {
+				const int n = (i * (t + 1) * 7) % 300;
+				ids[t].push_back(get_object_event_id("threaded_" + std::to_string(n)));
+			}
+		});
+	}
+	for (std::thread& th : threads) {
+		th.join();
+	}
+	EXPECT_EQ(object_event_names().size(), before + 300);
+	for (int t = 0; t < 4; ++t) {
+		for (int i = 0; i < 300; ++i) {
+			const int n = (i * (t + 1) * 7) % 300;
+			EXPECT_EQ(get_object_event_str(ids[t][i]), "threaded_" + std::to_string(n));
+		}
+	}
 }
 
 TEST(object_events_death, unknown_id_is_fatal)

@@ -7,7 +7,8 @@
 
 using objects_test::make_node;
 
-namespace {
+namespace
+{
 
 int solid_in_row(const solid_map& m, int row)
 {
@@ -64,42 +65,42 @@ TEST(solid_map, shapes_from_solid_area)
 		objects_test::attributes attrs;
 		std::vector<expected_mask> masks;
 	} cases[] = {
-		{"body and legs",
-		 {{"solid_area", "0,0,9,19"}},
-		 {{"body", rect(0, 0, 20, 29), std::vector<int>(29, 20), body_lists},
-		  {"legs", rect(0, 29, 20, 11), wedge(20, 10, 1), legs_lists}}},
-		{"feet width",
-		 {{"solid_area", "0,0,9,19"}, {"feet_width", "3"}},
-		 {{"body", rect(0, 0, 20, 32), std::vector<int>(32, 20), body_lists},
-		  {"legs", rect(0, 32, 20, 8), wedge(20, 7, 1), legs_lists}}},
-		{"rect shape",
-		 {{"solid_area", "0,0,9,19"}, {"solid_shape", "rect"}},
-		 {{"body", rect(0, 0, 20, 40), std::vector<int>(40, 20), every_list}}},
-		{"no feet",
-		 {{"solid_area", "0,0,9,19"}, {"has_feet", "no"}},
-		 {{"body", rect(0, 0, 20, 40), std::vector<int>(40, 20), every_list}}},
-		{"flat",
-		 {{"solid_area", "0,0,9,19"}, {"solid_shape", "flat"}},
-		 {{"body", rect(0, 39, 20, 1), std::vector<int>(1, 20), every_list}}},
-		{"offset area, explicit feet",
-		 {{"solid_area", "3,2,6,21"}, {"has_feet", "true"}},
-		 {{"body", rect(6, 4, 8, 35), std::vector<int>(35, 8), body_lists},
-		  {"legs", rect(6, 39, 8, 5), wedge(8, 4, 1), legs_lists}}},
-		// Legs taller than the rectangle take all of it: no body.
-		{"short and wide",
-		 {{"solid_area", "0,0,9,1"}},
-		 {{"legs", rect(0, 0, 20, 4), wedge(20, 3, 1), legs_lists}}},
-		// Feet wider than half the body leave no legs at all.
-		{"feet wider than the body",
-		 {{"solid_area", "0,0,1,9"}, {"feet_width", "9"}},
-		 {{"body", rect(0, 0, 4, 20), std::vector<int>(20, 4), every_list}}},
+	    {"body and legs",
+	     {{"solid_area", "0,0,9,19"}},
+	     {{"body", rect(0, 0, 20, 29), std::vector<int>(29, 20), body_lists},
+	      {"legs", rect(0, 29, 20, 11), wedge(20, 10, 1), legs_lists}}},
+	    {"feet width",
+	     {{"solid_area", "0,0,9,19"}, {"feet_width", "3"}},
+	     {{"body", rect(0, 0, 20, 32), std::vector<int>(32, 20), body_lists},
+	      {"legs", rect(0, 32, 20, 8), wedge(20, 7, 1), legs_lists}}},
+	    {"rect shape",
+	     {{"solid_area", "0,0,9,19"}, {"solid_shape", "rect"}},
+	     {{"body", rect(0, 0, 20, 40), std::vector<int>(40, 20), every_list}}},
+	    {"no feet",
+	     {{"solid_area", "0,0,9,19"}, {"has_feet", "no"}},
+	     {{"body", rect(0, 0, 20, 40), std::vector<int>(40, 20), every_list}}},
+	    {"flat",
+	     {{"solid_area", "0,0,9,19"}, {"solid_shape", "flat"}},
+	     {{"body", rect(0, 39, 20, 1), std::vector<int>(1, 20), every_list}}},
+	    {"offset area, explicit feet",
+	     {{"solid_area", "3,2,6,21"}, {"has_feet", "true"}},
+	     {{"body", rect(6, 4, 8, 35), std::vector<int>(35, 8), body_lists},
+	      {"legs", rect(6, 39, 8, 5), wedge(8, 4, 1), legs_lists}}},
+	    // Legs taller than the rectangle take all of it: no body.
+	    {"short and wide",
+	     {{"solid_area", "0,0,9,1"}},
+	     {{"legs", rect(0, 0, 20, 4), wedge(20, 3, 1), legs_lists}}},
+	    // Feet wider than half the body leave no legs at all.
+	    {"feet wider than the body",
+	     {{"solid_area", "0,0,1,9"}, {"feet_width", "9"}},
+	     {{"body", rect(0, 0, 4, 20), std::vector<int>(20, 4), every_list}}},
 	};
 
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::vector<const_solid_map_ptr> masks;
 		solid_map::create_object_solid_maps(make_node("animation", c.attrs), masks);
-		ASSERT_EQ(masks.size(), c.masks.size());
+		GTEST_ASSERT_EQ(masks.size(), c.masks.size());
 		for (std::size_t i = 0; i < masks.size(); ++i) {
 			EXPECT_EQ(masks[i]->id(), c.masks[i].id);
 			EXPECT_EQ(masks[i]->area(), c.masks[i].area);
@@ -113,7 +114,7 @@ TEST(solid_map, legs_narrow_symmetrically)
 {
 	std::vector<const_solid_map_ptr> masks;
 	solid_map::create_object_solid_maps(make_node("a", {{"solid_area", "0,0,9,19"}}), masks);
-	ASSERT_EQ(masks.size(), 2u);
+	GTEST_ASSERT_EQ(masks.size(), 2u);
 	const solid_map& legs = *masks[1];
 	for (int row = 0; row < 10; ++row) {
 		EXPECT_FALSE(legs.solid_at(row - 1, row));
@@ -131,12 +132,15 @@ TEST(solid_map, legs_narrow_symmetrically)
 TEST(solid_map, side_lists_hold_edge_pixels_in_row_major_order)
 {
 	std::vector<const_solid_map_ptr> masks;
-	solid_map::create_object_solid_maps(make_node("a", {{"solid_area", "1,1,2,1"}, {"solid_shape", "rect"}}), masks);
-	ASSERT_EQ(masks.size(), 1u);
+	solid_map::create_object_solid_maps(make_node("a", {{"solid_area", "1,1,2,1"}, {"solid_shape", "rect"}}),
+	                                    masks);
+	GTEST_ASSERT_EQ(masks.size(), 1u);
 	const solid_map& m = *masks[0];
-	ASSERT_EQ(m.area(), rect(2, 2, 4, 2));
-	EXPECT_EQ(m.dimension_points(MOVE_UP), (std::vector<point>{point(2, 2), point(3, 2), point(4, 2), point(5, 2)}));
-	EXPECT_EQ(m.dimension_points(MOVE_DOWN), (std::vector<point>{point(2, 3), point(3, 3), point(4, 3), point(5, 3)}));
+	GTEST_ASSERT_EQ(m.area(), rect(2, 2, 4, 2));
+	EXPECT_EQ(m.dimension_points(MOVE_UP),
+	          (std::vector<point>{point(2, 2), point(3, 2), point(4, 2), point(5, 2)}));
+	EXPECT_EQ(m.dimension_points(MOVE_DOWN),
+	          (std::vector<point>{point(2, 3), point(3, 3), point(4, 3), point(5, 3)}));
 	EXPECT_EQ(m.dimension_points(MOVE_LEFT), (std::vector<point>{point(2, 2), point(2, 3)}));
 	EXPECT_EQ(m.dimension_points(MOVE_RIGHT), (std::vector<point>{point(5, 2), point(5, 3)}));
 	EXPECT_EQ(m.dimension_points(MOVE_NONE).size(), 8u);
@@ -145,8 +149,9 @@ TEST(solid_map, side_lists_hold_edge_pixels_in_row_major_order)
 
 TEST(solid_map, nodes_without_a_shape_give_no_solidity)
 {
-	for (objects_test::attributes attrs : {objects_test::attributes{}, objects_test::attributes{{"solid_area", "none"}},
-	                                       objects_test::attributes{{"solid_area", ""}}}) {
+	for (objects_test::attributes attrs :
+	     {objects_test::attributes{}, objects_test::attributes{{"solid_area", "none"}},
+	      objects_test::attributes{{"solid_area", ""}}}) {
 		EXPECT_FALSE(solid_info::create(make_node("animation", attrs)));
 	}
 }
@@ -160,7 +165,7 @@ TEST(solid_map, image_children_come_first_in_document_order)
 	node->add_child(make_node("solid", {{"id", "second"}, {"image", ""}, {"area", "0,0,3,3"}}));
 	const_solid_info_ptr info = solid_info::create(node);
 	ASSERT_TRUE(info);
-	ASSERT_EQ(info->solid().size(), 2u);
+	GTEST_ASSERT_EQ(info->solid().size(), 2u);
 	EXPECT_EQ(info->solid()[0]->id(), "first");
 	EXPECT_EQ(info->solid()[1]->id(), "second");
 	// Images that did not load have no solid pixels.
@@ -170,7 +175,7 @@ TEST(solid_map, image_children_come_first_in_document_order)
 	node->set_attr("solid_area", zml::value("0,0,1,1"));
 	node->set_attr("solid_shape", zml::value("rect"));
 	info = solid_info::create(node);
-	ASSERT_EQ(info->solid().size(), 3u);
+	GTEST_ASSERT_EQ(info->solid().size(), 3u);
 	EXPECT_EQ(info->solid()[2]->id(), "body");
 }
 
@@ -207,15 +212,22 @@ TEST(solid_map, image_masks_double_pixels_and_fill_staircase_corners)
 		rect expected_area;
 		std::vector<std::string> expected;
 	} cases[] = {
-		{"one corner", {"#.", "##"}, rect(0, 0, 2, 2), rect(0, 0, 4, 4), {"##..", "###.", "####", "####"}},
-		{"mirrored corner", {".#", "##"}, rect(0, 0, 2, 2), rect(0, 0, 4, 4), {"..##", ".###", "####", "####"}},
-		// No opaque pixel below: nothing is filled.
-		{"no floor", {"#.", "#."}, rect(0, 0, 2, 2), rect(0, 0, 2, 4), {"##", "##", "##", "##"}},
-		{"transparent borders trimmed", {"....", ".#..", "....", "...."}, rect(0, 0, 4, 4), rect(2, 2, 2, 2),
-		 {"##", "##"}},
-		{"all transparent", {"..", ".."}, rect(0, 0, 2, 2), rect(0, 0, 0, 0), {}},
-		{"part of the image", {"####", "#..#", "####"}, rect(1, 1, 2, 1), rect(0, 0, 0, 0), {}},
-		{"rect beyond the image", {"##"}, rect(1, 0, 3, 1), rect(2, 0, 2, 2), {"##", "##"}},
+	    {"one corner", {"#.", "##"}, rect(0, 0, 2, 2), rect(0, 0, 4, 4), {"##..", "###.", "####", "####"}},
+	    {"mirrored corner",
+	     {".#", "##"},
+	     rect(0, 0, 2, 2),
+	     rect(0, 0, 4, 4),
+	     {"..##", ".###", "####", "####"}},
+	    // No opaque pixel below: nothing is filled.
+	    {"no floor", {"#.", "#."}, rect(0, 0, 2, 2), rect(0, 0, 2, 4), {"##", "##", "##", "##"}},
+	    {"transparent borders trimmed",
+	     {"....", ".#..", "....", "...."},
+	     rect(0, 0, 4, 4),
+	     rect(2, 2, 2, 2),
+	     {"##", "##"}},
+	    {"all transparent", {"..", ".."}, rect(0, 0, 2, 2), rect(0, 0, 0, 0), {}},
+	    {"part of the image", {"####", "#..#", "####"}, rect(1, 1, 2, 1), rect(0, 0, 0, 0), {}},
+	    {"rect beyond the image", {"##"}, rect(1, 0, 3, 1), rect(2, 0, 2, 2), {"##", "##"}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -241,15 +253,15 @@ TEST(solid_map, platforms_are_one_pixel_high)
 		rect r;
 		rect expected;
 	} cases[] = {
-		{rect("5,10,14,50"), rect(10, 20, 20, 1)},
-		{rect(0, 0, 3, 1), rect(0, 0, 6, 1)},
-		{rect(-2, -1, 1, 9), rect(-4, -2, 2, 1)},
-		{rect(), rect(0, 0, 0, 1)},
+	    {rect("5,10,14,50"), rect(10, 20, 20, 1)},
+	    {rect(0, 0, 3, 1), rect(0, 0, 6, 1)},
+	    {rect(-2, -1, 1, 9), rect(-4, -2, 2, 1)},
+	    {rect(), rect(0, 0, 0, 1)},
 	};
 	for (const auto& c : cases) {
 		const_solid_info_ptr info = solid_info::create_platform(c.r);
 		ASSERT_TRUE(info);
-		ASSERT_EQ(info->solid().size(), 1u);
+		GTEST_ASSERT_EQ(info->solid().size(), 1u);
 		const solid_map& m = *info->solid()[0];
 		EXPECT_EQ(m.id(), "platform");
 		EXPECT_EQ(m.area(), c.expected);
@@ -261,7 +273,8 @@ TEST(solid_map, platforms_are_one_pixel_high)
 
 	EXPECT_FALSE(solid_info::create_platform(make_node("a", {})));
 	EXPECT_FALSE(solid_info::create_platform(make_node("a", {{"platform_area", ""}})));
-	const_solid_info_ptr from_node = solid_info::create_platform(make_node("a", {{"platform_area", "1,2,4,2"}}));
+	const_solid_info_ptr from_node =
+	    solid_info::create_platform(make_node("a", {{"platform_area", "1,2,4,2"}}));
 	ASSERT_TRUE(from_node);
 	EXPECT_EQ(from_node->area(), rect(2, 4, 8, 1));
 }
@@ -269,9 +282,9 @@ TEST(solid_map, platforms_are_one_pixel_high)
 TEST(solid_map, info_covers_all_masks_and_reports_the_first_hit)
 {
 	std::vector<const_solid_map_ptr> masks;
-	solid_map::create_object_platform(rect(0, 0, 10, 1), masks);  // (0, 0, 20, 1)
-	solid_map::create_object_platform(rect(5, 3, 10, 1), masks);  // (10, 6, 20, 1)
-	solid_map::create_object_platform(rect(5, 0, 2, 1), masks);   // (10, 0, 4, 1), inside the first
+	solid_map::create_object_platform(rect(0, 0, 10, 1), masks); // (0, 0, 20, 1)
+	solid_map::create_object_platform(rect(5, 3, 10, 1), masks); // (10, 6, 20, 1)
+	solid_map::create_object_platform(rect(5, 0, 2, 1), masks);  // (10, 0, 4, 1), inside the first
 	const_solid_info_ptr info = solid_info::create_from_solid_maps(masks);
 	ASSERT_TRUE(info);
 	EXPECT_EQ(info->area(), rect(0, 0, 30, 7));
@@ -294,7 +307,8 @@ TEST(solid_map, info_covers_all_masks_and_reports_the_first_hit)
 TEST(solid_map_death, unknown_side_is_fatal)
 {
 	const_solid_info_ptr info = solid_info::create_platform(rect(0, 0, 2, 1));
-	EXPECT_DEATH(info->solid()[0]->dimension_points(static_cast<MOVE_DIRECTION>(5)), "ASSERTION FAILED: false");
+	EXPECT_DEATH(info->solid()[0]->dimension_points(static_cast<MOVE_DIRECTION>(5)),
+	             "ASSERTION FAILED: false");
 }
 
 } // namespace

@@ -11,7 +11,8 @@ using objects_test::make_frame;
 using objects_test::test_object;
 using objects_test::test_object_ptr;
 
-namespace {
+namespace
+{
 
 // Areas marked "solid:" count everywhere, so no picture is needed.
 boost::shared_ptr<frame> attacker_frame()
@@ -45,19 +46,19 @@ TEST(user_collision, both_objects_hear_each_pair_in_order)
 	detect_user_collisions(lvl);
 
 	const int collide_object = get_object_event_id("collide_object");
-	ASSERT_EQ(a->events().size(), 2u);
+	GTEST_ASSERT_EQ(a->events().size(), 2u);
 	EXPECT_EQ(a->events()[0].id, collide_object);
 	EXPECT_EQ(a->events()[1].id, get_object_event_id("collide_object_attack"));
 	for (const auto& ev : a->events()) {
-		EXPECT_EQ(ev.collide_with.as_callable(), b.get());
+		EXPECT_EQ(ev.collide_with, b.get());
 		EXPECT_EQ(ev.area, "attack");
 		EXPECT_EQ(ev.collide_with_area, "body");
 	}
-	ASSERT_EQ(b->events().size(), 2u);
+	GTEST_ASSERT_EQ(b->events().size(), 2u);
 	EXPECT_EQ(b->events()[0].id, collide_object);
 	EXPECT_EQ(b->events()[1].id, get_collide_object_event_id("body"));
 	for (const auto& ev : b->events()) {
-		EXPECT_EQ(ev.collide_with.as_callable(), a.get());
+		EXPECT_EQ(ev.collide_with, a.get());
 		EXPECT_EQ(ev.area, "body");
 		EXPECT_EQ(ev.collide_with_area, "attack");
 	}
@@ -75,14 +76,14 @@ TEST(user_collision, who_takes_part)
 		int bx;
 		bool events;
 	} cases[] = {
-		{"shared strong dimension", 1, 1, 1, 1, 5, true},
-		{"strong meets weak", 2, 2, 0, 2, 5, true},
-		{"both only weak", 0, 2, 0, 2, 5, false},
-		{"no dimensions at all", 0, 0, 1, 1, 5, false},
-		{"different dimensions", 1, 1, 2, 2, 5, false},
-		// The attack area is 10 wide: at x = 10 the areas only touch.
-		{"areas touching", 1, 1, 1, 1, 10, false},
-		{"areas overlapping by one", 1, 1, 1, 1, 9, true},
+	    {"shared strong dimension", 1, 1, 1, 1, 5, true},
+	    {"strong meets weak", 2, 2, 0, 2, 5, true},
+	    {"both only weak", 0, 2, 0, 2, 5, false},
+	    {"no dimensions at all", 0, 0, 1, 1, 5, false},
+	    {"different dimensions", 1, 1, 2, 2, 5, false},
+	    // The attack area is 10 wide: at x = 10 the areas only touch.
+	    {"areas touching", 1, 1, 1, 1, 10, false},
+	    {"areas overlapping by one", 1, 1, 1, 1, 9, true},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -146,7 +147,7 @@ TEST(user_collision, at_most_sixteen_pairs_are_reported)
 	level lvl;
 	lvl.set_active_chars({a, b});
 	detect_user_collisions(lvl);
-	ASSERT_EQ(a->events().size(), 32u);
+	GTEST_ASSERT_EQ(a->events().size(), 32u);
 	// The sixteenth pair is (d, a): a's fourth area against b's first.
 	EXPECT_EQ(a->events()[30].area, "d");
 	EXPECT_EQ(a->events()[30].collide_with_area, "a");

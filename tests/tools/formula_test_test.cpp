@@ -5,9 +5,11 @@
 #include "formula/formula.hpp"
 #include "tools/formula_checks.hpp"
 
-namespace {
+namespace
+{
 
-TEST(formula_self_test, passes_through_the_registry) {
+TEST(formula_self_test, passes_through_the_registry)
+{
 	const std::vector<std::string> names{"formula", "zml_parser"};
 	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
@@ -18,16 +20,19 @@ TEST(formula_self_test, passes_through_the_registry) {
 	EXPECT_EQ(err.find("parse error"), std::string::npos) << err;
 }
 
-TEST(formula_self_test, a_formula_that_does_not_parse_fails_the_checks) {
+TEST(formula_self_test, a_formula_that_does_not_parse_fails_the_checks)
+{
 	testing::internal::CaptureStderr();
-	EXPECT_THROW(formula_checks::run([] { game_logic::formula f{zml::value("1 +")}; }), test::failure_exception);
+	EXPECT_THROW(formula_checks::run([] { game_logic::formula f{zml::value("1 +")}; }),
+	             test::failure_exception);
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("parse error\n"), std::string::npos);
 }
 
-TEST(formula_self_test, checks_that_pass_stay_quiet) {
+TEST(formula_self_test, checks_that_pass_stay_quiet)
+{
 	testing::internal::CaptureStderr();
 	EXPECT_NO_THROW(formula_checks::run([] { game_logic::formula f{zml::value("1 + 2")}; }));
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-}
+} // namespace

@@ -35,7 +35,7 @@ TEST(zml_parser, unit_test_document_with_base_element)
 	ASSERT_TRUE(doc);
 	EXPECT_EQ(doc->name(), "doc");
 	EXPECT_EQ(doc->attr("attr").str(), "blah");
-	ASSERT_EQ(doc->children().size(), 1u);
+	GTEST_ASSERT_EQ(doc->children().size(), 1u);
 	const node_ptr test = doc->get_child("test");
 	ASSERT_TRUE(test);
 	EXPECT_EQ(test->prefix(), "");
@@ -107,7 +107,7 @@ TEST(zml_parser, value_lines_and_file_names)
 	EXPECT_EQ(n->attr("y").line(), 4);
 	EXPECT_EQ(n->attr("z").str(), "late");
 	EXPECT_EQ(n->attr("z").line(), 7);
-	ASSERT_NE(n->attr("x").filename(), nullptr);
+	GTEST_ASSERT_NE(n->attr("x").filename(), nullptr);
 	EXPECT_EQ(*n->attr("x").filename(), "data/lines.cfg");
 	// One interned name per file, shared by every value and by later parses.
 	EXPECT_EQ(n->attr("x").filename(), n->attr("y").filename());
@@ -244,7 +244,7 @@ TEST(zml_parser, templates_share_unchanged_parts_and_may_be_redefined)
 	                                  "[template:box arg_box(v)]\nw={v}\n[inner]\nq=2\n[/inner]\n[/box]\n"
 	                                  "[plain_box()]\n[plain_box()]\n[arg_box(7)]\n[/p]\n");
 	const std::vector<node_ptr> boxes = zml::get_children(p, "box");
-	ASSERT_EQ(boxes.size(), 3u);
+	GTEST_ASSERT_EQ(boxes.size(), 3u);
 	EXPECT_EQ(boxes[0], boxes[1]);
 	EXPECT_EQ(boxes[2]->attr("w").str(), "7");
 	EXPECT_EQ(boxes[2]->get_child("inner")->attr("q").str(), "2");
@@ -309,7 +309,7 @@ TEST_F(zml_directives, import_and_include_add_the_root_of_another_file)
 	dir_.write("data/part.cfg", "[part]\nn=1\n[/part]\n");
 	dir_.write("data/nothing.cfg", "  # only a comment\n");
 	const node_ptr n = zml::parse_zml("[a]\n@import part.cfg\n@include part.cfg\n@include nothing.cfg\n[/a]\n");
-	ASSERT_EQ(n->children().size(), 2u);
+	GTEST_ASSERT_EQ(n->children().size(), 2u);
 	EXPECT_EQ(n->children()[0]->attr("n").str(), "1");
 	EXPECT_EQ(*n->children()[0]->attr("n").filename(), "data/part.cfg");
 }
@@ -340,7 +340,7 @@ TEST_F(zml_directives, report_of_a_located_error_shows_the_line_and_a_caret)
 	const std::string head = "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb c=1\n ^\n";
 	EXPECT_EQ(report.substr(0, head.size()), head);
 	const std::string tail = " ASSERTION FAILED: illegal character in zml attribute name\n";
-	ASSERT_GE(report.size(), tail.size());
+	GTEST_ASSERT_GE(report.size(), tail.size());
 	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
 

@@ -45,7 +45,7 @@ TEST(zml_performance, large_documents_parse_and_write_in_linear_time)
 	const std::string small = generate(20000);
 	const std::string large = generate(80000);
 	const zml::node_ptr parsed = zml::parse_zml(large);
-	ASSERT_EQ(zml::get_children(parsed, "object").size(), 80000u);
+	GTEST_ASSERT_EQ(zml::get_children(parsed, "object").size(), 80000u);
 	EXPECT_EQ(zml::get_children(parsed, "object").back()->attr("layer").str(), "1");
 
 	// Interleaved, best of three each, so a burst of load elsewhere on the

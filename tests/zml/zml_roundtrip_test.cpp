@@ -126,7 +126,7 @@ TEST(zml_round_trip, random_trees_read_back_exactly)
 		} catch (const zml::parse_error& e) {
 			FAIL() << "tree " << i << " written as unparsable text: " << e.message << "\n" << written;
 		}
-		ASSERT_EQ(zml_test::canonical(parsed), zml_test::canonical(original)) << written;
+		GTEST_ASSERT_EQ(zml_test::canonical(parsed), zml_test::canonical(original)) << written;
 		expect_round_trip(parsed, written);
 	}
 }

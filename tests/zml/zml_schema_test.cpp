@@ -86,7 +86,7 @@ TEST(zml_schema, to_variant_converts_without_checking)
 	}
 	const variant list = schema::attribute_info("required list [2] integer").to_variant("4, 9x, 5");
 	ASSERT_TRUE(list.is_list());
-	ASSERT_EQ(list.num_elements(), 3u);
+	GTEST_ASSERT_EQ(list.num_elements(), 3u);
 	EXPECT_EQ(list[1].as_int(), 9);
 	EXPECT_EQ(list[2].as_int(), 5);
 	for (const char* decl : {"optional string", "optional formula", "optional re a+"}) {
@@ -193,7 +193,7 @@ protected:
 
 TEST_F(zml_schema_doc, registry_lookups)
 {
-	ASSERT_NE(schema::get("thing"), nullptr);
+	GTEST_ASSERT_NE(schema::get("thing"), nullptr);
 	EXPECT_EQ(schema::get("thing")->id(), "thing");
 	EXPECT_EQ(schema::get("no_such_schema"), nullptr);
 	// The first definition of an id stays.

@@ -27,7 +27,7 @@ TEST(zml_utils, child_ranges_and_vectors)
 	EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
 	const zml::const_node_ptr cn = n;
 	const std::vector<zml::const_node_ptr> as = zml::get_children(cn, "a");
-	ASSERT_EQ(as.size(), 2u);
+	GTEST_ASSERT_EQ(as.size(), 2u);
 	EXPECT_EQ(as[1]->attr("k").str(), "2");
 	EXPECT_TRUE(zml::get_children(n, "zzz").empty());
 }
@@ -110,7 +110,7 @@ TEST(zml_utils, replace_contents)
 	EXPECT_FALSE(dst->has_attr("old"));
 	EXPECT_EQ(dst->attr("x").str(), "1");
 	EXPECT_EQ(dst->get_child("gone"), node_ptr());
-	ASSERT_EQ(dst->children().size(), 1u);
+	GTEST_ASSERT_EQ(dst->children().size(), 1u);
 	EXPECT_EQ(dst->children()[0]->name(), "kid");
 
 	// The source may live only inside the destination.
@@ -119,7 +119,7 @@ TEST(zml_utils, replace_contents)
 	zml::replace_contents(outer->children()[0], outer);
 	EXPECT_EQ(outer->attr("w").str(), "2");
 	EXPECT_FALSE(outer->has_attr("q"));
-	ASSERT_EQ(outer->children().size(), 1u);
+	GTEST_ASSERT_EQ(outer->children().size(), 1u);
 	EXPECT_EQ(outer->children()[0]->name(), "leaf");
 	EXPECT_NE(outer->children()[0].get(), inner);
 
@@ -151,7 +151,7 @@ TEST(zml_utils, get_int_list)
 TEST(zml_utils, builtin_test_and_benchmark_are_registered)
 {
 	EXPECT_EQ(test::test_registry().count("zml_parser_test"), 1u);
-	ASSERT_EQ(test::benchmark_registry().count("zml_get_int"), 1u);
+	GTEST_ASSERT_EQ(test::benchmark_registry().count("zml_get_int"), 1u);
 	test::benchmark_registry()["zml_get_int"](1000);
 	const std::vector<std::string> names{"zml_parser_test"};
 	testing::internal::CaptureStderr();

@@ -50,7 +50,7 @@ TEST(zml_writer, cleared_attributes_left_in_the_order_are_not_written)
 	const node_ptr n = zml::parse_zml("[e]\nold=1\nkept=2\n[/e]\n");
 	n->clear_attrs();
 	n->set_attr("kept", zml::value("3"));
-	ASSERT_EQ(n->attr_order(), (std::vector<std::string>{"old", "kept"}));
+	GTEST_ASSERT_EQ(n->attr_order(), (std::vector<std::string>{"old", "kept"}));
 	EXPECT_EQ(zml::output(n), "[e]\nkept=\"3\"\n[/e]\n\n");
 }
 
@@ -58,7 +58,7 @@ TEST(zml_writer, name_twice_in_order_is_written_once_at_first_place)
 {
 	const node_ptr p = zml::parse_zml("[p]\n[base:item]\nb=1\na=1\n[/item]\n[item]\na=2\nb=5\n[/item]\n[/p]\n");
 	const node_ptr item = p->get_child("item");
-	ASSERT_EQ(item->attr_order(), (std::vector<std::string>{"b", "a", "a", "b"}));
+	GTEST_ASSERT_EQ(item->attr_order(), (std::vector<std::string>{"b", "a", "a", "b"}));
 	std::string out, indent;
 	zml::write(item, out, indent, zml::const_node_ptr());
 	EXPECT_EQ(out, "[item]\nb=\"5\"\na=\"2\"\n[/item]\n\n");
@@ -116,9 +116,9 @@ TEST(zml_writer, base_element_children_are_not_duplicated)
 {
 	const std::string text = "[p]\n[base:item]\nx=1\n[part]\nq=1\n[/part]\n[/item]\n[item]\n[own]\n[/own]\n[/item]\n[/p]\n";
 	const node_ptr p = zml::parse_zml(text);
-	ASSERT_EQ(p->get_child("item")->children().size(), 2u);
+	GTEST_ASSERT_EQ(p->get_child("item")->children().size(), 2u);
 	const node_ptr again = zml::parse_zml(zml::output(p));
-	ASSERT_EQ(again->get_child("item")->children().size(), 2u);
+	GTEST_ASSERT_EQ(again->get_child("item")->children().size(), 2u);
 	EXPECT_EQ(again->get_child("item")->children()[0]->name(), "part");
 	EXPECT_EQ(again->get_child("item")->children()[1]->name(), "own");
 	EXPECT_EQ(zml::output(again), zml::output(p));

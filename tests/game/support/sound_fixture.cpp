@@ -29,6 +29,12 @@ void SoundFixture::TearDown()
 	manager_.reset();
 	// The mixer forgets its music volume only with the process: put it back.
 	Mix_VolumeMusic(128);
+	// The module keeps its chunks for the whole run; a test's run ends here.
+	for (const auto& entry : sound::internal::get().effect_cache) {
+		if (entry.second != nullptr) {
+			Mix_FreeChunk(entry.second);
+		}
+	}
 	sound::internal::get() = sound::internal::state();
 	dir_.reset();
 	preferences::reset_to_defaults();

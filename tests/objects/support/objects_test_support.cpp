@@ -6,7 +6,8 @@
 #include "graphics/texture.hpp"
 #include "zml/zml_value.hpp"
 
-namespace objects_test {
+namespace objects_test
+{
 
 zml::node_ptr make_node(const std::string& name, attributes attrs)
 {
@@ -17,9 +18,21 @@ zml::node_ptr make_node(const std::string& name, attributes attrs)
 	return n;
 }
 
+namespace
+{
+bool external_texture_manager = false;
+}
+
+void texture_manager_is_external()
+{
+	external_texture_manager = true;
+}
+
 void ensure_texture_manager()
 {
-	static std::unique_ptr<graphics::texture::manager> manager(new graphics::texture::manager);
+	if (!external_texture_manager) {
+		static std::unique_ptr<graphics::texture::manager> manager(new graphics::texture::manager);
+	}
 }
 
 boost::shared_ptr<frame> make_frame(attributes attrs)
@@ -57,14 +70,18 @@ void test_object::set_surface(int friction, int traction)
 	traction_ = traction;
 }
 
-zml::node_ptr test_object::write_to_zml() const { return zml::node_ptr(new zml::node("character")); }
+zml::node_ptr test_object::write_to_zml() const
+{
+	return zml::node_ptr(new zml::node("character"));
+}
 
 bool test_object::handle_event(int event_id, const game_logic::formula_callable* context)
 {
 	event_record r;
 	r.id = event_id;
+	r.collide_with = nullptr;
 	if (context) {
-		r.collide_with = context->query_value("collide_with");
+		r.collide_with = context->query_value("collide_with").as_callable();
 		const variant area = context->query_value("area");
 		const variant other_area = context->query_value("collide_with_area");
 		r.area = area.is_string() ? area.as_string() : "";

@@ -11,7 +11,8 @@
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
 
-namespace objects_test {
+namespace objects_test
+{
 
 typedef std::initializer_list<std::pair<std::string, std::string>> attributes;
 
@@ -19,19 +20,23 @@ typedef std::initializer_list<std::pair<std::string, std::string>> attributes;
 zml::node_ptr make_node(const std::string& name, attributes attrs);
 
 // Textures may be built only while a texture manager exists; one is made on
-// the first call and lives until the process ends.
+// the first call and lives until the process ends, unless the window tests
+// said that theirs is in charge.
 void ensure_texture_manager();
+void texture_manager_is_external();
 
 // A frame read from an "animation" element with these attributes.
 boost::shared_ptr<frame> make_frame(attributes attrs);
 
 // The smallest concrete object: a frame, an optional solid and platform shape,
 // a time in the frame, and a log of the events it receives.
-class test_object : public entity {
-public:
+class test_object : public entity
+{
+  public:
 	struct event_record {
 		int id;
-		variant collide_with;
+		// Not a reference: two objects that met would keep each other alive.
+		const game_logic::formula_callable* collide_with;
 		std::string area;
 		std::string collide_with_area;
 	};
@@ -80,7 +85,7 @@ public:
 	bool use_image_for_collisions() const override { return use_image_; }
 	variant get_value(const std::string& key) const override;
 
-private:
+  private:
 	boost::shared_ptr<frame> frame_;
 	const_solid_info_ptr solid_shape_;
 	const_solid_info_ptr platform_shape_;

@@ -1,0 +1,278 @@
+// Start-up and shut-down of the program, in their fixed orders, and the choice of mode.
+#include "game/program.hpp"
+
+#include "core/filesystem.hpp"
+#include "core/i18n.hpp"
+#include "core/unit_test.hpp"
+#include "game/command_line.hpp"
+#include "game/joystick.hpp"
+#include "game/load_level.hpp"
+#include "game/loading_screen.hpp"
+#include "game/preferences.hpp"
+#include "game/sound.hpp"
+#include "game/stats.hpp"
+#include "graphics/font.hpp"
+#include "graphics/surface_cache.hpp"
+#include "graphics/texture.hpp"
+#include "graphics/texture_frame_buffer.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/graphical_font.hpp"
+#include "gui/gui_section.hpp"
+#include "level/tile_map.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const int exit_ok = 0;
+const int exit_error = -1;
+
+// The start-up steps the loading screen shows after the preload entries, and
+// whether each advances the bar.
+const int steps_after_preload = 7;
+
+// The services main keeps on its stack, in creation order. Each shut-down
+// path releases them in its own order.
+struct services {
+	std::unique_ptr<stats::manager> stats;
+	std::unique_ptr<level_loader_manager> level_loader;
+	std::unique_ptr<font::manager> fonts;
+	std::unique_ptr<sound::manager> sound;
+	std::unique_ptr<joystick_manager> joysticks;
+	std::unique_ptr<graphics::texture::manager> textures;
+	std::unique_ptr<loading_screen> loading;
+	zml::node_ptr preload;
+	surface icon;
+};
+
+// Steps 1 to 6 of the game's shut-down, shared by every path.
+void release_graphics_and_devices(services& s)
+{
+	s.loading.reset();
+	s.preload.reset();
+	s.textures.reset();
+	s.joysticks.reset();
+	s.sound.reset();
+	s.fonts.reset();
+}
+
+// Joins the threads, then frees the icon.
+void release_threads_and_icon(services& s)
+{
+	s.level_loader.reset();
+	s.stats.reset();
+	s.icon = surface();
+}
+
+// After tests, benchmarks, a utility, a quit before the game or a markup
+// error: SDL stays up and the settings are not written.
+int shut_down_other_modes(services& s, int code)
+{
+	release_graphics_and_devices(s);
+	release_threads_and_icon(s);
+	return code;
+}
+
+int shut_down_after_game(services& s, int code)
+{
+	release_graphics_and_devices(s);
+	SDL_Quit();
+	preferences::save_preferences();
+	release_threads_and_icon(s);
+	return code;
+}
+
+void set_fixed_gl_state()
+{
+	glDisable(GL_LIGHTING);
+	glDisable(GL_DEPTH_TEST);
+	glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+	glShadeModel(GL_SMOOTH);
+	glEnable(GL_BLEND);
+	glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+	glEnable(GL_TEXTURE_2D);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A loading-screen step: its message, then (unless it is the last) one
+// notch of the bar.
+void show_step(loading_screen& screen, const char* message, bool advance)
+{
+	screen.draw(i18n::translate(message));
+	if (advance) {
+		screen.increment_status();
+	}
+}
+
+// True when a quit was among the queued events.
+bool drain_events()
+{
+	bool quit = false;
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+		if (event.type == SDL_QUIT) {
+			quit = true;
+		}
+	}
+	return quit;
+}
+
+} // namespace
+
+const char* window_caption() { return "Quillby Special version OS4 1.2.21 (Linux build)"; }
+
+const char* window_icon_title() { return "Quillby OS4"; }
+
+std::string font_file_for_locale(const std::string& locale)
+{
+	const std::string localised = "data/fonts." + locale + ".cfg";
+	return file_exists(localised) ? localised : "data/fonts.cfg";
+}
+
+zml::node_ptr load_startup_data(loading_screen& screen)
+{
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	graphical_font::init(zml::parse_zml_from_file(font_file_for_locale(i18n::get_locale())));
+
+	const zml::node_ptr preload = zml::parse_zml_from_file("data/preload.cfg");
+	const auto entries = preload->child_equal_range("preload");
+	screen.set_number_of_items(static_cast<int>(std::distance(entries.first, entries.second)) + steps_after_preload);
+	screen.load(preload);
+
+	show_step(screen, "Initializing custom object", true);
+	show_step(screen, "Initializing custom object functions", true);
+	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+
+	show_step(screen, "Initializing tiles", true);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg", zml::schema::get("tiles")));
+
+	show_step(screen, "Initializing GUI", true);
+	const zml::node_ptr gui =
+	    zml::parse_zml_from_file(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
+	gui_section::init(gui);
+	show_step(screen, "Initializing GUI", true);
+	framed_gui_element::init(gui);
+	show_step(screen, "Loading level", false);
+	return preload;
+}
+
+int run_program(int argc, char** argv)
+{
+	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+		std::cerr << "could not init SDL\n";
+		return exit_error;
+	}
+	i18n::init();
+
+	startup_options options;
+	preferences::load_preferences();
+	switch (parse_command_line(argc, argv, options, std::cout, std::cerr)) {
+	case COMMAND_LINE_EXIT_OK:
+		return exit_ok;
+	case COMMAND_LINE_EXIT_ERROR:
+		return exit_error;
+	case COMMAND_LINE_CONTINUE:
+		break;
+	}
+
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+	preferences::expand_data_paths();
+	if (!preferences::create_user_data_dir()) {
+		std::cerr << "cannot create preferences dir!\n";
+	}
+	if (!options.level_override.empty()) {
+		options.level_cfg = options.level_override;
+		options.start_level_cfg = options.level_cfg;
+	}
+
+	services s;
+	s.icon = surface_cache::get("window-icon.png");
+	if (s.icon) {
+		SDL_WM_SetIcon(s.icon.get(), nullptr);
+	}
+
+	int flags = SDL_OPENGL;
+	if (preferences::resizable()) {
+		flags |= SDL_RESIZABLE;
+	}
+	if (preferences::fullscreen()) {
+		flags |= SDL_FULLSCREEN;
+	}
+	if (SDL_SetVideoMode(preferences::window_width(), preferences::window_height(), 16, flags) == nullptr) {
+		std::cerr << "could not set video mode\n";
+		s.icon = surface();
+		return exit_error;
+	}
+
+	s.stats.reset(new stats::manager);
+	set_fixed_gl_state();
+	SDL_WM_SetCaption(window_caption(), window_icon_title());
+	SDL_ShowCursor(0);
+	SDL_EnableUNICODE(1);
+
+	s.level_loader.reset(new level_loader_manager);
+	s.fonts.reset(new font::manager);
+	s.sound.reset(new sound::manager);
+	s.joysticks.reset(new joystick_manager);
+	s.textures.reset(new graphics::texture::manager);
+	s.loading.reset(new loading_screen(0));
+
+	try {
+		s.preload = load_startup_data(*s.loading);
+	} catch (const zml::parse_error& e) {
+		// A broken data file stops start-up: nothing is tested or played.
+		std::cerr << e.message;
+		if (!e.message.empty() && e.message.back() != '\n') {
+			std::cerr << "\n";
+		}
+		return shut_down_other_modes(s, exit_error);
+	}
+
+	if (!options.skip_unit_tests && !test::run_tests()) {
+		return shut_down_other_modes(s, exit_error);
+	}
+	if (options.unit_tests_only) {
+		return shut_down_other_modes(s, exit_ok);
+	}
+
+	s.loading->finish_loading();
+	if (drain_events()) {
+		clear_level_zml_cache();
+		sound::stop_looped_sounds(nullptr);
+		return shut_down_other_modes(s, exit_ok);
+	}
+	graphics::texture_frame_buffer::init(128, 128);
+
+	if (options.run_benchmarks) {
+		test::run_benchmarks(options.benchmark_names.empty() ? nullptr : &options.benchmark_names);
+		return shut_down_other_modes(s, exit_ok);
+	}
+	if (!options.utility_name.empty()) {
+		if (test::utility_registry().count(options.utility_name) == 0) {
+			// The registry reports the unknown name and ends the program: let
+			// the threads and devices go first.
+			shut_down_other_modes(s, exit_error);
+		}
+		test::run_utility(options.utility_name, options.utility_args);
+		return shut_down_other_modes(s, exit_ok);
+	}
+
+	std::cerr << "quillby: the game loop is not built yet, so the level '" << options.level_cfg
+	          << "' cannot be played\n";
+	return shut_down_after_game(s, EXIT_FAILURE);
+}

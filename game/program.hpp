@@ -1,0 +1,24 @@
+// The program from start to end: start-up in order, the data files, the tests, one mode, shut-down.
+#pragma once
+
+#include "zml/zml_fwd.hpp"
+
+#include <string>
+
+class loading_screen;
+
+// The whole program; returns its exit code.
+int run_program(int argc, char** argv);
+
+// The text of the window caption and of the icon title.
+const char* window_caption();
+const char* window_icon_title();
+
+// The bitmap-font document for a locale: "data/fonts.<locale>.cfg" when it
+// exists, else "data/fonts.cfg".
+std::string font_file_for_locale(const std::string& locale);
+
+// Reads the start-up data files in order and hands each to its owner, with a
+// loading-screen step for each. Returns the parsed "data/preload.cfg"; a
+// markup error leaves as zml::parse_error.
+zml::node_ptr load_startup_data(loading_screen& screen);

@@ -1,0 +1,207 @@
+// The bitmap font registry: glyph layout from markup, UTF-8 decoding, measuring and drawing.
+#include "gui/graphical_font.hpp"
+
+#include "game/preferences.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_value.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+std::map<std::string, const_graphical_font_ptr>& font_map()
+{
+	static std::map<std::string, const_graphical_font_ptr> fonts;
+	return fonts;
+}
+
+// Shared by every draw: emptied, filled and handed to OpenGL within one draw.
+std::vector<GLfloat>& font_vertex_array()
+{
+	static std::vector<GLfloat> v;
+	return v;
+}
+
+std::vector<GLfloat>& font_texcoord_array()
+{
+	static std::vector<GLfloat> v;
+	return v;
+}
+
+// atoi of an attribute, or the default when it is absent or empty.
+int int_attr(const zml::const_node_ptr& node, const char* key, int default_value)
+{
+	const std::string& text = node->attr(key).str();
+	return text.empty() ? default_value : std::atoi(text.c_str());
+}
+
+const std::uint32_t replacement_character = 0xFFFD;
+
+} // namespace
+
+bool graphical_font::next_code_point(const std::string& text, size_t& pos, std::uint32_t& code_point)
+{
+	if (pos >= text.size()) {
+		return false;
+	}
+	const unsigned char lead = static_cast<unsigned char>(text[pos]);
+	int continuation = 0;
+	std::uint32_t value = 0;
+	if (lead < 0x80) {
+		value = lead;
+	} else if (lead >= 0xC0 && lead <= 0xDF) {
+		continuation = 1;
+		value = lead & 0x1F;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		continuation = 2;
+		value = lead & 0x0F;
+	} else if (lead >= 0xF0 && lead <= 0xF7) {
+		continuation = 3;
+		value = lead & 0x07;
+	} else {
+		// A stray continuation byte or 0xF8 to 0xFF ends the text.
+		return false;
+	}
+	++pos;
+	for (int n = 0; n != continuation; ++n) {
+		if (pos >= text.size()) {
+			return false;
+		}
+		const unsigned char byte = static_cast<unsigned char>(text[pos++]);
+		if ((byte & 0xC0) != 0x80) {
+			code_point = replacement_character;
+			return true;
+		}
+		value = (value << 6) | (byte & 0x3F);
+	}
+	if (value == 0) {
+		return false;
+	}
+	code_point = value;
+	return true;
+}
+
+void graphical_font::init(const zml::const_node_ptr& doc)
+{
+	const auto range = doc->child_equal_range("font");
+	for (auto it = range.first; it != range.second; ++it) {
+		const const_graphical_font_ptr font(new graphical_font(it->second));
+		font_map()[font->id()] = font;
+	}
+}
+
+const_graphical_font_ptr graphical_font::get(const std::string& id)
+{
+	const auto found = font_map().find(id);
+	return found == font_map().end() ? const_graphical_font_ptr() : found->second;
+}
+
+graphical_font::graphical_font(const zml::const_node_ptr& node)
+    : id_(node->attr("id").str()), texture_(graphics::texture::get(node->attr("texture").str())),
+      kerning_(int_attr(node, "kerning", 2))
+{
+	int pad = int_attr(node, "pad", 2);
+	rect current;
+	const auto range = node->child_equal_range("chars");
+	for (auto it = range.first; it != range.second; ++it) {
+		const zml::const_node_ptr& run = it->second;
+		pad = int_attr(run, "pad", pad);
+		const std::string& width = run->attr("width").str();
+		if (!width.empty()) {
+			current = rect(current.x(), current.y(), std::atoi(width.c_str()), current.h());
+		} else {
+			current = rect(run->attr("rect").str());
+		}
+		const std::string& chars = run->attr("chars").str();
+		size_t pos = 0;
+		std::uint32_t code_point = 0;
+		while (next_code_point(chars, pos, code_point)) {
+			char_rect_map_[code_point] = current;
+			current = rect(current.x() + current.w() + pad, current.y(), current.w(), current.h());
+		}
+	}
+}
+
+const rect* graphical_font::glyph(std::uint32_t code_point) const
+{
+	const auto found = char_rect_map_.find(code_point);
+	return found == char_rect_map_.end() ? nullptr : &found->second;
+}
+
+rect graphical_font::draw(int x, int y, const std::string& text, int size) const
+{
+	return do_draw(x, y, text, true, size);
+}
+
+rect graphical_font::dimensions(const std::string& text, int size) const
+{
+	return do_draw(0, 0, text, false, size);
+}
+
+rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, int size) const
+{
+	if (text.empty()) {
+		return rect(x, y, 0, 0);
+	}
+	std::vector<GLfloat>& vertices = font_vertex_array();
+	std::vector<GLfloat>& texcoords = font_texcoord_array();
+	if (draw) {
+		// Coordinate scaling follows the current texture, so make it current first.
+		texture_.set_as_current_texture();
+		vertices.clear();
+		texcoords.clear();
+	}
+	const GLfloat tw = static_cast<GLfloat>(std::max(texture_.width(), 1));
+	const GLfloat th = static_cast<GLfloat>(std::max(texture_.height(), 1));
+	const int flag = preferences::double_scale_flag();
+
+	int pen_x = x, pen_y = y, line_height = 0, right = x, bottom = y;
+	size_t pos = 0;
+	while (pos < text.size()) {
+		if (text[pos] == '\n') {
+			pen_y += line_height + 10;
+			pen_x = x;
+			line_height = 0;
+			++pos;
+			continue;
+		}
+		std::uint32_t code_point = 0;
+		if (!next_code_point(text, pos, code_point)) {
+			break;
+		}
+		const rect* g = glyph(code_point);
+		if (!g) {
+			continue;
+		}
+		if (draw) {
+			const GLfloat s1 = graphics::texture::get_coord_x((g->x() + 0.1f) / tw);
+			const GLfloat t1 = graphics::texture::get_coord_y((g->y() + 0.1f) / th);
+			const GLfloat s2 = graphics::texture::get_coord_x((g->x() + g->w() - 0.1f) / tw);
+			const GLfloat t2 = graphics::texture::get_coord_y((g->y() + g->h() - 0.1f) / th);
+			const GLfloat left = static_cast<GLfloat>(pen_x & flag);
+			const GLfloat top = static_cast<GLfloat>(pen_y & flag);
+			const GLfloat r = left + size * g->w();
+			const GLfloat b = top + size * g->h();
+			// Repeated first and last vertices join the glyphs into one strip.
+			const GLfloat quad[] = {left, top, left, top, left, b, r, top, r, b, r, b};
+			const GLfloat coords[] = {s1, t1, s1, t1, s1, t2, s2, t1, s2, t2, s2, t2};
+			vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
+			texcoords.insert(texcoords.end(), std::begin(coords), std::end(coords));
+		}
+		right = std::max(right, pen_x + size * g->w());
+		bottom = std::max(bottom, pen_y + size * g->h());
+		line_height = std::max(line_height, g->h());
+		pen_x += size * (g->w() + kerning_);
+	}
+	if (draw && !vertices.empty()) {
+		texture_.set_as_current_texture();
+		glVertexPointer(2, GL_FLOAT, 0, &vertices.front());
+		glTexCoordPointer(2, GL_FLOAT, 0, &texcoords.front());
+		glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+	}
+	return rect(x, y, right - x, bottom - y);
+}

@@ -1,0 +1,86 @@
+// The GUI section registry and its scaled drawing.
+#include "gui/gui_section.hpp"
+
+#include "core/string_utils.hpp"
+#include "graphics/raster.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_value.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+std::map<std::string, const_gui_section_ptr>& section_map()
+{
+	static std::map<std::string, const_gui_section_ptr> sections;
+	return sections;
+}
+
+} // namespace
+
+void gui_section::init(const zml::const_node_ptr& doc)
+{
+	const auto range = doc->child_equal_range("section");
+	for (auto it = range.first; it != range.second; ++it) {
+		section_map()[it->second->attr("id").str()] = const_gui_section_ptr(new gui_section(it->second));
+	}
+}
+
+const_gui_section_ptr gui_section::get(const std::string& id)
+{
+	const auto found = section_map().find(id);
+	if (found == section_map().end()) {
+		// Every id the program draws must be in the GUI document.
+		std::fprintf(stderr, "%s:%d: ASSERTION FAILED: false (no %s with the id '%s')\n", __FILE__, __LINE__, "section",
+		             id.c_str());
+		std::abort();
+	}
+	return found->second;
+}
+
+bool gui_section::has(const std::string& id) { return section_map().count(id) != 0; }
+
+gui_section::gui_section(const zml::const_node_ptr& node)
+    : texture_(graphics::texture::get(node->attr("image").str())), area_(node->attr("rect").str()),
+      draw_area_(area_), x_adjust_(0), y_adjust_(0), x2_adjust_(0), y2_adjust_(0)
+{
+	const std::string& frame_info = node->attr("frame_info").str();
+	if (frame_info.empty()) {
+		return;
+	}
+	int values[8];
+	int count = 8;
+	split_into_ints(frame_info.c_str(), values, &count);
+	if (count != 8) {
+		return;
+	}
+	x_adjust_ = values[0];
+	y_adjust_ = values[1];
+	x2_adjust_ = values[2];
+	y2_adjust_ = values[3];
+	draw_area_ = rect(values[4], values[5], values[6], values[7]);
+}
+
+rect gui_section::target_rect(int x, int y, int w, int h) const
+{
+	// A section without width has no scale: it is drawn without margins
+	// rather than dividing by zero.
+	const int scale = area_.w() != 0 ? w / area_.w() : 0;
+	return rect(x + scale * x_adjust_, y + scale * y_adjust_, w - scale * x_adjust_ - scale * x2_adjust_,
+	            h - scale * y_adjust_ - scale * y2_adjust_);
+}
+
+void gui_section::blit(int x, int y, int w, int h) const
+{
+	if (texture_.width() <= 0 || texture_.height() <= 0) {
+		return;
+	}
+	const rect target = target_rect(x, y, w, h);
+	const GLfloat tw = static_cast<GLfloat>(texture_.width());
+	const GLfloat th = static_cast<GLfloat>(texture_.height());
+	graphics::blit_texture(texture_, target.x(), target.y(), target.w(), target.h(), 0.0f,
+	                       (draw_area_.x() + 0.1f) / tw, (draw_area_.y() + 0.1f) / th, (draw_area_.x2() - 0.1f) / tw,
+	                       (draw_area_.y2() - 0.1f) / th);
+}

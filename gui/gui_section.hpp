@@ -1,0 +1,46 @@
+// Named pieces of GUI art (a texture rectangle with optional margins), registered by id from the GUI document.
+#pragma once
+
+#include "core/geometry.hpp"
+#include "graphics/texture.hpp"
+#include "zml/zml_fwd.hpp"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+class gui_section;
+typedef boost::shared_ptr<const gui_section> const_gui_section_ptr;
+
+class gui_section
+{
+public:
+	// Registers every "section" child of the document's root by its "id"; a
+	// later entry with an id already used replaces the earlier one.
+	static void init(const zml::const_node_ptr& doc);
+	// An id that is not registered aborts the program.
+	static const_gui_section_ptr get(const std::string& id);
+	static bool has(const std::string& id);
+
+	explicit gui_section(const zml::const_node_ptr& node);
+
+	// Twice the nominal rectangle: GUI art is drawn at double size.
+	int width() const { return area_.w() * 2; }
+	int height() const { return area_.h() * 2; }
+
+	// Draws the section scaled over (x, y, w, h).
+	void blit(int x, int y, int w, int h) const;
+
+	// Where a blit over (x, y, w, h) puts the drawn part of the texture.
+	rect target_rect(int x, int y, int w, int h) const;
+
+	const rect& area() const { return area_; }
+	const rect& draw_area() const { return draw_area_; }
+	const graphics::texture& texture() const { return texture_; }
+
+private:
+	graphics::texture texture_;
+	rect area_;
+	rect draw_area_;
+	int x_adjust_, y_adjust_, x2_adjust_, y2_adjust_;
+};

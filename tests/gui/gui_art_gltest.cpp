@@ -1,0 +1,112 @@
+// Draws the sample game's GUI art in a real window and reads the pixels back: frames, sections and bitmap text.
+#include "../graphics/support/gl_window.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "gui/framed_gui_element.hpp"
+#include "gui/graphical_font.hpp"
+#include "gui/gui_section.hpp"
+#include "game/preferences.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace {
+
+using graphics_test::read_pixel;
+
+// The sheet's colours (see sample/tools/make_program_images.py).
+const std::uint32_t window_border = 0xC8B478;
+const std::uint32_t window_interior = 0xFAF4DC;
+const std::uint32_t window_corner = 0x967846;
+const std::uint32_t white = 0xFFFFFF;
+
+class gui_art_gltest : public graphics_test::gl_test
+{
+protected:
+	void SetUp() override
+	{
+		graphics_test::gl_test::SetUp();
+		static const bool loaded = [] {
+			const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+			gui_section::init(gui);
+			framed_gui_element::init(gui);
+			graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+			return true;
+		}();
+		ASSERT_TRUE(loaded);
+		glColor4ub(255, 255, 255, 255);
+	}
+};
+
+TEST_F(gui_art_gltest, frame_pieces_land_where_the_layout_says)
+{
+	struct frame_case {
+		bool upscaled;
+		int edge;
+	};
+	for (const frame_case c : {frame_case{true, 8}, frame_case{false, 4}}) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		framed_gui_element::get("regular_window")->blit(10, 10, 100, 60, c.upscaled);
+		const int e = c.edge;
+		struct probe {
+			int x, y;
+			std::uint32_t colour;
+		};
+		const probe probes[] = {
+		    {10 + e / 2, 10 + e / 2, window_corner},       {109 - e / 2, 69 - e / 2, window_corner},
+		    {109 - e / 2, 10 + e / 2, window_corner},      {60, 10 + e / 2, window_border},
+		    {10 + e / 2, 40, window_border},               {60, 69 - e / 2, window_border},
+		    {60, 40, window_interior},                     {10 + e + 2, 10 + e + 2, window_interior},
+		    {5, 5, 0x000000},                              {115, 40, 0x000000},
+		};
+		for (const probe& p : probes) {
+			EXPECT_EQ(read_pixel(p.x, p.y), p.colour) << "(" << p.x << "," << p.y << ") upscaled " << c.upscaled;
+		}
+	}
+}
+
+TEST_F(gui_art_gltest, section_fills_its_target)
+{
+	glClear(GL_COLOR_BUFFER_BIT);
+	const const_gui_section_ptr s = gui_section::get("achievements_main");
+	s->blit(20, 20, s->width(), s->height());
+	EXPECT_EQ(read_pixel(20 + s->width() / 2, 20 + s->height() / 2), 0x3C3C64u);
+	EXPECT_EQ(read_pixel(20 + 1, 20 + 1), 0x3C3C64u);
+	EXPECT_EQ(read_pixel(20 + s->width() + 2, 20 + 2), 0u);
+}
+
+TEST_F(gui_art_gltest, bitmap_text_draws_its_glyphs_and_reports_its_size)
+{
+	glClear(GL_COLOR_BUFFER_BIT);
+	const const_graphical_font_ptr font = graphical_font::get("default");
+	ASSERT_TRUE(font);
+	const rect r = font->draw(100, 100, "A", 2);
+	EXPECT_EQ(r, rect(100, 100, 10, 14));
+	EXPECT_EQ(r, rect(100, 100, font->dimensions("A", 2).w(), font->dimensions("A", 2).h()));
+	// " ### " on top, "#####" in the fourth row, each glyph pixel 2 by 2.
+	EXPECT_EQ(read_pixel(104, 100), white);
+	EXPECT_EQ(read_pixel(100, 100), 0u);
+	EXPECT_EQ(read_pixel(100, 106), white);
+	EXPECT_EQ(read_pixel(108, 107), white);
+	EXPECT_EQ(read_pixel(104, 110), 0u);
+	EXPECT_EQ(read_pixel(111, 101), 0u);
+
+	// The current colour tints the glyphs.
+	glColor4ub(255, 0, 0, 255);
+	font->draw(100, 150, "A", 2);
+	EXPECT_EQ(read_pixel(104, 150), 0xFF0000u);
+	glColor4ub(255, 255, 255, 255);
+}
+
+TEST_F(gui_art_gltest, empty_text_makes_no_graphics_call)
+{
+	const const_graphical_font_ptr font = graphical_font::get("default");
+	glBindTexture(GL_TEXTURE_2D, 0);
+	graphics::texture::set_current_texture(0);
+	const GLint before = graphics_test::bound_texture();
+	EXPECT_EQ(font->draw(7, 9, "", 2), rect(7, 9, 0, 0));
+	EXPECT_EQ(graphics_test::bound_texture(), before);
+}
+
+} // namespace
