@@ -92,7 +92,9 @@ void append_quoted(const std::string& text, std::string& out)
 	const bool has_apostrophe = text.find('\'') != std::string::npos;
 	const bool has_tilde = text.find('~') != std::string::npos;
 	if (!has_apostrophe) {
-		if (text.size() >= 2 && text.front() == '~' && text.back() == '~') {
+		// Unchanged only when it reads back as one literal: no tilde inside.
+		if (text.size() >= 2 && text.front() == '~' && text.back() == '~' &&
+		    text.find('~', 1) == text.size() - 1) {
 			out += text;
 		} else {
 			out += '\'' + text + '\'';

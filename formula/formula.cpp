@@ -18,9 +18,32 @@ formula_error::formula_error() {}
 namespace
 {
 
-// Per thread: level loader threads compile and run formulas beside the main thread.
+// Per thread: level loader threads compile and run formulas beside the main
+// thread, and the editor's literal mode is for the levels its own thread builds.
 thread_local const formula* last_executed_formula = nullptr;
-bool string_literal_mode_on = false;
+thread_local bool string_literal_mode_on = false;
+
+// Formulas executing inside one another (user functions, function values,
+// substitutions, handlers that run handlers). No real script comes near this;
+// unbounded recursion would otherwise run the thread out of stack.
+const int max_execution_depth = 1000;
+thread_local int execution_depth = 0;
+
+struct execution_depth_guard {
+	explicit execution_depth_guard(const formula& f)
+	{
+		if (execution_depth >= max_execution_depth) {
+			std::cerr << "formula executions nested more than " << max_execution_depth
+			          << " levels deep (unbounded recursion?)\n";
+			f.output_debug_info();
+			throw formula_error();
+		}
+		++execution_depth;
+	}
+	~execution_depth_guard() { --execution_depth; }
+	execution_depth_guard(const execution_depth_guard&) = delete;
+	execution_depth_guard& operator=(const execution_depth_guard&) = delete;
+};
 
 struct call_stack_scope {
 	explicit call_stack_scope(const char* text) { push_call_stack(text); }
@@ -34,6 +57,9 @@ variant call_function_value(const formula& body, const std::string* names_begin,
 {
 	map_formula_callable* scope = new map_formula_callable(&closure);
 	const variant holder(scope);
+	// A function value made in the body closes over this scope and may outlive
+	// the call, and with it the value whose closure this is.
+	scope->keep_fallback_alive();
 	const size_t n = std::min(static_cast<size_t>(names_end - names_begin), args.size());
 	for (size_t i = 0; i != n; ++i) {
 		scope->add(names_begin[i], args[i]);
@@ -179,6 +205,7 @@ formula::~formula()
 
 variant formula::execute(const formula_callable& variables) const
 {
+	const execution_depth_guard depth(*this);
 	last_executed_formula = this;
 	call_stack_scope scope(expression_->str().c_str());
 	return expression_->execute(variables);

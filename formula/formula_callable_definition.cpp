@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "core/thread.hpp"
+
 namespace game_logic
 {
 
@@ -50,13 +52,20 @@ class simple_definition : public formula_callable_definition
 	std::vector<entry> entries_;
 };
 
-std::map<std::string, const formula_callable_definition*>& registry()
-{
-	static std::map<std::string, const formula_callable_definition*> defs;
-	return defs;
-}
+// Object types register their definitions on level loader threads as well as
+// on the main thread, while formulas are parsed on both: one lock guards the
+// map and the count.
+struct definition_registry {
+	threading::mutex mutex;
+	std::map<std::string, const formula_callable_definition*> defs;
+	int registrations = 0;
+};
 
-int registrations = 0;
+definition_registry& registry()
+{
+	static definition_registry r;
+	return r;
+}
 
 } // namespace
 
@@ -78,14 +87,18 @@ formula_callable_definition_ptr create_formula_callable_definition(const std::ve
 
 int register_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def)
 {
-	registry()[type_name] = def;
-	return ++registrations;
+	definition_registry& r = registry();
+	threading::lock l(r.mutex);
+	r.defs[type_name] = def;
+	return ++r.registrations;
 }
 
 const formula_callable_definition* get_formula_callable_definition(const std::string& type_name)
 {
-	auto i = registry().find(type_name);
-	return i == registry().end() ? nullptr : i->second;
+	definition_registry& r = registry();
+	threading::lock l(r.mutex);
+	auto i = r.defs.find(type_name);
+	return i == r.defs.end() ? nullptr : i->second;
 }
 
 } // namespace game_logic

@@ -101,6 +101,13 @@ class where_variables : public formula_callable
 	where_variables(const formula_callable& base, const where_bindings_ptr& bindings)
 	    : formula_callable(false), base_(base), bindings_(bindings)
 	{
+		// A function value made in the body closes over this scope and may be
+		// returned past the end of the evaluation that lent the base; counted
+		// owners keep it alive for as long (a callable nobody counts, one on a
+		// caller's stack, must never be released, so it stays borrowed).
+		if (base.refcount() > 0) {
+			base_holder_.reset(&base);
+		}
 	}
 	void get_inputs(std::vector<formula_input>* inputs) const override
 	{
@@ -128,6 +135,7 @@ class where_variables : public formula_callable
 
   private:
 	const formula_callable& base_;
+	const_formula_callable_ptr base_holder_;
 	where_bindings_ptr bindings_;
 	// The bindings read so far; a clause has few, so no allocation for them.
 	mutable boost::container::small_vector<std::pair<const std::string*, variant>, 4> results_;

@@ -21,7 +21,7 @@ using formula_tokenizer::token;
 using internal::token_iterator;
 
 // Per thread, like the call stack: loader threads compile formulas beside the main thread.
-thread_local bool folding_mark = false;
+bool folding_mark = false;
 thread_local int static_evaluation_depth = 0;
 
 // The variables of a constant fold: any read means the expression is not constant.
@@ -551,6 +551,11 @@ expression_ptr fold(const expression_ptr& node)
 	const unsigned int seed = rng::get_seed();
 	try {
 		boost::intrusive_ptr<static_formula_callable> variables(new static_formula_callable);
+		// The fold is over once its evaluation is, even when something the
+		// evaluation made still holds the variables (which refuses the fold).
+		struct fold_end {
+			~fold_end() { folding_mark = false; }
+		} end_mark;
 		variant value;
 		++static_evaluation_depth;
 		try {

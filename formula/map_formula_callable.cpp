@@ -42,6 +42,14 @@ variant& map_formula_callable::get_or_add(const std::string& key)
 	return values_[key];
 }
 
+void map_formula_callable::keep_fallback_alive()
+{
+	// A callable nobody counts (one on a caller's stack) must never be released.
+	if (fallback_ != nullptr && fallback_->refcount() > 0) {
+		fallback_holder_.reset(fallback_);
+	}
+}
+
 void map_formula_callable::write(const zml::node_ptr& node) const
 {
 	for (const auto& entry : values_) {

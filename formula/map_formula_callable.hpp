@@ -25,6 +25,11 @@ class map_formula_callable : public formula_callable
 	// Stays valid while the entry exists, so loops can rebind without a lookup.
 	variant& get_or_add(const std::string& key);
 
+	// From now on the fallback lives at least as long as this callable (when
+	// counted references own it): for scopes that closures made inside them
+	// may carry beyond the life of whoever lent the fallback.
+	void keep_fallback_alive();
+
 	// Sets one attribute per entry to the value's formula text.
 	void write(const zml::node_ptr& node) const;
 
@@ -37,6 +42,7 @@ class map_formula_callable : public formula_callable
   private:
 	std::map<std::string, variant> values_;
 	const formula_callable* fallback_;
+	const_formula_callable_ptr fallback_holder_;
 };
 
 } // namespace game_logic

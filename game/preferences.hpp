@@ -130,8 +130,8 @@ void expand_data_paths();
 bool create_user_data_dir();
 
 // Applies one command-line argument; false when it is not one of ours (the
-// store is then unchanged). A "--set-fps=" value that is not an integer
-// throws boost::bad_lexical_cast.
+// store is then unchanged). A "--set-fps=" value that is not a positive whole
+// number is not one of ours either.
 bool parse_arg(const char* arg);
 
 // The preferences file "preferences.cfg": read from the default user data

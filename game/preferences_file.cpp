@@ -65,7 +65,10 @@ void set_int(const zml::node_ptr& doc, const char* key, int n) { set_text(doc, k
 // overwritten at exit with the defaults (it holds the player's registry).
 void keep_unreadable_file(const std::string& path, const zml::parse_error& e)
 {
-	std::cerr << e.message << "\n";
+	std::cerr << e.message;
+	if (e.message.empty() || e.message.back() != '\n') {
+		std::cerr << "\n";
+	}
 	std::cerr << "ERROR: COULD NOT READ " << path << "; USING THE DEFAULT PREFERENCES (THE FILE IS KEPT AS " << path
 	          << ".bad)\n";
 	write_file(path + ".bad", read_file(path));

@@ -84,12 +84,13 @@ const switch_option switch_options[] = {
     {"--failing-tests", [](settings& s) { s.run_failing_tests = true; }},
 };
 
-// "--set-fps=N": the frame time becomes 1000 / N. A rate of 0 or below would
-// divide by zero or store a negative frame time, so it is not accepted.
+// "--set-fps=N": the frame time becomes 1000 / N. A value that is no whole
+// number, or a rate of 0 or below (which would divide by zero or store a
+// negative frame time), is not accepted: the argument counts as unrecognised.
 bool apply_set_fps(settings& s, const std::string& value)
 {
-	const int fps = boost::lexical_cast<int>(value);
-	if (fps <= 0) {
+	int fps = 0;
+	if (!boost::conversion::try_lexical_convert(value, fps) || fps <= 0) {
 		return false;
 	}
 	s.frame_time_millis = 1000 / fps;

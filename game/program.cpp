@@ -114,7 +114,30 @@ void show_step(loading_screen& screen, const char* message, bool advance)
 	}
 }
 
-// True when a quit was among the queued events.
+// One complete report on standard error, ending in a line break.
+void report_startup_error(const std::string& message)
+{
+	std::cerr << message;
+	if (message.empty() || message.back() != '\n') {
+		std::cerr << "\n";
+	}
+}
+
+// The loop over levels, one turn per level, until the player quits. Returns
+// false when it cannot play.
+bool play_game(const startup_options& options)
+{
+	std::cerr << "quillby: the game loop is not built yet, so the level '" << options.level_cfg
+	          << "' cannot be played\n";
+	return false;
+}
+
+} // namespace
+
+const char* window_caption() { return "Quillby Special version OS4 1.2.21 (Linux build)"; }
+
+const char* window_icon_title() { return "Quillby OS4"; }
+
 bool drain_events()
 {
 	bool quit = false;
@@ -126,12 +149,6 @@ bool drain_events()
 	}
 	return quit;
 }
-
-} // namespace
-
-const char* window_caption() { return "Quillby Special version OS4 1.2.21 (Linux build)"; }
-
-const char* window_icon_title() { return "Quillby OS4"; }
 
 std::string font_file_for_locale(const std::string& locale)
 {
@@ -236,10 +253,10 @@ int run_program(int argc, char** argv)
 		s.preload = load_startup_data(*s.loading);
 	} catch (const zml::parse_error& e) {
 		// A broken data file stops start-up: nothing is tested or played.
-		std::cerr << e.message;
-		if (!e.message.empty() && e.message.back() != '\n') {
-			std::cerr << "\n";
-		}
+		report_startup_error(e.message);
+		return shut_down_other_modes(s, exit_error);
+	} catch (const zml::schema_error& e) {
+		report_startup_error("schema error in the start-up data: " + e.message);
 		return shut_down_other_modes(s, exit_error);
 	}
 
@@ -272,7 +289,10 @@ int run_program(int argc, char** argv)
 		return shut_down_other_modes(s, exit_ok);
 	}
 
-	std::cerr << "quillby: the game loop is not built yet, so the level '" << options.level_cfg
-	          << "' cannot be played\n";
-	return shut_down_after_game(s, EXIT_FAILURE);
+	if (!play_game(options)) {
+		// The game never started: nothing to shut down behind it and no
+		// settings to rewrite.
+		return shut_down_other_modes(s, EXIT_FAILURE);
+	}
+	return shut_down_after_game(s, exit_ok);
 }

@@ -18,6 +18,9 @@ const char* window_icon_title();
 // exists, else "data/fonts.cfg".
 std::string font_file_for_locale(const std::string& locale);
 
+// Empties SDL's event queue; true when a quit was among the events.
+bool drain_events();
+
 // Reads the start-up data files in order and hands each to its owner, with a
 // loading-screen step for each. Returns the parsed "data/preload.cfg"; a
 // markup error leaves as zml::parse_error.

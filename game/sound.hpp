@@ -65,8 +65,13 @@ void play_music(const std::string& name);
 // Stops the music at once, plays the track once, then the track that was
 // playing (or about to start) fades back in.
 void play_music_once(const std::string& name);
-// The mixer's hook when a track ends or finishes fading out (on its audio thread).
+// The mixer's hook when a track ends or finishes fading out (on its audio
+// thread): it only notes that the track is over.
 void on_music_finished();
+// Main thread, once a frame: when the track is over, releases it and starts
+// the queued track (fading in, looping). Until then current_music names the
+// old track.
+void process();
 // The name of the track last started or asked for.
 std::string current_music();
 // The queued track, empty when none.

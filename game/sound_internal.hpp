@@ -16,7 +16,7 @@ namespace internal {
 struct state {
 	state()
 	    : audio_open(false), is_muted(false), manager_created(false), effects_volume(1.0f), playing_music(nullptr),
-	      music_volume_setting(1.0f)
+	      music_volume_setting(1.0f), music_finished(false)
 	{
 	}
 
@@ -34,6 +34,10 @@ struct state {
 	std::string next_music;
 	Mix_Music* playing_music;
 	float music_volume_setting;
+	// Set by the mixer's music-finished hook on the audio thread, where no
+	// mixer call may be made; the main thread's sound::process releases the
+	// finished stream and starts the queued track.
+	bool music_finished;
 };
 
 state& get();

@@ -1,4 +1,4 @@
-// Music: one looping track at a time with 500 ms fades, tracks played once, and the audio device's shut-down.
+// Music: one looping track at a time with 500 ms fades, tracks played once, the main-thread start of the queued track, and the audio device's shut-down.
 #include <iostream>
 
 #include "game/preferences.hpp"
@@ -70,9 +70,11 @@ void play_music_once(const std::string& name)
 	s.next_music = s.current_music;
 	s.current_music = name;
 
-	// A halt does not call the finished hook, so the stopped stream is released here.
+	// A halt does not call the finished hook, so the stopped stream is released
+	// here; a finish noted for it but not yet handled is void with it.
 	Mix_HaltMusic();
 	release_playing_music(s);
+	s.music_finished = false;
 	if (name.empty()) {
 		return;
 	}
@@ -84,12 +86,22 @@ void play_music_once(const std::string& name)
 	Mix_PlayMusic(s.playing_music, 1);
 }
 
-void on_music_finished()
+// The mixer calls this on its audio thread with the audio device locked, and
+// no mixer function may be called there: loading and starting the next track
+// waits for the main thread.
+void on_music_finished() { internal::get().music_finished = true; }
+
+void process()
 {
 	internal::state& s = internal::get();
 	audio_lock guard;
+	if (!s.music_finished) {
+		return;
+	}
+	s.music_finished = false;
 	release_playing_music(s);
 	if (!s.next_music.empty()) {
+		// Nothing is loaded now, so this loads the track and fades it in.
 		play_music(s.next_music);
 	}
 	s.next_music.clear();
@@ -128,6 +140,7 @@ manager::~manager()
 	{
 		audio_lock guard;
 		s.next_music.clear();
+		s.music_finished = false;
 	}
 	// Not under the audio lock: closing waits for the audio thread.
 	Mix_CloseAudio();

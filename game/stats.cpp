@@ -3,9 +3,7 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "zml/zml_node.hpp"
@@ -111,23 +109,28 @@ const char* custom_record::id() const { return "custom"; }
 point custom_record::location() const { return pos_; }
 
 // A script may report under any key, but an attribute name holds only letters,
-// digits and "_": anything else would make the whole statistics file of the
-// level unreadable, so such bytes become "_" (and an empty key "_").
-std::string custom_record::attribute_name(const std::string& key)
+// digits and "_"; anything else would make the whole statistics file of the
+// level unreadable, and "pos" would be overwritten by the position.
+bool custom_record::writable_key(const std::string& key)
 {
-	std::string name = key.empty() ? "_" : key;
-	for (char& c : name) {
-		if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
-			c = '_';
+	if (key.empty() || key == "pos") {
+		return false;
+	}
+	for (const char c : key) {
+		const bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+		if (!name_char) {
+			return false;
 		}
 	}
-	return name;
+	return true;
 }
 
 zml::node_ptr custom_record::write() const
 {
 	zml::node_ptr node = make_node("custom");
-	set_text(node, attribute_name(key_), value_);
+	if (writable_key(key_)) {
+		set_text(node, key_, value_);
+	}
 	set_text(node, "pos", pos_.to_string());
 	return node;
 }

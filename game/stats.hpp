@@ -90,13 +90,15 @@ class custom_record : public record {
 public:
 	custom_record(const std::string& key, const std::string& value, const point& pos);
 	const char* id() const override;
-	// A "custom" node with an attribute named by the key holding the value, and "pos".
+	// A "custom" node with an attribute named by the key holding the value, and
+	// "pos". A key that cannot be an attribute name is left out.
 	zml::node_ptr write() const override;
 	point location() const override;
 	const std::string& key() const { return key_; }
 	const std::string& value() const { return value_; }
-	// The attribute name the key is written under.
-	static std::string attribute_name(const std::string& key);
+	// True when the key can be written as its own attribute: not empty, only
+	// letters, digits and "_", and not "pos" (which the position takes).
+	static bool writable_key(const std::string& key);
 
 private:
 	std::string key_;
@@ -112,6 +114,8 @@ record_ptr read_stats(const zml::const_node_ptr& node);
 typedef std::map<std::string, std::vector<record_ptr>> level_records;
 
 // Queues a record for the level's statistics file; does not wake the writer.
+// A custom record whose key is not writable is refused with a line on
+// standard error, since it could not be written as the script gave it.
 void add_record(const std::string& level_id, const record_ptr& r);
 // Wakes the writer thread once; it does not wait for the write.
 void flush();

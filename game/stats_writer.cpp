@@ -94,6 +94,12 @@ bool writer_is_waiting()
 
 void add_record(const std::string& level_id, const record_ptr& r)
 {
+	const custom_record* custom = dynamic_cast<const custom_record*>(r.get());
+	if (custom != nullptr && !custom_record::writable_key(custom->key())) {
+		std::cerr << "ERROR: STATS RECORD REFUSED: KEY '" << custom->key() << "' OF LEVEL '" << level_id
+		          << "' CANNOT BE WRITTEN\n";
+		return;
+	}
 	threading::lock guard(stats_mutex());
 	pending_records()[level_id].push_back(r);
 }

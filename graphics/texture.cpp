@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -50,16 +51,19 @@ module_state& state()
 	return *s;
 }
 
-// Plain words read by the main thread's drawing.
+// Words read by the main thread's drawing. The manager's three are written only
+// before any loader thread starts, and the ratios only by the main thread; the
+// other words are also written by every thread that builds a texture, so they
+// are atomic (each is one word on its own; nothing orders them together).
 bool graphics_initialized = false;
 bool main_thread_known = false;
 pthread_t main_thread;
-GLuint current_name = 0;
+std::atomic<GLuint> current_name(0);
 float current_ratio_w = -1.0f;
 float current_ratio_h = -1.0f;
-bool npot_flag = true;
-bool npot_computed = false;
-bool npot_answer = false;
+std::atomic<bool> npot_flag(true);
+std::atomic<bool> npot_computed(false);
+std::atomic<bool> npot_answer(false);
 
 bool on_main_thread()
 {
@@ -402,7 +406,10 @@ GLuint texture::get_id() const
 		module_state& st = state();
 		threading::lock l(st.mutex);
 		// Two threads asking at once: the first names it, the other finds the name.
-
+		const GLuint named = id_->id;
+		if (named != no_name) {
+			return named;
+		}
 		if (!st.free_names.empty()) {
 			name = st.free_names.back();
 			st.free_names.pop_back();

@@ -9,7 +9,7 @@
 
 #include "core/asserts.hpp"
 #include "core/thread.hpp"
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 
 namespace
 {
@@ -94,6 +94,11 @@ int get_solid_dimension_id(const std::string& key)
 	ids[key] = id;
 	names.push_back(key);
 	return id;
+}
+
+std::uint32_t solid_dimension_bit(int id)
+{
+	return id >= 0 && id < 32 ? std::uint32_t(1) << id : 0;
 }
 
 int get_num_solid_dimensions()

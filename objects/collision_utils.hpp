@@ -2,6 +2,7 @@
 // moving stuck objects out, collision-area events between objects, and the ground probes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,9 @@ enum ALLOW_PLATFORM { SOLID_ONLY = 0, SOLID_AND_PLATFORMS = 1 };
 // Solid dimension names: ids 0, 1, ... in order of first use. A name with an
 // id of 32 or more has no bit in the dimension masks.
 int get_solid_dimension_id(const std::string& key);
+// The mask bit of a dimension id; 0 for an id without a bit (negative, or 32
+// and above), so callers never shift by 32 or more.
+std::uint32_t solid_dimension_bit(int id);
 int get_num_solid_dimensions();
 const std::string& get_solid_dimension_key(int id);
 

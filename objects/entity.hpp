@@ -15,7 +15,7 @@
 #include "core/geometry.hpp"
 #include "core/variant.hpp"
 #include "formula/formula_fwd.hpp"
-#include "level/current_generator.hpp"
+#include "objects/current_generator_interface.hpp"
 #include "zml/zml_formula_callable.hpp"
 #include "zml/zml_fwd.hpp"
 

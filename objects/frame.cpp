@@ -149,6 +149,11 @@ frame::frame(zml::const_node_ptr node_ptr)
 	if (nframes_ < 1) {
 		malformed(id_, "\"frames\" MUST BE AT LEAST 1, NOT " + std::to_string(nframes_));
 	}
+	// A picture shown for no cycle at all ends its animation as soon as it
+	// starts, every cycle.
+	if (node.has_attr("duration") && duration_ == 0) {
+		malformed(id_, "\"duration\" MUST NOT BE 0");
+	}
 
 	for (const std::string& piece : list_attr(node, "hit_frames")) {
 		hit_frames_.push_back(boost::lexical_cast<int>(piece));
@@ -416,6 +421,10 @@ void frame::build_alpha_from_frame_info()
 
 void frame::set_image_as_solid()
 {
+	if (texture_.valid() &&
+	    intersection_rect(img_rect_, rect(0, 0, texture_.width(), texture_.height())) != img_rect_) {
+		malformed(id_, "THE PICTURE " + img_rect_.to_string() + " LIES OUTSIDE ITS IMAGE '" + image_ + "'");
+	}
 	solid_ = solid_info::create_from_texture(texture_, img_rect_);
 }
 

@@ -4,12 +4,27 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <iostream>
+
 #include "core/asserts.hpp"
 #include "graphics/texture.hpp"
+#include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
 
 namespace
 {
+
+// An image mask must lie inside its image; anything else is a data error of
+// the animation (or object type) that names it.
+void check_inside_image(const graphics::texture& t, const rect& r, const std::string& image,
+                        const std::string& owner)
+{
+	if (t.valid() && intersection_rect(r, rect(0, 0, t.width(), t.height())) != r) {
+		std::cerr << "ERROR IN ANIMATION '" << owner << "': SOLID AREA " << r.to_string()
+		          << " LIES OUTSIDE IMAGE '" << image << "' (" << t.width() << "x" << t.height() << ")\n";
+		throw frame::error();
+	}
+}
 
 // Far enough outside any mask that every solid pixel counts as an edge.
 const int all_pixels_offset = -100000;
@@ -82,7 +97,14 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 {
 	ASSERT_LOG(node, "a solidity node is required");
 	for (auto i = node->child_equal_range("solid"); i.first != i.second; ++i.first) {
-		v.push_back(create_object_solid_map_from_image(i.first->second));
+		const zml::const_node_ptr child = i.first->second;
+		const std::string& image = child->attr("image").str();
+		const graphics::texture t = graphics::texture::get(image);
+		const rect area(child->attr("area").str());
+		check_inside_image(t, area, image, node->attr("id").str());
+		solid_map_ptr m = create_from_texture(t, area);
+		m->id_ = child->attr("id").str();
+		v.push_back(m);
 	}
 
 	if (!node->has_attr("solid_area") || node->attr("solid_area").str() == "none") {
@@ -145,8 +167,11 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 solid_map_ptr solid_map::create_object_solid_map_from_image(zml::const_node_ptr node)
 {
 	ASSERT_LOG(node, "a solid element is required");
-	graphics::texture t = graphics::texture::get(node->attr("image").str());
-	solid_map_ptr res = create_from_texture(t, rect(node->attr("area").str()));
+	const std::string& image = node->attr("image").str();
+	const graphics::texture t = graphics::texture::get(image);
+	const rect area(node->attr("area").str());
+	check_inside_image(t, area, image, node->attr("id").str());
+	solid_map_ptr res = create_from_texture(t, area);
 	res->id_ = node->attr("id").str();
 	return res;
 }

@@ -35,9 +35,12 @@ class solid_map
 	typedef boost::function<bool(int x, int y)> transparency_test;
 
 	// Appends the masks a node's solidity keys describe: its "solid" image
-	// children in document order, then the body and legs shaped from "solid_area".
+	// children in document order, then the body and legs shaped from
+	// "solid_area". An image child whose area leaves its image is reported
+	// with the node's "id" and raises frame::error.
 	static void create_object_solid_maps(zml::const_node_ptr node, std::vector<const_solid_map_ptr>& v);
-	// An image mask from a "solid" element's "image", "area" and "id".
+	// An image mask from a "solid" element's "image", "area" and "id". An
+	// area outside the image is reported and raises frame::error.
 	static solid_map_ptr create_object_solid_map_from_image(zml::const_node_ptr node);
 	// The opaque pixels of part r (image pixels) of the texture, doubled; an
 	// empty texture (an image that did not load) gives an empty mask.

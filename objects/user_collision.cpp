@@ -2,7 +2,7 @@
 #include <map>
 #include <vector>
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision_callable.hpp"

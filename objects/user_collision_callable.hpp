@@ -9,8 +9,8 @@
 class user_collision_callable : public game_logic::formula_callable
 {
   public:
-	// The area names must outlive the callable (they belong to the frames of
-	// the object types, which live for the run).
+	// The area names are copied: scripts may keep the callable longer than
+	// the frames that named the areas live.
 	user_collision_callable(const entity_ptr& me, const entity_ptr& collide_with, const std::string& area,
 	                        const std::string& collide_with_area)
 	    : me_(me), collide_with_(collide_with), area_(area), collide_with_area_(collide_with_area)
@@ -23,6 +23,6 @@ class user_collision_callable : public game_logic::formula_callable
   private:
 	entity_ptr me_;
 	entity_ptr collide_with_;
-	const std::string& area_;
-	const std::string& collide_with_area_;
+	std::string area_;
+	std::string collide_with_area_;
 };

@@ -64,16 +64,21 @@ quillby_program_test(unrecognised_option "ARGS=--tests --no-such-option" EXIT_CO
 quillby_program_test(tests "ARGS=${program_userdata} --tests" "EXPECT=\nALL [0-9]+ TESTS PASSED\n"
   "NOT_EXPECT=FAILED")
 quillby_program_test(tests_and_no_tests "ARGS=${program_userdata} --tests --no-tests"
-  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-game SPLASH=ON MAX_SECONDS=2 "NOT_EXPECT=TEST ")
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-game SPLASH=ON MAX_MS=2500 "NOT_EXPECT=TEST ")
 quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=hole_punch_test"
-  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-wait SPLASH=ON MIN_SECONDS=3)
-quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign"
-  "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-splash-wait SPLASH=ON MIN_MS=3000)
+# With a utility named too, only the benchmarks run.
+quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=no_such_utility"
+  "NOT_EXPECT=Unknown utility" "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
 quillby_program_test(utility "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests"
   "NOT_EXPECT=TEST ")
-quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility" EXIT_CODE=1
+# "--tests" after the utility belongs to the utility: the name is still looked up.
+quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility x --tests" EXIT_CODE=1
   "EXPECT=Unknown utility: 'no_such_utility'")
-quillby_program_test(game_not_built "ARGS=${program_userdata} --no-tests" EXIT_CODE=1
-  "EXPECT=the game loop is not built yet")
+# The game never starts, so the settings are not rewritten.
+quillby_program_test(game_not_built
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-game --no-tests --level first.cfg" EXIT_CODE=1
+  "EXPECT=the game loop is not built yet, so the level 'first\\.cfg'"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")

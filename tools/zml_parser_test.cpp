@@ -5,6 +5,7 @@
 
 UNIT_TEST(zml_parser)
 {
+	// An empty document is an error; no schema.
 	const zml::node_ptr node = zml::parse_zml("[template:unit goblin(x,y)]\n"
 	                                          "x={x}\n"
 	                                          "y={y}\n"

@@ -109,6 +109,10 @@ TEST(stored_value_text, written_values_read_back_equal_and_with_the_same_text) {
 	    variant(std::string("''~")),
 	    variant(std::string("~")),
 	    variant(std::string("~'")),
+	    // tildes inside a text that also begins and ends with one
+	    variant(std::string("~a~+~b~")),
+	    variant(std::string("~x~ or ~y~")),
+	    variant(std::string("~a~b~")),
 	    list_of({variant(1), list_of({variant(std::string("x")), variant()})}),
 	};
 	std::map<variant, variant> m;

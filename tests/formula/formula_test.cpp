@@ -435,3 +435,130 @@ TEST(formula_errors, nesting_beyond_any_real_formula_fails_cleanly)
 }
 
 } // namespace
+
+namespace
+{
+
+// A scope that tells when it is destroyed.
+class tracked_scope : public game_logic::map_formula_callable
+{
+  public:
+	explicit tracked_scope(bool* destroyed) : destroyed_(destroyed) {}
+	~tracked_scope() override { *destroyed_ = true; }
+
+  private:
+	bool* destroyed_;
+};
+
+// Function values returned out of the evaluation that made them, then called
+// after every other holder of the caller's scope has let go of it.
+TEST(formula_closures, function_values_keep_the_scopes_they_close_over_alive)
+{
+	const struct {
+		const char* text;
+		int arg;
+		int expected;
+	} cases[] = {
+	    // closes over the scope of a where, which reads y from the caller
+	    {"(def(b) b + k + y) where k = 10", 1, 111},
+	    // closes over the call scope of a function value, which reads y from its closure
+	    {"mk(1) where mk = def(a) def(b) a + b + y", 10, 111},
+	    // closes over the caller itself
+	    {"f where f = def(b) b + y", 11, 111},
+	};
+	for (const auto& c : cases) {
+		bool destroyed = false;
+		variant fn;
+		{
+			tracked_scope* scope = new tracked_scope(&destroyed);
+			const variant holder(scope);
+			scope->add("y", variant(100));
+			fn = formula(zml::value(c.text)).execute(*scope);
+		}
+		ASSERT_TRUE(fn.is_function()) << c.text;
+		ASSERT_FALSE(destroyed) << c.text;
+		EXPECT_EQ(fn(std::vector<variant>{variant(c.arg)}), variant(c.expected)) << c.text;
+		fn = variant();
+		EXPECT_TRUE(destroyed) << c.text << ": the scope must go with the last function value";
+	}
+}
+
+TEST(formula_recursion, unbounded_recursion_fails_cleanly_and_leaves_the_thread_usable)
+{
+	// Names from the scope keep the calls from being folded at parse time;
+	// the last failing case is folded, so it fails while it is parsed.
+	const struct {
+		const char* text;
+		const char* expected; // null: fails
+	} cases[] = {
+	    {"def f(n) if(n <= 0, 0, 1 + f(n - 1)); f(small)", "500"},
+	    {"g(small) where g = def(n) if(n <= 0, 0, 1 + recurse(n - 1))", "500"},
+	    {"def f(n) if(n <= 0, 0, 1 + f(n - 1)); f(big)", nullptr},
+	    {"g(big) where g = def(n) if(n <= 0, 0, 1 + recurse(n - 1))", nullptr},
+	    {"def f(n) f(n + 1); f(small)", nullptr},
+	    {"def f(n) if(n <= 0, 0, 1 + f(n - 1)); f(100000)", nullptr},
+	    // after the failures, as deep as before
+	    {"def f(n) if(n <= 0, 0, 1 + f(n - 1)); f(small + 490)", "990"},
+	};
+	game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
+	const variant holder(scope);
+	scope->add("small", variant(500)).add("big", variant(100000));
+	const std::string stack_before = get_call_stack();
+	for (const auto& c : cases) {
+		game_logic::function_symbol_table symbols;
+		if (c.expected != nullptr) {
+			EXPECT_EQ(text_of(formula(zml::value(c.text), &symbols).execute(*scope)), c.expected) << c.text;
+			continue;
+		}
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(formula(zml::value(c.text), &symbols).execute(*scope), game_logic::formula_error) << c.text;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("formula executions nested more than 1000 levels deep"), std::string::npos)
+		    << c.text << "\n"
+		    << err.substr(0, 500);
+		EXPECT_EQ(get_call_stack(), stack_before) << c.text;
+	}
+}
+
+// A script function that keeps the variables it ran against, as a command
+// object that holds its caller does.
+std::vector<game_logic::const_formula_callable_ptr> kept_callables;
+
+class keep_function : public game_logic::function_expression
+{
+  public:
+	explicit keep_function(const args_list& args) : function_expression("keep", args, 0, 0) {}
+	variant execute(const game_logic::formula_callable& variables) const override
+	{
+		kept_callables.push_back(&variables);
+		return variant(0);
+	}
+};
+
+class keeping_symbols : public game_logic::function_symbol_table
+{
+  public:
+	game_logic::expression_ptr create_function(const std::string& fn,
+	                                           const std::vector<game_logic::expression_ptr>& args,
+	                                           const game_logic::formula_callable_definition* def) const override
+	{
+		if (fn == "keep") {
+			return game_logic::expression_ptr(new keep_function(args));
+		}
+		return function_symbol_table::create_function(fn, args, def);
+	}
+};
+
+TEST(formula_folding, a_fold_refused_because_its_variables_were_kept_ends_like_any_other)
+{
+	keeping_symbols symbols;
+	const formula kept(zml::value("keep()"), &symbols);
+	ASSERT_EQ(kept_callables.size(), 1u);
+	// the fold was refused: the call stays and runs again
+	EXPECT_STRNE(kept.expression()->name(), "_var");
+	// the fold that kept its variables is over: later folds happen as usual
+	EXPECT_STREQ(formula(zml::value("1 + 2")).expression()->name(), "_var");
+	kept_callables.clear();
+}
+
+} // namespace

@@ -124,7 +124,7 @@ TEST_F(command_line_test, unrecognised_and_bad_arguments_stop_reading)
 	    {{"--height", "-600"}, "invalid window size for --height: '-600' (a whole number of pixels, at least 1)\n"},
 	    {{"--width", "99999999999"},
 	     "invalid window size for --width: '99999999999' (a whole number of pixels, at least 1)\n"},
-	    {{"--set-fps=fast"}, "invalid value in argument: '--set-fps=fast'\n"},
+	    {{"--set-fps=fast"}, "unrecognized arg: '--set-fps=fast'\n"},
 	};
 	for (const error_case& c : cases) {
 		preferences::reset_to_defaults();

@@ -1,7 +1,8 @@
 // Tests of the preferences store, its double-scale flag word, the editor's screen-size scope, the paths and the option parser.
-#include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,96 +167,176 @@ TEST_F(PreferencesTest, UserIdIsMadeOnceAndNeverZero)
 	EXPECT_NE(0, preferences::user_id());
 }
 
-// Each row: the arguments in order, then a check of the store afterwards.
+// Every setting the options can reach, by name, as text: comparing whole
+// snapshots shows both an effect that is missing and one that leaks into
+// another setting.
+typedef std::map<std::string, std::string> snapshot;
+
+std::string text(bool b) { return b ? "true" : "false"; }
+std::string text(int n) { return std::to_string(n); }
+std::string text(const std::string& s) { return s; }
+std::string text(const char* s) { return s; }
+
+snapshot store_snapshot()
+{
+	return {
+	    {"no_sound", text(preferences::no_sound())},
+	    {"no_music", text(preferences::no_music())},
+	    {"level_path", text(preferences::level_path())},
+	    {"user_data_path", text(preferences::user_data_path())},
+	    {"save_file_path", text(preferences::save_file_path())},
+	    {"auto_save_file_path", text(preferences::auto_save_file_path())},
+	    {"show_hitboxes", text(preferences::show_hitboxes())},
+	    {"show_control_areas", text(preferences::show_control_areas())},
+	    {"use_pixel_scaling", text(preferences::use_pixel_scaling())},
+	    {"fullscreen", text(preferences::fullscreen())},
+	    {"resizable", text(preferences::resizable())},
+	    {"reverse_ab", text(preferences::reverse_ab())},
+	    {"control_scheme", text(preferences::control_scheme())},
+	    {"load_compiled", text(preferences::load_compiled())},
+	    {"force_no_npot_textures", text(preferences::force_no_npot_textures())},
+	    {"debug", text(preferences::debug())},
+	    {"show_fps", text(preferences::show_fps())},
+	    {"use_16bpp_textures", text(preferences::use_16bpp_textures())},
+	    {"iphone_system", text(preferences::iphone_system())},
+	    {"relay", text(preferences::relay())},
+	    {"run_failing_tests", text(preferences::run_failing_tests())},
+	    {"view_width", text(preferences::view_width())},
+	    {"view_height", text(preferences::view_height())},
+	    {"window_width", text(preferences::window_width())},
+	    {"window_height", text(preferences::window_height())},
+	    {"frame_time_millis", text(preferences::frame_time_millis())},
+	    {"use_joystick", text(preferences::use_joystick())},
+	    {"send_stats", text(preferences::send_stats())},
+	    {"double_scale_flag", text(preferences::double_scale_flag())},
+	};
+}
+
+// Each row: the arguments in order, then every setting that differs from the
+// defaults afterwards. Rows that switch a setting off first switch it on.
 struct option_case {
 	std::vector<std::string> args;
-	bool (*check)();
-	const char* what;
+	snapshot changed;
 };
 
-TEST_F(PreferencesTest, OptionsApplyTheirEffects)
+TEST_F(PreferencesTest, OptionsApplyTheirEffectsAndNothingElse)
 {
 	const option_case cases[] = {
-	    {{"--show-hitboxes"}, [] { return preferences::show_hitboxes(); }, "hitboxes"},
-	    {{"--show-controls"}, [] { return preferences::show_control_areas(); }, "controls"},
-	    {{"--scale"}, [] { return preferences::use_pixel_scaling(); }, "scale"},
-	    {{"--no-sound"}, [] { return preferences::no_sound(); }, "no sound"},
-	    {{"--no-sound", "--sound"}, [] { return !preferences::no_sound(); }, "sound again"},
-	    {{"--no-music"}, [] { return preferences::no_music(); }, "no music"},
-	    {{"--no-music", "--music"}, [] { return !preferences::no_music(); }, "music again"},
-	    {{"--fullscreen"}, [] { return preferences::fullscreen(); }, "fullscreen"},
-	    {{"--fullscreen", "--windowed"}, [] { return !preferences::fullscreen(); }, "windowed"},
-	    {{"--resizable"}, [] { return preferences::resizable(); }, "resizable"},
-	    {{"--resizable", "--no-resizable"}, [] { return !preferences::resizable(); }, "not resizable"},
-	    {{"--potonly"}, [] { return preferences::force_no_npot_textures(); }, "potonly"},
-	    {{"--textures16"}, [] { return !preferences::use_16bpp_textures(); }, "textures16 clears"},
-	    {{"--textures32"}, [] { return !preferences::use_16bpp_textures(); }, "textures32 clears"},
-	    {{"--debug"}, [] { return preferences::debug(); }, "debug"},
-	    {{"--debug", "--no-debug"}, [] { return !preferences::debug(); }, "no debug"},
-	    {{"--fps"}, [] { return preferences::show_fps(); }, "fps"},
-	    {{"--fps", "--no-fps"}, [] { return !preferences::show_fps(); }, "no fps"},
-	    {{"--no-send-stats"}, [] { return !preferences::send_stats(); }, "no stats"},
-	    {{"--no-send-stats", "--send-stats"}, [] { return preferences::send_stats(); }, "stats"},
-	    {{"--no-joystick"}, [] { return !preferences::use_joystick(); }, "no joystick"},
-	    {{"--no-joystick", "--joystick"}, [] { return preferences::use_joystick(); }, "joystick"},
-	    {{"--relay"}, [] { return preferences::relay(); }, "relay"},
-	    {{"--failing-tests"}, [] { return preferences::run_failing_tests(); }, "failing tests"},
-	    {{"--level-path=levels"}, [] { return preferences::level_path() == "levels/"; }, "level path"},
-	    {{"--level-path=levels/"}, [] { return preferences::level_path() == "levels//"; }, "level path slash"},
-	    {{"--level-path="}, [] { return preferences::level_path() == "/"; }, "empty level path"},
+	    {{"--show-hitboxes"}, {{"show_hitboxes", "true"}}},
+	    {{"--show-controls"}, {{"show_control_areas", "true"}}},
+	    {{"--scale"}, {{"use_pixel_scaling", "true"}}},
+	    {{"--no-sound"}, {{"no_sound", "true"}}},
+	    {{"--no-sound", "--sound"}, {}},
+	    {{"--no-music"}, {{"no_music", "true"}}},
+	    {{"--no-music", "--music"}, {}},
+	    {{"--fullscreen"}, {{"fullscreen", "true"}}},
+	    {{"--fullscreen", "--windowed"}, {}},
+	    {{"--resizable"}, {{"resizable", "true"}}},
+	    {{"--resizable", "--no-resizable"}, {}},
+	    {{"--potonly"}, {{"force_no_npot_textures", "true"}}},
+	    // Both texture options clear the 16-bit switch; nothing sets it.
+	    {{"--textures16"}, {}},
+	    {{"--textures32"}, {}},
+	    {{"--debug"}, {{"debug", "true"}}},
+	    {{"--debug", "--no-debug"}, {}},
+	    {{"--fps"}, {{"show_fps", "true"}}},
+	    {{"--fps", "--no-fps"}, {}},
+	    {{"--no-send-stats"}, {{"send_stats", "false"}}},
+	    {{"--no-send-stats", "--send-stats"}, {}},
+	    {{"--no-joystick"}, {{"use_joystick", "false"}}},
+	    {{"--no-joystick", "--joystick"}, {}},
+	    {{"--relay"}, {{"relay", "true"}}},
+	    {{"--failing-tests"}, {{"run_failing_tests", "true"}}},
+	    {{"--level-path=levels"}, {{"level_path", "levels/"}}},
+	    {{"--level-path=levels/"}, {{"level_path", "levels//"}}},
+	    {{"--level-path="}, {{"level_path", "/"}}},
 	    {{"--config-path=cfg"},
-	     [] { return std::string(preferences::save_file_path()) == "cfg/save.cfg"; },
-	     "config path"},
-	    {{"--set-fps=30"}, [] { return preferences::frame_time_millis() == 33; }, "fps 30"},
-	    {{"--widescreen"},
-	     [] { return preferences::window_width() == 1066 && preferences::view_width() == 1066; },
-	     "widescreen"},
-	    {{"--native"},
-	     [] {
-		     return preferences::view_width() == 1600 && preferences::view_height() == 1200 &&
-		            preferences::double_scale_flag() == -2;
-	     },
-	     "native"},
-	    {{"--native", "--bigscreen"},
-	     [] {
-		     return preferences::view_width() == 800 && preferences::view_height() == 600 &&
-		            preferences::double_scale_flag() == -2;
-	     },
-	     "bigscreen keeps the word"},
+	     {{"user_data_path", "cfg/"}, {"save_file_path", "cfg/save.cfg"}, {"auto_save_file_path", "cfg/autosave.cfg"}}},
+	    {{"--set-fps=30"}, {{"frame_time_millis", "33"}}},
+	    {{"--set-fps=7"}, {{"frame_time_millis", "142"}}},
+	    {{"--widescreen"}, {{"window_width", "1066"}, {"view_width", "1066"}}},
+	    {{"--native"}, {{"view_width", "1600"}, {"view_height", "1200"}, {"double_scale_flag", "-2"}}},
+	    // The word is not recomputed although view and window are equal again.
+	    {{"--native", "--bigscreen"}, {{"double_scale_flag", "-2"}}},
+	    {{"--native", "--widescreen"},
+	     {{"window_width", "1066"}, {"view_width", "2133"}, {"view_height", "1200"}, {"double_scale_flag", "-2"}}},
 	    {{"--native", "--lowmachineos4"},
-	     [] {
-		     return preferences::window_width() == 640 && preferences::window_height() == 480 &&
-		            preferences::view_width() == 640 && preferences::view_height() == 480 &&
-		            preferences::double_scale_flag() == -1 && preferences::frame_time_millis() == 16 &&
-		            preferences::force_no_npot_textures();
-	     },
-	     "low machine"},
-	    {{"--highmachineos4"},
-	     [] {
-		     return preferences::window_width() == 1024 && preferences::view_height() == 768 &&
-		            preferences::frame_time_millis() == 16;
-	     },
-	     "high machine"},
-	    {{"--wvgaos4"},
-	     [] {
-		     return preferences::window_height() == 600 && preferences::view_width() == 800 &&
-		            preferences::view_height() == 480 && preferences::double_scale_flag() == -1;
-	     },
-	     "wvga"},
+	     {{"force_no_npot_textures", "true"},
+	      {"frame_time_millis", "16"},
+	      {"window_width", "640"},
+	      {"window_height", "480"},
+	      {"view_width", "640"},
+	      {"view_height", "480"}}},
+	    {{"--native", "--highmachineos4"},
+	     {{"force_no_npot_textures", "true"},
+	      {"frame_time_millis", "16"},
+	      {"window_width", "1024"},
+	      {"window_height", "768"},
+	      {"view_width", "1024"},
+	      {"view_height", "768"}}},
+	    {{"--native", "--wvgaos4"},
+	     {{"force_no_npot_textures", "true"}, {"frame_time_millis", "16"}, {"view_height", "480"}}},
 	    {{"--nativeos4"},
-	     [] {
-		     return preferences::window_width() == 640 && preferences::view_width() == 1280 &&
-		            preferences::view_height() == 960 && preferences::double_scale_flag() == -2;
-	     },
-	     "native os4"},
+	     {{"force_no_npot_textures", "true"},
+	      {"frame_time_millis", "16"},
+	      {"window_width", "640"},
+	      {"window_height", "480"},
+	      {"view_width", "1280"},
+	      {"view_height", "960"},
+	      {"double_scale_flag", "-2"}}},
+	    // A later argument overrides an earlier one.
+	    {{"--set-fps=30", "--highmachineos4", "--set-fps=50"},
+	     {{"force_no_npot_textures", "true"},
+	      {"frame_time_millis", "20"},
+	      {"window_width", "1024"},
+	      {"window_height", "768"},
+	      {"view_width", "1024"},
+	      {"view_height", "768"}}},
 	};
 	for (const option_case& c : cases) {
-		preferences::reset_to_defaults();
+		std::string what;
 		for (const std::string& arg : c.args) {
-			EXPECT_TRUE(preferences::parse_arg(arg.c_str())) << c.what << ": " << arg;
+			what += arg + " ";
 		}
-		EXPECT_TRUE(c.check()) << c.what;
+		SCOPED_TRACE(what);
+		preferences::reset_to_defaults();
+		snapshot expected = store_snapshot();
+		for (const auto& change : c.changed) {
+			ASSERT_EQ(1u, expected.count(change.first)) << change.first;
+			expected[change.first] = change.second;
+		}
+		testing::internal::CaptureStderr();
+		for (const std::string& arg : c.args) {
+			EXPECT_TRUE(preferences::parse_arg(arg.c_str())) << arg;
+		}
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(expected, store_snapshot());
 	}
+}
+
+TEST_F(PreferencesTest, EveryOptionOfTheTableIsRecognised)
+{
+	// The 34 options; a row missing from the parser would make it refuse one.
+	const char* const options[] = {
+	    "--level-path=x", "--show-hitboxes", "--show-controls", "--scale",        "--no-sound",
+	    "--no-music",     "--sound",         "--music",         "--fullscreen",   "--windowed",
+	    "--resizable",    "--no-resizable",  "--widescreen",    "--bigscreen",    "--potonly",
+	    "--textures16",   "--textures32",    "--debug",         "--no-debug",     "--lowmachineos4",
+	    "--highmachineos4", "--wvgaos4",     "--native",        "--nativeos4",    "--fps",
+	    "--no-fps",       "--set-fps=60",    "--config-path=x", "--send-stats",   "--no-send-stats",
+	    "--joystick",     "--no-joystick",   "--relay",         "--failing-tests",
+	};
+	EXPECT_EQ(34u, sizeof(options) / sizeof(options[0]));
+	testing::internal::CaptureStderr();
+	for (const char* option : options) {
+		EXPECT_TRUE(preferences::parse_arg(option)) << option;
+		// Anything after an option that takes no value makes it unknown.
+		if (std::strchr(option, '=') == nullptr) {
+			EXPECT_FALSE(preferences::parse_arg((std::string(option) + "=yes").c_str())) << option;
+			EXPECT_FALSE(preferences::parse_arg((std::string(option) + " ").c_str())) << option;
+		}
+	}
+	testing::internal::GetCapturedStderr();
 }
 
 TEST_F(PreferencesTest, UnrecognisedArgumentsLeaveTheStoreAlone)
@@ -274,13 +355,19 @@ TEST_F(PreferencesTest, UnrecognisedArgumentsLeaveTheStoreAlone)
 	EXPECT_STREQ("userdata/", preferences::user_data_path());
 }
 
-TEST_F(PreferencesTest, SetFpsReportsTheFrameTimeAndRejectsNonIntegers)
+TEST_F(PreferencesTest, SetFpsReportsTheFrameTimeAndRefusesOtherValues)
 {
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(preferences::parse_arg("--set-fps=30"));
 	EXPECT_EQ("FPS: 30 = 33ms/frame\n", testing::internal::GetCapturedStderr());
-	EXPECT_THROW(preferences::parse_arg("--set-fps=fast"), boost::bad_lexical_cast);
-	EXPECT_THROW(preferences::parse_arg("--set-fps=30x"), boost::bad_lexical_cast);
+	// A rate that is no positive whole number is refused like an unknown
+	// argument, silently and without touching the frame time.
+	testing::internal::CaptureStderr();
+	for (const char* arg : {"--set-fps=fast", "--set-fps=30x", "--set-fps=0", "--set-fps=-5", "--set-fps= 30",
+	                        "--set-fps=2.5", "--set-fps=99999999999"}) {
+		EXPECT_FALSE(preferences::parse_arg(arg)) << arg;
+	}
+	EXPECT_EQ("", testing::internal::GetCapturedStderr());
 	EXPECT_EQ(33, preferences::frame_time_millis());
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
+#include "game/sound_internal.hpp"
 #include "tests/game/support/sound_fixture.hpp"
 
 namespace {
@@ -23,7 +24,19 @@ protected:
 		ASSERT_TRUE(wait_until([] { return Mix_PlayingMusic() && Mix_FadingMusic() == MIX_NO_FADING; }, fade_wait_ms));
 	}
 
-	static bool current_is(const std::string& name) { return sound::current_music() == name; }
+	// One frame of the main thread's sound work, then whether the track is current.
+	static bool current_is(const std::string& name)
+	{
+		sound::process();
+		return sound::current_music() == name;
+	}
+
+	// One frame, then whether the mixer plays nothing and no stream is kept.
+	static bool silent()
+	{
+		sound::process();
+		return !Mix_PlayingMusic() && sound::internal::get().playing_music == nullptr;
+	}
 };
 
 TEST_F(MusicTest, TheSameTrackIsNotRestarted)
@@ -46,6 +59,58 @@ TEST_F(MusicTest, AnotherTrackFadesTheOldOneOutFirst)
 	EXPECT_EQ("b.wav", sound::next_music());
 	ASSERT_TRUE(wait_until([] { return current_is("b.wav"); }, fade_wait_ms));
 	EXPECT_EQ("", sound::next_music());
+	EXPECT_TRUE(Mix_PlayingMusic());
+}
+
+TEST_F(MusicTest, TheFinishedHookLeavesStartingTheNextTrackToTheMainThread)
+{
+	open();
+	start_steady("a.wav");
+	sound::play_music("b.wav");
+	// The fade-out ends on the audio thread; nothing more happens there.
+	ASSERT_TRUE(wait_until([] { return !Mix_PlayingMusic(); }, fade_wait_ms));
+	SDL_Delay(200);
+	EXPECT_FALSE(Mix_PlayingMusic());
+	EXPECT_EQ("a.wav", sound::current_music());
+	EXPECT_EQ("b.wav", sound::next_music());
+	// The main thread's next frame starts it, fading in and looping.
+	sound::process();
+	EXPECT_EQ("b.wav", sound::current_music());
+	EXPECT_EQ("", sound::next_music());
+	EXPECT_TRUE(Mix_PlayingMusic());
+	EXPECT_EQ(MIX_FADING_IN, Mix_FadingMusic());
+	// Later frames change nothing while the track plays.
+	sound::process();
+	EXPECT_EQ("b.wav", sound::current_music());
+	EXPECT_EQ(MIX_FADING_IN, Mix_FadingMusic());
+}
+
+TEST_F(MusicTest, AFinishNotedBeforeAPlayOnceIsVoid)
+{
+	open();
+	start_steady("a.wav");
+	sound::play_music("b.wav");
+	ASSERT_TRUE(wait_until([] { return !Mix_PlayingMusic(); }, fade_wait_ms));
+	// The one-time track starts before the main thread handled the finish.
+	sound::play_music_once("once.wav");
+	EXPECT_EQ("b.wav", sound::next_music());
+	sound::process();
+	EXPECT_EQ("once.wav", sound::current_music());
+	EXPECT_TRUE(Mix_PlayingMusic());
+	EXPECT_EQ("b.wav", sound::next_music());
+	ASSERT_TRUE(wait_until([] { return current_is("b.wav"); }, fade_wait_ms));
+}
+
+TEST_F(MusicTest, ARequestBeforeTheFinishIsHandledStartsOnTheNextFrame)
+{
+	open();
+	start_steady("a.wav");
+	sound::play_music("");
+	ASSERT_TRUE(wait_until([] { return !Mix_PlayingMusic(); }, fade_wait_ms));
+	sound::play_music("c.wav");
+	EXPECT_EQ("c.wav", sound::next_music());
+	sound::process();
+	EXPECT_EQ("c.wav", sound::current_music());
 	EXPECT_TRUE(Mix_PlayingMusic());
 }
 
@@ -77,7 +142,7 @@ TEST_F(MusicTest, AnEmptyNameFadesToSilence)
 	start_steady("a.wav");
 	sound::play_music("");
 	EXPECT_EQ(MIX_FADING_OUT, Mix_FadingMusic());
-	ASSERT_TRUE(wait_until([] { return !Mix_PlayingMusic(); }, fade_wait_ms));
+	ASSERT_TRUE(wait_until(silent, fade_wait_ms));
 	EXPECT_EQ("a.wav", sound::current_music());
 	// The faded track still counts as current ...
 	sound::play_music("a.wav");
@@ -139,7 +204,12 @@ TEST_F(MusicTest, PlayOnceWithAnEmptyNameStopsAndWaits)
 	EXPECT_FALSE(Mix_PlayingMusic());
 	EXPECT_EQ("a.wav", sound::next_music());
 	// The queued track does not start by itself ...
-	EXPECT_FALSE(wait_until([] { return Mix_PlayingMusic() != 0; }, 700));
+	EXPECT_FALSE(wait_until(
+	    [] {
+		    sound::process();
+		    return Mix_PlayingMusic() != 0;
+	    },
+	    700));
 	// ... and the next request starts its track at once.
 	sound::play_music("b.wav");
 	EXPECT_EQ("b.wav", sound::current_music());

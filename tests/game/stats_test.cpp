@@ -116,17 +116,26 @@ TEST(StatsRecordTest, RoundTripsKeepTheKindAndWhatTheReaderTakes)
 	EXPECT_EQ(point(0, 0), c.location());
 }
 
-TEST(StatsRecordTest, CustomKeysThatAreNoAttributeNamesStillWriteReadableMarkup)
+TEST(StatsRecordTest, OnlyKeysThatCanBeAttributeNamesAreWritten)
 {
 	const struct {
 		const char* key;
-		const char* attribute;
-	} cases[] = {{"coins", "coins"}, {"", "_"}, {"two words", "two_words"}, {"a=b]", "a_b_"}, {"x_1", "x_1"}};
+		bool writable;
+	} cases[] = {
+	    {"coins", true}, {"x_1", true}, {"2nd", true},        {"_", true},       {"", false},
+	    {"pos", false},  {"two words", false}, {"a=b]", false}, {"k\"", false}, {"caf\xc3\xa9", false},
+	};
 	for (const auto& c : cases) {
+		EXPECT_EQ(c.writable, stats::custom_record::writable_key(c.key)) << "'" << c.key << "'";
 		const stats::custom_record r(c.key, "v", point(1, 1));
+		// Whatever the key, the node's text is markup that reads back.
 		const std::string text = zml::output(r.write());
 		const zml::node_ptr node = zml::parse_zml(text);
-		EXPECT_EQ("v", node->attr(c.attribute).str()) << "key '" << c.key << "': " << text;
+		attributes expected = {{"pos", "1,1"}};
+		if (c.writable) {
+			expected[c.key] = "v";
+		}
+		EXPECT_EQ(expected, attributes_of(node)) << "key '" << c.key << "': " << text;
 	}
 }
 

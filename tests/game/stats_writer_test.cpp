@@ -3,7 +3,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -174,6 +176,41 @@ TEST_F(StatsWriterTest, FlushWakesTheWriterAndShutDownWritesTheRest)
 	EXPECT_TRUE(stats::internal::take_pending_records().empty());
 }
 
+TEST_F(StatsWriterTest, CustomRecordsWithUnwritableKeysAreRefused)
+{
+	const auto custom = [](const char* key) {
+		return stats::record_ptr(new stats::custom_record(key, "5", point(1, 2)));
+	};
+	for (const char* key : {"two words", "", "pos", "a]b"}) {
+		testing::internal::CaptureStderr();
+		stats::add_record("a.cfg", custom(key));
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(0u, err.find("ERROR: STATS RECORD REFUSED: KEY '" + std::string(key) + "'")) << err;
+	}
+	stats::add_record("a.cfg", custom("coins"));
+	stats::flush_pending(stats::internal::take_pending_records());
+	EXPECT_EQ((std::vector<std::string>{"custom"}), file_records("a.cfg"));
+	EXPECT_EQ("[custom]\ncoins=\"5\"\npos=\"1,2\"\n[/custom]\n\n", dir_->read("userdata/stats/a.cfg"));
+}
+
+TEST_F(StatsWriterTest, AFileIsItsOldTextFollowedByTheMarkupOfEachNewRecord)
+{
+	// The old text is kept byte for byte, even where it is not the writer's form.
+	const std::string old_text = "# kept\n[quit]\n\tpos=\"0,0\"\n[/quit]\n";
+	dir_->write("userdata/stats/a.cfg", old_text);
+	stats::flush_pending({{"a.cfg", {die(1, -2), load(30)}}, {"b.cfg", {quit(5, 6)}}});
+	EXPECT_EQ(old_text + "[die]\npos=\"1,-2\"\n[/die]\n\n[load]\nms=\"30\"\n[/load]\n\n",
+	          dir_->read("userdata/stats/a.cfg"));
+	EXPECT_EQ("[quit]\npos=\"5,6\"\n[/quit]\n\n", dir_->read("userdata/stats/b.cfg"));
+	// No temporary file is left beside the statistics files.
+	std::vector<std::string> files;
+	for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/userdata/stats")) {
+		files.push_back(entry.path().filename().string());
+	}
+	std::sort(files.begin(), files.end());
+	EXPECT_EQ((std::vector<std::string>{"a.cfg", "b.cfg"}), files);
+}
+
 TEST_F(StatsWriterTest, AddingARecordDoesNotWakeAWaitingWriter)
 {
 	stats::manager writer;
@@ -225,6 +262,26 @@ TEST_F(StatsWriterTest, RecordsFromManyThreadsAreAllWrittenOnce)
 		total += file_records("level" + boost::lexical_cast<std::string>(level) + ".cfg").size();
 	}
 	EXPECT_EQ(static_cast<std::size_t>(producers * per_producer), total);
+
+	// Each record is in its level's file exactly once, and each producer's
+	// records of one level keep the order they were added in.
+	for (int level = 0; level != 3; ++level) {
+		const std::string name = "level" + boost::lexical_cast<std::string>(level) + ".cfg";
+		const zml::node_ptr doc = zml::parse_zml("[stats]\n" + dir_->read("userdata/stats/" + name) + "[/stats]\n");
+		std::vector<std::vector<int>> seen(producers);
+		for (const zml::node_ptr& child : doc->children()) {
+			const point p(child->attr("pos").str());
+			ASSERT_TRUE(p.x >= 0 && p.x < producers) << name << ": " << child->attr("pos").str();
+			seen[p.x].push_back(p.y);
+		}
+		for (int p = 0; p != producers; ++p) {
+			std::vector<int> expected;
+			for (int n = level; n < per_producer; n += 3) {
+				expected.push_back(n);
+			}
+			EXPECT_EQ(expected, seen[p]) << name << ", producer " << p;
+		}
+	}
 }
 
 } // namespace

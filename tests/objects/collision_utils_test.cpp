@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "support/objects_test_support.hpp"
 
 using objects_test::make_frame;
@@ -360,6 +360,13 @@ TEST(collision, solid_dimension_names)
 	EXPECT_EQ(get_solid_dimension_id("collision_test_a"), a);
 	EXPECT_EQ(get_solid_dimension_key(b), "collision_test_b");
 	EXPECT_EQ(get_num_solid_dimensions(), before + 2);
+	const struct {
+		int id;
+		std::uint32_t bit;
+	} bits[] = {{0, 1u}, {5, 32u}, {31, 0x80000000u}, {32, 0u}, {40, 0u}, {-1, 0u}};
+	for (const auto& b : bits) {
+		EXPECT_EQ(solid_dimension_bit(b.id), b.bit) << b.id;
+	}
 	EXPECT_DEATH(get_solid_dimension_key(before + 2),
 	             "ASSERT INDEX INTO VECTOR FAILED: id indexes solid_dimension_ids");
 }

@@ -6,7 +6,7 @@
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/solid_map.hpp"
 #include "support/objects_test_support.hpp"
 

@@ -7,7 +7,7 @@
 #include "game/preferences.hpp"
 #include "graphics/blit_queue.hpp"
 #include "graphics/surface_palette.hpp"
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/collision_utils.hpp"
 #include "support/objects_test_support.hpp"
 #include "tests/graphics/support/gl_window.hpp"
@@ -239,6 +239,28 @@ TEST_F(frame_gl, image_as_solid_shape)
 	EXPECT_TRUE(f->solid()->solid_at(6, 3));
 	EXPECT_FALSE(f->solid()->solid_at(7, 3));
 	EXPECT_TRUE(f->solid()->solid_at(7, 4));
+
+	// A picture table may name a picture larger than the image: it cannot be
+	// the solid shape.
+	boost::shared_ptr<frame> packed = make_frame(
+	    {{"id", "packed"}, {"image", image}, {"rect", "0,0,5,5"}, {"frame_info", "1,1,1,1,0,0,4,4"}});
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(packed->set_image_as_solid(), frame::error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("'packed'"), std::string::npos);
+
+	// Image masks from "solid" children must lie inside their image.
+	for (const char* outside : {"0,0,4,3", "2,2,5,5", "-1,0,2,2"}) {
+		zml::node_ptr bad = objects_test::make_node("animation", {{"id", "walk"}});
+		bad->add_child(objects_test::make_node("solid", {{"image", image}, {"area", outside}}));
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(solid_info::create(bad), frame::error) << outside;
+		const std::string message = testing::internal::GetCapturedStderr();
+		EXPECT_NE(message.find("'walk'"), std::string::npos) << message;
+		EXPECT_NE(message.find(image), std::string::npos) << message;
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(solid_map::create_object_solid_map_from_image(bad->get_child("solid")), frame::error);
+		testing::internal::GetCapturedStderr();
+	}
 
 	// Image masks from "solid" children.
 	zml::node_ptr node = objects_test::make_node("animation", {});

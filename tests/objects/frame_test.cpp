@@ -7,6 +7,7 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
+#include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "support/objects_test_support.hpp"
 
@@ -255,6 +256,8 @@ TEST(frame, bad_tables_are_rejected)
 	    {"margins that do not add up", {{"rect", "0,0,1,1"}, {"frame_info", "1,0,0,0,0,0,0,0"}}},
 	    {"negative margins", {{"rect", "0,0,1,1"}, {"frame_info", "-2,-2,0,0,0,0,4,4"}}},
 	    {"no pictures", {{"frames", "0"}}},
+	    {"pictures shown for no time", {{"duration", "0"}}},
+	    {"unreadable duration", {{"duration", "abc"}}},
 	    {"negative picture count", {{"frames", "-3"}}},
 	};
 	for (const auto& c : cases) {
@@ -263,6 +266,14 @@ TEST(frame, bad_tables_are_rejected)
 		EXPECT_THROW(make_frame(c.attrs), frame::error);
 		EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 	}
+
+	// Data errors name the animation.
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(make_frame({{"id", "jump"}, {"frames", "-1"}}), frame::error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("'jump'"), std::string::npos);
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(make_frame({{"id", "jump"}, {"duration", "0"}}), frame::error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("'jump'"), std::string::npos);
 
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"pivot_hand", "1,2,3"}}), frame::error);
@@ -302,7 +313,7 @@ TEST(frame, picture_index_over_time)
 	     {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
 	     40,
 	     {{0, 4, 3}, {20, 24, 0}, {25, 29, 1}, {35, 39, 3}, {40, 80, 3}}},
-	    {"no duration", {{"frames", "4"}, {"duration", "0"}}, 0, {{0, 50, 0}}},
+	    {"no duration", {{"frames", "4"}}, -4, {{0, 50, 0}}},
 	    {"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
 	};
 	for (const auto& c : cases) {
@@ -315,6 +326,39 @@ TEST(frame, picture_index_over_time)
 			}
 		}
 	}
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(frame, palette_ids_without_a_mask_bit_are_never_chosen)
+{
+	// Palette ids count up from 0 by first request: make one of 32 or more.
+	testing::internal::CaptureStderr();
+	int id = -1;
+	for (int i = 0; id < 32; ++i) {
+		id = get_palette_id("frame_test_palette_" + std::to_string(i));
+	}
+	const int small = get_palette_id("frame_test_palette_0");
+	testing::internal::GetCapturedStderr();
+	GTEST_ASSERT_GE(id, 32);
+	GTEST_ASSERT_LT(small, 32);
+
+	boost::shared_ptr<frame> high = make_frame({{"palettes", "frame_test_palette_" + std::to_string(id)}});
+	EXPECT_EQ(high->palettes(), std::vector<int>{id});
+	testing::internal::CaptureStderr();
+	frame::set_color_palette(0xFFFFFFFFu);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(high->current_palette(), -1);
+
+	testing::internal::CaptureStderr();
+	boost::shared_ptr<frame> low = make_frame({{"palettes", "frame_test_palette_0"}});
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(low->current_palette(), small);
+	frame::set_color_palette(0);
+	EXPECT_EQ(low->current_palette(), -1);
 }
 
 } // namespace

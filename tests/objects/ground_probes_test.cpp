@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/collision_utils.hpp"
 
 namespace

@@ -1,7 +1,9 @@
 // Tests of collision-area events: which pairs of objects hear them, in which order, with which argument.
+#include <memory>
+
 #include <gtest/gtest.h>
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
 #include "objects/user_collision_callable.hpp"
@@ -160,8 +162,11 @@ TEST(user_collision, event_argument)
 {
 	test_object_ptr a = collider(attacker_frame(), 0, 0);
 	test_object_ptr b = collider(victim_frame(), 0, 0);
-	const std::string area = "attack", other = "body";
-	boost::intrusive_ptr<user_collision_callable> arg(new user_collision_callable(a, b, area, other));
+	// The names are the callable's own: the strings it was made from may go.
+	std::unique_ptr<std::string> area(new std::string("attack")), other(new std::string("body"));
+	boost::intrusive_ptr<user_collision_callable> arg(new user_collision_callable(a, b, *area, *other));
+	area.reset();
+	other.reset();
 	EXPECT_EQ(arg->query_value("collide_with").as_callable(), b.get());
 	EXPECT_EQ(arg->query_value("area").as_string(), "attack");
 	EXPECT_EQ(arg->query_value("collide_with_area").as_string(), "body");

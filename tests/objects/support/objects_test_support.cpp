@@ -101,7 +101,7 @@ variant test_object::get_value(const std::string& key) const
 
 } // namespace objects_test
 
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 
 void objects_test::test_object::start_cycle()
 {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "level/light.hpp"
+#include "objects/light_interface.hpp"
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"

@@ -1,4 +1,5 @@
-// The interface of a current: something an object emits that pushes other objects about.
+// The narrow interface of a current (its class belongs to the level effects): something an object
+// emits that pushes other objects about.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>

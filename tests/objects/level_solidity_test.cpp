@@ -1,5 +1,5 @@
 // Tests of the level's solidity grids: pixel writes, damage rule, whole cells, rectangles and queries.
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 
 #include <gtest/gtest.h>
 

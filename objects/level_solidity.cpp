@@ -1,5 +1,5 @@
 // Filling a level's solid and standable grids and answering pixel, rectangle and object-outline queries.
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 
 #include "objects/frame.hpp"
 

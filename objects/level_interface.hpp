@@ -1,4 +1,5 @@
-// The level being played: its solidity grids and solidity queries, its objects, and the current-level record.
+// The narrow interface of the level that objects and collisions use: the current-level record, the
+// level's objects, and its two solidity grids with their queries. The level's own code fills in the rest.
 #pragma once
 
 #include <string>

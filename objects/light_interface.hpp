@@ -1,4 +1,4 @@
-// The interface of a light source carried by an object.
+// The narrow interface of a light source carried by an object (its class belongs to the level effects).
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>

@@ -1,5 +1,5 @@
 // The current-level record and a level's list of objects.
-#include "level/level.hpp"
+#include "objects/level_interface.hpp"
 
 #include <algorithm>
 
