@@ -1,5 +1,7 @@
 // Higher-order list and map built-ins: choose, sort, filter, find, transform, map, mapping and sum.
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "formula/formula_builtins_internal.hpp"
 #include "formula/formula_callable_utils.hpp"

@@ -1,6 +1,8 @@
 // Shape built-ins (flatten, shuffle, keys, values, slice, split, size, head, range), string and type
 // built-ins, and colours.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

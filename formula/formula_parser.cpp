@@ -21,7 +21,7 @@ using formula_tokenizer::token;
 using internal::token_iterator;
 
 // Per thread, like the call stack: loader threads compile formulas beside the main thread.
-bool folding_mark = false;
+thread_local bool folding_mark = false;
 thread_local int static_evaluation_depth = 0;
 
 // The variables of a constant fold: any read means the expression is not constant.

@@ -10,9 +10,9 @@ function(quillby_bench_test module)
   foreach(name IN LISTS ARGN)
     string(REPLACE " " "." test_name "bench_${name}")
     add_test(NAME ${test_name}
-      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> "-DARG=--benchmarks=${name}"
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=${name}"
               "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
-              -P ${CMAKE_SOURCE_DIR}/tests/expect_output.cmake
+              -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
       WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
     set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
   endforeach()
@@ -33,15 +33,15 @@ function(quillby_utility_test module name expect)
     return()
   endif()
   add_test(NAME utility_${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DARGS=--utility=${name}
-            "-DEXPECT=${expect}" -P ${CMAKE_SOURCE_DIR}/tests/expect_output.cmake
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} -DARGS=--utility=${name}
+            "-DEXPECT=${expect}" -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
 quillby_utility_test(graphics generate_scaling_code "PixelUnion pu;")
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
-# quillby_program_test(<name> <check variables for tests/game/program_run.cmake>...)
+# quillby_program_test(<name> <check variables for tests/run_program.cmake>...)
 function(quillby_program_test name)
   if(NOT TARGET quillby OR NOT "game" IN_LIST QUILLBY_MODULES)
     return()
@@ -53,7 +53,7 @@ function(quillby_program_test name)
   add_test(NAME program_${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby> -DXVFB=${QUILLBY_XVFB}
             -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} ${defines}
-            -P ${CMAKE_SOURCE_DIR}/tests/game/program_run.cmake)
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake)
   set_tests_properties(program_${name} PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -105,7 +105,7 @@ const fixed_point fixed_points[] = {
     {"x*(a*b where a=2,b=1) where x=5", against::nothing, read_as::integer, 10},
     {"char.strength * ability where ability=3", against::party, read_as::integer, 45},
     {"'abcd' = 'abcd'", against::party, read_as::truth, 1},
-    {"'abcd' = 'acd'", against::party, read_as::truth, 1},
+    {"'abcd' = 'acd'", against::party, read_as::truth, 0},
 };
 
 int evaluate_point(const fixed_point& point, const mock_char& c, const mock_party& p)

@@ -2,6 +2,7 @@
 // extreme-argument mends.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,11 @@ const formula_case shape_cases[] = {
     {"size({'a' -> 1, 'b' -> 2})", "2"},
     {"size(mapping())", "1"},
     {"head([4, 5])", "4"},
+    // an object counts as a list holding only itself
+    {"query(head(mapping('a', 7)), 'a')", "7"},
+    {"query(flatten(mapping('a', 7))[0], 'a')", "7"},
+    {"size(flatten(mapping('a', 7)))", "1"},
+    {"size(slice(mapping(), 0, 1))", "1"},
     {"range(3)", "[0,1,2]"},
     {"range(2, 5)", "[2,3,4]"},
     {"range(5, 2)", "[5,4,3]"},
@@ -218,6 +224,9 @@ const formula_case string_cases[] = {
     // no formula text of their own: these read back as what they are
     {"str(def(x) x)", "'(function)'"},
     {"str(deserialize('1f'))", "~deserialize('1f')~"},
+    {"str(deserialize('0x10'))", "~deserialize('10')~"},
+    {"str(deserialize(' 10 and more'))", "~deserialize('10')~"},
+    {"str(deserialize('none'))", "~deserialize('0')~"},
     {"strstr('abcd', 'bc')", "1"},
     {"strstr('abcd', 'x')", "0"},
     {"strstr('abcd', '')", "1"},
@@ -345,6 +354,142 @@ TEST(builtin_scopes, element_members_shadow_the_caller)
 			EXPECT_EQ(text_of(result), c.expected) << c.text;
 		}
 	}
+}
+
+// Values of the wrong kind end the program with the value layer's type error.
+struct kind_error_case {
+	const char* text;
+	const char* message; // a regular expression over standard error
+};
+
+class builtin_kind_errors : public ::testing::TestWithParam<kind_error_case>
+{
+};
+
+TEST_P(builtin_kind_errors, end_the_program_with_a_type_error)
+{
+	const kind_error_case& c = GetParam();
+	EXPECT_EXIT(formula(zml::value(c.text)).execute(), ::testing::ExitedWithCode(1), c.message) << c.text;
+}
+
+const kind_error_case kind_error_cases[] = {
+    {"integer('x')", "expected int but found string"},
+    {"abs([1])", "expected int but found list"},
+    {"sin('a')", "expected decimal but found string"},
+    {"angle(0, 0, 'a', 0)", "expected int but found string"},
+    {"orbit(0, 0, 0, [1])", "expected decimal but found list"},
+    {"mod(1, 'a')", "expected int but found string"},
+    {"rgb(1, 'a', 3)", "expected int but found string"},
+    {"transition(5, 0, 'a', 10, 100)", "expected int but found string"},
+    {"color_transition(5, 0, 0, 10, 'x')", "expected int but found string"},
+    {"query(5, 'a')", "expected object but found int"},
+    {"query(mapping(), 5)", "expected string but found int"},
+    {"dir(5)", "expected object but found int"},
+    {"size('abc')", "expected a list or a map but found string"},
+    {"flatten(5)", "expected a list or a map but found int"},
+    {"head([])", "invalid index"},
+    {"head(null())", "expected list but found null"},
+    {"keys([1])", "expected map but found list"},
+    {"values(5)", "expected map but found int"},
+    {"slice({'a' -> 1}, 0, 1)", "expected list but found map"},
+    {"shuffle({'a' -> 1})", "expected list but found map"},
+    {"filter({'a' -> 1}, 1)", "expected list but found map"},
+    {"map({'a' -> 1}, 'k', 1)", "expected list but found map"},
+    {"sort('ab')", "expected a list or a map but found string"},
+    {"filter([1], 5, 1)", "expected string but found int"},
+    {"mapping(1, 2)", "expected string but found int"},
+    {"split(5)", "expected string but found int"},
+    {"split('a', 5)", "expected string but found int"},
+    {"strstr(1, 'a')", "expected string but found int"},
+    {"strstr('a', 1)", "expected string but found int"},
+    {"list_str(5)", "expected string but found int"},
+    {"deserialize(16)", "expected string but found int"},
+    {"switch(1.0, 'a', 1)", "type error"},
+};
+INSTANTIATE_TEST_SUITE_P(table, builtin_kind_errors, ::testing::ValuesIn(kind_error_cases));
+
+// A callable that logs every name a formula reads, to show which arguments a
+// built-in evaluates and in what order.
+class reading_log : public game_logic::formula_callable
+{
+  public:
+	explicit reading_log(const std::map<std::string, variant>& values, bool has_self = false)
+	    : formula_callable(has_self), values_(values)
+	{
+	}
+	variant get_value(const std::string& key) const override
+	{
+		log_ += (log_.empty() ? "" : ",") + key;
+		const auto i = values_.find(key);
+		return i == values_.end() ? variant() : i->second;
+	}
+	std::string log_taken() const
+	{
+		std::string result;
+		result.swap(log_);
+		return result;
+	}
+
+  private:
+	std::map<std::string, variant> values_;
+	mutable std::string log_;
+};
+
+TEST(builtin_arguments, are_evaluated_in_order_and_only_when_needed)
+{
+	const std::map<std::string, variant> values{
+	    {"x5", variant(5)},   {"x11", variant(11)}, {"x15", variant(15)}, {"t0", variant(0)},
+	    {"t10", variant(10)}, {"t20", variant(20)}, {"c0", variant(0)},   {"c1", variant(10000)},
+	    {"c2", variant(30000)}, {"one", variant(1)}, {"zero", variant(0)}, {"k", variant("k")},
+	    {"none", variant()},  {"two", variant(2)},  {"three", variant(3)}, {"lim", variant(1)},
+	};
+	reading_log* scope = new reading_log(values);
+	const variant holder(scope);
+	const struct {
+		const char* text;
+		const char* reads;
+	} cases[] = {
+	    {"transition(x11, t0, v0, t10, v1)", "x11,t0,t10"},
+	    {"transition(x5, t0, v0, t10, v1)", "x5,t0,t10,v0,v1"},
+	    {"transition(x5, t0, v0, x5, v1)", "x5,t0,x5,v0,v1"},
+	    {"color_transition(x15, t0, c0, t10, c1, t20, c2)", "x15,t0,t10,t20,c1,c2"},
+	    {"color_transition(x5, t0, c0, t10, c1, t20, c2)", "x5,t0,t10,c0,c1"},
+	    {"color_transition(x15, t0, c0, t10, c1, t20)", "x15,t0,t10,t20,c1"},
+	    {"if(one, a, b)", "one,a"},
+	    {"if(zero, a, b)", "zero,b"},
+	    {"switch(three, one, a, three, b, three, c)", "three,one,three,b"},
+	    {"switch(two, one, a, three, b, other)", "two,one,three,other"},
+	    {"slice(none, b, e)", "none"},
+	    {"slice([1, 2], b, e)", "b,e"},
+	    {"find([1, 2, 3], self > lim)", "lim,lim"},
+	    {"mapping(k, one, odd)", "k,one"},
+	    {"sum([1], two)", "two"},
+	    {"range(one, two)", "one,two"},
+	    {"angle(one, two, three, zero)", "one,two,three,zero"},
+	    {"query(mapping(k, two), k)", "k,two,k"},
+	};
+	for (const auto& c : cases) {
+		formula(zml::value(c.text)).execute(*scope);
+		EXPECT_EQ(scope->log_taken(), c.reads) << c.text;
+	}
+}
+
+TEST(builtin_query, answers_self_with_the_object_when_it_has_one)
+{
+	game_logic::map_formula_callable* object = new game_logic::map_formula_callable;
+	const variant holder(object);
+	object->add("self", variant(5)).add("hp", variant(3));
+	game_logic::map_formula_callable* caller = new game_logic::map_formula_callable;
+	const variant caller_holder(caller);
+	caller->add("o", holder);
+	// A map callable has no self of its own: "self" is an ordinary name to it.
+	EXPECT_EQ(formula(zml::value("query(o, 'self')")).execute(*caller), variant(5));
+	EXPECT_EQ(formula(zml::value("query(o, 'h' + 'p')")).execute(*caller), variant(3));
+
+	reading_log* with_self = new reading_log({{"self", variant(5)}}, true);
+	caller->add("s", variant(with_self));
+	EXPECT_EQ(formula(zml::value("query(s, 'self') = s")).execute(*caller), variant(1));
+	EXPECT_EQ(with_self->log_taken(), "");
 }
 
 struct count_case {

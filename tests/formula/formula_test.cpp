@@ -30,7 +30,8 @@ void PrintTo(const language_case& c, std::ostream* os)
 	*os << c.text;
 }
 
-// Every case runs against a callable with x = 7, s = 'abc', l = [1, 2, 3] and obj.
+// Every case runs against a callable with x = 7, s = 'abc', l = [1, 2, 3] and obj (strength 15,
+// item a list of three objects whose value is their index).
 class formula_language : public ::testing::TestWithParam<language_case>
 {
   protected:
@@ -40,6 +41,13 @@ class formula_language : public ::testing::TestWithParam<language_case>
 		holder_ = variant(scope_);
 		game_logic::map_formula_callable* obj = new game_logic::map_formula_callable;
 		obj->add("strength", variant(15));
+		std::vector<variant> items;
+		for (int i = 0; i != 3; ++i) {
+			game_logic::map_formula_callable* item = new game_logic::map_formula_callable;
+			item->add("value", variant(i));
+			items.push_back(variant(item));
+		}
+		obj->add("item", variant(&items));
 		scope_->add("x", variant(7)).add("s", variant("abc")).add("obj", variant(obj));
 		std::vector<variant> l{variant(1), variant(2), variant(3)};
 		scope_->add("l", variant(&l));
@@ -71,6 +79,10 @@ const language_case grammar_cases[] = {
     {"y where y = 1, y = 2", "2"},
     {"5 where", "5"},
     {"obj.strength", "15"},
+    {"obj.item[n].value where n = 2", "2"},
+    {"obj.item[1].value + obj.item[2].value", "3"},
+    {"{'f' -> def(n) n + 1}.f(3)", "4"},
+    {"f(2).size where f = def(n) [n, n]", "2"},
     {"l.size", "3"},
     {"[].empty", "1"},
     {"l.first + l.last", "4"},
@@ -101,6 +113,12 @@ const language_case grammar_cases[] = {
     {"1.08", "1.080"},
     {"1.2345", "1.234"},
     {"010.5", "8.500"},
+    {"0.05", "0.050"},
+    {"0.5", "0.500"},
+    {"8.5 + 0.5", "9.000"},
+    {"1.5 * 3", "4.500"},
+    {"7 / 2.0", "3.500"},
+    {"2.0005", "2.000"},
     {"'a{1+1}b{2+2}c'", "'a2b4c'"},
     {"'a{b'", "'a{b'"},
     {"'x is {x}'", "'x is 7'"},
@@ -172,6 +190,17 @@ const language_case operator_cases[] = {
     {"x >= 6", "1"},
     {"(-2147483647 - 1) / (0 - 1)", "-2147483648"},
     {"m / (0 - 1) where m = -2147483647 - 1", "-2147483648"},
+    // 32-bit overflow wraps around in every operator, generic or fast path
+    {"-(-2147483647 - 1)", "-2147483648"},
+    {"-m where m = -2147483647 - 1", "-2147483648"},
+    {"(-2147483647 - 1) % (0 - 1)", "0"},
+    {"m % (0 - 1) where m = -2147483647 - 1", "0"},
+    {"2147483647 + 1", "-2147483648"},
+    {"2147483647 * 2", "-2"},
+    {"i * 2 where i = 2147483647", "-2"},
+    {"2 * i where i = 2147483647", "-2"},
+    {"i - 1 where i = -2147483647 - 1", "2147483647"},
+    {"(0 - i) - 2 where i = 2147483647", "2147483647"},
 };
 INSTANTIATE_TEST_SUITE_P(operators, formula_language, ::testing::ValuesIn(operator_cases));
 
@@ -273,7 +302,9 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"f(a) b", "unexpected tokens after function call: 'b'\n"},
 	    {"a b", "could not parse expression: 'a b'\n"},
 	    {"(f)(x)", "could not parse expression"},
-	    {"xs[1:2:3]", "more than one colon inside a slice [:]: '"},
+	    {"xs[1:2:3]", "more than one colon inside a slice [:]: '[1:2:3]'\n"},
+	    {"xs[abs(1:2)]", "mismatching brackets or parentheses inside [ ]: '[abs(1:2)]'\n"},
+	    {"n[0:1] where n = null()", "illegal usage of operator [:]'\n"},
 	    {"{1 -> 2 -> 3}", "Too many '->' operators\n"},
 	    {"def f x", "Invalid function definition\n"},
 	    {"x where 1 = 2",

@@ -1,7 +1,9 @@
 // Tests of achievements: the catalogue file, and the attained list kept in the game registry.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <set>
 
 #include "core/variant.hpp"
 #include "formula/game_registry.hpp"
@@ -9,6 +11,7 @@
 #include "game/achievements_internal.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace {
 
@@ -144,6 +147,29 @@ TEST_F(AchievementsTest, TheRegistryIsReadOnlyOnceARun)
 	game_registry::instance().set_value("achievements", variant("q"));
 	EXPECT_TRUE(achievement::attain("b"));
 	EXPECT_EQ("a,b", registry_value().as_string());
+}
+
+// The sample game's catalogue (ctest runs these tests from sample/): every
+// entry has its id, a name, a description and points, and ids are unique.
+TEST(SampleAchievementsTest, TheSampleCatalogueIsComplete)
+{
+	const std::string file = "data/achievements.cfg";
+	ASSERT_TRUE(std::ifstream(file)) << file << " not found: run the tests from sample/ (ctest does)";
+	achievements_internal::reset_caches();
+	const zml::node_ptr doc = zml::parse_zml_from_file(file);
+	std::set<std::string> ids;
+	for (const zml::node_ptr& child : doc->children()) {
+		ASSERT_EQ("achievement", child->name());
+		const std::string id = child->attr("id").str();
+		EXPECT_TRUE(ids.insert(id).second) << "id used twice: " << id;
+		const achievement_ptr a = achievement::get(id);
+		ASSERT_TRUE(a) << id;
+		EXPECT_FALSE(a->name().empty()) << id;
+		EXPECT_FALSE(a->description().empty()) << id;
+		EXPECT_GT(a->points(), 0) << id;
+	}
+	EXPECT_GE(ids.size(), 2u);
+	achievements_internal::reset_caches();
 }
 
 } // namespace

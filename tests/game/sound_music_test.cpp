@@ -2,6 +2,9 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
 #include "game/sound_internal.hpp"
@@ -269,6 +272,30 @@ TEST_F(MusicTest, ShutDownDropsTheQueueAndTheTrack)
 	sound::play_music("c.wav");
 	EXPECT_EQ("c.wav", sound::current_music());
 	EXPECT_TRUE(Mix_PlayingMusic());
+}
+
+} // namespace
+
+namespace {
+
+// The sample game's own files, made by sample/tools/make_sounds.py, load and
+// play through the module (ctest runs these tests from sample/).
+TEST_F(MusicTest, TheSampleGamesChimeAndThemePlay)
+{
+	for (const char* name : {"sounds/achievement-attained.wav", "music/theme.wav"}) {
+		std::ifstream in(start_dir_ + "/" + name, std::ios::binary);
+		ASSERT_TRUE(in) << name << " not found under " << start_dir_ << ": run the tests from sample/ (ctest does)";
+		std::ostringstream bytes;
+		bytes << in.rdbuf();
+		dir_->write(name, bytes.str());
+	}
+	open();
+	const int channel = sound::play_looped("achievement-attained.wav");
+	EXPECT_GE(channel, 0);
+	sound::play_music("theme.wav");
+	EXPECT_EQ("theme.wav", sound::current_music());
+	EXPECT_TRUE(Mix_PlayingMusic());
+	EXPECT_NE(nullptr, sound::internal::get().playing_music);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "tests/game/support/sound_fixture.hpp"
 
 #include <SDL.h>
-
+#include <unistd.h>
 
 #include "game/preferences.hpp"
 #include "game/sound_internal.hpp"
@@ -14,6 +14,8 @@ void SoundFixture::SetUp()
 	use_dummy_audio();
 	preferences::reset_to_defaults();
 	sound::internal::get() = sound::internal::state();
+	char cwd[4096];
+	start_dir_ = getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "";
 	dir_.reset(new scratch_cwd);
 	dir_->write("sounds/short.wav", wav_file(40));
 	dir_->write("sounds/long.wav", wav_file(4000));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "game/sound.hpp"
 #include "tests/game/support/services_test_support.hpp"
@@ -18,6 +19,8 @@ protected:
 	// Opens the device (the manager); tests that check the closed state skip this.
 	void open();
 
+	// The working directory the test started in (ctest starts it in sample/).
+	std::string start_dir_;
 	std::unique_ptr<scratch_cwd> dir_;
 	std::unique_ptr<sound::manager> manager_;
 };

@@ -1,6 +1,7 @@
-# Runs the real program once inside its own Xvfb server and checks what it did.
-#   PROGRAM, XVFB        the program and tests/with-xvfb.sh
-#   ARGS                 its arguments (a ;-list)
+# Runs a program once (inside its own Xvfb server when XVFB is given) and checks what it did.
+#   PROGRAM, XVFB        the program and, optionally, tests/with-xvfb.sh
+#   ARGS                 its arguments, split at blanks
+#   ARG                  instead of ARGS: one argument that may hold blanks
 #   EXIT_CODE            the exit status expected (default 0)
 #   EXPECT, NOT_EXPECT   regular expressions the combined output must / must not match
 #   STDOUT_FILE          a file standard output must equal byte for byte ("@PROGRAM@" stands for PROGRAM)
@@ -30,9 +31,17 @@ endif()
 if(DEFINED ABSENT_FILE)
   file(REMOVE "${ABSENT_FILE}")
 endif()
-separate_arguments(arg_list UNIX_COMMAND "${ARGS}")
+if(DEFINED ARG)
+  set(arg_list "${ARG}")
+else()
+  separate_arguments(arg_list UNIX_COMMAND "${ARGS}")
+endif()
+set(runner "")
+if(DEFINED XVFB)
+  set(runner "${XVFB}")
+endif()
 string(TIMESTAMP started "%s%f")
-execute_process(COMMAND "${XVFB}" "${PROGRAM}" ${arg_list}
+execute_process(COMMAND ${runner} "${PROGRAM}" ${arg_list}
   WORKING_DIRECTORY "${workdir}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(TIMESTAMP finished "%s%f")
