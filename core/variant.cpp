@@ -84,9 +84,9 @@ std::int64_t thousandths(const variant& v)
 }
 
 // Writes a string so that reading it back gives the same bytes. A text
-// already in tildes and free of apostrophes stays as it is; one holding both
-// an apostrophe and a tilde is written as quoted runs joined by '+', the
-// apostrophes in tildes and everything else in apostrophes.
+// already in tildes, with no apostrophe and no other tilde, stays as it is;
+// one holding both an apostrophe and a tilde is written as quoted runs joined
+// by '+', the apostrophes in tildes and everything else in apostrophes.
 void append_quoted(const std::string& text, std::string& out)
 {
 	const bool has_apostrophe = text.find('\'') != std::string::npos;

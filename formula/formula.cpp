@@ -130,11 +130,15 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 	std::vector<size_t> open_positions;
 	long error_pos = -1;
 	std::string error_message;
+	const size_t depth_limit = internal::bracket_depth_limit();
 	for (size_t n = 0; n != tokens.size(); ++n) {
 		const int type = tokens[n].type;
 		if (type == TK_OPEN_PAREN || type == TK_OPEN_SQUARE || type == TK_OPEN_BRACE) {
 			open_types.push_back(type);
 			open_positions.push_back(n);
+			if (open_types.size() > depth_limit) {
+				internal::report_bracket_depth();
+			}
 		} else if (type == TK_CLOSE_PAREN || type == TK_CLOSE_SQUARE || type == TK_CLOSE_BRACE) {
 			if (open_types.empty()) {
 				error_pos = static_cast<long>(n);

@@ -58,7 +58,13 @@ class formula
 	std::vector<std::string> function_args_;
 };
 
-// While on, string literals keep their raw text (levels open in the editor).
+// Script functions whose call must never be replaced by its value (creating
+// an object, for one) call this first: while a constant fold evaluates them
+// it refuses the fold; at any other time it does nothing.
+void check_non_static();
+
+// While on, string literals built on this thread keep their raw text (levels
+// open in the editor).
 void set_string_literal_mode(bool on);
 bool string_literal_mode();
 

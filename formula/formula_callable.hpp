@@ -80,4 +80,13 @@ protected:
 	bool has_self_;
 };
 
+// A counted reference to the callable when counted references own it, else
+// none. Scopes that a function value made inside them may carry past their
+// caller keep what they borrow alive this way, without ever releasing a
+// callable nobody counts (one that lives on its caller's stack).
+inline const_formula_callable_ptr hold_if_counted(const formula_callable& c)
+{
+	return c.refcount() > 0 ? const_formula_callable_ptr(&c) : const_formula_callable_ptr();
+}
+
 }  // namespace game_logic

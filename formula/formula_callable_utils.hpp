@@ -16,7 +16,8 @@ class formula_callable_with_backup : public formula_callable
 {
   public:
 	formula_callable_with_backup(const formula_callable& main, const formula_callable& backup)
-	    : formula_callable(false), main_(main), backup_(backup)
+	    : formula_callable(false), main_(main), backup_(backup), main_holder_(hold_if_counted(main)),
+	      backup_holder_(hold_if_counted(backup))
 	{
 	}
 	~formula_callable_with_backup() override;
@@ -26,6 +27,8 @@ class formula_callable_with_backup : public formula_callable
   private:
 	const formula_callable& main_;
 	const formula_callable& backup_;
+	// A function value made in this scope may outlive the caller's evaluation.
+	const_formula_callable_ptr main_holder_, backup_holder_;
 };
 
 // The members of one value in front of a borrowed backup.
@@ -33,7 +36,7 @@ class formula_variant_callable_with_backup : public formula_callable
 {
   public:
 	formula_variant_callable_with_backup(const variant& var, const formula_callable& backup)
-	    : formula_callable(false), var_(var), backup_(backup)
+	    : formula_callable(false), var_(var), backup_(backup), backup_holder_(hold_if_counted(backup))
 	{
 	}
 	~formula_variant_callable_with_backup() override;
@@ -43,6 +46,8 @@ class formula_variant_callable_with_backup : public formula_callable
   private:
 	variant var_;
 	const formula_callable& backup_;
+	// A function value made in this scope may outlive the caller's evaluation.
+	const_formula_callable_ptr backup_holder_;
 };
 
 // The argument values of one user-function call, by position.

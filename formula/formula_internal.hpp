@@ -8,6 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "formula/formula.hpp"
 #include "formula/formula_expression.hpp"
 #include "formula/formula_fwd.hpp"
 #include "formula/formula_tokenizer.hpp"
@@ -18,9 +19,6 @@ namespace game_logic
 // Thrown only inside constant folding: the expression reads something that is not constant.
 struct non_static_expression_exception {
 };
-
-// Raises non_static_expression_exception while a constant fold is evaluating.
-void check_non_static();
 
 namespace internal
 {
@@ -267,6 +265,12 @@ class unary_operator_expression : public formula_expression
 	int op_;
 	expression_ptr operand_;
 };
+
+// Every bracket level costs the parser at least one level of its depth limit:
+// a text whose brackets nest deeper than this cannot be parsed, which the
+// bracket check tells at once instead of after a costly descent.
+size_t bracket_depth_limit();
+[[noreturn]] void report_bracket_depth();
 
 // Parses tokens [first, last); never returns null; throws formula_error after its message.
 typedef std::vector<formula_tokenizer::token>::const_iterator token_iterator;

@@ -99,15 +99,10 @@ class where_variables : public formula_callable
 {
   public:
 	where_variables(const formula_callable& base, const where_bindings_ptr& bindings)
-	    : formula_callable(false), base_(base), bindings_(bindings)
+	    : formula_callable(false), base_(base), base_holder_(hold_if_counted(base)), bindings_(bindings)
 	{
-		// A function value made in the body closes over this scope and may be
-		// returned past the end of the evaluation that lent the base; counted
-		// owners keep it alive for as long (a callable nobody counts, one on a
-		// caller's stack, must never be released, so it stays borrowed).
-		if (base.refcount() > 0) {
-			base_holder_.reset(&base);
-		}
+		// base_holder_: a function value made in the body closes over this
+		// scope and may be returned past the evaluation that lent the base.
 	}
 	void get_inputs(std::vector<formula_input>* inputs) const override
 	{

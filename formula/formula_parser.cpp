@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <string_view>
 
 #include "core/random.hpp"
 #include "formula/formula.hpp"
@@ -56,8 +57,9 @@ bool is_text(const token& t, const char* text)
 
 int operator_precedence(const token& t)
 {
-	static const std::map<std::string, int> precedence = [] {
-		std::map<std::string, int> m;
+	// Looked up by the token's characters in place: parsing is on the load path.
+	static const std::map<std::string, int, std::less<>> precedence = [] {
+		std::map<std::string, int, std::less<>> m;
 		int n = 1;
 		for (const char* ops : {"->", "not", "where", "or", "and", "in", "= != < > <= >=", "+ -", "*", "/",
 		                        "%", "^", "d", "[ ( ."}) {
@@ -75,7 +77,7 @@ int operator_precedence(const token& t)
 		}
 		return m;
 	}();
-	auto i = precedence.find(t.str());
+	auto i = precedence.find(std::string_view(&*t.begin, static_cast<size_t>(t.end - t.begin)));
 	if (i == precedence.end()) {
 		std::cerr << "precedence_map.count(std::string(t.begin,t.end))\n";
 		throw formula_error();
@@ -349,6 +351,7 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	int depth = 0;
 	token_iterator call_bracket = last;
 	token_iterator op = last;
+	int op_precedence = 0; // of op, once set
 	for (token_iterator i = first; i != last; ++i) {
 		if (call_bracket != last && i + 1 == last && i->type != TK_CLOSE_PAREN) {
 			call_bracket = last;
@@ -362,8 +365,9 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 			++depth;
 		} else if (i->type == TK_OPEN_SQUARE) {
 			if (depth == 0 && i != first && (i - 1)->type != TK_OPERATOR &&
-			    (op == last || operator_precedence(*op) >= call_precedence)) {
+			    (op == last || op_precedence >= call_precedence)) {
 				op = i;
+				op_precedence = call_precedence;
 			}
 			++depth;
 		} else if (is_close(*i)) {
@@ -372,8 +376,10 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 				call_bracket = last;
 			}
 		} else if (depth == 0 && i->type == TK_OPERATOR) {
-			if (op == last || operator_precedence(*op) >= operator_precedence(*i)) {
+			const int precedence = operator_precedence(*i);
+			if (op == last || op_precedence >= precedence) {
 				op = i;
+				op_precedence = precedence;
 			}
 		}
 	}
@@ -381,7 +387,7 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	if (op != last && op->type == TK_OPEN_SQUARE) {
 		op = last;
 	}
-	if (op != last && call_bracket != last && operator_precedence(*op) >= call_precedence) {
+	if (op != last && call_bracket != last && op_precedence >= call_precedence) {
 		op = call_bracket;
 	}
 
@@ -580,17 +586,32 @@ expression_ptr fold(const expression_ptr& node)
 const int max_parse_depth = 1000;
 thread_local int parse_depth = 0;
 
+[[noreturn]] void nested_too_deeply()
+{
+	std::cerr << "formula nested more than " << max_parse_depth << " levels deep\n";
+	throw formula_error();
+}
+
 struct parse_depth_guard {
 	parse_depth_guard()
 	{
 		if (++parse_depth > max_parse_depth) {
 			--parse_depth;
-			std::cerr << "formula nested more than " << max_parse_depth << " levels deep\n";
-			throw formula_error();
+			nested_too_deeply();
 		}
 	}
 	~parse_depth_guard() { --parse_depth; }
 };
+
+size_t bracket_depth_limit()
+{
+	return static_cast<size_t>(max_parse_depth - parse_depth);
+}
+
+void report_bracket_depth()
+{
+	nested_too_deeply();
+}
 
 expression_ptr parse_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
                                 const formula_callable_definition* def, bool* foldable)

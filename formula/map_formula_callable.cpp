@@ -44,9 +44,8 @@ variant& map_formula_callable::get_or_add(const std::string& key)
 
 void map_formula_callable::keep_fallback_alive()
 {
-	// A callable nobody counts (one on a caller's stack) must never be released.
-	if (fallback_ != nullptr && fallback_->refcount() > 0) {
-		fallback_holder_.reset(fallback_);
+	if (fallback_ != nullptr) {
+		fallback_holder_ = hold_if_counted(*fallback_);
 	}
 }
 

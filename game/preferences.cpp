@@ -200,6 +200,12 @@ void install_formula_constant_sources()
 	game_logic::set_constant_sources(sources);
 }
 
+namespace {
+// Installed while the program loads, like the key bindings, so that no formula
+// is ever parsed against the defaults.
+[[maybe_unused]] const int formula_sources_installed = (install_formula_constant_sources(), 0);
+} // namespace
+
 game_logic::formula_callable* registry() { return &game_registry::instance(); }
 
 void set_config_path(const std::string& path)

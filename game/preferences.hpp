@@ -114,6 +114,7 @@ private:
 
 // Makes the built-in formula constants "DOUBLE_SCALE" and the handheld flag
 // answer from this store (the other constant sources are left as they are).
+// Runs once while the program loads; tests call it again after replacing the sources.
 void install_formula_constant_sources();
 
 // The persistent game registry, saved in the preferences file.

@@ -126,6 +126,17 @@ const formula_case math_cases[] = {
     {"decimal(5)", "5.000"},
     {"integer(-2.7)", "-2"},
     {"integer(2.9)", "2"},
+    // the single-precision steps show in the last digit: the same steps kept
+    // in double precision give -228.575, -62.622, 152.622, 18.359, 9.250, 136.587
+    {"angle(375, -1414, -1628, 856)", "-228.576"},
+    {"asin(-0.888)", "-62.623"},
+    {"acos(-0.888)", "152.623"},
+    {"orbit(15.736, 19.198, 11.025, -4.382)", "[11.434,18.360]"},
+    {"sqrt(85.581)", "9.251"},
+    {"atan2(-8.063, 7.628)", "136.588"},
+    // results beyond 32 bits saturate at either end
+    {"tan(-90)", "2147483.647"},
+    {"tan(270)", "-2147483.648"},
 };
 INSTANTIATE_TEST_SUITE_P(math, builtin_results, ::testing::ValuesIn(math_cases));
 
@@ -438,10 +449,10 @@ class reading_log : public game_logic::formula_callable
 TEST(builtin_arguments, are_evaluated_in_order_and_only_when_needed)
 {
 	const std::map<std::string, variant> values{
-	    {"x5", variant(5)},   {"x11", variant(11)}, {"x15", variant(15)}, {"t0", variant(0)},
-	    {"t10", variant(10)}, {"t20", variant(20)}, {"c0", variant(0)},   {"c1", variant(10000)},
-	    {"c2", variant(30000)}, {"one", variant(1)}, {"zero", variant(0)}, {"k", variant("k")},
-	    {"none", variant()},  {"two", variant(2)},  {"three", variant(3)}, {"lim", variant(1)},
+	    {"x5", variant(5)},     {"x11", variant(11)}, {"x15", variant(15)},  {"t0", variant(0)},
+	    {"t10", variant(10)},   {"t20", variant(20)}, {"c0", variant(0)},    {"c1", variant(10000)},
+	    {"c2", variant(30000)}, {"one", variant(1)},  {"zero", variant(0)},  {"k", variant("k")},
+	    {"none", variant()},    {"two", variant(2)},  {"three", variant(3)}, {"lim", variant(1)},
 	};
 	reading_log* scope = new reading_log(values);
 	const variant holder(scope);

@@ -343,6 +343,13 @@ TEST(formula_errors, a_bracket_error_names_the_line_and_puts_a_caret_under_it)
 	    << err;
 }
 
+TEST(formula_errors, a_token_error_is_reported_by_the_tokenizer_alone)
+{
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula(zml::value("1 + 'abc", nullptr, 3)), game_logic::formula_error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unterminated string or comment\n");
+}
+
 TEST(formula_errors, a_syntax_error_names_the_formula)
 {
 	const std::string file = "data/objects/frog.cfg";
@@ -496,6 +503,9 @@ TEST(formula_closures, function_values_keep_the_scopes_they_close_over_alive)
 	    {"mk(1) where mk = def(a) def(b) a + b + y", 10, 111},
 	    // closes over the caller itself
 	    {"f where f = def(b) b + y", 11, 111},
+	    // closes over the element scope of a built-in, which reads y from the caller
+	    {"map([5], def(b) b + self + y)[0]", 6, 111},
+	    {"filter(map([5], def(b) b + self + y), 1)[0]", 6, 111},
 	};
 	for (const auto& c : cases) {
 		bool destroyed = false;
@@ -566,6 +576,21 @@ class keep_function : public game_logic::function_expression
 	}
 };
 
+// A script function whose every call must run, as one that creates an object.
+int fresh_calls = 0;
+
+class fresh_function : public game_logic::function_expression
+{
+  public:
+	explicit fresh_function(const args_list& args) : function_expression("fresh", args, 1, 1) {}
+	variant execute(const game_logic::formula_callable& variables) const override
+	{
+		game_logic::check_non_static();
+		++fresh_calls;
+		return args()[0]->evaluate(variables);
+	}
+};
+
 class keeping_symbols : public game_logic::function_symbol_table
 {
   public:
@@ -575,6 +600,9 @@ class keeping_symbols : public game_logic::function_symbol_table
 	{
 		if (fn == "keep") {
 			return game_logic::expression_ptr(new keep_function(args));
+		}
+		if (fn == "fresh") {
+			return game_logic::expression_ptr(new fresh_function(args));
 		}
 		return function_symbol_table::create_function(fn, args, def);
 	}
@@ -590,6 +618,22 @@ TEST(formula_folding, a_fold_refused_because_its_variables_were_kept_ends_like_a
 	// the fold that kept its variables is over: later folds happen as usual
 	EXPECT_STREQ(formula(zml::value("1 + 2")).expression()->name(), "_var");
 	kept_callables.clear();
+}
+
+TEST(formula_folding, a_function_that_checks_for_folding_is_never_replaced_by_its_value)
+{
+	keeping_symbols symbols;
+	fresh_calls = 0;
+	const formula f(zml::value("fresh(2) + 1"), &symbols);
+	// the fold was refused before the call counted; the fast path still applies
+	EXPECT_EQ(fresh_calls, 0);
+	EXPECT_STREQ(f.expression()->name(), "_add");
+	EXPECT_EQ(f.execute(), variant(3));
+	EXPECT_EQ(f.execute(), variant(3));
+	EXPECT_EQ(fresh_calls, 2);
+	// a neighbour without the check folds as usual
+	EXPECT_STREQ(formula(zml::value("[fresh(1), abs(-1)][1]"), &symbols).expression()->name(), "_sqbr");
+	EXPECT_STREQ(formula(zml::value("[abs(-1)][0]"), &symbols).expression()->name(), "_var");
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/platform.hpp"
 #include "core/variant.hpp"
@@ -198,6 +201,23 @@ TEST_F(PreferencesFileTest, ATildeConfigPathLandsInTheProgramDirectory)
 	preferences::save_preferences();
 	platform::set_program_dir("");
 	EXPECT_TRUE(program_dir.exists("cfg/preferences.cfg"));
+}
+
+TEST_F(PreferencesFileTest, AFailedSaveIsReportedAndLeavesNothingHalfWritten)
+{
+	// A directory where the file should be: the new text cannot take its place.
+	dir_->make_dir("userdata/preferences.cfg");
+	testing::internal::CaptureStderr();
+	preferences::save_preferences();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(0u, err.find("ERROR: ")) << err;
+	EXPECT_NE(std::string::npos, err.find("userdata/preferences.cfg")) << err;
+	EXPECT_TRUE(std::filesystem::is_directory(dir_->path() + "/userdata/preferences.cfg"));
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(dir_->path() + "/userdata")) {
+		names.push_back(entry.path().filename().string());
+	}
+	EXPECT_EQ(std::vector<std::string>{"preferences.cfg"}, names);
 }
 
 TEST_F(PreferencesFileTest, AnUnreadableFileIsKeptAsideAndTheDefaultsStay)
