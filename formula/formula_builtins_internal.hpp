@@ -35,6 +35,20 @@ template <typename F> void add(function_table& table, const std::string& name)
 	table[name].reset(new function_creator<F>);
 }
 
+// Declares the class of a built-in that takes min_args to max_args arguments and opens the
+// definition of its execute(): BUILTIN_FUNCTION(abs, 1, 1) { ... } defines abs_function.
+#define BUILTIN_FUNCTION(name, min_args, max_args)                                                           \
+	class name##_function : public function_expression                                                       \
+	{                                                                                                        \
+	  public:                                                                                                \
+		explicit name##_function(const args_list& args)                                                      \
+		    : function_expression(#name, args, min_args, max_args)                                           \
+		{                                                                                                    \
+		}                                                                                                    \
+		variant execute(const formula_callable& variables) const override;                                   \
+	};                                                                                                       \
+	variant name##_function::execute(const formula_callable& variables) const
+
 // Each family adds its own rows.
 void add_control_functions(function_table& table);
 void add_math_functions(function_table& table);

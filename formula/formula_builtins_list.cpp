@@ -15,18 +15,6 @@ namespace builtins
 namespace
 {
 
-#define BUILTIN_FUNCTION(name, min_args, max_args)                                                           \
-	class name##_function : public function_expression                                                       \
-	{                                                                                                        \
-	  public:                                                                                                \
-		explicit name##_function(const args_list& args)                                                      \
-		    : function_expression(#name, args, min_args, max_args)                                           \
-		{                                                                                                    \
-		}                                                                                                    \
-		variant execute(const formula_callable& variables) const override;                                   \
-	};                                                                                                       \
-	variant name##_function::execute(const formula_callable& variables) const
-
 typedef boost::intrusive_ptr<formula_callable> callable_ptr;
 
 // The scope of transform: v, i, then the caller; "self" is the scope itself.
@@ -315,8 +303,6 @@ BUILTIN_FUNCTION(sum, 1, 2)
 	}
 	return total;
 }
-
-#undef BUILTIN_FUNCTION
 
 } // namespace
 

@@ -16,18 +16,6 @@ namespace builtins
 namespace
 {
 
-#define BUILTIN_FUNCTION(name, min_args, max_args)                                                           \
-	class name##_function : public function_expression                                                       \
-	{                                                                                                        \
-	  public:                                                                                                \
-		explicit name##_function(const args_list& args)                                                      \
-		    : function_expression(#name, args, min_args, max_args)                                           \
-		{                                                                                                    \
-		}                                                                                                    \
-		variant execute(const formula_callable& variables) const override;                                   \
-	};                                                                                                       \
-	variant name##_function::execute(const formula_callable& variables) const
-
 // ---- control ----
 
 class if_function : public function_expression
@@ -290,8 +278,6 @@ BUILTIN_FUNCTION(orbit, 4, 4)
 	point.push_back(raw_decimal(y2 * 1000.0));
 	return make_list(point);
 }
-
-#undef BUILTIN_FUNCTION
 
 } // namespace
 

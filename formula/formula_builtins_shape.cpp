@@ -23,18 +23,6 @@ const std::int64_t max_range_length = 16 * 1024 * 1024;
 namespace
 {
 
-#define BUILTIN_FUNCTION(name, min_args, max_args)                                                           \
-	class name##_function : public function_expression                                                       \
-	{                                                                                                        \
-	  public:                                                                                                \
-		explicit name##_function(const args_list& args)                                                      \
-		    : function_expression(#name, args, min_args, max_args)                                           \
-		{                                                                                                    \
-		}                                                                                                    \
-		variant execute(const formula_callable& variables) const override;                                   \
-	};                                                                                                       \
-	variant name##_function::execute(const formula_callable& variables) const
-
 int wrap(std::int64_t v)
 {
 	return static_cast<int>(static_cast<std::uint32_t>(v));
@@ -337,8 +325,6 @@ BUILTIN_FUNCTION(color_transition, 5, -1)
 	}
 	return variant(0);
 }
-
-#undef BUILTIN_FUNCTION
 
 } // namespace
 

@@ -16,37 +16,19 @@ namespace internal
 namespace
 {
 
-class and_operator_expression : public formula_expression
+// "and" and "or": the right side is evaluated only when the left one's truth is
+// not stop_on; otherwise the left value itself is the result.
+template <bool stop_on> class short_circuit_expression : public formula_expression
 {
   public:
-	and_operator_expression(const expression_ptr& left, const expression_ptr& right)
-	    : formula_expression("_and"), left_(left), right_(right)
+	short_circuit_expression(const char* name, const expression_ptr& left, const expression_ptr& right)
+	    : formula_expression(name), left_(left), right_(right)
 	{
 	}
 	variant execute(const formula_callable& variables) const override
 	{
 		variant left = left_->evaluate(variables);
-		if (!left.as_bool()) {
-			return left;
-		}
-		return right_->evaluate(variables);
-	}
-
-  private:
-	expression_ptr left_, right_;
-};
-
-class or_operator_expression : public formula_expression
-{
-  public:
-	or_operator_expression(const expression_ptr& left, const expression_ptr& right)
-	    : formula_expression("_or"), left_(left), right_(right)
-	{
-	}
-	variant execute(const formula_callable& variables) const override
-	{
-		variant left = left_->evaluate(variables);
-		if (left.as_bool()) {
+		if (left.as_bool() == stop_on) {
 			return left;
 		}
 		return right_->evaluate(variables);
@@ -232,9 +214,9 @@ variant operator_expression::execute(const formula_callable& variables) const
 expression_ptr operator_expression::optimize() const
 {
 	if (op_ == OP_AND) {
-		return expression_ptr(new and_operator_expression(left_, right_));
+		return expression_ptr(new short_circuit_expression<false>("_and", left_, right_));
 	} else if (op_ == OP_OR) {
-		return expression_ptr(new or_operator_expression(left_, right_));
+		return expression_ptr(new short_circuit_expression<true>("_or", left_, right_));
 	}
 	variant c;
 	if (right_->get_constant(c) && c.is_int()) {

@@ -2,6 +2,7 @@
 #include "game/loading_screen.hpp"
 
 #include "core/i18n.hpp"
+#include "game/sound.hpp"
 #include "graphics/raster.hpp"
 #include "gui/graphical_font.hpp"
 #include "objects/custom_object_type.hpp"
@@ -114,6 +115,8 @@ void loading_screen::finish_loading()
 	while (SDL_GetTicks() < started_at_ + MINIMUM_SPLASH_MILLIS) {
 		draw("Loading");
 		++status_;
+		// A frame like any other: music queued behind a fade starts on time.
+		sound::process();
 		SDL_Delay(20);
 	}
 }

@@ -85,12 +85,14 @@ const switch_option switch_options[] = {
 };
 
 // "--set-fps=N": the frame time becomes 1000 / N. A value that is no whole
-// number, or a rate of 0 or below (which would divide by zero or store a
-// negative frame time), is not accepted: the argument counts as unrecognised.
+// number, a rate of 0 or below (which would divide by zero or store a
+// negative frame time), or one above 1000 (a frame time of 0 milliseconds,
+// which the frame loop would divide by) is not accepted: the argument counts
+// as unrecognised.
 bool apply_set_fps(settings& s, const std::string& value)
 {
 	int fps = 0;
-	if (!boost::conversion::try_lexical_convert(value, fps) || fps <= 0) {
+	if (!boost::conversion::try_lexical_convert(value, fps) || fps <= 0 || fps > 1000) {
 		return false;
 	}
 	s.frame_time_millis = 1000 / fps;

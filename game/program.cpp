@@ -27,6 +27,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -102,6 +103,19 @@ void set_fixed_gl_state()
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// SDL 1.2 opens an OpenGL window here only through X11. Without a display it
+// would fall back to a text-mode driver, which takes over the terminal (its
+// escape codes land in front of the usage text) and still cannot open the
+// window. The dummy driver starts quietly instead, and opening the window then
+// fails plainly. A driver the user names is always kept.
+void choose_video_driver()
+{
+	const char* const display = std::getenv("DISPLAY");
+	if (std::getenv("SDL_VIDEODRIVER") == nullptr && (display == nullptr || *display == '\0')) {
+		setenv("SDL_VIDEODRIVER", "dummy", 0);
+	}
 }
 
 // A loading-screen step: its message, then (unless it is the last) one
@@ -185,6 +199,7 @@ zml::node_ptr load_startup_data(loading_screen& screen)
 
 int run_program(int argc, char** argv)
 {
+	choose_video_driver();
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
 		std::cerr << "could not init SDL\n";
 		return exit_error;
@@ -284,6 +299,8 @@ int run_program(int argc, char** argv)
 			// The registry reports the unknown name and ends the program: let
 			// the threads and devices go first.
 			shut_down_other_modes(s, exit_error);
+			test::run_utility(options.utility_name, options.utility_args);
+			return exit_error;
 		}
 		test::run_utility(options.utility_name, options.utility_args);
 		return shut_down_other_modes(s, exit_ok);

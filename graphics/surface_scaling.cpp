@@ -3,7 +3,6 @@
 
 #include "core/asserts.hpp"
 #include "core/unit_test.hpp"
-#include "graphics/pixel_layout.hpp"
 #include "graphics/surface_cache.hpp"
 
 #include <cstdint>
@@ -94,8 +93,7 @@ BENCHMARK(surface_scaling)
 {
 	surface s = surface_cache::get("characters/quillby-spritesheet1.png");
 	ASSERT_LOG(s.get(), "s.get()");
-	surface target(SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, 32, graphics::engine_rmask, graphics::engine_gmask,
-	                                    graphics::engine_bmask, graphics::engine_amask));
+	surface target = graphics::create_engine_surface(s->w, s->h);
 	SDL_BlitSurface(s.get(), nullptr, target.get(), nullptr);
 	for (int i = 0; i < benchmark_iterations; ++i) {
 		scale_surface(target);

@@ -303,8 +303,7 @@ void texture::initialize(const std::vector<surface>& surfaces)
 		padded_h = next_power_of_two(first->h);
 	}
 
-	surface composite(SDL_CreateRGBSurface(SDL_SWSURFACE, padded_w, padded_h, 32, engine_rmask, engine_gmask,
-	                                       engine_bmask, engine_amask));
+	surface composite = create_engine_surface(padded_w, padded_h);
 	if (!composite) {
 		// Without memory for the picture the texture stays empty.
 		return;

@@ -1,6 +1,8 @@
 // The entity base: construction, labels, the command queue, attached objects, and the shared geometry.
 #include "objects/entity.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +30,18 @@ int read_int(const zml::node& node, const std::string& key, int default_value)
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
 }
 
+// A whole-pixel coordinate in hundredths, read like atoi; a coordinate too far
+// out for hundredths in 32 bits is held at the edge instead of overflowing.
+int read_position(const zml::node& node, const std::string& key)
+{
+	if (!node.has_attr(key)) {
+		return 0;
+	}
+	const long long pixels = std::strtoll(node.attr(key).str().c_str(), nullptr, 10);
+	const long long limit = INT_MAX / 100;
+	return static_cast<int>(std::max(-limit, std::min(limit, pixels)) * 100);
+}
+
 } // namespace
 
 entity::entity(int x, int y, bool face_right)
@@ -47,8 +61,8 @@ entity::entity(zml::const_node_ptr node_ptr)
 {
 	ASSERT_LOG(node_ptr, "a character node is required");
 	const zml::node& node = *node_ptr;
-	x_ = read_int(node, "x", 0) * 100;
-	y_ = read_int(node, "y", 0) * 100;
+	x_ = read_position(node, "x");
+	y_ = read_position(node, "y");
 	face_right_ = read_bool(node, "face_right", false);
 	upside_down_ = read_bool(node, "upside_down", false);
 	group_ = read_int(node, "group", -1);

@@ -1,6 +1,8 @@
 // Reading an animation node into a frame, its timing and pixel queries, and palette switching.
 #include "objects/frame.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -20,6 +22,11 @@ namespace
 const int unset_physics_value = -2147483647 - 1;
 // The longest integer list a picture table or a pivot track may hold.
 const int max_list_ints = 1024;
+// Bounds on what one animation may make the loader allocate: pictures, bits
+// of transparency mask, and entries of one pivot track (one per cycle).
+const int max_pictures = 4096;
+const long long max_mask_bits = 1LL << 28;
+const long long max_pivot_entries = 1LL << 20;
 
 std::set<frame*>& palette_frames()
 {
@@ -149,6 +156,10 @@ frame::frame(zml::const_node_ptr node_ptr)
 	if (nframes_ < 1) {
 		malformed(id_, "\"frames\" MUST BE AT LEAST 1, NOT " + std::to_string(nframes_));
 	}
+	if (nframes_ > max_pictures) {
+		malformed(id_, "\"frames\" MUST BE AT MOST " + std::to_string(max_pictures) + ", NOT " +
+		                   std::to_string(nframes_));
+	}
 	// A picture shown for no cycle at all ends its animation as soon as it
 	// starts, every cycle.
 	if (node.has_attr("duration") && duration_ == 0) {
@@ -261,8 +272,8 @@ void frame::read_frame_info(const std::string& text)
 		if (intersection_rect(info.area, image) != info.area || (info.area.w() > 0 && !texture_.valid())) {
 			malformed(id_, picture + " LIES OUTSIDE THE IMAGE: " + info.area.to_string());
 		}
-		if (info.area.w() + info.x_adjust + info.x2_adjust != img_rect_.w() ||
-		    info.area.h() + info.y_adjust + info.y2_adjust != img_rect_.h()) {
+		if (static_cast<long long>(info.area.w()) + info.x_adjust + info.x2_adjust != img_rect_.w() ||
+		    static_cast<long long>(info.area.h()) + info.y_adjust + info.y2_adjust != img_rect_.h()) {
 			malformed(id_, picture + " DOES NOT ADD UP TO THE PICTURE SIZE");
 		}
 		frames_.push_back(info);
@@ -294,8 +305,11 @@ void frame::read_pivots(zml::const_node_ptr node)
 		const int npoints = static_cast<int>(values.size() / 2);
 		if (npoints > 0) {
 			const long long cycles = static_cast<long long>(nframes_) * duration_;
-			const int repeat =
-			    static_cast<int>(std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1)));
+			const long long repeat = std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1));
+			if (repeat * npoints * (reverse_ ? 2 : 1) > max_pivot_entries) {
+				malformed(id_, "PIVOT '" + key.substr(prefix.size()) + "' WOULD HOLD MORE THAN " +
+				                   std::to_string(max_pivot_entries) + " POSITIONS");
+			}
 			for (int p = 0; p < npoints; ++p) {
 				pivot.points.insert(pivot.points.end(), repeat, point(values[p * 2], values[p * 2 + 1]));
 			}
@@ -319,13 +333,20 @@ void frame::build_frames_and_alpha()
 	const int h = img_rect_.h();
 	const auto column_of = [this](int i) { return frames_per_row_ >= 1 ? i % frames_per_row_ : i; };
 	const auto row_of = [this](int i) { return frames_per_row_ >= 1 ? i / frames_per_row_ : 0; };
+	// In 64 bits: a large "pad" or rectangle must fail the bounds check, not overflow.
+	const auto picture_x = [&](int i) {
+		return img_rect_.x() + static_cast<long long>(column_of(i)) * (static_cast<long long>(w) + pad_);
+	};
+	const auto picture_y = [&](int i) {
+		return img_rect_.y() + static_cast<long long>(row_of(i)) * (static_cast<long long>(h) + pad_);
+	};
 
 	// Every picture is checked before the mask is allocated, so that a huge
 	// picture count is reported as the first picture off the image instead of
 	// exhausting memory first.
 	for (int i = 0; i < nframes_; ++i) {
-		const int x = img_rect_.x() + column_of(i) * (w + pad_);
-		const int y = img_rect_.y() + row_of(i) * (h + pad_);
+		const long long x = picture_x(i);
+		const long long y = picture_y(i);
 		if (x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
 			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + "
 			          << column_of(i) << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y
@@ -335,6 +356,7 @@ void frame::build_frames_and_alpha()
 		}
 	}
 
+	check_mask_size();
 	frames_.assign(nframes_, frame_info());
 	const std::size_t strip_width = static_cast<std::size_t>(nframes_) * w;
 	alpha_.assign(strip_width * h, true);
@@ -357,8 +379,8 @@ void frame::build_frames_and_alpha()
 	};
 
 	for (int i = 0; i < nframes_; ++i) {
-		const int x = img_rect_.x() + column_of(i) * (w + pad_);
-		const int y = img_rect_.y() + row_of(i) * (h + pad_);
+		const int x = static_cast<int>(picture_x(i));
+		const int y = static_cast<int>(picture_y(i));
 		for (int r = 0; r < h; ++r) {
 			for (int c = 0; c < w; ++c) {
 				alpha_[r * strip_width + static_cast<std::size_t>(i) * w + c] =
@@ -404,6 +426,7 @@ void frame::build_alpha_from_frame_info()
 	if (!texture_.valid()) {
 		return;
 	}
+	check_mask_size();
 	const int w = img_rect_.w();
 	const std::size_t strip_width = static_cast<std::size_t>(nframes_) * w;
 	alpha_.assign(strip_width * img_rect_.h(), true);
@@ -416,6 +439,15 @@ void frame::build_alpha_from_frame_info()
 				alpha_[dst + c] = texture_.is_alpha(info.area.x() + c, info.area.y() + j);
 			}
 		}
+	}
+}
+
+void frame::check_mask_size() const
+{
+	const long long bits = static_cast<long long>(nframes_) * img_rect_.w() * img_rect_.h();
+	if (bits > max_mask_bits) {
+		malformed(id_, std::to_string(nframes_) + " PICTURES OF " + std::to_string(img_rect_.w()) + "x" +
+		                   std::to_string(img_rect_.h()) + " ARE TOO LARGE");
 	}
 }
 
@@ -472,7 +504,10 @@ std::uint32_t frame::current_palette_mask()
 
 int frame::duration() const
 {
-	return nframes_ * duration_ * (reverse_ ? 2 : 1);
+	// Long still pictures must not overflow: the total is capped at the
+	// longest time an object can spend in an animation.
+	const long long total = static_cast<long long>(nframes_) * duration_ * (reverse_ ? 2 : 1);
+	return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(total, INT_MAX)));
 }
 
 int frame::frame_number(int time) const

@@ -158,6 +158,8 @@ class frame
 	void read_pivots(zml::const_node_ptr node);
 	void build_frames_and_alpha();
 	void build_alpha_from_frame_info();
+	// A mask of every picture that would exhaust memory is a data error.
+	void check_mask_size() const;
 
 	std::string id_;
 	std::string image_;

@@ -2,6 +2,7 @@
 #include "objects/solid_map.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <iostream>
@@ -25,6 +26,10 @@ void check_inside_image(const graphics::texture& t, const rect& r, const std::st
 		throw frame::error();
 	}
 }
+
+// The largest shaped mask side, in image pixels (doubled in the mask): more
+// would be a typing error in the data that asks for gigabytes of mask.
+const int max_shape_side = 8192;
 
 // Far enough outside any mask that every solid pixel counts as an edge.
 const int all_pixels_offset = -100000;
@@ -111,7 +116,14 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 		return;
 	}
 
-	rect area = doubled(rect(node->attr("solid_area").str()));
+	const rect solid_area(node->attr("solid_area").str());
+	if (solid_area.w() > max_shape_side || solid_area.h() > max_shape_side ||
+	    std::llabs(solid_area.x()) > INT_MAX / 4 || std::llabs(solid_area.y()) > INT_MAX / 4) {
+		std::cerr << "ERROR IN ANIMATION '" << node->attr("id").str() << "': SOLID AREA "
+		          << solid_area.to_string() << " IS TOO LARGE\n";
+		throw frame::error();
+	}
+	rect area = doubled(solid_area);
 	const int width = area.w();
 	int height = area.h();
 

@@ -2,6 +2,7 @@
 #include <map>
 #include <vector>
 
+#include "core/thread.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
@@ -50,7 +51,10 @@ variant user_collision_callable::get_value(const std::string& key) const
 
 int get_collide_object_event_id(const std::string& area)
 {
+	// Script functions and object types may ask from loader threads too.
+	static threading::mutex* ids_mutex = new threading::mutex;
 	static std::map<std::string, int> ids;
+	threading::lock lock(*ids_mutex);
 	std::map<std::string, int>::const_iterator i = ids.find(area);
 	if (i != ids.end()) {
 		return i->second;

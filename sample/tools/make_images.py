@@ -8,8 +8,8 @@ key colour and marks the sheet's frame separators.
 """
 import math
 import os
-import struct
-import zlib
+
+import png_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMAGES = os.path.join(HERE, "..", "images")
@@ -31,24 +31,7 @@ FOOT = (160, 60, 40, 255)
 
 def write_png(path, width, height, pixels):
     """pixels: list of rows, each a list of (r, g, b, a)."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path + ".tmp", "wb") as f:
-        f.write(png)
-    os.replace(path + ".tmp", path)
+    png_file.write_png(path, width, height, lambda x, y: pixels[y][x])
 
 
 def canvas(w, h, color):

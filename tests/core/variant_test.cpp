@@ -15,6 +15,7 @@
 
 #include "formula/formula.hpp"
 #include "formula/formula_callable.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
@@ -37,12 +38,7 @@ variant M(std::initializer_list<std::pair<variant, variant>> items)
 	return variant(&m);
 }
 
-std::string text(const variant& v)
-{
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 std::string address_of(const void* p)
 {
@@ -207,7 +203,7 @@ TEST(variant_sharing, assigning_an_element_of_the_sole_owner_keeps_it_alive)
 
 	variant w = L({L({I(7)})});
 	w = std::move(const_cast<variant&>(w[0]));
-	EXPECT_EQ(text(w), "[7]");
+	EXPECT_EQ(text_of(w), "[7]");
 }
 
 TEST(variant_sharing, moving_leaves_null_and_keeps_the_count)
@@ -230,8 +226,8 @@ TEST(variant_sharing, initialize_list_reuses_only_an_unshared_list)
 	std::vector<variant>& fresh = shared.initialize_list();
 	EXPECT_TRUE(fresh.empty());
 	fresh.push_back(I(9));
-	EXPECT_EQ(text(other), "[1,2]");
-	EXPECT_EQ(text(shared), "[9]");
+	EXPECT_EQ(text_of(other), "[1,2]");
+	EXPECT_EQ(text_of(shared), "[9]");
 	EXPECT_EQ(other.refcount(), 1);
 
 	variant sole = L({I(1), I(2), I(3)});
@@ -243,7 +239,7 @@ TEST(variant_sharing, initialize_list_reuses_only_an_unshared_list)
 
 	variant scalar = I(5);
 	scalar.initialize_list().push_back(S("x"));
-	EXPECT_EQ(text(scalar), "['x']");
+	EXPECT_EQ(text_of(scalar), "['x']");
 }
 
 TEST(variant_objects, holds_one_reference_and_destroys_at_the_last)
@@ -304,8 +300,8 @@ TEST(variant_access, element_counts_and_lookups)
 	EXPECT_TRUE(missing1.is_null());
 	EXPECT_EQ(&missing1, &missing2);
 
-	EXPECT_EQ(text(map.get_keys()), "[1,'k']");
-	EXPECT_EQ(text(map.get_values()), "['one',2]");
+	EXPECT_EQ(text_of(map.get_keys()), "[1,'k']");
+	EXPECT_EQ(text_of(map.get_values()), "['one',2]");
 }
 
 TEST(variant_access, int_and_decimal_keys_are_one_map_entry)
@@ -350,7 +346,7 @@ TEST(variant_text, formula_syntax_by_kind)
 	    {S("~it's"), "'~it'+~'~+'s'"},
 	};
 	for (const row& r : rows) {
-		EXPECT_EQ(text(r.value), r.expected) << r.value;
+		EXPECT_EQ(text_of(r.value), r.expected) << r.value;
 	}
 	std::string out = "prefix:";
 	I(3).serialize_to_string(out);
@@ -495,7 +491,7 @@ TEST(variant_placeholders, an_unresolved_placeholder_is_saved_as_its_reference)
 	{
 		const variant list = L({variant::create_object_loading(0xff), I(1)});
 		::testing::internal::CaptureStderr();
-		const std::string written = text(list);
+		const std::string written = text_of(list);
 		const std::string err = ::testing::internal::GetCapturedStderr();
 		EXPECT_EQ(written, "[deserialize('0xff'),1]");
 		EXPECT_EQ(err, "TRIED TO SERIALIZE A VARIANT LOADING\n");
@@ -528,9 +524,9 @@ TEST(variant_functions, arguments_bind_in_order_over_the_closure)
 	{
 		const variant closure(new probe_callable({{"b", S("from closure"), 0}}, false, &closure_destroyed));
 		variant f = make_function("[a, b]", {"a", "b"}, *closure.as_callable());
-		EXPECT_EQ(text(f({I(1), I(2), I(3)})), "[1,2]");
-		EXPECT_EQ(text(f({I(1)})), "[1,'from closure']");
-		EXPECT_EQ(text(f({})), "[null(),'from closure']");
+		EXPECT_EQ(text_of(f({I(1), I(2), I(3)})), "[1,2]");
+		EXPECT_EQ(text_of(f({I(1)})), "[1,'from closure']");
+		EXPECT_EQ(text_of(f({})), "[null(),'from closure']");
 		const variant nullary = make_function("b", {}, *closure.as_callable());
 		EXPECT_EQ(nullary({I(9)}), S("from closure"));
 	}
@@ -565,7 +561,7 @@ TEST(variant_functions, identity_truth_and_text)
 	EXPECT_TRUE(f < g || g < f);
 	EXPECT_EQ(f.to_debug_string(), "");
 	EXPECT_EQ(f.string_cast(), "invalid");
-	EXPECT_EQ(text(L({f, I(1)})), "[null(),1]");
+	EXPECT_EQ(text_of(L({f, I(1)})), "[null(),1]");
 }
 
 enum op { ADD, SUB, MUL, DIV, MOD, POW, NEG };
@@ -664,7 +660,7 @@ TEST(variant_arithmetic, results_by_operand_kinds)
 	    {S("l="), ADD, L({S("a")}), "~l=['a']~"},
 	};
 	for (const row& r : rows) {
-		EXPECT_EQ(text(apply(r.a, r.o, r.b)), r.expected) << r.a << " op" << r.o << " " << r.b;
+		EXPECT_EQ(text_of(apply(r.a, r.o, r.b)), r.expected) << r.a << " op" << r.o << " " << r.b;
 	}
 }
 
@@ -674,11 +670,11 @@ TEST(variant_arithmetic, operands_are_left_unchanged)
 	const variant map = M({{I(1), I(1)}});
 	const variant sum = list + L({I(2)});
 	const variant merged = map + M({{I(1), I(2)}});
-	EXPECT_EQ(text(list), "[1]");
-	EXPECT_EQ(text(map), "{1->1}");
+	EXPECT_EQ(text_of(list), "[1]");
+	EXPECT_EQ(text_of(map), "{1->1}");
 	EXPECT_EQ(list.refcount(), 1);
-	EXPECT_EQ(text(sum), "[1,2]");
-	EXPECT_EQ(text(merged), "{1->2}");
+	EXPECT_EQ(text_of(sum), "[1,2]");
+	EXPECT_EQ(text_of(merged), "{1->2}");
 }
 
 TEST(variant_comparison, ordering_and_equality_by_kinds)
@@ -836,7 +832,7 @@ TEST_F(variant_fatal, type_errors_report_and_end_the_program)
 	    {"key into int", [] { (void)I(1)[I(0)]; }, "expected a list or a map but found int \\(1\\)"},
 	    {"keys of a list", [] { (void)L({}).get_keys(); }, "expected map but found list"},
 	    {"calling an int", [] { (void)I(5)(std::vector<variant>()); }, "expected function but found int"},
-	    {"serialising a plain callable", [] { (void)text(variant(new probe_callable)); },
+	    {"serialising a plain callable", [] { (void)text_of(variant(new probe_callable)); },
 	     "CONTENTS \\{\\{\\{\\}\\}\\}\nERROR: Tried to serialize type which cannot be serialized\n"},
 	};
 	for (const row& r : rows) {

@@ -8,14 +8,11 @@
 
 #include "core/decimal.hpp"
 #include "core/variant.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 variant read(const std::string& text) {
 	variant v;

@@ -9,19 +9,14 @@
 #include "formula/formula.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 using game_logic::formula;
 
 namespace
 {
 
-// The formula text of the value, so that kinds show: 1 is an int, 1.000 a decimal.
-std::string text_of(const variant& v)
-{
-	std::string out;
-	v.serialize_to_string(out);
-	return out;
-}
+using test_support::text_of;
 
 std::string eval(const std::string& text)
 {

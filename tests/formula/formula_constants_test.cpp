@@ -10,17 +10,14 @@
 #include "formula/formula_constants.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
 using game_logic::constants_loader;
 using game_logic::get_constant;
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 zml::const_node_ptr consts(const std::string& attrs) { return zml::parse_zml("[consts]\n" + attrs + "[/consts]\n"); }
 

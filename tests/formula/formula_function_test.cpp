@@ -5,6 +5,7 @@
 #include "formula/formula_callable_utils.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 using game_logic::formula;
 using game_logic::function_symbol_table;
@@ -13,12 +14,7 @@ using game_logic::map_formula_callable;
 namespace
 {
 
-std::string text_of(const variant& v)
-{
-	std::string out;
-	v.serialize_to_string(out);
-	return out;
-}
+using test_support::text_of;
 
 std::string eval_with(function_symbol_table& symbols, const std::string& text)
 {

@@ -7,18 +7,14 @@
 #include "formula/formula_expression.hpp"
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 using game_logic::formula;
 
 namespace
 {
 
-std::string text_of(const variant& v)
-{
-	std::string out;
-	v.serialize_to_string(out);
-	return out;
-}
+using test_support::text_of;
 
 struct language_case {
 	const char* text;

@@ -13,14 +13,11 @@
 #include "formula/formula_constants.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "zml/zml_parser.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 struct formula_case {
 	const char* text;

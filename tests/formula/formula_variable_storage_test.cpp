@@ -11,17 +11,14 @@
 #include "formula/formula_variable_storage.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
 using game_logic::formula_variable_storage;
 typedef boost::intrusive_ptr<formula_variable_storage> storage_ptr;
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 std::vector<std::string> input_names(const formula_variable_storage& s) {
 	std::vector<game_logic::formula_input> inputs;

@@ -8,14 +8,11 @@
 #include "formula/game_registry.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 TEST(game_registry, one_instance_holds_values_by_name) {
 	game_registry& r = game_registry::instance();

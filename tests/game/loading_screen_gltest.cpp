@@ -1,7 +1,10 @@
 // The loading screen and the start-up data files in a real window: preloading, the progress picture, the splash wait.
 #include "../graphics/support/gl_window.hpp"
 
+#include <SDL_mixer.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "game/loading_screen.hpp"
 #include "game/program.hpp"
+#include "game/sound.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_section.hpp"
@@ -37,6 +41,7 @@ public:
 		old_ = fs::current_path();
 		fs::copy(old_ / "data", dir_ / "data", fs::copy_options::recursive);
 		fs::copy(old_ / "images", dir_ / "images", fs::copy_options::recursive);
+		fs::copy(old_ / "music", dir_ / "music", fs::copy_options::recursive);
 		fs::current_path(dir_);
 	}
 	~scratch_game()
@@ -141,6 +146,32 @@ TEST_F(loading_screen_gltest, a_splash_stays_up_for_the_minimum_time)
 	EXPECT_LT(elapsed, 4000u);
 	// Redrawn every 20 ms or so, one notch each time.
 	EXPECT_GT(screen.status(), 50);
+}
+
+TEST_F(loading_screen_gltest, the_splash_wait_runs_the_frames_sound_work)
+{
+	scratch_game game;
+	fs::copy_file("images/backgrounds/loading_screen.png", "images/splash.jpg");
+	fs::copy_file("music/theme.wav", "music/other.wav");
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	sound::manager audio;
+	sound::play_music("theme.wav");
+	ASSERT_EQ(sound::current_music(), "theme.wav");
+	const Uint32 fade_in_deadline = SDL_GetTicks() + 3000;
+	while (SDL_GetTicks() < fade_in_deadline && !(Mix_PlayingMusic() && Mix_FadingMusic() == MIX_NO_FADING)) {
+		SDL_Delay(10);
+	}
+	ASSERT_TRUE(Mix_PlayingMusic()) << "the dummy audio device plays nothing";
+	// Queued behind a 500 ms fade-out: only a frame's sound work starts it.
+	sound::play_music("other.wav");
+	ASSERT_EQ(sound::next_music(), "other.wav");
+
+	loading_screen screen(5);
+	ASSERT_TRUE(screen.has_splash());
+	screen.finish_loading();
+	EXPECT_EQ(sound::current_music(), "other.wav");
+	EXPECT_EQ(sound::next_music(), "");
+	EXPECT_TRUE(Mix_PlayingMusic());
 }
 
 } // namespace

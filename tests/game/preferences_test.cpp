@@ -360,11 +360,12 @@ TEST_F(PreferencesTest, SetFpsReportsTheFrameTimeAndRefusesOtherValues)
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(preferences::parse_arg("--set-fps=30"));
 	EXPECT_EQ("FPS: 30 = 33ms/frame\n", testing::internal::GetCapturedStderr());
-	// A rate that is no positive whole number is refused like an unknown
-	// argument, silently and without touching the frame time.
+	// A rate that is no positive whole number, or one so high that a frame
+	// would last 0 milliseconds, is refused like an unknown argument, silently
+	// and without touching the frame time.
 	testing::internal::CaptureStderr();
 	for (const char* arg : {"--set-fps=fast", "--set-fps=30x", "--set-fps=0", "--set-fps=-5", "--set-fps= 30",
-	                        "--set-fps=2.5", "--set-fps=99999999999"}) {
+	                        "--set-fps=2.5", "--set-fps=99999999999", "--set-fps=1001"}) {
 		EXPECT_FALSE(preferences::parse_arg(arg)) << arg;
 	}
 	EXPECT_EQ("", testing::internal::GetCapturedStderr());

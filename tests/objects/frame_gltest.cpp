@@ -167,12 +167,26 @@ TEST_F(frame_gl, grid_layout_and_bounds)
 	EXPECT_NO_THROW(
 	    make_frame({{"image", wide}, {"rect", "0,0,3,3"}, {"frames", "8"}, {"frames_per_row", "4"}}));
 
-	// A huge picture count is the first picture off the image, not a huge mask.
+	// A huge picture count is a data error before anything is allocated; within
+	// the bound, it is the first picture off the image, not a huge mask.
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"id", "huge"}, {"image", wide}, {"rect", "0,0,3,3"}, {"frames", "2000000000"}}),
 	             frame::error);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "ERROR IN ANIMATION 'huge': \"frames\" MUST BE AT MOST 4096, NOT 2000000000\n");
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(make_frame({{"id", "huge"}, {"image", wide}, {"rect", "0,0,3,3"}, {"frames", "4096"}}),
+	             frame::error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "IMAGE RECT FOR FRAME 'huge' #4: 0 + 4 * (4+0) IS INVALID: 16, 0, 20, 4 / 16,8\n");
+	// A "pad" that would overflow places the next picture off the image.
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(
+	    make_frame({{"id", "pad"}, {"image", wide}, {"rect", "0,0,3,3"}, {"frames", "2"}, {"pad", "2147483647"}}),
+	    frame::error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "IMAGE RECT FOR FRAME 'pad' #1: 0 + 1 * (4+2147483647) IS INVALID: 2147483651, 0, 2147483655, 4 / "
+	          "16,8\n");
 
 	// Pictures ending exactly at the edge are fine; one pixel more is not.
 	EXPECT_NO_THROW(make_frame({{"image", wide}, {"rect", "12,4,15,7"}}));
@@ -213,6 +227,7 @@ TEST_F(frame_gl, picture_table_gives_pictures_and_mask)
 	    {"area outside the image", "0,0,0,0,2,0,2,3"},
 	    {"area beyond the right edge", "0,0,0,0,3,0,2,1"},
 	    {"margins that do not add up", "0,0,0,0,0,0,1,1"},
+	    {"margins that overflow", "2147483647,0,2147483647,0,0,0,2,1"},
 	};
 	for (const auto& b : bad) {
 		testing::internal::CaptureStderr();
@@ -221,6 +236,28 @@ TEST_F(frame_gl, picture_table_gives_pictures_and_mask)
 		    << b.name;
 		EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 	}
+}
+
+TEST_F(frame_gl, picture_tables_cannot_ask_for_huge_masks)
+{
+	// A tiny packed picture inside enormous margins adds up, but its mask
+	// would take more than a gigabyte.
+	const std::string image = add_image({"rr.g", "...g"});
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(make_frame({{"id", "vast"},
+	                         {"image", image},
+	                         {"rect", "0,0,99999,99999"},
+	                         {"frame_info", "99998,99999,0,0,0,0,2,1"}}),
+	             frame::error);
+	const std::string message = testing::internal::GetCapturedStderr();
+	EXPECT_NE(message.find("'vast'"), std::string::npos) << message;
+	EXPECT_NE(message.find("TOO LARGE"), std::string::npos) << message;
+
+	// The same margins around a picture of ordinary size are fine.
+	boost::shared_ptr<frame> f = make_frame(
+	    {{"image", image}, {"rect", "0,0,99,99"}, {"frame_info", "98,99,0,0,0,0,2,1"}});
+	EXPECT_FALSE(f->is_alpha(2 * 98, 2 * 99, 0, true));
+	EXPECT_TRUE(f->is_alpha(0, 0, 0, true));
 }
 
 TEST_F(frame_gl, image_as_solid_shape)

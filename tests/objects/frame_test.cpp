@@ -259,6 +259,13 @@ TEST(frame, bad_tables_are_rejected)
 	    {"pictures shown for no time", {{"duration", "0"}}},
 	    {"unreadable duration", {{"duration", "abc"}}},
 	    {"negative picture count", {{"frames", "-3"}}},
+	    {"more pictures than any sheet holds", {{"frames", "4097"}}},
+	    {"a pivot track longer than a million cycles",
+	     {{"frames", "4096"}, {"duration", "1000"}, {"pivot_hand", "1,1"}}},
+	    {"a reversed pivot track just over the bound",
+	     {{"duration", "524289"}, {"reverse", "yes"}, {"pivot_hand", "1,1"}}},
+	    {"a pivot track whose length overflows 32 bits",
+	     {{"frames", "4096"}, {"duration", "2147483647"}, {"pivot_hand", "1,1,2,2"}}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -283,6 +290,43 @@ TEST(frame, bad_tables_are_rejected)
 	// An empty picture of an empty image is consistent.
 	boost::shared_ptr<frame> f = make_frame({{"frame_info", "0,0,0,0,0,0,0,0"}});
 	GTEST_ASSERT_EQ(f->frames().size(), 1u);
+
+	// Right at the bounds, frames still load.
+	EXPECT_EQ(make_frame({{"frames", "4096"}})->frames().size(), 4096u);
+	boost::shared_ptr<frame> longest =
+	    make_frame({{"duration", "524288"}, {"reverse", "yes"}, {"pivot_hand", "1,1"}});
+	GTEST_ASSERT_EQ(longest->pivots().size(), 1u);
+	EXPECT_EQ(longest->pivots()[0].points.size(), 1u << 20);
+}
+
+TEST(frame, long_animations_do_not_overflow)
+{
+	const struct {
+		const char* name;
+		objects_test::attributes attrs;
+		int duration;
+		int last_picture;
+	} cases[] = {
+	    {"ping-pong of long pictures",
+	     {{"frames", "4096"}, {"duration", "2147483647"}, {"reverse", "yes"}},
+	     INT_MAX,
+	     4095},
+	    {"long pictures backwards",
+	     {{"frames", "3"}, {"duration", "1000000000"}, {"play_backwards", "yes"}},
+	     INT_MAX,
+	     0},
+	    {"just within 32 bits", {{"frames", "2"}, {"duration", "1073741823"}}, 2147483646, 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		boost::shared_ptr<frame> f = make_frame(c.attrs);
+		EXPECT_EQ(f->duration(), c.duration);
+		// The picture shown late in the animation is a real one.
+		const int late = f->frame_number(INT_MAX - 1);
+		EXPECT_GE(late, 0);
+		EXPECT_LT(late, f->num_frames());
+		EXPECT_EQ(f->frame_number(INT_MAX), c.last_picture);
+	}
 }
 
 struct timing_case {

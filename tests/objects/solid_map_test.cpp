@@ -1,6 +1,8 @@
 // Tests of solidity masks: shaped bodies and legs, image masks, platforms, side lists and point queries.
 #include "objects/solid_map.hpp"
 
+#include "objects/frame.hpp"
+
 #include <gtest/gtest.h>
 
 #include "support/objects_test_support.hpp"
@@ -154,6 +156,23 @@ TEST(solid_map, nodes_without_a_shape_give_no_solidity)
 	      objects_test::attributes{{"solid_area", ""}}}) {
 		EXPECT_FALSE(solid_info::create(make_node("animation", attrs)));
 	}
+}
+
+TEST(solid_map, huge_solid_areas_are_data_errors)
+{
+	// Shapes that would need gigabytes of mask, or whose doubled corner
+	// leaves 32 bits, are refused with the animation named.
+	for (const char* area : {"0,0,8192,10", "0,0,10,9000", "1073741000,0,1073741010,10", "0,-1073741000,5,5"}) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(solid_info::create(make_node("animation", {{"id", "giant"}, {"solid_area", area}})),
+		             frame::error)
+		    << area;
+		EXPECT_NE(testing::internal::GetCapturedStderr().find("'giant'"), std::string::npos) << area;
+	}
+	// The largest side allowed still makes its mask.
+	const_solid_info_ptr largest = solid_info::create(make_node("animation", {{"solid_area", "0,0,8191,0"}}));
+	GTEST_ASSERT_TRUE(largest);
+	EXPECT_EQ(largest->area(), rect(0, 0, 16384, 2));
 }
 
 TEST(solid_map, image_children_come_first_in_document_order)

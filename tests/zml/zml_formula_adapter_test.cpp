@@ -8,6 +8,7 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_schema.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
@@ -15,11 +16,7 @@ using zml::node_ptr;
 
 variant ask(const game_logic::formula_callable& c, const std::string& name) { return c.query_value(name); }
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 // The "name" attributes of a list of node views, or "null".
 std::string names_of(const variant& v) {

@@ -9,6 +9,7 @@
 #include "core/variant.hpp"
 #include "zml/zml_formula_callable.hpp"
 #include "zml/zml_node.hpp"
+#include "tests/core/support/variant_text.hpp"
 
 namespace {
 
@@ -38,11 +39,7 @@ private:
 
 typedef boost::intrusive_ptr<saved_object> saved_ptr;
 
-std::string text_of(const variant& v) {
-	std::string s;
-	v.serialize_to_string(s);
-	return s;
-}
+using test_support::text_of;
 
 std::vector<std::string> child_names(const zml::node_ptr& n) {
 	std::vector<std::string> names;

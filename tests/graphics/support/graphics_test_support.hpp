@@ -19,8 +19,7 @@ namespace graphics_test {
 // words row by row.
 inline surface make_surface(int w, int h, const std::vector<std::uint32_t>& rgba)
 {
-	surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, graphics::engine_rmask, graphics::engine_gmask,
-	                               graphics::engine_bmask, graphics::engine_amask));
+	surface s = graphics::create_engine_surface(w, h);
 	for (int y = 0; y < h; ++y) {
 		for (int x = 0; x < w; ++x) {
 			graphics::write_rgba(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, rgba[std::size_t(y) * w + x]);
