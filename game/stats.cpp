@@ -19,6 +19,14 @@ void set_text(const zml::node_ptr& node, const std::string& name, const std::str
 	node->set_attr(name, zml::value(text));
 }
 
+// A node of the kind holding nothing but the place: "pos".
+zml::node_ptr point_node(const char* name, const point& pos)
+{
+	zml::node_ptr node = make_node(name);
+	set_text(node, "pos", pos.to_string());
+	return node;
+}
+
 point read_point(const zml::const_node_ptr& node, const char* name) { return point(node->attr(name).str()); }
 
 int read_int(const zml::const_node_ptr& node, const char* name) { return std::atoi(node->attr(name).str().c_str()); }
@@ -60,23 +68,13 @@ die_record::die_record(const point& pos) : pos_(pos) {}
 const char* die_record::id() const { return "die"; }
 point die_record::location() const { return pos_; }
 
-zml::node_ptr die_record::write() const
-{
-	zml::node_ptr node = make_node("die");
-	set_text(node, "pos", pos_.to_string());
-	return node;
-}
+zml::node_ptr die_record::write() const { return point_node("die", pos_); }
 
 quit_record::quit_record(const point& pos) : pos_(pos) {}
 const char* quit_record::id() const { return "quit"; }
 point quit_record::location() const { return pos_; }
 
-zml::node_ptr quit_record::write() const
-{
-	zml::node_ptr node = make_node("quit");
-	set_text(node, "pos", pos_.to_string());
-	return node;
-}
+zml::node_ptr quit_record::write() const { return point_node("quit", pos_); }
 
 player_move_record::player_move_record(const point& src, const point& dst) : src_(src), dst_(dst) {}
 const char* player_move_record::id() const { return "move"; }

@@ -5,7 +5,6 @@ namespace touch_controls {
 
 // Leaves both coordinates unchanged.
 void translate_mouse_coords(int* x, int* y);
-inline void stub_identity(int* x, int* y) { translate_mouse_coords(x, y); }
 void draw();
 void set_underwater_controls(bool value);
 void set_can_interact(bool value);

@@ -2,9 +2,8 @@
 #include "graphics/blit_queue.hpp"
 
 #include "graphics/graphics_prefs.hpp"
+#include "graphics/raster_internal.hpp"
 #include "graphics/rotate.hpp"
-
-#include <utility>
 
 namespace graphics {
 
@@ -38,14 +37,7 @@ void queue_quad(const texture& tex, int& x, int& y, int& w, int& h, GLfloat x1, 
 	x2 = tex.translate_coord_x(x2);
 	y1 = tex.translate_coord_y(y1);
 	y2 = tex.translate_coord_y(y2);
-	if (w < 0) {
-		w = -w;
-		std::swap(x1, x2);
-	}
-	if (h < 0) {
-		h = -h;
-		std::swap(y1, y2);
-	}
+	raster_internal::mirror_negative_size(w, h, x1, y1, x2, y2);
 	const GLfloat uvs[] = {x1, y1, x2, y1, x1, y2, x2, y2};
 	const GLshort vertices[] = {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y),
 	                            GLshort(x), GLshort(y + h), GLshort(x + w), GLshort(y + h)};

@@ -3,6 +3,7 @@
 
 #include "graphics/graphics_prefs.hpp"
 #include "graphics/raster_distortion.hpp"
+#include "graphics/raster_internal.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -171,14 +172,7 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate
 {
 	x = on_pixel_grid(x);
 	y = on_pixel_grid(y);
-	if (w < 0) {
-		w = -w;
-		std::swap(x1, x2);
-	}
-	if (h < 0) {
-		h = -h;
-		std::swap(y1, y2);
-	}
+	raster_internal::mirror_negative_size(w, h, x1, y1, x2, y2);
 	if (!tex.valid()) {
 		return;
 	}

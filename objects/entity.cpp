@@ -10,6 +10,7 @@
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
+#include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
 
@@ -131,6 +132,13 @@ void entity::set_current_generator(current_generator* generator)
 {
 	// The intrusive pointer takes the new reference before it drops the old.
 	current_generator_ = generator;
+}
+
+void entity::read_controls(int cycle)
+{
+	if (player_info* player = is_human()) {
+		player->read_controls(cycle);
+	}
 }
 
 void entity::set_pos(int x, int y)

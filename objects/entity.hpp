@@ -117,6 +117,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 
 	bool control_status(CONTROL_ITEM c) const { return controls_[c]; }
 	void set_control_status(CONTROL_ITEM c, bool value) { controls_[c] = value; }
+	// A player object reads the controls recorded for the cycle; any other
+	// object keeps its own.
+	void read_controls(int cycle);
 
 	int platform_motion_x() const { return platform_motion_x_; }
 	void set_platform_motion_x(int value) { platform_motion_x_ = value; }
@@ -142,10 +145,6 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// Hundredths of a pixel; true when the pixel position changed (the
 	// rectangles were then recomputed).
 	bool move_by(int dx, int dy);
-	// Turns round keeping feet_x where it is.
-	virtual void set_face_right(bool facing);
-	// Stores the flag only.
-	virtual void set_upside_down(bool value);
 
 	// How far the feet moved since the record made at the start of the cycle.
 	int last_move_x() const;
@@ -202,6 +201,10 @@ class entity : public game_logic::zml_serializable_formula_callable
 	virtual rect draw_rect() const = 0;
 
 	virtual bool has_feet() const { return solid_ != nullptr; }
+	// Turns round keeping feet_x where it is (one body for every class).
+	virtual void set_face_right(bool facing);
+	// Stores the flag only.
+	virtual void set_upside_down(bool value);
 	virtual bool body_harmful() const { return true; }
 	virtual int time_in_frame() const = 0;
 

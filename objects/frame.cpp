@@ -512,6 +512,9 @@ int frame::duration() const
 
 int frame::frame_number(int time) const
 {
+	// Scripts can run an object's animation clock backwards past its start;
+	// a negative time shows the first moment, never a picture before the first.
+	time = std::max(time, 0);
 	const int n = nframes_;
 	const int d = duration_;
 	const int total = duration();

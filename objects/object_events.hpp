@@ -45,7 +45,9 @@ enum OBJECT_EVENT_ID {
 // at its end. Entries never move (a deque grows without relocating), so the
 // references get_object_event_str hands out stay valid for the whole run.
 const std::deque<std::string>& object_event_names();
-// Name to id, always agreeing with object_event_names().
+// Name to id, always agreeing with object_event_names(). Neither table is
+// locked when read through these two: read them only while no other thread
+// can register names (the two functions below are the thread-safe way in).
 const std::map<std::string, int>& object_event_ids();
 
 // The id of an event name; a name never seen before is appended and gets the

@@ -58,7 +58,17 @@ function(quillby_program_test name)
 endfunction()
 
 set(program_userdata "--config-path=${CMAKE_BINARY_DIR}/program-userdata")
-quillby_program_test(help "ARGS=--help" "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt")
+quillby_program_test(help "ARGS=--help" "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt" STDERR_EMPTY=ON)
+# From a text console: the usage text comes out clean, with no window and no
+# terminal codes; "-h" is the same option.
+quillby_program_test(help_without_display "ARGS=-h" NO_DISPLAY=ON
+  "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt" STDERR_EMPTY=ON)
+# Without a display the window cannot open: a plain report, -1, no tests run
+# and the settings file is not written.
+quillby_program_test(no_window_without_display
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-nowindow --tests" NO_DISPLAY=ON EXIT_CODE=255
+  STDOUT_EMPTY=ON "EXPECT=^could not set video mode\n$"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-nowindow/preferences.cfg)
 quillby_program_test(unrecognised_option "ARGS=--tests --no-such-option" EXIT_CODE=255 STDOUT_EMPTY=ON
   "EXPECT=^unrecognized arg: '--no-such-option'\n$")
 quillby_program_test(tests "ARGS=${program_userdata} --tests" "EXPECT=\nALL [0-9]+ TESTS PASSED\n"

@@ -1,11 +1,13 @@
 # Runs a program once (inside its own Xvfb server when XVFB is given) and checks what it did.
 #   PROGRAM, XVFB        the program and, optionally, tests/with-xvfb.sh
+#   NO_DISPLAY           run with neither DISPLAY nor SDL_VIDEODRIVER set, as from a text console
 #   ARGS                 its arguments, split at blanks
 #   ARG                  instead of ARGS: one argument that may hold blanks
 #   EXIT_CODE            the exit status expected (default 0)
 #   EXPECT, NOT_EXPECT   regular expressions the combined output must / must not match
 #   STDOUT_FILE          a file standard output must equal byte for byte ("@PROGRAM@" stands for PROGRAM)
 #   STDOUT_EMPTY         standard output must be empty
+#   STDERR_EMPTY         standard error must be empty
 #   GAME_DIR             copy of the sample game to run in (made afresh from SAMPLE_DIR)
 #   SPLASH               with GAME_DIR: give the copy a splash picture
 #   BREAK_FILE, BREAK_TEXT  with GAME_DIR: overwrite one data file
@@ -40,6 +42,9 @@ set(runner "")
 if(DEFINED XVFB)
   set(runner "${XVFB}")
 endif()
+if(NO_DISPLAY)
+  set(runner ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=SDL_VIDEODRIVER)
+endif()
 string(TIMESTAMP started "%s%f")
 execute_process(COMMAND ${runner} "${PROGRAM}" ${arg_list}
   WORKING_DIRECTORY "${workdir}"
@@ -58,6 +63,9 @@ if(DEFINED NOT_EXPECT AND all MATCHES "${NOT_EXPECT}")
 endif()
 if(STDOUT_EMPTY AND NOT "${out}" STREQUAL "")
   message(FATAL_ERROR "standard output is not empty:\n${out}")
+endif()
+if(STDERR_EMPTY AND NOT "${err}" STREQUAL "")
+  message(FATAL_ERROR "standard error is not empty:\n${err}")
 endif()
 if(DEFINED STDOUT_FILE)
   file(READ "${STDOUT_FILE}" expected)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formula/constant_sources.hpp"
+#include "formula/formula_constants.hpp"
 #include "game/controls.hpp"
 #include "game/controls_internal.hpp"
 #include "game/multiplayer.hpp"
@@ -74,6 +75,11 @@ TEST_F(controls_test, rebinding_moves_the_control_and_the_formula_constant)
 	controls::set_keycode(-1, SDLK_w);
 	controls::set_keycode(7, SDLK_w);
 	EXPECT_EQ(game_logic::get_constant_sources().get_keycode(5), SDLK_q);
+	// The formula constants name the keys bound now.
+	const auto key_name = game_logic::get_constant_sources().get_key_name;
+	EXPECT_EQ(game_logic::get_constant("JUMP_KEY").as_string(), key_name(SDLK_q));
+	EXPECT_NE(key_name(SDLK_q), key_name(SDLK_a));
+	EXPECT_EQ(game_logic::get_constant("ATTACK_KEY").as_string(), key_name(SDLK_d));
 	keys_[97] = 1;
 	EXPECT_EQ(record(), 0);
 	keys_[97] = 0;

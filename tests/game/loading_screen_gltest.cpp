@@ -20,6 +20,7 @@
 #include "gui/gui_section.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
 #include "zml/zml_parser.hpp"
 
 namespace {
@@ -101,6 +102,31 @@ TEST_F(loading_screen_gltest, start_up_data_reaches_its_owners)
 	const Uint32 start = SDL_GetTicks();
 	screen.finish_loading();
 	EXPECT_LT(SDL_GetTicks() - start, 100u);
+}
+
+TEST_F(loading_screen_gltest, every_preload_entry_shows_its_step_and_loads_what_it_names)
+{
+	const zml::node_ptr doc = zml::parse_zml("[preload_list]\n"
+	                                         "[preload]\nmessage=\"A frog\"\ntype=\"object\"\nname=\"frog\"\n[/preload]\n"
+	                                         "[other]\nmessage=\"not a step\"\ntype=\"object\"\nname=\"toad\"\n[/other]\n"
+	                                         "[preload]\nmessage=\"A noise\"\ntype=\"sound\"\nname=\"x.wav\"\n[/preload]\n"
+	                                         "[preload]\nmessage=\"No type\"\n[/preload]\n"
+	                                         "[preload]\nmessage=\"The bar\"\ntype=\"texture\"\nname=\"statusbar.png\"\n[/preload]\n"
+	                                         "[preload]\nmessage=\"A toad\"\ntype=\"object\"\nname=\"toad\"\n[/preload]\n"
+	                                         "[/preload_list]\n");
+	loading_screen screen(0);
+	screen.set_number_of_items(12);
+	const int requests = custom_object_type::num_requests();
+	screen.load(doc);
+	// Five "preload" steps, whatever their type; only the two objects are asked for.
+	EXPECT_EQ(screen.status(), 5);
+	EXPECT_EQ(screen.items(), 12);
+	EXPECT_EQ(custom_object_type::num_requests() - requests, 2);
+	// The bar after them: 5 of 12 is 41 pixels.
+	screen.draw_frame("");
+	const int cx = graphics_test::window_w / 2, cy = graphics_test::window_h / 2;
+	EXPECT_EQ(read_shown_pixel(cx - 50 + 40, cy), 0xFFFFFFu);
+	EXPECT_EQ(read_shown_pixel(cx - 50 + 41, cy), 0x606060u);
 }
 
 TEST_F(loading_screen_gltest, markup_errors_stop_start_up)

@@ -82,7 +82,7 @@ TEST(framed_gui_element, later_definition_wins_and_narrow_targets_overlap)
 
 TEST(framed_gui_element_death, unknown_id_aborts)
 {
-	EXPECT_DEATH(framed_gui_element::get("t_no_such_frame"), "");
+	EXPECT_DEATH(framed_gui_element::get("t_no_such_frame"), "ASSERTION FAILED: false.*'t_no_such_frame'");
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST(gui_section, later_definition_wins)
 
 TEST(gui_section_death, unknown_id_aborts)
 {
-	EXPECT_DEATH(gui_section::get("t_no_such_section"), "");
+	EXPECT_DEATH(gui_section::get("t_no_such_section"), "ASSERTION FAILED: false.*'t_no_such_section'");
 }
 
 } // namespace

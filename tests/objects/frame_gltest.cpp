@@ -125,6 +125,8 @@ TEST_F(frame_gl, transparency_mask_follows_picture_time_and_facing)
 	    {0, 0, 0, true, false},   {1, 3, 0, true, false}, {2, 0, 0, true, true},   {7, 0, 0, true, true},
 	    {7, 0, 0, false, false},  {0, 0, 0, false, true}, {6, 0, 10, true, false}, {0, 0, 10, true, true},
 	    {0, 0, 10, false, false}, {-1, 0, 0, true, true}, {8, 0, 0, true, true},   {0, 4, 0, true, true},
+	    // A clock run back before the start reads the first picture, never before it.
+	    {0, 0, -15, true, false}, {6, 0, -15, true, true},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(f->is_alpha(c.x, c.y, c.time, c.face_right), c.transparent)
@@ -182,11 +184,13 @@ TEST_F(frame_gl, grid_layout_and_bounds)
 	// A "pad" that would overflow places the next picture off the image.
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(
-	    make_frame({{"id", "pad"}, {"image", wide}, {"rect", "0,0,3,3"}, {"frames", "2"}, {"pad", "2147483647"}}),
+	    make_frame(
+	        {{"id", "pad"}, {"image", wide}, {"rect", "0,0,3,3"}, {"frames", "2"}, {"pad", "2147483647"}}),
 	    frame::error);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "IMAGE RECT FOR FRAME 'pad' #1: 0 + 1 * (4+2147483647) IS INVALID: 2147483651, 0, 2147483655, 4 / "
-	          "16,8\n");
+	EXPECT_EQ(
+	    testing::internal::GetCapturedStderr(),
+	    "IMAGE RECT FOR FRAME 'pad' #1: 0 + 1 * (4+2147483647) IS INVALID: 2147483651, 0, 2147483655, 4 / "
+	    "16,8\n");
 
 	// Pictures ending exactly at the edge are fine; one pixel more is not.
 	EXPECT_NO_THROW(make_frame({{"image", wide}, {"rect", "12,4,15,7"}}));
@@ -254,8 +258,8 @@ TEST_F(frame_gl, picture_tables_cannot_ask_for_huge_masks)
 	EXPECT_NE(message.find("TOO LARGE"), std::string::npos) << message;
 
 	// The same margins around a picture of ordinary size are fine.
-	boost::shared_ptr<frame> f = make_frame(
-	    {{"image", image}, {"rect", "0,0,99,99"}, {"frame_info", "98,99,0,0,0,0,2,1"}});
+	boost::shared_ptr<frame> f =
+	    make_frame({{"image", image}, {"rect", "0,0,99,99"}, {"frame_info", "98,99,0,0,0,0,2,1"}});
 	EXPECT_FALSE(f->is_alpha(2 * 98, 2 * 99, 0, true));
 	EXPECT_TRUE(f->is_alpha(0, 0, 0, true));
 }

@@ -358,6 +358,12 @@ TEST(frame, picture_index_over_time)
 	     40,
 	     {{0, 4, 3}, {20, 24, 0}, {25, 29, 1}, {35, 39, 3}, {40, 80, 3}}},
 	    {"no duration", {{"frames", "4"}}, -4, {{0, 50, 0}}},
+	    // A clock run back past the start shows the first moment.
+	    {"negative times forwards", {{"frames", "4"}, {"duration", "5"}}, 20, {{-12, -1, 0}, {0, 4, 0}}},
+	    {"negative times backwards",
+	     {{"frames", "4"}, {"duration", "5"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
+	     40,
+	     {{-12, -1, 3}}},
 	    {"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
 	};
 	for (const auto& c : cases) {

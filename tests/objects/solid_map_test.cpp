@@ -162,7 +162,8 @@ TEST(solid_map, huge_solid_areas_are_data_errors)
 {
 	// Shapes that would need gigabytes of mask, or whose doubled corner
 	// leaves 32 bits, are refused with the animation named.
-	for (const char* area : {"0,0,8192,10", "0,0,10,9000", "1073741000,0,1073741010,10", "0,-1073741000,5,5"}) {
+	for (const char* area :
+	     {"0,0,8192,10", "0,0,10,9000", "1073741000,0,1073741010,10", "0,-1073741000,5,5"}) {
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(solid_info::create(make_node("animation", {{"id", "giant"}, {"solid_area", area}})),
 		             frame::error)

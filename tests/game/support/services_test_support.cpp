@@ -1,75 +1,12 @@
-// Scratch working directories and generated WAV files for the game-services tests.
+// Generated WAV files, polling and the dummy audio driver for the game-services tests.
 #include "tests/game/support/services_test_support.hpp"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <thread>
-#include <vector>
 
 namespace services_test {
-
-scratch_cwd::scratch_cwd()
-{
-	std::vector<char> cwd(4096);
-	if (getcwd(cwd.data(), cwd.size()) == nullptr) {
-		throw std::runtime_error("getcwd failed");
-	}
-	old_cwd_ = cwd.data();
-	char pattern[] = "/tmp/quillby-services-XXXXXX";
-	if (mkdtemp(pattern) == nullptr) {
-		throw std::runtime_error("mkdtemp failed");
-	}
-	path_ = pattern;
-	if (chdir(path_.c_str()) != 0) {
-		throw std::runtime_error("chdir failed");
-	}
-}
-
-scratch_cwd::~scratch_cwd()
-{
-	if (chdir(old_cwd_.c_str()) != 0) {
-		ADD_FAILURE() << "could not return to " << old_cwd_;
-	}
-	std::error_code ec;
-	std::filesystem::remove_all(path_, ec);
-}
-
-void scratch_cwd::write(const std::string& name, const std::string& content) const
-{
-	const std::filesystem::path p = std::filesystem::path(path_) / name;
-	std::filesystem::create_directories(p.parent_path());
-	std::ofstream out(p, std::ios::binary);
-	out << content;
-	if (!out) {
-		throw std::runtime_error("could not write " + p.string());
-	}
-}
-
-std::string scratch_cwd::read(const std::string& name) const
-{
-	std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
-	std::ostringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-bool scratch_cwd::exists(const std::string& name) const
-{
-	return std::filesystem::exists(std::filesystem::path(path_) / name);
-}
-
-void scratch_cwd::make_dir(const std::string& name) const
-{
-	std::filesystem::create_directories(std::filesystem::path(path_) / name);
-}
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include "graphics/pixel_layout.hpp"
 #include "graphics/png_writer.hpp"
 #include "graphics/surface.hpp"
+#include "tests/core/support/scratch_cwd.hpp"
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace graphics_test {
@@ -41,39 +42,13 @@ inline std::uint32_t pixel_at(const surface& s, int x, int y)
 
 // A fresh directory that is the working directory for the object's lifetime,
 // with an "images" folder, the way the game's data directory is laid out.
-class scratch_dir
+class scratch_dir : public test_support::scratch_cwd
 {
 public:
-	scratch_dir()
-	{
-		char templ[] = "/tmp/quillby-gfx-XXXXXX";
-		path_ = mkdtemp(templ);
-		char buf[4096];
-		old_ = getcwd(buf, sizeof(buf));
-		if (chdir(path_.c_str()) != 0) {
-			std::abort();
-		}
-		mkdir_p("images/palette");
-	}
-	~scratch_dir()
-	{
-		if (chdir(old_.c_str()) != 0) {
-			std::abort();
-		}
-		const std::string cmd = "rm -rf '" + path_ + "'";
-		if (std::system(cmd.c_str()) != 0) {
-			std::abort();
-		}
-	}
-	const std::string& path() const { return path_; }
+	scratch_dir() : test_support::scratch_cwd("quillby-gfx-") { mkdir_p("images/palette"); }
 
-	static void mkdir_p(const std::string& dir)
-	{
-		const std::string cmd = "mkdir -p '" + dir + "'";
-		if (std::system(cmd.c_str()) != 0) {
-			std::abort();
-		}
-	}
+	// Makes the directory and its parents, relative to the working directory.
+	static void mkdir_p(const std::string& dir) { std::filesystem::create_directories(dir); }
 
 	// Writes an image below "images/".
 	static void write_image(const std::string& path, const surface& s)
@@ -85,10 +60,6 @@ public:
 			std::abort();
 		}
 	}
-
-private:
-	std::string path_;
-	std::string old_;
 };
 
 } // namespace graphics_test

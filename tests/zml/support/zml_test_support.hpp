@@ -3,26 +3,16 @@
 
 #include <string>
 
+#include "tests/core/support/scratch_cwd.hpp"
 #include "zml/zml_fwd.hpp"
 
 namespace zml_test {
 
 // Makes a fresh directory with a "data" folder, makes it the current
 // directory for the object's lifetime, and removes it afterwards.
-class scratch_dir {
+class scratch_dir : public test_support::scratch_cwd {
 public:
-	scratch_dir();
-	~scratch_dir();
-	scratch_dir(const scratch_dir&) = delete;
-	scratch_dir& operator=(const scratch_dir&) = delete;
-
-	// Writes a file under the scratch directory (path relative to it).
-	void write(const std::string& relative_path, const std::string& text) const;
-	const std::string& path() const { return path_; }
-
-private:
-	std::string path_;
-	std::string old_cwd_;
+	scratch_dir() : test_support::scratch_cwd("zml_test_") { make_dir("data"); }
 };
 
 // The content of a tree as one text: names, prefixes, attribute names and
