@@ -8,8 +8,8 @@ only. It also prints nothing; the layout it draws is the one data/fonts.cfg and
 data/gui.cfg describe (cells of 5 by 7 glyph pixels, 2 apart; GUI cells of 32).
 """
 import os
-import struct
-import zlib
+
+import png_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMAGES = os.path.join(HERE, "..", "images")
@@ -72,27 +72,6 @@ GLYPHS = {
 }
 ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.,:!?'-/()+%"
 GAP = 2
-
-
-def write_png(path, width, height, pixels):
-    """pixels: a function (x, y) -> (r, g, b, a)."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw += bytes(pixels(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def canvas(width, height, fill=CLEAR):
@@ -244,7 +223,7 @@ def status_digits():
 def save(name, img):
     h = len(img)
     w = len(img[0])
-    write_png(os.path.join(IMAGES, name), w, h, lambda x, y: img[y][x])
+    png_file.write_png(os.path.join(IMAGES, name), w, h, lambda x, y: img[y][x])
 
 
 def main():
