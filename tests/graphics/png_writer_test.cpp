@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -290,13 +291,12 @@ std::string read_all(const std::string& path)
 
 int files_in(const std::string& dir)
 {
-	const std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
-	for (int n = 0; n < 100; ++n) {
-		if (std::system((cmd + std::to_string(n)).c_str()) == 0) {
-			return n;
-		}
+	int n = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+		(void)entry;
+		++n;
 	}
-	return -1;
+	return n;
 }
 
 } // namespace
