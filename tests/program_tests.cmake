@@ -1,10 +1,10 @@
 # Program-level checks: registered benchmarks and utilities run by name through
 # the registry runner, the way a developer starts them from the command line.
 
-# quillby_bench_test(<module> <name>...): each benchmark must print its
+# quillby_bench_test(<name>...): each benchmark must print its
 # RUNNING BENCHMARK and BENCH lines and end cleanly.
-function(quillby_bench_test module)
-  if(NOT module IN_LIST QUILLBY_MODULES OR NOT TARGET quillby_selftests)
+function(quillby_bench_test)
+  if(NOT TARGET quillby_selftests)
     return()
   endif()
   foreach(name IN LISTS ARGN)
@@ -18,18 +18,18 @@ function(quillby_bench_test module)
   endforeach()
 endfunction()
 
-quillby_bench_test(core variant_assign benchmark_rect_str)
-quillby_bench_test(zml zml_get_int)
-quillby_bench_test(formula construct_int_variant formula_add formula_if map_function tokenizer_bench
+quillby_bench_test(variant_assign benchmark_rect_str)
+quillby_bench_test(zml_get_int)
+quillby_bench_test(construct_int_variant formula_add formula_if map_function tokenizer_bench
   "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input"
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
-quillby_bench_test(graphics texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
 
-# quillby_utility_test(<module> <name> <regex>): a utility run by name ends
+# quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.
-function(quillby_utility_test module name expect)
-  if(NOT module IN_LIST QUILLBY_MODULES OR NOT TARGET quillby_selftests)
+function(quillby_utility_test name expect)
+  if(NOT TARGET quillby_selftests)
     return()
   endif()
   add_test(NAME utility_${name}
@@ -38,12 +38,12 @@ function(quillby_utility_test module name expect)
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
-quillby_utility_test(graphics generate_scaling_code "PixelUnion pu;")
+quillby_utility_test(generate_scaling_code "PixelUnion pu;")
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
 # quillby_program_test(<name> <check variables for tests/run_program.cmake>...)
 function(quillby_program_test name)
-  if(NOT TARGET quillby OR NOT "game" IN_LIST QUILLBY_MODULES)
+  if(NOT TARGET quillby)
     return()
   endif()
   set(defines "")
