@@ -80,8 +80,10 @@ quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=
 # With a utility named too, only the benchmarks run.
 quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=no_such_utility"
   "NOT_EXPECT=Unknown utility" "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
+# The utility runs after the splash wait; were "--tests" after it read as an
+# option, "--tests --no-tests" would end the run at once, before the splash.
 quillby_program_test(utility "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests"
-  "NOT_EXPECT=TEST ")
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-game SPLASH=ON MIN_MS=3000 "NOT_EXPECT=TEST ")
 # "--tests" after the utility belongs to the utility: the name is still looked up.
 quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility x --tests" EXIT_CODE=1
   "EXPECT=Unknown utility: 'no_such_utility'")

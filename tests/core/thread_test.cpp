@@ -99,9 +99,11 @@ TEST(threading, timed_wait_reports_time_out_and_signal)
 	}
 
 	bool signalled = false;
+	bool waiting = false;
 	int result = -1;
 	threading::thread waiter([&] {
 		threading::lock l(m);
+		waiting = true;
 		while (!signalled) {
 			result = cond.wait_timeout(m, 10000);
 			if (result != 0) {
@@ -109,11 +111,19 @@ TEST(threading, timed_wait_reports_time_out_and_signal)
 			}
 		}
 	});
-	SDL_Delay(20);
-	{
-		threading::lock l(m);
-		signalled = true;
-		EXPECT_TRUE(cond.notify_one());
+	// The waiter sets its flag and starts waiting under the one lock: once the
+	// flag shows here it is inside the wait, so the signal cannot come too
+	// early however slowly the thread starts.
+	for (;;) {
+		{
+			threading::lock l(m);
+			if (waiting) {
+				signalled = true;
+				EXPECT_TRUE(cond.notify_one());
+				break;
+			}
+		}
+		SDL_Delay(1);
 	}
 	waiter.join();
 	EXPECT_EQ(result, 0);

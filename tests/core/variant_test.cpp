@@ -747,10 +747,12 @@ TEST(variant_comparison, objects_compare_through_the_callable)
 void expect_strict_weak_order(const std::vector<variant>& values)
 {
 	auto equivalent = [](const variant& x, const variant& y) { return !(x < y) && !(y < x); };
+	std::size_t ordered = 0;
 	for (const variant& a : values) {
 		EXPECT_FALSE(a < a) << a;
 		for (const variant& b : values) {
 			if (a < b) {
+				++ordered;
 				EXPECT_FALSE(b < a) << a << " / " << b;
 			}
 			for (const variant& c : values) {
@@ -763,6 +765,9 @@ void expect_strict_weak_order(const std::vector<variant>& values)
 			}
 		}
 	}
+	// An operator that never says "less" would pass every axiom above; these
+	// values are far from all equivalent.
+	EXPECT_GE(ordered, values.size());
 }
 
 TEST(variant_comparison, numbers_and_null_form_a_strict_weak_order)

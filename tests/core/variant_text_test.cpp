@@ -168,11 +168,12 @@ TEST(stored_value_text, deep_nesting_reads_as_a_list_within_reason_and_never_ove
 	EXPECT_TRUE(level->is_list());
 	EXPECT_EQ(seen, depth - 1);
 
-	// Far deeper than any stored value: left to the formula language, which
-	// must fail cleanly, so the text stays a string or becomes a list.
+	// Far deeper than any stored value: the formula language refuses such
+	// nesting cleanly, so the text stays a string holding exactly the text.
 	const std::string huge = std::string(200000, '[') + std::string(200000, ']');
 	const variant deep = read(huge);
-	EXPECT_TRUE(deep.is_string() || deep.is_list());
+	GTEST_ASSERT_TRUE(deep.is_string());
+	EXPECT_TRUE(deep.as_string() == huge) << "read as a string of " << deep.as_string().size() << " bytes";
 }
 
 }  // namespace

@@ -410,7 +410,7 @@ const kind_error_case kind_error_cases[] = {
     {"strstr('a', 1)", "expected string but found int"},
     {"list_str(5)", "expected string but found int"},
     {"deserialize(16)", "expected string but found int"},
-    {"switch(1.0, 'a', 1)", "type error"},
+    {"switch(1.0, 'a', 1)", "expected decimal but found string"},
 };
 INSTANTIATE_TEST_SUITE_P(table, builtin_kind_errors, ::testing::ValuesIn(kind_error_cases));
 

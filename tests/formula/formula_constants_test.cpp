@@ -57,6 +57,7 @@ TEST(formula_constants, installed_sources_are_read_when_a_formula_is_parsed) {
 }
 
 TEST(formula_constants, a_loader_shows_its_upper_case_attributes_while_it_lives) {
+	const std::string built_in_locale = text_of(get_constant("LOCALE"));
 	{
 		const constants_loader loader(consts("MAX_HP=12\nA1=\"[1, 2]\"\n_X=0.5\nSpeed=3\nmax_hp=4\nNAME=\"'bob'\"\n"
 		                                     "BROKEN=\"(1\"\nLOCALE=\"'xx'\"\nSUM=\"2+3\"\n"));
@@ -72,6 +73,7 @@ TEST(formula_constants, a_loader_shows_its_upper_case_attributes_while_it_lives)
 		}
 		// A built-in name is never overridden by a loaded one.
 		EXPECT_NE(text_of(get_constant("LOCALE")), "'xx'");
+		EXPECT_EQ(text_of(get_constant("LOCALE")), built_in_locale);
 		EXPECT_EQ(text_of(run("MAX_HP * 2 + A1[1]")), "26");
 	}
 	EXPECT_EQ(text_of(get_constant("MAX_HP")), "null()");

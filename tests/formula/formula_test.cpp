@@ -611,6 +611,8 @@ TEST(formula_folding, a_fold_refused_because_its_variables_were_kept_ends_like_a
 	ASSERT_EQ(kept_callables.size(), 1u);
 	// the fold was refused: the call stays and runs again
 	EXPECT_STRNE(kept.expression()->name(), "_var");
+	EXPECT_EQ(kept.execute(), variant(0));
+	EXPECT_EQ(kept_callables.size(), 2u);
 	// the fold that kept its variables is over: later folds happen as usual
 	EXPECT_STREQ(formula(zml::value("1 + 2")).expression()->name(), "_var");
 	kept_callables.clear();
