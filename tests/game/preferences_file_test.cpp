@@ -106,8 +106,12 @@ TEST_F(PreferencesFileTest, VolumesAreThousandths)
 
 TEST_F(PreferencesFileTest, AMissingFileChangesNothing)
 {
+	// Settings already away from their defaults show any reset.
+	ASSERT_TRUE(preferences::parse_arg("--no-sound"));
+	sound::set_sound_volume(0.3f);
 	preferences::load_preferences();
-	EXPECT_FALSE(preferences::no_sound());
+	EXPECT_TRUE(preferences::no_sound());
+	EXPECT_EQ(0.3f, sound::sound_volume());
 	EXPECT_FALSE(dir_->exists("userdata"));
 }
 

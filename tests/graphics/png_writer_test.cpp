@@ -321,10 +321,9 @@ TEST(save_png, failure_keeps_the_old_file)
 	const std::string good = read_all("keep.png");
 	surface empty(SDL_CreateRGBSurface(SDL_SWSURFACE, 0, 0, 32, graphics::engine_rmask, graphics::engine_gmask,
 	                                   graphics::engine_bmask, graphics::engine_amask));
+	ASSERT_TRUE(empty) << SDL_GetError();
 	EXPECT_EQ(save_png("keep.png", nullptr, 6), -1);
-	if (empty) {
-		EXPECT_EQ(save_png("keep.png", empty.get(), 6), -1); // libpng refuses a 0 by 0 image
-	}
+	EXPECT_EQ(save_png("keep.png", empty.get(), 6), -1); // libpng refuses a 0 by 0 image
 	EXPECT_EQ(read_all("keep.png"), good);
 	EXPECT_EQ(files_in("."), 2); // keep.png and images/
 }

@@ -59,6 +59,7 @@ TEST(framed_gui_element, corner_height_zero_is_the_area_stretched)
 	const const_framed_gui_element_ptr f = framed_gui_element::get("t_flat");
 	EXPECT_EQ(f->corner_height(), 0);
 	const auto blits = f->layout(10, 20, 50, 60, true);
+	GTEST_ASSERT_EQ(blits.size(), 9u);
 	EXPECT_EQ(blits[0].piece, rect(32, 0, 32, 32));
 	EXPECT_EQ(blits[0].target, rect(10, 20, 50, 60));
 	for (size_t n = 1; n < blits.size(); ++n) {
@@ -74,6 +75,7 @@ TEST(framed_gui_element, later_definition_wins_and_narrow_targets_overlap)
 	EXPECT_EQ(f->corner_height(), 2);
 	// Narrower than two corners: the right corners land over the left ones.
 	const auto blits = f->layout(0, 0, 6, 6, true);
+	GTEST_ASSERT_EQ(blits.size(), 9u);
 	EXPECT_EQ(blits[6].target, rect(2, 0, 4, 4));
 	EXPECT_EQ(blits[5].target, rect(0, 0, 4, 4));
 	EXPECT_TRUE(framed_gui_element::has("t_twice"));

@@ -27,6 +27,9 @@ protected:
 	void SetUp() override
 	{
 		graphics_test::gl_test::SetUp();
+		if (HasFatalFailure()) {
+			return; // no window: the art cannot be loaded
+		}
 		static const bool loaded = [] {
 			const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
 			gui_section::init(gui);

@@ -166,8 +166,15 @@ TEST_F(frame_gl, grid_layout_and_bounds)
 	    frame::error);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "IMAGE RECT FOR FRAME 'grid' #4: 0 + 0 * (4+0) IS INVALID: 0, 8, 4, 12 / 16,8\n");
+	boost::shared_ptr<frame> two_rows;
 	EXPECT_NO_THROW(
-	    make_frame({{"image", wide}, {"rect", "0,0,3,3"}, {"frames", "8"}, {"frames_per_row", "4"}}));
+	    two_rows = make_frame({{"image", wide}, {"rect", "0,0,3,3"}, {"frames", "8"}, {"frames_per_row", "4"}}));
+	GTEST_ASSERT_NE(two_rows, nullptr);
+	GTEST_ASSERT_EQ(two_rows->frames().size(), 8u);
+	for (const frame::frame_info& info : two_rows->frames()) {
+		EXPECT_EQ(info.area.w() + info.x_adjust + info.x2_adjust, 4);
+		EXPECT_EQ(info.area.h() + info.y_adjust + info.y2_adjust, 4);
+	}
 
 	// A huge picture count is a data error before anything is allocated; within
 	// the bound, it is the first picture off the image, not a huge mask.
@@ -193,7 +200,11 @@ TEST_F(frame_gl, grid_layout_and_bounds)
 	    "16,8\n");
 
 	// Pictures ending exactly at the edge are fine; one pixel more is not.
-	EXPECT_NO_THROW(make_frame({{"image", wide}, {"rect", "12,4,15,7"}}));
+	boost::shared_ptr<frame> at_edge;
+	EXPECT_NO_THROW(at_edge = make_frame({{"image", wide}, {"rect", "12,4,15,7"}}));
+	GTEST_ASSERT_NE(at_edge, nullptr);
+	GTEST_ASSERT_EQ(at_edge->frames().size(), 1u);
+	EXPECT_EQ(at_edge->area(), rect(12, 4, 4, 4));
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"image", wide}, {"rect", "13,4,16,7"}}), frame::error);
 	EXPECT_THROW(make_frame({{"image", wide}, {"rect", "12,5,15,8"}}), frame::error);

@@ -114,8 +114,9 @@ TEST(object_events, threads_register_names_consistently)
 
 TEST(object_events_death, unknown_id_is_fatal)
 {
-	EXPECT_DEATH(get_object_event_str(-1), "ASSERT INDEX INTO VECTOR FAILED");
-	EXPECT_DEATH(get_object_event_str(1 << 20), "ASSERT INDEX INTO VECTOR FAILED");
+	EXPECT_DEATH(get_object_event_str(-1), "ASSERT INDEX INTO VECTOR FAILED: id indexes names: -1 indexes [0-9]+");
+	EXPECT_DEATH(get_object_event_str(1 << 20),
+	             "ASSERT INDEX INTO VECTOR FAILED: id indexes names: 1048576 indexes [0-9]+");
 }
 
 } // namespace

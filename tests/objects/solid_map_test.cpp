@@ -328,7 +328,7 @@ TEST(solid_map_death, unknown_side_is_fatal)
 {
 	const_solid_info_ptr info = solid_info::create_platform(rect(0, 0, 2, 1));
 	EXPECT_DEATH(info->solid()[0]->dimension_points(static_cast<MOVE_DIRECTION>(5)),
-	             "ASSERTION FAILED: false");
+	             "solid_map\\.cpp:[0-9]+ ASSERTION FAILED: false\n");
 }
 
 } // namespace
