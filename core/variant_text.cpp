@@ -285,11 +285,6 @@ private:
 
 }  // namespace
 
-// Replaced by the formula language's definition when it is linked in.
-__attribute__((weak, noinline)) bool game_logic::evaluate_stored_formula(const std::string&, variant&) {
-	return false;
-}
-
 void variant::serialize_from_string(const std::string& text) {
 	variant result;
 	if(stored_value_reader(text).read(result) || game_logic::evaluate_stored_formula(text, result)) {

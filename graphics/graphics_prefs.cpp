@@ -10,8 +10,6 @@ namespace {
 
 int double_scale_override = 0;
 bool use_16bpp_override = false;
-// Owned here until the level-compiling tool, its only writer, exists.
-bool tile_compile_mode_ = false;
 
 } // namespace
 
@@ -33,7 +31,7 @@ bool force_no_npot_textures() { return preferences::force_no_npot_textures(); }
 bool use_16bpp_textures() { return use_16bpp_override || preferences::use_16bpp_textures(); }
 bool use_pixel_scaling() { return preferences::use_pixel_scaling(); }
 const char* user_data_path() { return preferences::user_data_path(); }
-bool tile_compile_mode() { return tile_compile_mode_; }
+bool tile_compile_mode() { return preferences::compiling_tiles(); }
 
 void set_window_size(int w, int h)
 {
@@ -50,7 +48,7 @@ void set_view_size(int w, int h)
 }
 
 void set_use_pixel_scaling(bool value) { preferences::set_use_pixel_scaling(value); }
-void set_tile_compile_mode(bool value) { tile_compile_mode_ = value; }
+void set_tile_compile_mode(bool value) { preferences::set_compiling_tiles(value); }
 void set_double_scale_flag_for_testing(int flag) { double_scale_override = flag; }
 void set_use_16bpp_textures_for_testing(bool value) { use_16bpp_override = value; }
 
