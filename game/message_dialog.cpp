@@ -11,7 +11,8 @@
 #include <cctype>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const int font_size = 22;
 
@@ -21,7 +22,10 @@ std::unique_ptr<message_dialog>& current_dialog()
 	return d;
 }
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool blank(char c)
+{
+	return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 graphics::texture render(const std::string& text)
 {
@@ -32,8 +36,10 @@ graphics::texture render(const std::string& text)
 // A filled frame 14 pixels around r, then a lighter one 10 pixels around it.
 void draw_frame(const rect& r)
 {
-	graphics::draw_rect(rect(r.x() - 14, r.y() - 14, r.w() + 28, r.h() + 28), graphics::color(162, 100, 118, 255));
-	graphics::draw_rect(rect(r.x() - 10, r.y() - 10, r.w() + 20, r.h() + 20), graphics::color(190, 162, 143, 255));
+	graphics::draw_rect(rect(r.x() - 14, r.y() - 14, r.w() + 28, r.h() + 28),
+	                    graphics::color(162, 100, 118, 255));
+	graphics::draw_rect(rect(r.x() - 10, r.y() - 10, r.w() + 20, r.h() + 20),
+	                    graphics::color(190, 162, 143, 255));
 }
 
 bool any_key_held()
@@ -45,7 +51,10 @@ bool any_key_held()
 
 } // namespace
 
-message_dialog* message_dialog::current() { return current_dialog().get(); }
+message_dialog* message_dialog::current()
+{
+	return current_dialog().get();
+}
 
 void message_dialog::show_modal(const std::string& text, const std::vector<std::string>* options)
 {
@@ -55,7 +64,10 @@ void message_dialog::show_modal(const std::string& text, const std::vector<std::
 	current_dialog().reset(new message_dialog(text, area, options));
 }
 
-void message_dialog::clear() { current_dialog().reset(); }
+void message_dialog::clear()
+{
+	current_dialog().reset();
+}
 
 std::vector<std::string> message_dialog::wrap(const std::string& text, int capacity)
 {
@@ -101,7 +113,8 @@ std::vector<std::string> message_dialog::wrap(const std::string& text, int capac
 	return lines;
 }
 
-message_dialog::message_dialog(const std::string& text, const rect& area, const std::vector<std::string>* options)
+message_dialog::message_dialog(const std::string& text, const rect& area,
+                               const std::vector<std::string>* options)
     : text_(text), area_(area), line_height_(font::char_height(font_size)), text_line_(0), text_char_(0),
       frame_(0), selected_option_(0)
 {
@@ -117,7 +130,10 @@ message_dialog::message_dialog(const std::string& text, const rect& area, const 
 	}
 }
 
-int message_dialog::line_chars(int i) const { return lines_[i].width() / font::char_width(font_size); }
+int message_dialog::line_chars(int i) const
+{
+	return lines_[i].width() / font::char_width(font_size);
+}
 
 bool message_dialog::handle_key(int key)
 {

@@ -12,7 +12,7 @@
 // needs the chosen option reads it before the closing key is processed.
 class message_dialog
 {
-public:
+  public:
 	// Null when no dialog is shown.
 	static message_dialog* current();
 	// Replaces the current dialog by a new one, three lines high and 650
@@ -21,7 +21,8 @@ public:
 	// Destroys the current dialog.
 	static void clear();
 
-	message_dialog(const std::string& text, const rect& area, const std::vector<std::string>* options = nullptr);
+	message_dialog(const std::string& text, const rect& area,
+	               const std::vector<std::string>* options = nullptr);
 	message_dialog(const message_dialog&) = delete;
 	message_dialog& operator=(const message_dialog&) = delete;
 
@@ -54,7 +55,7 @@ public:
 	int selected_option() const { return selected_option_; }
 	const rect& area() const { return area_; }
 
-private:
+  private:
 	std::string text_;
 	rect area_;
 	int line_height_;

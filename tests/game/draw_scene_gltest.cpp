@@ -12,13 +12,14 @@
 #include "objects/level_interface.hpp"
 #include "zml/zml_parser.hpp"
 
-namespace {
+namespace
+{
 
 using graphics_test::read_pixel;
 
 class draw_scene_gltest : public graphics_test::gl_test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		gl_test::SetUp();
@@ -112,6 +113,20 @@ TEST_F(draw_scene_gltest, the_title_fades_out_in_its_last_frames)
 	draw_scene(lvl_, pos);
 	EXPECT_EQ(lit_in(100, band_y, 120, 40), 0) << "the last frame is transparent";
 	EXPECT_EQ(scene_overlays::title_frames_left(), 0);
+}
+
+TEST_F(draw_scene_gltest, a_title_without_the_default_font_is_fatal)
+{
+	// A fresh process, whose font registry is still empty.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	screen_position pos;
+	pos.init = true;
+	EXPECT_DEATH(
+	    {
+		    set_scene_title("X", 5);
+		    draw_scene(lvl_, pos);
+	    },
+	    "draw_scene.cpp:[0-9]+ ASSERTION FAILED: COULD NOT LOAD DEFAULT FONT");
 }
 
 TEST_F(draw_scene_gltest, the_message_dialog_frame_and_its_reveal)

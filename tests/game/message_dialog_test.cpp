@@ -14,7 +14,8 @@
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 
-namespace {
+namespace
+{
 
 TEST(message_dialog_wrap, greedy_lines_by_capacity)
 {
@@ -44,13 +45,14 @@ TEST(message_dialog_wrap, greedy_lines_by_capacity)
 	    {"   ", 40, {}},
 	};
 	for (const wrap_case& c : cases) {
-		EXPECT_EQ(message_dialog::wrap(c.text, c.capacity), c.lines) << '"' << c.text << "\" / " << c.capacity;
+		EXPECT_EQ(message_dialog::wrap(c.text, c.capacity), c.lines)
+		    << '"' << c.text << "\" / " << c.capacity;
 	}
 }
 
 class message_dialog_test : public ::testing::Test
 {
-protected:
+  protected:
 	static void SetUpTestSuite()
 	{
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -120,8 +122,10 @@ TEST_F(message_dialog_test, shown_centred_three_lines_high_and_wrapped_to_its_wi
 	message_dialog* d = message_dialog::current();
 	ASSERT_NE(d, nullptr);
 	const int h = 3 * font::char_height(22);
-	EXPECT_EQ(d->area(), rect(graphics::screen_width() / 2 - 325, graphics::screen_height() / 2 - h / 2, 650, h));
-	EXPECT_EQ(d->num_lines(), static_cast<int>(message_dialog::wrap(text, 650 / font::char_width(22)).size()));
+	EXPECT_EQ(d->area(),
+	          rect(graphics::screen_width() / 2 - 325, graphics::screen_height() / 2 - h / 2, 650, h));
+	EXPECT_EQ(d->num_lines(),
+	          static_cast<int>(message_dialog::wrap(text, 650 / font::char_width(22)).size()));
 	EXPECT_GT(d->num_lines(), 1);
 	for (int i = 0; i != d->num_lines(); ++i) {
 		EXPECT_GT(d->line_chars(i), 0) << d->line_text(i);
