@@ -68,26 +68,6 @@ std::vector<int> counts_per_cycle(simple_particle_system& s, const entity& e, in
 	return res;
 }
 
-// A seed whose first rand() draws, each taken modulo its modulus, give these values.
-unsigned seed_for(const std::vector<std::pair<int, int>>& draws)
-{
-	for (unsigned seed = 1; seed < 50000000u; ++seed) {
-		std::srand(seed);
-		bool ok = true;
-		for (const auto& d : draws) {
-			if (std::rand() % d.first != d.second) {
-				ok = false;
-				break;
-			}
-		}
-		if (ok) {
-			return seed;
-		}
-	}
-	ADD_FAILURE() << "no seed found";
-	return 1;
-}
-
 } // namespace
 
 TEST_F(particles, factory_kind_follows_type)
@@ -503,7 +483,7 @@ TEST_F(particles, weather_defaults_and_motion)
 	    {"0", "0", "0", 0, 0, {{200, 50}, {200, 60}}, {{1, {50, 60}}, {10, {50, 60}}}},
 	};
 	for (const row& r : rows) {
-		std::srand(seed_for(r.draws));
+		std::srand(level_test::seed_for(r.draws));
 		auto w = create<weather_particle_system>(factory({{"type", "weather"},
 		                                                  {"number_of_particles", "1"},
 		                                                  {"repeat_period", "200"},
@@ -586,7 +566,7 @@ TEST_F(particles, water_defaults_area_and_velocity)
 	EXPECT_EQ(still->direction_x(), 0.0f);
 	EXPECT_EQ(still->direction_y(), 0.0f);
 
-	std::srand(seed_for({{200, 7}, {200, 2}}));
+	std::srand(level_test::seed_for({{200, 7}, {200, 2}}));
 	auto up = create<water_particle_system>(factory(
 	    {{"type", "water"}, {"number_of_particles", "1"}, {"repeat_period", "200"}, {"velocity_rand", "0"}}));
 	up->process(*owner_);
