@@ -153,7 +153,7 @@ TEST(background, width_height_and_layer_order)
 	              -1);
 	EXPECT_EQ(bg.width(), 800);
 	EXPECT_EQ(bg.height(), 300);
-	ASSERT_EQ(bg.layers().size(), 2u);
+	GTEST_ASSERT_EQ(bg.layers().size(), 2u);
 	EXPECT_EQ(bg.layers()[0].image, "a.png");
 	EXPECT_EQ(bg.layers()[1].image, "b.png");
 }
@@ -170,7 +170,7 @@ TEST(background, write_gives_the_documented_keys)
 	EXPECT_EQ(n->attr("bottom").str(), "0a0b0c");
 	EXPECT_EQ(n->attr("width").str(), "640");
 	EXPECT_EQ(n->attr("height").str(), "250");
-	ASSERT_EQ(n->children().size(), 1u);
+	GTEST_ASSERT_EQ(n->children().size(), 1u);
 	const zml::node& l = *n->children()[0];
 	EXPECT_EQ(l.attr("red").str(), "0.5");
 	EXPECT_EQ(l.attr("green").str(), "1");
@@ -217,7 +217,7 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 	EXPECT_EQ(rgb(back.bottom()), rgb(bg.bottom()));
 	EXPECT_EQ(back.width(), 7);
 	EXPECT_EQ(back.height(), -20);
-	ASSERT_EQ(back.layers().size(), 2u);
+	GTEST_ASSERT_EQ(back.layers().size(), 2u);
 	for (std::size_t i = 0; i != 2; ++i) {
 		const background::layer& a = bg.layers()[i];
 		const background::layer& b = back.layers()[i];

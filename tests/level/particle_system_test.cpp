@@ -208,11 +208,11 @@ TEST_F(particles, simple_random_draws_come_in_order)
 		const int anim = std::rand() % 2;
 		const int spread_x = std::rand() % 3000;
 		const int spread_y = std::rand() % 3000;
-		ASSERT_EQ((1000 + spawn_extra) / 1000, 1);
+		GTEST_ASSERT_EQ((1000 + spawn_extra) / 1000, 1);
 		std::srand(seed);
 		const std::size_t before = s->particles().size();
 		s->process(*owner_);
-		ASSERT_EQ(s->particles().size(), before + 1);
+		GTEST_ASSERT_EQ(s->particles().size(), before + 1);
 		const auto& p = s->particles().back();
 		EXPECT_FLOAT_EQ(p.velocity_x, float(float(0.5) + vx * 0.001)) << seed;
 		EXPECT_FLOAT_EQ(p.velocity_y, float(vy * 0.001)) << seed;
@@ -236,7 +236,7 @@ TEST_F(particles, simple_mirrors_for_an_object_facing_left)
 	owner_->set_face_right(false);
 	owner_->set_pos(100, 0);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 20u);
+	GTEST_ASSERT_EQ(s->particles().size(), 20u);
 	const float extra = float(1.0f * std::sin(float(90 * 0.017444444444444446)));
 	for (const auto& p : s->particles()) {
 		EXPECT_GE(p.x, float(owner_->x() + 54));
@@ -328,7 +328,7 @@ TEST_F(particles, point_generation_and_lifetime)
 	// A time to live of 0: present for exactly the cycle it was emitted in.
 	auto s = create<point_particle_system>(factory({{"type", "point"}, {"generation_rate_millis", "1000"}}));
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 1u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1u);
 	s->set_value("generation_rate", variant(0));
 	EXPECT_EQ(s->particles()[0].time_to_live, 0);
 	s->process(*owner_);
@@ -337,7 +337,7 @@ TEST_F(particles, point_generation_and_lifetime)
 	auto neg = create<point_particle_system>(
 	    factory({{"type", "point"}, {"generation_rate_millis", "1000"}, {"time_to_live", "-5"}}));
 	neg->process(*owner_);
-	ASSERT_EQ(neg->particles().size(), 1u);
+	GTEST_ASSERT_EQ(neg->particles().size(), 1u);
 	neg->set_value("generation_rate", variant(0));
 	neg->process(*owner_);
 	EXPECT_TRUE(neg->particles().empty());
@@ -359,7 +359,7 @@ TEST_F(particles, point_positions_velocities_and_channels)
 	owner_->set_face_right(false);
 	owner_->set_centi_pos(1050, -1050);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 1u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1u);
 	const auto p0 = s->particles()[0];
 	EXPECT_EQ(p0.x, 10 * 1024 + 2048);
 	EXPECT_EQ(p0.y, -11 * 1024);
@@ -397,7 +397,7 @@ TEST_F(particles, point_random_ranges)
 	                                               {"green_rand", "16"}}));
 	std::srand(5);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 200u);
+	GTEST_ASSERT_EQ(s->particles().size(), 200u);
 	std::set<int> ttl, vx, green;
 	for (const auto& p : s->particles()) {
 		ttl.insert(p.time_to_live);
@@ -454,7 +454,7 @@ TEST_F(particles, weather_defaults_and_motion)
 {
 	std::srand(3);
 	auto s = create<weather_particle_system>(factory({{"type", "weather"}}));
-	ASSERT_EQ(s->particles().size(), 1500u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1500u);
 	std::set<float> speeds;
 	for (const auto& p : s->particles()) {
 		EXPECT_GE(p.x, 0);
@@ -492,7 +492,7 @@ TEST_F(particles, weather_defaults_and_motion)
 		                                                  {"velocity_rand", r.vrand}}));
 		EXPECT_FLOAT_EQ(w->direction_x(), r.dir_x);
 		EXPECT_FLOAT_EQ(w->direction_y(), r.dir_y);
-		ASSERT_EQ(w->particles().size(), 1u);
+		GTEST_ASSERT_EQ(w->particles().size(), 1u);
 		int done = 0;
 		for (const auto& a : r.after) {
 			for (; done < a.first; ++done) {
@@ -529,7 +529,7 @@ TEST_F(particles, water_defaults_area_and_velocity)
 {
 	std::srand(21);
 	auto s = create<water_particle_system>(factory({{"type", "water"}}));
-	ASSERT_EQ(s->particles().size(), 1500u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1500u);
 	std::set<float> speeds;
 	for (const auto& p : s->particles()) {
 		speeds.insert(p.speed);
