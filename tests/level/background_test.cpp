@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -364,4 +366,29 @@ TEST(subtract_rects, pieces_cover_exactly_the_uncovered_area)
 		EXPECT_EQ(area, r.uncovered) << r.r;
 		EXPECT_EQ(out.size(), r.pieces) << r.r;
 	}
+}
+
+// The sample game's background files (the tests run in the sample folder).
+TEST(sample_backgrounds, every_file_loads_and_names_existing_images)
+{
+	const std::vector<std::string> ids = background::get_available_backgrounds();
+	EXPECT_NE(std::find(ids.begin(), ids.end(), "hills"), ids.end());
+	EXPECT_NE(std::find(ids.begin(), ids.end(), "cave"), ids.end());
+	for (const std::string& id : ids) {
+		const background_ptr bg = background::get(id, -1);
+		GTEST_ASSERT_TRUE(bg);
+		EXPECT_FALSE(bg->layers().empty()) << id;
+		for (const background::layer& l : bg->layers()) {
+			EXPECT_TRUE(std::filesystem::exists("images/" + l.image)) << id << ": " << l.image;
+		}
+	}
+	const background_ptr hills = background::get("hills", -1);
+	bool drifts = false, padded = false, foreground = false, filled = false;
+	for (const background::layer& l : hills->layers()) {
+		drifts |= l.xspeed != 0;
+		padded |= l.xpad != 0;
+		foreground |= l.foreground;
+		filled |= bool(l.color_below);
+	}
+	EXPECT_TRUE(drifts && padded && foreground && filled);
 }
