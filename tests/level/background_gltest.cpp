@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/level/support/level_gl_support.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -284,4 +286,42 @@ TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw)
 	draw(bg, 0, 0);
 	EXPECT_EQ(bg.layers()[0].y2, 4);
 	EXPECT_EQ(bg.write()->children()[0]->attr("y2").str(), "4");
+}
+
+// A window taller than 600 rows: with the horizon more than 600 rows above the
+// bottom the sky must still be cleared. The exit code of a fresh process that
+// opens its own tall window: 0 when the window shows both colours right.
+int tall_window_check()
+{
+	const int w = 320, h = 700;
+	if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
+		return 2;
+	}
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	graphics::prefs::set_window_size(w, h);
+	graphics::prefs::set_view_size(w, h);
+	if (!graphics::set_video_mode(w, h)) {
+		return 3;
+	}
+	graphics::prepare_raster();
+	glClearColor(1, 1, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	const background bg(make_node("background", {{"top", "102030"}, {"bottom", "403020"}, {"height", "50"}}), -1);
+	bg.draw(0, 0, rect(0, 0, w, h), {}, 0, 0);
+	const auto pixel = [h](int x, int y) {
+		GLubyte p[4] = {0, 0, 0, 0};
+		glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+		return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+	};
+	const bool ok = pixel(5, 10) == sky && pixel(5, 49) == sky && pixel(5, 50) == ground && pixel(300, 690) == ground;
+	return ok ? 0 : 1;
+}
+
+TEST(background_tall_window, sky_above_a_low_horizon_is_cleared)
+{
+	::testing::FLAGS_gtest_death_test_style = "threadsafe";
+	EXPECT_EXIT(std::exit(tall_window_check()), ::testing::ExitedWithCode(0), "");
 }
