@@ -113,8 +113,8 @@ bool refused_id(const std::string& id)
 } // namespace
 
 background::layer::layer()
-    : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), color{1, 1, 1, 1}, y1(0),
-      y2(0), foreground(false), blend(true), tile_upwards(false), tile_downwards(false)
+    : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), color{1, 1, 1, 1},
+      y1(0), y2(0), foreground(false), blend(true), tile_upwards(false), tile_downwards(false)
 {
 }
 

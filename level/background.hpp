@@ -1,4 +1,5 @@
-// A level's sky: top and bottom colours split at a horizon, and parallax layers drawn behind or over the level.
+// A level's sky: top and bottom colours split at a horizon, and parallax layers drawn behind or over the
+// level.
 #pragma once
 
 #include <string>
@@ -100,5 +101,5 @@ class background
 };
 
 // Appends to out the pieces of r that no rectangle of [begin, end) covers.
-void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin, std::vector<rect>::const_iterator end,
-                    std::vector<rect>& out);
+void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin,
+                    std::vector<rect>::const_iterator end, std::vector<rect>& out);

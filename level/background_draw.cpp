@@ -1,4 +1,5 @@
-// Background drawing: the horizon clears, the parallax layers behind the level and the foreground layers over it.
+// Background drawing: the horizon clears, the parallax layers behind the level and the foreground layers over
+// it.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -98,8 +99,8 @@ bool shares_draw(const background::layer& a, const background::layer& b)
 
 } // namespace
 
-void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin, std::vector<rect>::const_iterator end,
-                    std::vector<rect>& out)
+void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin,
+                    std::vector<rect>::const_iterator end, std::vector<rect>& out)
 {
 	rect cur = r;
 	for (std::vector<rect>::const_iterator s = begin; s != end; ++s) {
@@ -158,8 +159,8 @@ void background::draw(int x, int y, const rect& area, const std::vector<rect>& o
 	draw_layers(x, y, area, opaque_areas, rotation, cycle, offset.y);
 }
 
-void background::draw_layers(int x, int y, const rect& area, const std::vector<rect>& opaque_areas, int rotation,
-                             int cycle, int offset_y) const
+void background::draw_layers(int x, int y, const rect& area, const std::vector<rect>& opaque_areas,
+                             int rotation, int cycle, int offset_y) const
 {
 	std::vector<rect>& visible = visible_areas();
 	visible.clear();

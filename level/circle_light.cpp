@@ -1,4 +1,5 @@
-// Circle lights: following the owner without holding it, the "light" node, and the disc and soft ring drawing.
+// Circle lights: following the owner without holding it, the "light" node, and the disc and soft ring
+// drawing.
 #include "level/circle_light.hpp"
 
 #include <GL/gl.h>
@@ -27,7 +28,8 @@ threading::mutex& owners_mutex()
 
 std::multimap<const entity*, circle_light*>& lights_by_owner()
 {
-	static std::multimap<const entity*, circle_light*>* table = new std::multimap<const entity*, circle_light*>;
+	static std::multimap<const entity*, circle_light*>* table =
+	    new std::multimap<const entity*, circle_light*>;
 	return *table;
 }
 

@@ -147,13 +147,14 @@ void radial_current_generator::generate(int x, int y, int target_x, int target_y
 	if (dist >= static_cast<float>(radius_)) {
 		return;
 	}
-	const float force = static_cast<float>((1.0 - static_cast<double>(dist / static_cast<float>(radius_))) * intensity_);
+	const float force =
+	    static_cast<float>((1.0 - static_cast<double>(dist / static_cast<float>(radius_))) * intensity_);
 	const float m = static_cast<float>(adx + ady);
 	const float ux = dx / m;
 	const float uy = dy / m;
 	std::ostringstream line;
-	line << "DO_CURRENT: " << x << "," << y << " ~ " << target_x << "," << target_y << ": " << force << " x " << ux
-	     << "," << uy << "\n";
+	line << "DO_CURRENT: " << x << "," << y << " ~ " << target_x << "," << target_y << ": " << force << " x "
+	     << ux << "," << uy << "\n";
 	std::cerr << line.str();
 	*velocity_x = effects_internal::trunc_to_int(ux * force + static_cast<float>(*velocity_x));
 	*velocity_y = effects_internal::trunc_to_int(uy * force + static_cast<float>(*velocity_y));

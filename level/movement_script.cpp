@@ -17,7 +17,8 @@ movement_script::movement_script(const zml::const_node_ptr& node, game_logic::fu
 		m.target = game_logic::formula::create_optional_formula(child->attr("target"), symbols);
 		for (zml::node::const_attr_iterator a = child->begin_attr(); a != child->end_attr(); ++a) {
 			if (a->first.size() > 3 && a->first.compare(0, 3, "on_") == 0) {
-				m.handlers[a->first.substr(3)] = game_logic::formula::create_optional_formula(a->second, symbols);
+				m.handlers[a->first.substr(3)] =
+				    game_logic::formula::create_optional_formula(a->second, symbols);
 			}
 		}
 		modifications_.push_back(m);

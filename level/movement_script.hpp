@@ -33,7 +33,8 @@ class movement_script
 	// Reads a "script" node (not null). The formulas compile against the given
 	// function table (the object functions, once the level passes them) and no
 	// callable definition; compile errors leave the constructor.
-	explicit movement_script(const zml::const_node_ptr& node, game_logic::function_symbol_table* symbols = nullptr);
+	explicit movement_script(const zml::const_node_ptr& node,
+	                         game_logic::function_symbol_table* symbols = nullptr);
 
 	const std::string& id() const { return id_; }
 	const std::vector<modification>& modifications() const { return modifications_; }
@@ -59,7 +60,8 @@ class active_movement_script
 	active_movement_script(const active_movement_script&) = delete;
 	active_movement_script& operator=(const active_movement_script&) = delete;
 
-	void modify(const entity_ptr& object, const std::map<std::string, game_logic::const_formula_ptr>& handlers);
+	void modify(const entity_ptr& object,
+	            const std::map<std::string, game_logic::const_formula_ptr>& handlers);
 
   private:
 	struct entity_mod {

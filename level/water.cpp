@@ -1,4 +1,5 @@
-// Water: reading and writing the "water" node, surface segments, waves, the underwater test, currents, drawing.
+// Water: reading and writing the "water" node, surface segments, waves, the underwater test, currents,
+// drawing.
 #include "level/water.hpp"
 
 #include <GL/gl.h>
@@ -65,7 +66,8 @@ water::water(zml::const_node_ptr node) : zorder_(effects_internal::read_int(*nod
 		if (child->name() != "area") {
 			continue;
 		}
-		const std::vector<std::string> pieces = split(child->attr("color").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
+		const std::vector<std::string> pieces =
+		    split(child->attr("color").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 		unsigned char color[4] = {0, 0, 0, 0};
 		for (std::size_t i = 0; i < 4 && i < pieces.size(); ++i) {
 			color[i] = static_cast<unsigned char>(std::atoi(pieces[i].c_str()));
@@ -92,8 +94,9 @@ zml::node_ptr water::write() const
 	for (const area& a : areas_) {
 		zml::node_ptr n(new zml::node("area"));
 		n->set_attr("rect", zml::value(a.rect_.to_string()));
-		n->set_attr("color", zml::value(std::to_string(a.color_[0]) + "," + std::to_string(a.color_[1]) + "," +
-		                                std::to_string(a.color_[2]) + "," + std::to_string(a.color_[3])));
+		n->set_attr("color",
+		            zml::value(std::to_string(a.color_[0]) + "," + std::to_string(a.color_[1]) + "," +
+		                       std::to_string(a.color_[2]) + "," + std::to_string(a.color_[3])));
 		std::string obj;
 		a.obj_.serialize_to_string(obj);
 		n->set_attr("object", zml::value(obj));
@@ -187,16 +190,18 @@ void water::draw_area(const area& a) const
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	const float k = 1.0f / 255.0f;
 	glColor4f(tint[0] * k, tint[1] * k, tint[2] * k, a.color_[3] * k);
-	const GLfloat body[] = {left, top,        left + width, top,          left,         top + 100,
-	                        left + width, top + 100, left, top + height, left + width, top + height};
+	const GLfloat body[] = {left,         top,       left + width, top,          left,         top + 100,
+	                        left + width, top + 100, left,         top + height, left + width, top + height};
 	glVertexPointer(2, GL_FLOAT, 0, body);
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
 
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	glLineWidth(2);
 	glEnableClientState(GL_COLOR_ARRAY);
-	static const GLubyte white_line[] = {255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0};
-	static const GLubyte turquoise_line[] = {0, 230, 200, 0, 0, 230, 200, 128, 0, 230, 200, 128, 0, 230, 200, 0};
+	static const GLubyte white_line[] = {255, 255, 255, 0,   255, 255, 255, 255,
+	                                     255, 255, 255, 255, 255, 255, 255, 0};
+	static const GLubyte turquoise_line[] = {0, 230, 200, 0,   0, 230, 200, 128,
+	                                         0, 230, 200, 128, 0, 230, 200, 0};
 	for (const std::pair<int, int>& seg : a.surface_segments_) {
 		const GLfloat first = static_cast<GLfloat>(seg.first), second = static_cast<GLfloat>(seg.second);
 		const GLfloat line[] = {first - 20, top, first, top, second, top, second + 20, top};
@@ -259,7 +264,8 @@ void water::add_wave(const point& p, double xvelocity, double height, double len
 				break;
 			}
 		}
-		a.waves_.push_back(wave{double(p.x), xvelocity, height, length, delta_height, delta_length, left, right});
+		a.waves_.push_back(
+		    wave{double(p.x), xvelocity, height, length, delta_height, delta_length, left, right});
 		return;
 	}
 	pause_for(8);

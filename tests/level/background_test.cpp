@@ -100,12 +100,15 @@ TEST(background, layer_number_keys_table)
 	const auto red = [](const background::layer& l) { return double(l.color[0]); };
 	const auto alpha = [](const background::layer& l) { return double(l.color[3]); };
 	const row rows[] = {
-	    {"scale", "0", scale, 1},         {"scale", "-5", scale, 1},       {"scale", "3", scale, 3},
-	    {"xscale", "abc", xscale, 0},     {"xscale", "", xscale, 100},     {"yscale", "50", yscale, 50},
-	    {"xpad", "12px", xpad, 12},       {"xspeed", "-1000", xspeed, -1000}, {"y1", "12px", y1, 0},
-	    {"y1", "12", y1, 12},             {"y2", "-3", y2, -3},            {"y2", " 4", y2, 0},
-	    {"red", "0.5", red, 0.5},         {"red", " 0.5", red, 1.0},       {"red", "0.5x", red, 1.0},
-	    {"alpha", "0.25", alpha, 0.25},   {"alpha", "", alpha, 1.0},
+	    {"scale", "0", scale, 1},    {"scale", "-5", scale, 1},
+	    {"scale", "3", scale, 3},    {"xscale", "abc", xscale, 0},
+	    {"xscale", "", xscale, 100}, {"yscale", "50", yscale, 50},
+	    {"xpad", "12px", xpad, 12},  {"xspeed", "-1000", xspeed, -1000},
+	    {"y1", "12px", y1, 0},       {"y1", "12", y1, 12},
+	    {"y2", "-3", y2, -3},        {"y2", " 4", y2, 0},
+	    {"red", "0.5", red, 0.5},    {"red", " 0.5", red, 1.0},
+	    {"red", "0.5x", red, 1.0},   {"alpha", "0.25", alpha, 0.25},
+	    {"alpha", "", alpha, 1.0},
 	};
 	for (const row& r : rows) {
 		const background::layer l = one_layer({{"image", "a.png"}, {r.key, r.text}});
@@ -121,8 +124,10 @@ TEST(background, flags_and_colours_table)
 	};
 	const row rows[] = {{"yes", true}, {"true", true}, {"True", false}, {"1", false}, {"no", false}};
 	for (const row& r : rows) {
-		const background::layer l = one_layer(
-		    {{"foreground", r.text}, {"tile_upwards", r.text}, {"tile_downwards", r.text}, {"blend", r.text}});
+		const background::layer l = one_layer({{"foreground", r.text},
+		                                       {"tile_upwards", r.text},
+		                                       {"tile_downwards", r.text},
+		                                       {"blend", r.text}});
 		EXPECT_EQ(l.foreground, r.flag) << r.text;
 		EXPECT_EQ(l.tile_upwards, r.flag) << r.text;
 		EXPECT_EQ(l.tile_downwards, r.flag) << r.text;
@@ -134,11 +139,13 @@ TEST(background, flags_and_colours_table)
 		const char* expected;
 	};
 	const colour_row colours[] = {
-	    {"FF8000", "255,128,0"}, {"F80", "0,0,0"}, {"#FF8000", "0,0,0"}, {"00ff7f", "0,255,127"}, {"12zz56", "0,0,18"},
+	    {"FF8000", "255,128,0"}, {"F80", "0,0,0"},     {"#FF8000", "0,0,0"},
+	    {"00ff7f", "0,255,127"}, {"12zz56", "0,0,18"},
 	};
 	for (const colour_row& c : colours) {
-		background bg(bg_node({{"top", c.text}, {"bottom", c.text}}, {make_node("layer", {{"color_above", c.text}})}),
-		              -1);
+		background bg(
+		    bg_node({{"top", c.text}, {"bottom", c.text}}, {make_node("layer", {{"color_above", c.text}})}),
+		    -1);
 		EXPECT_EQ(rgb(bg.top()), c.expected) << c.text;
 		EXPECT_EQ(rgb(bg.bottom()), c.expected) << c.text;
 		ASSERT_TRUE(bg.layers()[0].color_above);
@@ -149,10 +156,11 @@ TEST(background, flags_and_colours_table)
 
 TEST(background, width_height_and_layer_order)
 {
-	background bg(bg_node({{"width", "800x"}, {"height", "  300"}},
-	                      {make_node("layer", {{"image", "a.png"}}), make_node("other", {{"image", "skip.png"}}),
-	                       make_node("layer", {{"image", "b.png"}})}),
-	              -1);
+	background bg(
+	    bg_node({{"width", "800x"}, {"height", "  300"}},
+	            {make_node("layer", {{"image", "a.png"}}), make_node("other", {{"image", "skip.png"}}),
+	             make_node("layer", {{"image", "b.png"}})}),
+	    -1);
 	EXPECT_EQ(bg.width(), 800);
 	EXPECT_EQ(bg.height(), 300);
 	GTEST_ASSERT_EQ(bg.layers().size(), 2u);
@@ -163,8 +171,11 @@ TEST(background, width_height_and_layer_order)
 TEST(background, write_gives_the_documented_keys)
 {
 	background bg(bg_node({{"top", "FF8000"}, {"bottom", "0A0B0C"}, {"width", "640"}, {"height", "250"}},
-	                      {make_node("layer", {{"image", "hills.png"}, {"red", "0.5"}, {"color_below", "102030"},
-	                                           {"tile_downwards", "yes"}, {"y2", "40"}})}),
+	                      {make_node("layer", {{"image", "hills.png"},
+	                                           {"red", "0.5"},
+	                                           {"color_below", "102030"},
+	                                           {"tile_downwards", "yes"},
+	                                           {"y2", "40"}})}),
 	              -1);
 	const zml::node_ptr n = bg.write();
 	EXPECT_EQ(n->name(), "background");

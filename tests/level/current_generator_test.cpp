@@ -1,4 +1,5 @@
-// Tests of the current generators: the rectangular and radial arithmetic, the diagnostic line and the node form.
+// Tests of the current generators: the rectangular and radial arithmetic, the diagnostic line and the node
+// form.
 #include "level/current_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,13 @@ TEST(rect_current, velocity_changes_table)
 	    {"leftward stream", rect(0, 0, 100, 50), -400, 0, 500, 100 - 1, 10, 2, 0, 0, -98, 0},
 	    {"outside the area", rect(0, 0, 100, 50), 400, 0, 500, 100, 10, 2, 100, 0, 100, 0},
 	    {"downward stream", rect(0, 0, 100, 50), 0, 300, 1000, 50, 0, 1, 0, 0, 0, 300},
-	    {"upward, falling in the upper half: spared", rect(0, 0, 100, 50), 0, -300, 1000, 50, 10, 1, 0, 40, 0, 40},
+	    {"upward, falling in the upper half: spared", rect(0, 0, 100, 50), 0, -300, 1000, 50, 10, 1, 0, 40, 0,
+	     40},
 	    {"upward, rising in the upper half", rect(0, 0, 100, 50), 0, -300, 1000, 50, 10, 1, 0, -10, 0, -310},
-	    {"upward, lower half: full change, no clamp", rect(0, 0, 100, 50), 0, -300, 2000, 50, 30, 1, 0, 40, 0, -560},
-	    {"upward, already beyond: untouched", rect(0, 0, 100, 50), 0, -300, 2000, 50, 30, 1, 0, -300, 0, -300},
+	    {"upward, lower half: full change, no clamp", rect(0, 0, 100, 50), 0, -300, 2000, 50, 30, 1, 0, 40, 0,
+	     -560},
+	    {"upward, already beyond: untouched", rect(0, 0, 100, 50), 0, -300, 2000, 50, 30, 1, 0, -300, 0,
+	     -300},
 	    {"zero-width stream holds no point", rect(0, 0, 0, 50), 400, 0, 500, 0, 10, 2, 100, 0, 100, 0},
 	    // A big stream: the squared distance times the change passes 32 bits.
 	    {"wide arithmetic", rect(0, 0, 30000, 50), 100000, 0, 1000, 15000, 10, 1, 0, 0, 25000, 0},
@@ -119,8 +123,8 @@ TEST(current_generator, node_round_trip_and_factory)
 		EXPECT_FALSE(current_generator::create(make_node("current_generator", {{"type", type}}))) << type;
 	}
 	// Unreadable numbers read as 0 and a bad rectangle holds no point.
-	const current_generator_ptr junk = current_generator::create(
-	    make_node("current_generator", {{"type", "rect"}, {"rect", "x"}, {"xvelocity", "fast"}, {"strength", "9z"}}));
+	const current_generator_ptr junk = current_generator::create(make_node(
+	    "current_generator", {{"type", "rect"}, {"rect", "x"}, {"xvelocity", "fast"}, {"strength", "9z"}}));
 	EXPECT_EQ(junk->write()->attr("xvelocity").str(), "0");
 	EXPECT_EQ(junk->write()->attr("strength").str(), "9");
 	int vx = 3, vy = 4;

@@ -21,7 +21,8 @@ class handler_object : public objects_test::test_object
 {
   public:
 	handler_object()
-	    : objects_test::test_object(objects_test::make_frame({{"image", "none.png"}, {"w", "4"}, {"h", "4"}}), 0, 0)
+	    : objects_test::test_object(objects_test::make_frame({{"image", "none.png"}, {"w", "4"}, {"h", "4"}}),
+	                                0, 0)
 	{
 	}
 	game_logic::const_formula_ptr get_event_handler(int id) const override
@@ -66,7 +67,8 @@ class script_test : public ::testing::Test
   protected:
 	script_test() : a_(new handler_object), b_(new handler_object), c_(new handler_object)
 	{
-		std::vector<variant> both = {variant(a_.get()), variant(3), variant("text"), variant(b_.get()), variant()};
+		std::vector<variant> both = {variant(a_.get()), variant(3), variant("text"), variant(b_.get()),
+		                             variant()};
 		context_.add("a", variant(a_.get())).add("b", variant(b_.get())).add("c", variant(c_.get()));
 		context_.add("both", variant(&both));
 		std::vector<variant> empty;
@@ -84,10 +86,11 @@ class script_test : public ::testing::Test
 
 TEST_F(script_test, reads_and_writes_the_node)
 {
-	const movement_script s = read("[script]\nid=\"walk\"\nunknown=\"x\"\n"
-	                               "[modification]\ntarget=\"a\"\non_process=\"5\"\non_=\"ignored\"\nOn_create=\"no\"\n"
-	                               "on_x_custom_event=\"\"\nother=\"kept out\"\n[/modification]\n"
-	                               "[modification]\non_create=\"7\"\n[/modification]\n[other]\n[/other]\n[/script]\n");
+	const movement_script s =
+	    read("[script]\nid=\"walk\"\nunknown=\"x\"\n"
+	         "[modification]\ntarget=\"a\"\non_process=\"5\"\non_=\"ignored\"\nOn_create=\"no\"\n"
+	         "on_x_custom_event=\"\"\nother=\"kept out\"\n[/modification]\n"
+	         "[modification]\non_create=\"7\"\n[/modification]\n[other]\n[/other]\n[/script]\n");
 	EXPECT_EQ(s.id(), "walk");
 	GTEST_ASSERT_EQ(s.modifications().size(), 2u);
 	const auto& m = s.modifications()[0];
@@ -133,8 +136,8 @@ TEST_F(script_test, targets_choose_the_game_objects)
 	    {"nothing", "1", "2", "-"}, {"{}", "1", "2", "-"},   {"[c, 4, [a]]", "1", "2", "9"},
 	};
 	for (const row& r : rows) {
-		const movement_script s = read(std::string("[script]\nid=\"s\"\n[modification]\ntarget=\"") + r.target +
-		                               "\"\non_process=\"9\"\n[/modification]\n[/script]\n");
+		const movement_script s = read(std::string("[script]\nid=\"s\"\n[modification]\ntarget=\"") +
+		                               r.target + "\"\non_process=\"9\"\n[/modification]\n[/script]\n");
 		{
 			const active_movement_script_ptr running = s.begin_execution(context_);
 			EXPECT_EQ(a_->handler("process"), r.a) << r.target;
@@ -149,8 +152,9 @@ TEST_F(script_test, targets_choose_the_game_objects)
 
 TEST_F(script_test, empty_handler_removes_and_end_puts_back)
 {
-	const movement_script s = read("[script]\nid=\"s\"\n[modification]\ntarget=\"[a, c]\"\non_process=\"\"\n"
-	                               "on_x_custom_event=\"12\"\non_x_new_event=\"13\"\n[/modification]\n[/script]\n");
+	const movement_script s =
+	    read("[script]\nid=\"s\"\n[modification]\ntarget=\"[a, c]\"\non_process=\"\"\n"
+	         "on_x_custom_event=\"12\"\non_x_new_event=\"13\"\n[/modification]\n[/script]\n");
 	active_movement_script_ptr running = s.begin_execution(context_);
 	EXPECT_EQ(a_->handler("process"), "-");
 	EXPECT_EQ(a_->handler("x_custom_event"), "12");
@@ -166,9 +170,10 @@ TEST_F(script_test, empty_handler_removes_and_end_puts_back)
 TEST_F(script_test, overlapping_changes_come_undone)
 {
 	// One script changing the same object twice, through two modifications and a repeated target.
-	const movement_script twice = read("[script]\nid=\"t\"\n[modification]\ntarget=\"a\"\non_process=\"20\"\n"
-	                                   "[/modification]\n[modification]\ntarget=\"[a, a]\"\non_process=\"21\"\n"
-	                                   "[/modification]\n[/script]\n");
+	const movement_script twice =
+	    read("[script]\nid=\"t\"\n[modification]\ntarget=\"a\"\non_process=\"20\"\n"
+	         "[/modification]\n[modification]\ntarget=\"[a, a]\"\non_process=\"21\"\n"
+	         "[/modification]\n[/script]\n");
 	{
 		const active_movement_script_ptr running = twice.begin_execution(context_);
 		EXPECT_EQ(a_->handler("process"), "21");
@@ -178,8 +183,9 @@ TEST_F(script_test, overlapping_changes_come_undone)
 	// Two scripts over the same event, ended newest first by end_script.
 	const movement_script first = read("[script]\nid=\"f\"\n[modification]\ntarget=\"a\"\non_process=\"30\"\n"
 	                                   "[/modification]\n[/script]\n");
-	const movement_script second = read("[script]\nid=\"g\"\n[modification]\ntarget=\"both\"\non_process=\"31\"\n"
-	                                    "[/modification]\n[/script]\n");
+	const movement_script second =
+	    read("[script]\nid=\"g\"\n[modification]\ntarget=\"both\"\non_process=\"31\"\n"
+	         "[/modification]\n[/script]\n");
 	std::vector<active_movement_script_ptr> stack;
 	stack.push_back(first.begin_execution(context_));
 	stack.push_back(second.begin_execution(context_));

@@ -1,4 +1,5 @@
-// Tests of water drawing in a real window: the added tint, the doubled band below short areas, the surface line.
+// Tests of water drawing in a real window: the added tint, the doubled band below short areas, the surface
+// line.
 #include "level/water.hpp"
 
 #include <gtest/gtest.h>

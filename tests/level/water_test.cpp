@@ -1,4 +1,5 @@
-// Tests of water without a window: the node both ways, surface segments, waves, the underwater test, currents.
+// Tests of water without a window: the node both ways, surface segments, waves, the underwater test,
+// currents.
 #include "level/water.hpp"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,11 @@ TEST_F(water_test, underwater_by_midpoint_first_area_wins)
 		rect bounds;
 	};
 	const row rows[] = {
-	    {rect(98, 49, 3, 3), true, 5, rect(0, 0, 100, 100)},    // midpoint (99, 50)
-	    {rect(99, 49, 3, 3), true, 6, rect(50, 0, 150, 100)},   // midpoint (100, 50): only the second
-	    {rect(190, 0, 30, 10), false, 0, rect()},               // midpoint (205, 5)
+	    {rect(98, 49, 3, 3), true, 5, rect(0, 0, 100, 100)},     // midpoint (99, 50)
+	    {rect(99, 49, 3, 3), true, 6, rect(50, 0, 150, 100)},    // midpoint (100, 50): only the second
+	    {rect(190, 0, 30, 10), false, 0, rect()},                // midpoint (205, 5)
 	    {rect(-20, -20, 41, 41), true, 5, rect(0, 0, 100, 100)}, // half out, middle in
-	    {rect(-5, -5, 8, 8), false, 0, rect()},                 // midpoint (-1, -1)
+	    {rect(-5, -5, 8, 8), false, 0, rect()},                  // midpoint (-1, -1)
 	};
 	for (const row& r : rows) {
 		rect bounds(1, 2, 3, 4);
@@ -83,12 +84,9 @@ TEST_F(water_test, surface_segments_follow_the_solid_top_row)
 		std::vector<std::pair<int, int>> segments;
 	};
 	const row rows[] = {
-	    {{}, 10, {{0, 9}}},
-	    {{4}, 10, {{0, 4}, {5, 9}}},
-	    {{8}, 10, {{0, 8}}},
-	    {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, {}},
-	    {{}, 1, {}},
-	    {{0}, 10, {{1, 9}}},
+	    {{}, 10, {{0, 9}}},  {{4}, 10, {{0, 4}, {5, 9}}},
+	    {{8}, 10, {{0, 8}}}, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, {}},
+	    {{}, 1, {}},         {{0}, 10, {{1, 9}}},
 	};
 	for (const row& r : rows) {
 		level lvl;
@@ -171,7 +169,8 @@ TEST_F(water_test, currents_from_formulas)
 		const char* y;
 		int vx, vy;
 	};
-	const row rows[] = {{"10", "", 10, 0}, {"2.5", "-2.5", 2, -2}, {"", "", 0, 0}, {"3 * 4", "null()", 12, 0}};
+	const row rows[] = {
+	    {"10", "", 10, 0}, {"2.5", "-2.5", 2, -2}, {"", "", 0, 0}, {"3 * 4", "null()", 12, 0}};
 	for (const row& r : rows) {
 		water w(make_node("water", {{"current_x_formula", r.x}, {"current_y_formula", r.y}}));
 		int vx = 0, vy = 0;

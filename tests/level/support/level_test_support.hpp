@@ -1,5 +1,5 @@
-// Shared fixtures of the level tests: the object-test fixtures (markup built in code, a concrete test object),
-// and seeds that make the C library's rand() give chosen values.
+// Shared fixtures of the level tests: the object-test fixtures (markup built in code, a concrete test
+// object), and seeds that make the C library's rand() give chosen values.
 #pragma once
 
 #include <utility>
