@@ -263,6 +263,8 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 	EXPECT_TRUE(back.layers()[1].blend);
 }
 
+// The cache lives as long as the process: the ids here are named so that no
+// other test asks for them.
 class background_files : public ::testing::Test
 {
   protected:
@@ -271,21 +273,21 @@ class background_files : public ::testing::Test
 
 TEST_F(background_files, cache_shares_by_id_and_palette)
 {
-	dir_.write("data/backgrounds/hills.cfg", "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
-	const background_ptr a = background::get("hills", -1);
-	const background_ptr b = background::get("hills", 3);
+	dir_.write("data/backgrounds/t_hills.cfg", "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
+	const background_ptr a = background::get("t_hills", -1);
+	const background_ptr b = background::get("t_hills", 3);
 	ASSERT_TRUE(a);
 	ASSERT_TRUE(b);
 	EXPECT_NE(a.get(), b.get());
-	EXPECT_EQ(a->id(), "hills");
-	EXPECT_EQ(b->id(), "hills");
+	EXPECT_EQ(a->id(), "t_hills");
+	EXPECT_EQ(b->id(), "t_hills");
 	EXPECT_EQ(b->palette(), 3);
 	EXPECT_EQ(a->height(), 100);
 	// Changing the file does not reload a cached background.
-	dir_.write("data/backgrounds/hills.cfg", "[background]\nheight=\"999\"\n[/background]\n");
-	EXPECT_EQ(background::get("hills", -1).get(), a.get());
-	EXPECT_EQ(background::get("hills", 3).get(), b.get());
-	EXPECT_EQ(background::get("hills", -1)->height(), 100);
+	dir_.write("data/backgrounds/t_hills.cfg", "[background]\nheight=\"999\"\n[/background]\n");
+	EXPECT_EQ(background::get("t_hills", -1).get(), a.get());
+	EXPECT_EQ(background::get("t_hills", 3).get(), b.get());
+	EXPECT_EQ(background::get("t_hills", -1)->height(), 100);
 }
 
 TEST_F(background_files, cache_from_several_threads_loads_once)
