@@ -243,6 +243,8 @@ TEST_F(background_draw, blend_off_draws_opaque_and_switches_blending_back)
 	           {"yoffset", "60"},
 	           {"blend", "no"},
 	           {"y2", "1"}}});
+	// The second draw is the one that could share: the textures are fetched by then.
+	draw(tinted, 0, 0);
 	draw(tinted, 0, 0);
 	EXPECT_EQ(read_pixel(4, 50), 0x000000u) << "green channel scaled to 0";
 	EXPECT_EQ(read_pixel(4, 120), green) << "second layer in its own colour";
