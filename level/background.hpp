@@ -67,7 +67,7 @@ class background
 		int xoffset;
 		// Image pixels.
 		int yoffset;
-		float color[4];
+		float red, green, blue, alpha;
 		boost::shared_ptr<SDL_Color> color_above, color_below;
 		// The image rows shown; a y2 of 0 is the image's height once it loads.
 		int y1;

@@ -79,7 +79,7 @@ void draw_queue(const background::layer& bg, bool use_blend_flag)
 	if (unblended) {
 		glDisable(GL_BLEND);
 	}
-	glColor4f(bg.color[0], bg.color[1], bg.color[2], bg.color[3]);
+	glColor4f(bg.red, bg.green, bg.blue, bg.alpha);
 	q.set_texture_name(bg.texture.get_id());
 	q.do_blit();
 	q.clear();
@@ -93,8 +93,7 @@ void draw_queue(const background::layer& bg, bool use_blend_flag)
 bool shares_draw(const background::layer& a, const background::layer& b)
 {
 	return !b.foreground && b.texture.valid() && a.texture.same_picture(b.texture) && a.blend == b.blend &&
-	       a.color[0] == b.color[0] && a.color[1] == b.color[1] && a.color[2] == b.color[2] &&
-	       a.color[3] == b.color[3];
+	       a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST(background, layer_defaults)
 	EXPECT_EQ(l.xoffset, 0);
 	EXPECT_EQ(l.yoffset, 0);
 	EXPECT_EQ(l.scale, 1);
-	for (float c : l.color) {
+	for (float c : {l.red, l.green, l.blue, l.alpha}) {
 		EXPECT_EQ(c, 1.0f);
 	}
 	EXPECT_TRUE(l.blend);
@@ -97,8 +97,8 @@ TEST(background, layer_number_keys_table)
 	const auto xspeed = [](const background::layer& l) { return double(l.xspeed); };
 	const auto y1 = [](const background::layer& l) { return double(l.y1); };
 	const auto y2 = [](const background::layer& l) { return double(l.y2); };
-	const auto red = [](const background::layer& l) { return double(l.color[0]); };
-	const auto alpha = [](const background::layer& l) { return double(l.color[3]); };
+	const auto red = [](const background::layer& l) { return double(l.red); };
+	const auto alpha = [](const background::layer& l) { return double(l.alpha); };
 	const row rows[] = {
 	    {"scale", "0", scale, 1},    {"scale", "-5", scale, 1},
 	    {"scale", "3", scale, 3},    {"xscale", "abc", xscale, 0},
@@ -244,9 +244,10 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 		EXPECT_EQ(a.yoffset, b.yoffset);
 		EXPECT_EQ(a.scale, b.scale);
 		EXPECT_EQ(a.blend, b.blend);
-		for (int c = 0; c != 4; ++c) {
-			EXPECT_EQ(a.color[c], b.color[c]);
-		}
+		EXPECT_EQ(a.red, b.red);
+		EXPECT_EQ(a.green, b.green);
+		EXPECT_EQ(a.blue, b.blue);
+		EXPECT_EQ(a.alpha, b.alpha);
 		EXPECT_EQ(bool(a.color_above), bool(b.color_above));
 		EXPECT_EQ(bool(a.color_below), bool(b.color_below));
 		if (a.color_above && b.color_above) {
@@ -273,7 +274,8 @@ class background_files : public ::testing::Test
 
 TEST_F(background_files, cache_shares_by_id_and_palette)
 {
-	dir_.write("data/backgrounds/t_hills.cfg", "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
+	dir_.write("data/backgrounds/t_hills.cfg",
+	           "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
 	const background_ptr a = background::get("t_hills", -1);
 	const background_ptr b = background::get("t_hills", 3);
 	ASSERT_TRUE(a);
