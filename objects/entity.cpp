@@ -10,6 +10,7 @@
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
+#include "objects/light_interface.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
@@ -89,7 +90,11 @@ entity::entity(const entity& o)
 
 // Members go in reverse order of declaration: the attached objects first, then
 // the commands, the current generator and last the label.
-entity::~entity() {}
+entity::~entity()
+{
+	// The object's lights follow it without holding it; they stay where they are.
+	light::owner_destroyed(*this);
+}
 
 void entity::generate_label()
 {
