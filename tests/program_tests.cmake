@@ -123,16 +123,25 @@ quillby_program_test(without_sound_device "ARGS=${program_userdata} --tests" ENV
 quillby_program_test(sdl_cannot_start "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-nosdl --tests"
   NO_DISPLAY=ON ENV_VARS=SDL_VIDEODRIVER=no_such_driver EXIT_CODE=255 STDOUT_EMPTY=ON "EXPECT=^could not init SDL\n$"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-nosdl/preferences.cfg)
+# The real program with a few additions only tests need.
+if(TARGET quillby)
+  add_executable(quillby_with_test_additions ${CMAKE_SOURCE_DIR}/game/main.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/game/program_test_additions.cpp)
+  quillby_link_engine(quillby_with_test_additions)
+endif()
 # A start-up self-test that fails ends the program before the game, with -1,
 # and the settings are not rewritten.
-if(TARGET quillby)
-  add_executable(quillby_with_failing_selftest ${CMAKE_SOURCE_DIR}/tests/game/program_with_failing_selftest.cpp)
-  quillby_link_engine(quillby_with_failing_selftest)
-endif()
-quillby_program_test_of(quillby_with_failing_selftest failing_selftest
+quillby_program_test_of(quillby_with_test_additions failing_selftest
   "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-failing" EXIT_CODE=255
   "EXPECT=TEST always_fails_at_start_up FAILED!!\n(.*\n)*[0-9]+ TESTS PASSED, 1 TESTS FAILED\n"
   "NOT_EXPECT=game loop" ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-failing/preferences.cfg)
+# A data file read after start-up by a caller without a handler: main reports
+# it and fails instead of ending without a word.
+quillby_program_test_of(quillby_with_test_additions unhandled_data_error
+  "ARGS=${program_userdata} --no-tests --utility=read_data_file_without_handler data/later.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-unhandled-game BREAK_FILE=data/later.cfg "BREAK_TEXT=[level]\n[object]\n"
+  EXIT_CODE=1
+  "EXPECT=(^|\n)zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
 # The game never starts, so the settings are not rewritten.
 quillby_program_test(game_not_built
   "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-game --no-tests --level first.cfg" EXIT_CODE=1
