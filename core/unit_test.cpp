@@ -142,7 +142,8 @@ bool run_benchmarks(const std::vector<std::string>* benchmarks)
 	for (const std::string& entry : *benchmarks) {
 		const std::string::size_type colon = entry.find(':');
 		if (colon != std::string::npos) {
-			all_found = run_command_line_benchmark(entry.substr(0, colon), entry.substr(colon + 1)) && all_found;
+			all_found =
+			    run_command_line_benchmark(entry.substr(0, colon), entry.substr(colon + 1)) && all_found;
 			continue;
 		}
 
@@ -171,8 +172,8 @@ bool run_command_line_benchmark(const std::string& benchmark_name, const std::st
 
 void run_benchmark(const std::string& name, const benchmark_test& fn)
 {
-	internal::run_benchmark_with_ticks(name, fn, sdl_ticks,
-	                                   internal::benchmark_iteration_cap(std::getenv(benchmark_iterations_variable)));
+	internal::run_benchmark_with_ticks(
+	    name, fn, sdl_ticks, internal::benchmark_iteration_cap(std::getenv(benchmark_iterations_variable)));
 }
 
 void run_utility(const std::string& utility_name, const std::vector<std::string>& arg)

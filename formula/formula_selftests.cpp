@@ -15,8 +15,6 @@ variant run(const std::string& text)
 	return formula(zml::value(text)).execute();
 }
 
-} // namespace
-
 // Answers x with its value and counts the reads of every other name, so a
 // test sees whether the right side of an "and" or "or" ran.
 class counting_callable : public formula_callable
@@ -37,6 +35,8 @@ class counting_callable : public formula_callable
 	int x_;
 	mutable int reads_;
 };
+
+} // namespace
 
 UNIT_TEST(short_circuit)
 {

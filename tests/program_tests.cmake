@@ -3,7 +3,7 @@
 
 # Under ctest a benchmark only has to show that it runs and reports: no timed
 # pass runs more than this many iterations (`make bench` runs them in full).
-set(QUILLBY_TEST_BENCHMARK_ITERATIONS 1000)
+set(QUILLBY_TEST_BENCHMARK_ITERATIONS 100)
 set(quillby_test_environment "SDL_AUDIODRIVER=dummy"
     "QUILLBY_BENCHMARK_ITERATIONS=${QUILLBY_TEST_BENCHMARK_ITERATIONS}")
 

@@ -353,7 +353,8 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"x not y", "illegal binary operator: 'not'\n"},
 	    // more dice than range() makes elements
 	    {"16777217 d 1", "ERROR: dice roll of 16777217 dice is more than the 16777216 one roll may throw\n"},
-	    {"2147483647 d 6", "ERROR: dice roll of 2147483647 dice is more than the 16777216 one roll may throw\n"},
+	    {"2147483647 d 6",
+	     "ERROR: dice roll of 2147483647 dice is more than the 16777216 one roll may throw\n"},
 	    // the literal was folded, so the node has no text of its own
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
 	};

@@ -89,17 +89,21 @@ TEST(program, an_error_nobody_caught_is_reported_and_fails)
 		std::string report_end;
 	} cases[] = {
 	    {"no error", [] { return 7; }, 7, ""},
-	    {"a broken data file", [&broken] { zml::parse_zml_from_file(broken); return 0; }, EXIT_FAILURE,
-	     parse_report},
+	    {"a broken data file",
+	     [&broken] {
+		     zml::parse_zml_from_file(broken);
+		     return 0;
+	     },
+	     EXIT_FAILURE, parse_report},
 	    {"a formula error",
 	     [] {
 		     game_logic::formula(zml::value("1 +"));
 		     return 0;
 	     },
 	     EXIT_FAILURE, "quillby: stopped by the formula error above\n"},
-	    {"another exception", [] () -> int { throw std::runtime_error("disk full"); }, EXIT_FAILURE,
+	    {"another exception", []() -> int { throw std::runtime_error("disk full"); }, EXIT_FAILURE,
 	     "quillby: stopped by an error: disk full\n"},
-	    {"something that is no exception", [] () -> int { throw 5; }, EXIT_FAILURE,
+	    {"something that is no exception", []() -> int { throw 5; }, EXIT_FAILURE,
 	     "quillby: stopped by an unknown error\n"},
 	};
 	for (const auto& c : cases) {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -159,11 +160,13 @@ TEST(layering, the_checker_finds_every_include_outside_the_rules)
 	const fs::path root = mkdtemp(pattern);
 	write(root / "core/README.md",
 	      "# core\nMay include: `core/` and, as the one exception, `formula/formula_fwd.hpp` (see `x`).\n");
-	write(root / "core/a.hpp", "#include \"core/b.hpp\"\n#include <vector>\n#include \"formula/formula_fwd.hpp\"\n"
-	                           "  #  include \"graphics/raster.hpp\"\n#include \"formula/formula.hpp\"\n");
+	write(root / "core/a.hpp",
+	      "#include \"core/b.hpp\"\n#include <vector>\n#include \"formula/formula_fwd.hpp\"\n"
+	      "  #  include \"graphics/raster.hpp\"\n#include \"formula/formula.hpp\"\n");
 	write(root / "zml/README.md", "May include: `core/`.\n`view.*` may also include: `formula/`.\n");
 	write(root / "zml/view.cpp", "#include \"formula/formula.hpp\"\n#include \"zml/node.hpp\"\n");
-	write(root / "zml/node.cpp", "#include \"node.hpp\"\n#include <SDL.h>\n#include \"formula/formula.hpp\"\n");
+	write(root / "zml/node.cpp",
+	      "#include \"node.hpp\"\n#include <SDL.h>\n#include \"formula/formula.hpp\"\n");
 	write(root / "zml/deep/inner.cpp", "#include \"tests/helper.hpp\"\n#include \"core/a.hpp\"\n");
 	write(root / "graphics/README.md", "# graphics\nIncludes what it likes.\n");
 	write(root / "graphics/raster.cpp", "#include \"game/anything.hpp\"\n");
@@ -174,7 +177,8 @@ TEST(layering, the_checker_finds_every_include_outside_the_rules)
 	    "zml/node.cpp:3: #include \"formula/formula.hpp\" is not allowed by zml/README.md",
 	    "graphics/README.md has no \"May include:\" line",
 	};
-	EXPECT_EQ(joined(layering_violations(root, {"core", "zml", "formula", "graphics", "editor"})), joined(expected));
+	EXPECT_EQ(joined(layering_violations(root, {"core", "zml", "formula", "graphics", "editor"})),
+	          joined(expected));
 	fs::remove_all(root);
 }
 
