@@ -1,5 +1,7 @@
-# Entry points for a fresh machine: `make play` and `make test`.
-# Both install what is missing first (Debian packages, one idempotent script).
+# Entry points for a fresh machine: `make play`, `make test` and `make bench`.
+# Each installs what is missing first (Debian packages, one idempotent script).
+# JOBS=n sets the number of parallel build (and test) jobs; the default is
+# every processor.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
@@ -12,7 +14,7 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all deps configure build test play clean
+.PHONY: all deps configure build program test bench play clean
 
 all: build
 
@@ -25,10 +27,21 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Only the program, not the test programs.
+program: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target quillby
+
 test: build
 	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
 
-play: build
+# Every benchmark at full length (under ctest each one only shows that it runs),
+# one after another so that they do not slow each other down; BENCHMARKS=a,b
+# picks some.
+bench: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target quillby_selftests
+	@cd sample && env -u QUILLBY_BENCHMARK_ITERATIONS SDL_AUDIODRIVER=dummy ../$(BUILD)/quillby_selftests --benchmarks$(if $(BENCHMARKS),=$(BENCHMARKS))
+
+play: program
 	@cd sample && ../$(BUILD)/quillby $(ARGS)
 
 clean:

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -124,7 +126,9 @@ bool run_tests(const std::vector<std::string>* tests)
 	return false;
 }
 
-void run_benchmarks(const std::vector<std::string>* benchmarks)
+const char* const benchmark_iterations_variable = "QUILLBY_BENCHMARK_ITERATIONS";
+
+bool run_benchmarks(const std::vector<std::string>* benchmarks)
 {
 	std::vector<std::string> all_benchmarks;
 	if (benchmarks == nullptr) {
@@ -134,36 +138,42 @@ void run_benchmarks(const std::vector<std::string>* benchmarks)
 		benchmarks = &all_benchmarks;
 	}
 
+	bool all_found = true;
 	for (const std::string& entry : *benchmarks) {
 		const std::string::size_type colon = entry.find(':');
 		if (colon != std::string::npos) {
-			run_command_line_benchmark(entry.substr(0, colon), entry.substr(colon + 1));
+			all_found =
+			    run_command_line_benchmark(entry.substr(0, colon), entry.substr(colon + 1)) && all_found;
 			continue;
 		}
 
 		const auto found = benchmark_registry().find(entry);
 		if (found == benchmark_registry().end() || found->second.empty()) {
 			std::cerr << "BENCHMARK " << entry << " NOT FOUND\n";
+			all_found = false;
 			continue;
 		}
 		run_benchmark(entry, found->second);
 	}
+	return all_found;
 }
 
-void run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg)
+bool run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg)
 {
 	const auto found = command_line_benchmark_registry().find(benchmark_name);
 	if (found == command_line_benchmark_registry().end() || found->second.empty()) {
 		std::cerr << "BENCHMARK " << benchmark_name << " NOT FOUND\n";
-		return;
+		return false;
 	}
 	const command_line_benchmark_test body = found->second;
 	run_benchmark(benchmark_name, [body, arg](int iterations) { body(iterations, arg); });
+	return true;
 }
 
 void run_benchmark(const std::string& name, const benchmark_test& fn)
 {
-	internal::run_benchmark_with_ticks(name, fn, sdl_ticks);
+	internal::run_benchmark_with_ticks(
+	    name, fn, sdl_ticks, internal::benchmark_iteration_cap(std::getenv(benchmark_iterations_variable)));
 }
 
 void run_utility(const std::string& utility_name, const std::vector<std::string>& arg)
@@ -186,7 +196,22 @@ void run_utility(const std::string& utility_name, const std::vector<std::string>
 
 namespace internal {
 
-void run_benchmark_with_ticks(const std::string& name, const benchmark_test& fn, tick_source ticks)
+std::int64_t benchmark_iteration_cap(const char* text)
+{
+	if (text == nullptr || *text == '\0') {
+		return max_benchmark_iterations;
+	}
+	char* end = nullptr;
+	errno = 0;
+	const long long n = std::strtoll(text, &end, 10);
+	if (errno != 0 || *end != '\0' || n < 1 || n > max_benchmark_iterations) {
+		return max_benchmark_iterations;
+	}
+	return n;
+}
+
+void run_benchmark_with_ticks(const std::string& name, const benchmark_test& fn, tick_source ticks,
+                              std::int64_t max_iterations)
 {
 	// Untimed warm-up, so first-use costs (caches, lazy tables) stay out of the figure.
 	fn(1);
@@ -210,7 +235,7 @@ void run_benchmark_with_ticks(const std::string& name, const benchmark_test& fn,
 		}
 		// The tenth pass would need ten billion iterations, which the body's
 		// int cannot hold: end with the last pass that fits instead.
-		if (iterations * 10 > max_benchmark_iterations) {
+		if (iterations * 10 > std::min(max_iterations, max_benchmark_iterations)) {
 			break;
 		}
 		iterations *= 10;

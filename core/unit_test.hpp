@@ -42,11 +42,19 @@ int register_utility(const std::string& name, const utility_test& fn);
 
 // Runs the named tests (all, in name order, when null); true when none failed.
 bool run_tests(const std::vector<std::string>* tests = nullptr);
-// Runs the named benchmarks ("name" or "name:argument"); all plain ones when null.
-void run_benchmarks(const std::vector<std::string>* benchmarks = nullptr);
+// Runs the named benchmarks ("name" or "name:argument"); all plain ones when
+// null. An unknown name is reported and the rest still run; the result is
+// false when any name was unknown.
+bool run_benchmarks(const std::vector<std::string>* benchmarks = nullptr);
 // Times one benchmark body and prints its "BENCH" line.
 void run_benchmark(const std::string& name, const benchmark_test& fn);
-void run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg);
+// False, after reporting it, when no argument benchmark has the name.
+bool run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg);
+
+// The environment variable that caps the iteration count of every timed pass.
+// The test suite sets it so that each benchmark only shows it still runs;
+// without it a benchmark runs until a pass takes five seconds.
+extern const char* const benchmark_iterations_variable;
 // Runs a utility; an unknown name ends the program with a failure status.
 void run_utility(const std::string& utility_name, const std::vector<std::string>& arg);
 

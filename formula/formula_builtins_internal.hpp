@@ -1,6 +1,7 @@
 // The built-in function table's rows, filled by the source files of the built-in families.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ inline int element_count(const variant& v)
 {
 	return static_cast<int>(v.num_elements());
 }
+
+// The most elements range() builds and the most dice one roll throws: past it
+// a formula mistake would exhaust memory or time.
+extern const std::int64_t max_range_length;
 
 } // namespace builtins
 } // namespace game_logic

@@ -16,8 +16,6 @@ namespace game_logic
 namespace builtins
 {
 
-// The longest list range() builds; a longer request is a formula mistake, not
-// something to exhaust memory on.
 const std::int64_t max_range_length = 16 * 1024 * 1024;
 
 namespace

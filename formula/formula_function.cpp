@@ -120,7 +120,10 @@ variant formula_function_expression::execute(const formula_callable& variables) 
 {
 	const_formula_ptr body = formula_ ? formula_ : recursive_formula_.lock();
 	if (!body) {
-		// Only a function value that outlived the function it calls gets here.
+		// A recursive call folded while its own body is still being built has
+		// nothing to run yet: it is not a constant.
+		check_non_static();
+		// Otherwise only a function value that outlived the function it calls gets here.
 		std::cerr << "ERROR: call of function '" << function_name() << "' after its definition is gone\n";
 		throw formula_error();
 	}

@@ -6,6 +6,7 @@
 
 #include "core/random.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_builtins_internal.hpp"
 #include "formula/formula_internal.hpp"
 
 namespace game_logic
@@ -131,6 +132,14 @@ variant roll_dice(const variant& left, const variant& right)
 	if (dice <= 0 || sides <= 0) {
 		return variant(0);
 	}
+	if (dice > builtins::max_range_length) {
+		// Reported when the roll runs, not while the parser folds constants:
+		// a branch never taken must not refuse the formula.
+		check_non_static();
+		std::cerr << "ERROR: dice roll of " << dice << " dice is more than the " << builtins::max_range_length
+		          << " one roll may throw\n";
+		throw formula_error();
+	}
 	std::int64_t sum = 0;
 	for (int n = 0; n != dice; ++n) {
 		sum += rng::generate() % sides + 1;
@@ -168,6 +177,12 @@ operator_expression::operator_expression(const std::string& op, const expression
 		if (op == w.text) {
 			op_ = w.code;
 		}
+	}
+	// "not" is the one operator word that is no binary operator: between two
+	// operands it is a mistake, not a dice roll.
+	if (op == "not") {
+		std::cerr << "illegal binary operator: '" << op << "'\n";
+		throw formula_error();
 	}
 }
 

@@ -15,14 +15,49 @@ variant run(const std::string& text)
 	return formula(zml::value(text)).execute();
 }
 
+// Answers x with its value and counts the reads of every other name, so a
+// test sees whether the right side of an "and" or "or" ran.
+class counting_callable : public formula_callable
+{
+  public:
+	explicit counting_callable(int x) : x_(x), reads_(0) {}
+	variant get_value(const std::string& key) const override
+	{
+		if (key == "x") {
+			return variant(x_);
+		}
+		++reads_;
+		return variant(5);
+	}
+	int reads() const { return reads_; }
+
+  private:
+	int x_;
+	mutable int reads_;
+};
+
 } // namespace
 
 UNIT_TEST(short_circuit)
 {
-	map_formula_callable* callable = new map_formula_callable;
-	const variant holder(callable);
-	callable->add("x", variant(0));
-	formula(zml::value("x and (5/x)")).execute(*callable);
+	const struct {
+		const char* text;
+		int x;
+		int result;
+		int right_side_reads;
+	} cases[] = {
+	    {"x and right", 0, 0, 0},
+	    {"x and right", 3, 5, 1},
+	    {"x or right", 3, 3, 0},
+	    {"x or right", 0, 5, 1},
+	};
+	for (const auto& c : cases) {
+		counting_callable* callable = new counting_callable(c.x);
+		const variant holder(callable);
+		const variant result = formula(zml::value(c.text)).execute(*callable);
+		CHECK(result == variant(c.result), c.text << " with x = " << c.x << ": " << result.to_debug_string());
+		CHECK_EQ(callable->reads(), c.right_side_reads);
+	}
 }
 
 UNIT_TEST(dot_precedence)

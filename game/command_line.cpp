@@ -125,7 +125,7 @@ bool parse_size(const std::string& text, int& value)
 
 startup_options::startup_options()
     : level_cfg("titlescreen.cfg"), start_level_cfg(level_cfg), server_host(default_server_host),
-      run_benchmarks(false), unit_tests_only(false), skip_unit_tests(false)
+      run_benchmarks(false), run_utility(false), unit_tests_only(false), skip_unit_tests(false)
 {
 }
 
@@ -160,6 +160,7 @@ command_line_result parse_command_line(int argc, char** argv, startup_options& o
 		if (name == "--profile" || arg == "--profile") {
 			options.profile_name = value;
 		} else if (name == "--utility") {
+			options.run_utility = true;
 			options.utility_name = value;
 			options.utility_args.assign(argv + n + 1, argv + argc);
 			break;

@@ -19,6 +19,8 @@ struct startup_options {
 	std::vector<std::string> utility_args;
 	std::vector<std::string> benchmark_names;
 	bool run_benchmarks;
+	// "--utility=" was given, even with an empty name (which no utility has).
+	bool run_utility;
 	bool unit_tests_only;
 	bool skip_unit_tests;
 	// Accepted and kept; nothing reads it.

@@ -4,6 +4,7 @@
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/unit_test.hpp"
+#include "formula/formula_fwd.hpp"
 #include "game/command_line.hpp"
 #include "game/joystick.hpp"
 #include "game/load_level.hpp"
@@ -28,6 +29,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 
@@ -197,6 +199,25 @@ zml::node_ptr load_startup_data(loading_screen& screen)
 	return preload;
 }
 
+int run_reporting_escaped_errors(const std::function<int()>& body)
+{
+	try {
+		return body();
+	} catch (const zml::parse_error& e) {
+		report_startup_error(e.message);
+	} catch (const zml::schema_error& e) {
+		report_startup_error("schema error: " + e.message);
+	} catch (const game_logic::formula_error&) {
+		// The formula's own report is already written: say what it ended.
+		report_startup_error("quillby: stopped by the formula error above");
+	} catch (const std::exception& e) {
+		report_startup_error(std::string("quillby: stopped by an error: ") + e.what());
+	} catch (...) {
+		report_startup_error("quillby: stopped by an unknown error");
+	}
+	return EXIT_FAILURE;
+}
+
 int run_program(int argc, char** argv)
 {
 	choose_video_driver();
@@ -291,10 +312,12 @@ int run_program(int argc, char** argv)
 	graphics::texture_frame_buffer::init(128, 128);
 
 	if (options.run_benchmarks) {
-		test::run_benchmarks(options.benchmark_names.empty() ? nullptr : &options.benchmark_names);
-		return shut_down_other_modes(s, exit_ok);
+		// An unknown name does not stop the others; the run still fails.
+		const bool all_found =
+		    test::run_benchmarks(options.benchmark_names.empty() ? nullptr : &options.benchmark_names);
+		return shut_down_other_modes(s, all_found ? exit_ok : EXIT_FAILURE);
 	}
-	if (!options.utility_name.empty()) {
+	if (options.run_utility) {
 		if (test::utility_registry().count(options.utility_name) == 0) {
 			// The registry reports the unknown name and ends the program: let
 			// the threads and devices go first.

@@ -3,12 +3,19 @@
 
 #include "zml/zml_fwd.hpp"
 
+#include <functional>
 #include <string>
 
 class loading_screen;
 
 // The whole program; returns its exit code.
 int run_program(int argc, char** argv);
+
+// Runs body and returns its exit code. Whatever escapes it (a data file that
+// fails to parse, a formula error, any other exception) is reported on
+// standard error and gives EXIT_FAILURE, so that no caller, now or later,
+// ends the program without a word.
+int run_reporting_escaped_errors(const std::function<int()>& body);
 
 // The text of the window caption and of the icon title.
 const char* window_caption();

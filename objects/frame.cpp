@@ -160,11 +160,6 @@ frame::frame(zml::const_node_ptr node_ptr)
 		malformed(id_, "\"frames\" MUST BE AT MOST " + std::to_string(max_pictures) + ", NOT " +
 		                   std::to_string(nframes_));
 	}
-	// A picture shown for no cycle at all ends its animation as soon as it
-	// starts, every cycle.
-	if (node.has_attr("duration") && duration_ == 0) {
-		malformed(id_, "\"duration\" MUST NOT BE 0");
-	}
 
 	for (const std::string& piece : list_attr(node, "hit_frames")) {
 		hit_frames_.push_back(boost::lexical_cast<int>(piece));

@@ -1,6 +1,12 @@
 # Program-level checks: registered benchmarks and utilities run by name through
 # the registry runner, the way a developer starts them from the command line.
 
+# Under ctest a benchmark only has to show that it runs and reports: no timed
+# pass runs more than this many iterations (`make bench` runs them in full).
+set(QUILLBY_TEST_BENCHMARK_ITERATIONS 100)
+set(quillby_test_environment "SDL_AUDIODRIVER=dummy"
+    "QUILLBY_BENCHMARK_ITERATIONS=${QUILLBY_TEST_BENCHMARK_ITERATIONS}")
+
 # quillby_bench_test(<name>...): each benchmark must print its
 # RUNNING BENCHMARK and BENCH lines and end cleanly.
 function(quillby_bench_test)
@@ -14,7 +20,7 @@ function(quillby_bench_test)
               "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
               -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
       WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-    set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
   endforeach()
 endfunction()
 
@@ -39,11 +45,26 @@ function(quillby_utility_test name expect)
   set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
 quillby_utility_test(generate_scaling_code "PixelUnion pu;")
+# A benchmark name nobody registered fails the run, after the others ran.
+if(TARGET quillby_selftests)
+  add_test(NAME selftests_unknown_benchmark
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
+            "-DARGS=--benchmarks=no_such_benchmark,variant_assign" -DEXIT_CODE=1
+            "-DEXPECT=^BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: "
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(selftests_unknown_benchmark PROPERTIES TIMEOUT 120 ENVIRONMENT "${quillby_test_environment}")
+endif()
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
 # quillby_program_test(<name> <check variables for tests/run_program.cmake>...)
 function(quillby_program_test name)
-  if(NOT TARGET quillby)
+  quillby_program_test_of(quillby ${name} ${ARGN})
+endfunction()
+
+# The same with another build of the program (<target>).
+function(quillby_program_test_of target name)
+  if(NOT TARGET ${target})
     return()
   endif()
   set(defines "")
@@ -51,10 +72,10 @@ function(quillby_program_test name)
     list(APPEND defines "-D${setting}")
   endforeach()
   add_test(NAME program_${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby> -DXVFB=${QUILLBY_XVFB}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DXVFB=${QUILLBY_XVFB}
             -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} ${defines}
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake)
-  set_tests_properties(program_${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(program_${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${quillby_test_environment}")
 endfunction()
 
 set(program_userdata "--config-path=${CMAKE_BINARY_DIR}/program-userdata")
@@ -85,8 +106,42 @@ quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks
 quillby_program_test(utility "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-game SPLASH=ON MIN_MS=3000 "NOT_EXPECT=TEST ")
 # "--tests" after the utility belongs to the utility: the name is still looked up.
+# The report names the source file as the repository does, not the build machine's path.
 quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility x --tests" EXIT_CODE=1
-  "EXPECT=Unknown utility: 'no_such_utility'")
+  "EXPECT=(^|\n)core/unit_test\\.cpp:[0-9]+ ASSERTION FAILED: Unknown utility: 'no_such_utility'")
+# An empty utility name is no utility either: the game does not start.
+quillby_program_test(empty_utility_name "ARGS=${program_userdata} --no-tests --utility=" EXIT_CODE=1
+  "EXPECT=Unknown utility: ''" "NOT_EXPECT=game loop")
+# An unknown benchmark is reported, the others still run, and the run fails.
+quillby_program_test(unknown_benchmark "ARGS=${program_userdata} --no-tests --benchmarks=no_such_benchmark,variant_assign"
+  EXIT_CODE=1
+  "EXPECT=BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: ")
+# Without a sound device the program says so and goes on, silent.
+quillby_program_test(without_sound_device "ARGS=${program_userdata} --tests" ENV_VARS=SDL_AUDIODRIVER=no_such_driver
+  "EXPECT=failed to open audio!\n(.*\n)*ALL [0-9]+ TESTS PASSED\n")
+# SDL itself cannot start: a plain report, -1, and nothing written.
+quillby_program_test(sdl_cannot_start "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-nosdl --tests"
+  NO_DISPLAY=ON ENV_VARS=SDL_VIDEODRIVER=no_such_driver EXIT_CODE=255 STDOUT_EMPTY=ON "EXPECT=^could not init SDL\n$"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-nosdl/preferences.cfg)
+# The real program with a few additions only tests need.
+if(TARGET quillby)
+  add_executable(quillby_with_test_additions ${CMAKE_SOURCE_DIR}/game/main.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/game/program_test_additions.cpp)
+  quillby_link_engine(quillby_with_test_additions)
+endif()
+# A start-up self-test that fails ends the program before the game, with -1,
+# and the settings are not rewritten.
+quillby_program_test_of(quillby_with_test_additions failing_selftest
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-failing" EXIT_CODE=255
+  "EXPECT=TEST always_fails_at_start_up FAILED!!\n(.*\n)*[0-9]+ TESTS PASSED, 1 TESTS FAILED\n"
+  "NOT_EXPECT=game loop" ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-failing/preferences.cfg)
+# A data file read after start-up by a caller without a handler: main reports
+# it and fails instead of ending without a word.
+quillby_program_test_of(quillby_with_test_additions unhandled_data_error
+  "ARGS=${program_userdata} --no-tests --utility=read_data_file_without_handler data/later.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-unhandled-game BREAK_FILE=data/later.cfg "BREAK_TEXT=[level]\n[object]\n"
+  EXIT_CODE=1
+  "EXPECT=(^|\n)zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
 # The game never starts, so the settings are not rewritten.
 quillby_program_test(game_not_built
   "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-game --no-tests --level first.cfg" EXIT_CODE=1

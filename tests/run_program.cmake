@@ -1,6 +1,7 @@
 # Runs a program once (inside its own Xvfb server when XVFB is given) and checks what it did.
 #   PROGRAM, XVFB        the program and, optionally, tests/with-xvfb.sh
 #   NO_DISPLAY           run with neither DISPLAY nor SDL_VIDEODRIVER set, as from a text console
+#   ENV_VARS             NAME=VALUE settings for the program alone (they win over Xvfb's)
 #   ARGS                 its arguments, split at blanks
 #   ARG                  instead of ARGS: one argument that may hold blanks
 #   EXIT_CODE            the exit status expected (default 0)
@@ -45,8 +46,12 @@ endif()
 if(NO_DISPLAY)
   set(runner ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=SDL_VIDEODRIVER)
 endif()
+set(settings "")
+if(DEFINED ENV_VARS)
+  set(settings ${CMAKE_COMMAND} -E env ${ENV_VARS})
+endif()
 string(TIMESTAMP started "%s%f")
-execute_process(COMMAND ${runner} "${PROGRAM}" ${arg_list}
+execute_process(COMMAND ${runner} ${settings} "${PROGRAM}" ${arg_list}
   WORKING_DIRECTORY "${workdir}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(TIMESTAMP finished "%s%f")

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 
 	int status = 0;
 	if (run_benchmarks) {
-		test::run_benchmarks(have_benchmark_names ? &benchmark_names : nullptr);
+		status = test::run_benchmarks(have_benchmark_names ? &benchmark_names : nullptr) ? 0 : 1;
 	} else {
 		status = test::run_tests() ? 0 : 1;
 	}

@@ -340,6 +340,66 @@ TEST(benchmark_runner, a_fast_body_never_gets_a_count_beyond_int)
 	EXPECT_EQ(out, "RUNNING BENCHMARK fast...\nBENCH fast: 1000000000 iterations, 0ns/iteration; total, 0ns\n");
 }
 
+TEST(benchmark_runner, a_cap_ends_the_run_at_the_last_pass_within_it)
+{
+	const struct {
+		std::int64_t cap;
+		std::vector<std::int64_t> counts;
+		const char* report;
+	} cases[] = {
+	    {1000, {1, 10, 100, 1000}, "BENCH capped: 1000 iterations, 0ns/iteration; total, 0ns\n"},
+	    {999, {1, 10, 100}, "BENCH capped: 100 iterations, 0ns/iteration; total, 0ns\n"},
+	    // The first timed pass always runs.
+	    {1, {1, 10}, "BENCH capped: 10 iterations, 0ns/iteration; total, 0ns\n"},
+	};
+	for (const auto& c : cases) {
+		std::vector<std::int64_t> counts;
+		const auto body = [&counts](int n) { counts.push_back(n); };
+		::testing::internal::CaptureStderr();
+		test::internal::run_benchmark_with_ticks("capped", body, fake_ticks, c.cap);
+		const std::string out = ::testing::internal::GetCapturedStderr();
+		EXPECT_EQ(counts, c.counts) << c.cap;
+		EXPECT_EQ(out, std::string("RUNNING BENCHMARK capped...\n") + c.report) << c.cap;
+	}
+}
+
+TEST(benchmark_runner, the_cap_is_a_whole_number_of_iterations_or_none)
+{
+	const struct {
+		const char* text;
+		std::int64_t cap;
+	} cases[] = {
+	    {nullptr, test::internal::max_benchmark_iterations},
+	    {"", test::internal::max_benchmark_iterations},
+	    {"1000", 1000},
+	    {"1", 1},
+	    {"2147483647", 2147483647},
+	    {"2147483648", test::internal::max_benchmark_iterations},
+	    {"0", test::internal::max_benchmark_iterations},
+	    {"-5", test::internal::max_benchmark_iterations},
+	    {"10k", test::internal::max_benchmark_iterations},
+	    {"many", test::internal::max_benchmark_iterations},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(test::internal::benchmark_iteration_cap(c.text), c.cap) << (c.text ? c.text : "(none)");
+	}
+}
+
+TEST_F(registry_test, the_environment_caps_every_benchmark_run_by_name)
+{
+	std::vector<int> counts;
+	test::register_benchmark("counted", [&counts](int n) { counts.push_back(n); });
+	const std::vector<std::string> names{"counted"};
+	::setenv(test::benchmark_iterations_variable, "100", 1);
+	::testing::internal::CaptureStderr();
+	const bool found = test::run_benchmarks(&names);
+	::testing::internal::GetCapturedStderr();
+	::unsetenv(test::benchmark_iterations_variable);
+	EXPECT_TRUE(found);
+	// The warm-up call, then passes of 10 and 100: none of a thousand.
+	EXPECT_EQ(counts, (std::vector<int>{1, 10, 100}));
+}
+
 TEST_F(registry_test, benchmark_list_entries_with_a_colon_pass_the_rest_as_argument)
 {
 	std::vector<std::string> args;
@@ -347,9 +407,10 @@ TEST_F(registry_test, benchmark_list_entries_with_a_colon_pass_the_rest_as_argum
 	                                      [&args](int, const std::string& arg) { args.push_back(arg); });
 	int plain_calls = 0;
 	test::register_benchmark("plain", [&plain_calls](int) { ++plain_calls; });
-	const std::vector<std::string> names{"arg_bench:a:b", "plain", "missing"};
+	const std::vector<std::string> names{"arg_bench:a:b", "missing", "plain"};
 	::testing::internal::CaptureStderr();
-	test::run_benchmarks(&names);
+	// An unknown name is reported and fails the run; the names after it still run.
+	EXPECT_FALSE(test::run_benchmarks(&names));
 	const std::string out = ::testing::internal::GetCapturedStderr();
 	GTEST_ASSERT_FALSE(args.empty());
 	for (const std::string& arg : args) {
@@ -360,6 +421,12 @@ TEST_F(registry_test, benchmark_list_entries_with_a_colon_pass_the_rest_as_argum
 	EXPECT_NE(out.find("BENCH arg_bench: "), std::string::npos) << out;
 	EXPECT_NE(out.find("BENCH plain: "), std::string::npos) << out;
 	EXPECT_NE(out.find("BENCHMARK missing NOT FOUND\n"), std::string::npos) << out;
+
+	// So does an argument benchmark nobody registered.
+	const std::vector<std::string> unknown_with_argument{"plain", "nope:x"};
+	::testing::internal::CaptureStderr();
+	EXPECT_FALSE(test::run_benchmarks(&unknown_with_argument));
+	EXPECT_NE(::testing::internal::GetCapturedStderr().find("BENCHMARK nope NOT FOUND\n"), std::string::npos);
 }
 
 TEST_F(registry_test, all_benchmarks_means_the_plain_ones_only)
@@ -378,7 +445,7 @@ TEST_F(registry_test, all_benchmarks_means_the_plain_ones_only)
 		}
 	});
 	::testing::internal::CaptureStderr();
-	test::run_benchmarks();
+	EXPECT_TRUE(test::run_benchmarks());
 	::testing::internal::GetCapturedStderr();
 	EXPECT_EQ(ran, (std::vector<std::string>{"b1", "b2"}));
 	EXPECT_EQ(arg_calls, 0);

@@ -121,6 +121,11 @@ const language_case grammar_cases[] = {
     {"def f(x) x*2; def g(x) f(x)+1; g(3)", "7"},
     {"f(2) where f = def(n) n + x", "9"},
     {"f(2, 3) where f = def(n) n", "2"},
+    // A call with constant arguments inside its own function's body is not
+    // folded: the body it would run does not exist yet.
+    {"def f(x) if(x <= 0, 5, f(0) + x); f(3)", "8"},
+    {"g(3) where g = def(x) if(x <= 0, 5, recurse(0) + x)", "8"},
+    {"def f(x) if(x <= 0, 5, f(0) + x); f(0) * 10", "50"},
     {"", "null()"},
     {"  ", "null()"},
     {"# only a comment #", "null()"},
@@ -179,6 +184,20 @@ const language_case operator_cases[] = {
     {"q / 2 where q = -7.0", "-3.500"},
     {"n = 0 where n = null()", "1"},
     {"h < 1 where h = 0.5", "1"},
+    // a decimal exactly at the constant, on every comparison fast path
+    {"h < 1 where h = 1.0", "0"},
+    {"h <= 1 where h = 1.0", "1"},
+    {"h > 1 where h = 1.0", "0"},
+    {"h >= 1 where h = 1.0", "1"},
+    {"h = 1 where h = 1.0", "1"},
+    {"h != 1 where h = 1.0", "0"},
+    // null counts as 0 on either side of the arithmetic
+    {"null() - 7", "-7"},
+    {"7 - null()", "7"},
+    {"1.5 * null()", "0.000"},
+    {"null() * 1.5", "0.000"},
+    {"n - 7 where n = null()", "-7"},
+    {"1.5 * n where n = null()", "0.000"},
     {"x = 7", "1"},
     {"x != 7", "0"},
     {"x > 7", "0"},
@@ -217,6 +236,24 @@ TEST(formula_dice, rolls_anew_at_every_execution_within_bounds)
 	for (int n = 0; n != 200; ++n) {
 		EXPECT_LE(big.execute().as_int(), 32768);
 	}
+}
+
+TEST(formula_dice, the_number_of_dice_is_bounded_when_the_roll_runs)
+{
+	// Right at the bound every die still rolls.
+	EXPECT_EQ(formula(zml::value("16777216 d 1")).execute(), variant(16777216));
+	// Past it the formula still compiles: only running the roll is an error,
+	// so a branch never taken does not refuse the formula.
+	const formula too_many(zml::value("16777217 d 6"));
+	EXPECT_STREQ(too_many.expression()->name(), "_op");
+	game_logic::map_formula_callable_ptr scope(new game_logic::map_formula_callable);
+	scope->add("x", variant(0));
+	EXPECT_EQ(formula(zml::value("if(x, 99999999 d 6, 4)")).execute(*scope), variant(4));
+	testing::internal::CaptureStderr();
+	const std::uint32_t seed = rng::get_seed();
+	EXPECT_THROW(too_many.execute(), game_logic::formula_error);
+	EXPECT_EQ(seed, rng::get_seed()) << "dice were drawn before the count was refused";
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("dice roll of 16777217 dice"), std::string::npos);
 }
 
 // The kind names of the nodes the parser and the optimiser leave in place.
@@ -311,6 +348,13 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"x where y = z = 1", "There is 'where name=name=<expression>'; "},
 	    {"x where y", "There is 'where <expression>'; 'where name=<expression> was needed.\n"},
 	    {"def f(no_such_type b) b", "TYPE NOT FOUND: no_such_type\n"},
+	    // "not" between two operands is no operator, and certainly no dice roll
+	    {"9999999999 not 1", "illegal binary operator: 'not'\n"},
+	    {"x not y", "illegal binary operator: 'not'\n"},
+	    // more dice than range() makes elements
+	    {"16777217 d 1", "ERROR: dice roll of 16777217 dice is more than the 16777216 one roll may throw\n"},
+	    {"2147483647 d 6",
+	     "ERROR: dice roll of 2147483647 dice is more than the 16777216 one roll may throw\n"},
 	    // the literal was folded, so the node has no text of its own
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
 	};

@@ -50,6 +50,7 @@ TEST_F(command_line_test, defaults)
 	EXPECT_FALSE(o.options.server_host.empty());
 	EXPECT_FALSE(o.options.run_benchmarks || o.options.unit_tests_only || o.options.skip_unit_tests);
 	EXPECT_TRUE(o.options.utility_name.empty());
+	EXPECT_FALSE(o.options.run_utility);
 	EXPECT_EQ(o.out + o.err, "");
 }
 
@@ -75,10 +76,17 @@ TEST_F(command_line_test, options_and_their_effects)
 	     "names stripped"},
 	    {{"--utility=tool", "x", "--tests"},
 	     [](const startup_options& o) {
-		     return o.utility_name == "tool" && o.utility_args == std::vector<std::string>{"x", "--tests"} &&
-		            !o.unit_tests_only;
+		     return o.run_utility && o.utility_name == "tool" &&
+		            o.utility_args == std::vector<std::string>{"x", "--tests"} && !o.unit_tests_only;
 	     },
 	     "utility takes the rest"},
+	    // Asked for, though no utility has the empty name: start-up refuses it
+	    // like any unknown utility instead of starting the game.
+	    {{"--utility=", "x"},
+	     [](const startup_options& o) {
+		     return o.run_utility && o.utility_name.empty() && o.utility_args == std::vector<std::string>{"x"};
+	     },
+	     "empty utility name"},
 	    {{"--level", "--odd.cfg"},
 	     [](const startup_options& o) { return o.level_override == "--odd.cfg" && o.level_cfg == "titlescreen.cfg"; },
 	     "level taken unchanged, applied later"},

@@ -51,13 +51,16 @@ TEST(joystick, queries_without_joysticks_answer_nothing)
 		const std::vector<int> info = joystick::get_info();
 		ASSERT_FALSE(info.empty());
 		EXPECT_EQ(info.size(), 1u + 2u * info[0]);
-		if (info[0] == 0 || !use) {
-			EXPECT_FALSE(joystick::left());
-			EXPECT_FALSE(joystick::right());
-			EXPECT_FALSE(joystick::up());
-			EXPECT_FALSE(joystick::down());
-			EXPECT_FALSE(joystick::button(0));
+		// With the preference off even a real joystick answers nothing; with it
+		// on, the answers are only known on a machine that has none.
+		if (use) {
+			GTEST_ASSERT_EQ(info[0], 0) << "this test needs a machine with no joystick attached";
 		}
+		EXPECT_FALSE(joystick::left()) << "use " << use;
+		EXPECT_FALSE(joystick::right()) << "use " << use;
+		EXPECT_FALSE(joystick::up()) << "use " << use;
+		EXPECT_FALSE(joystick::down()) << "use " << use;
+		EXPECT_FALSE(joystick::button(0)) << "use " << use;
 		EXPECT_FALSE(joystick::button(-1));
 	}
 	preferences::reset_to_defaults();

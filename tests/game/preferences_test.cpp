@@ -254,6 +254,8 @@ TEST_F(PreferencesTest, OptionsApplyTheirEffectsAndNothingElse)
 	     {{"user_data_path", "cfg/"}, {"save_file_path", "cfg/save.cfg"}, {"auto_save_file_path", "cfg/autosave.cfg"}}},
 	    {{"--set-fps=30"}, {{"frame_time_millis", "33"}}},
 	    {{"--set-fps=7"}, {{"frame_time_millis", "142"}}},
+	    // the highest rate: one millisecond a frame
+	    {{"--set-fps=1000"}, {{"frame_time_millis", "1"}}},
 	    {{"--widescreen"}, {{"window_width", "1066"}, {"view_width", "1066"}}},
 	    {{"--native"}, {{"view_width", "1600"}, {"view_height", "1200"}, {"double_scale_flag", "-2"}}},
 	    // The word is not recomputed although view and window are equal again.
@@ -360,6 +362,11 @@ TEST_F(PreferencesTest, SetFpsReportsTheFrameTimeAndRefusesOtherValues)
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(preferences::parse_arg("--set-fps=30"));
 	EXPECT_EQ("FPS: 30 = 33ms/frame\n", testing::internal::GetCapturedStderr());
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(preferences::parse_arg("--set-fps=1000"));
+	EXPECT_EQ("FPS: 1000 = 1ms/frame\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ(1, preferences::frame_time_millis());
+	EXPECT_TRUE(preferences::parse_arg("--set-fps=30"));
 	// A rate that is no positive whole number, or one so high that a frame
 	// would last 0 milliseconds, is refused like an unknown argument, silently
 	// and without touching the frame time.

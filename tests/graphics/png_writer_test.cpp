@@ -7,11 +7,13 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <csignal>
 #include <sys/resource.h>
@@ -125,6 +127,32 @@ surface decode(const std::string& png)
 	return surface(IMG_Load_RW(rw, 1));
 }
 
+// The image data libpng itself writes for the RGBA rows of an engine-layout
+// surface at a zlib level, with its default filters: what the writer must
+// give for that level.
+std::string reference_image_data(const surface& s, int level)
+{
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	std::string out;
+	png_set_write_fn(
+	    png, &out,
+	    [](png_structp p, png_bytep data, png_size_t n) {
+		    static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+	    },
+	    nullptr);
+	png_set_compression_level(png, level);
+	png_set_IHDR(png, info, s->w, s->h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_write_info(png, info);
+	for (int y = 0; y < s->h; ++y) {
+		png_write_row(png, static_cast<png_bytep>(s->pixels) + y * s->pitch);
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return image_data(out);
+}
+
 surface picture()
 {
 	return make_surface(3, 2, {0xFF000080, 0x00FF00FF, 0x0000FF00, 0x11223344, 0x556677FF, 0x8899AAFF});
@@ -192,6 +220,24 @@ TEST(png_writer, compression_levels)
 		ASSERT_GE(z.size(), 3u);
 		EXPECT_EQ(Uint8(z[1]) >> 6, c.flevel) << c.compression;
 	}
+	// Levels 2 to 8 reach zlib unchanged: the compressed data is what libpng
+	// makes at that very level. The picture is varied enough that no two levels
+	// compress it alike, so a level changed on the way would show.
+	std::vector<std::uint32_t> varied(64 * 64);
+	std::uint32_t state = 12345;
+	for (std::uint32_t& p : varied) {
+		state = state * 1103515245u + 12345u;
+		p = ((state >> 16) & 0x0F0F0F0Fu) | 0x000000FFu;
+	}
+	const surface busy = make_surface(64, 64, varied);
+	std::set<std::string> distinct;
+	for (int level = 2; level <= 8; ++level) {
+		const std::string expected = reference_image_data(busy, level);
+		distinct.insert(expected);
+		EXPECT_EQ(image_data(encode(busy.get(), level)), expected) << "level " << level;
+	}
+	EXPECT_EQ(distinct.size(), 7u) << "the picture does not tell the levels apart";
+
 	// Level 0: stored blocks (type 00) and every row unfiltered.
 	const std::string z = image_data(encode(s.get(), 0));
 	const std::string rows = stored_rows(z);

@@ -150,6 +150,48 @@ TEST(collision, object_overlap_needs_solid_pixels_and_a_live_other)
 	EXPECT_FALSE(entity_collides_with_entity(*left, *probe));
 }
 
+// A left-facing object's mask is mirrored in its frame: its first and last
+// columns are solid, the columns just outside them are not, against the level,
+// against another object and for standing on it.
+TEST(collision, the_edge_columns_of_a_left_facing_mask)
+{
+	// A 5 by 5 box drawn 10 by 10 at the left of the 40 wide frame: mirrored
+	// from an object at x = 200 it covers level columns 230 to 239.
+	const struct {
+		const char* name;
+		int column;
+		bool solid;
+	} cases[] = {
+	    {"just outside the first column", 229, false},
+	    {"the first column", 230, true},
+	    {"the last column", 239, true},
+	    {"just outside the last column", 240, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		test_object_ptr block = solid_object(200, 0, box_shape(0, 0, 5, 5), false);
+
+		level walls;
+		walls.set_solid_area(rect(c.column, 0, 1, 200), true);
+		EXPECT_EQ(entity_collides_with_level(walls, *block, MOVE_NONE), c.solid);
+		EXPECT_EQ(entity_collides_with_level_count(walls, *block, MOVE_NONE) > 0, c.solid);
+
+		// A one-pixel probe (its 2 by 2 square placed at the column).
+		const int probe_x = c.column < 235 ? c.column - 1 : c.column;
+		test_object_ptr probe = solid_object(probe_x, 0, box_shape(0, 0, 1, 1));
+		level lvl;
+		lvl.add_character(block);
+		EXPECT_EQ(entity_collides_with_entity(*block, *probe), c.solid);
+		EXPECT_EQ(entity_collides_with_entity(*probe, *block), c.solid);
+
+		test_object_ptr standing = solid_object(0, 100, box_shape(0, 0, 1, 1));
+		collision_info info;
+		EXPECT_EQ(point_standable(lvl, *standing, c.column, 9, &info, SOLID_ONLY), c.solid);
+		EXPECT_EQ(info.collide_with == block, c.solid);
+		EXPECT_FALSE(point_standable(lvl, *standing, c.column, 10, nullptr, SOLID_ONLY));
+	}
+}
+
 TEST(collision, image_collisions_skip_the_level_but_not_objects)
 {
 	level lvl;

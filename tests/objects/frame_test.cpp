@@ -71,6 +71,7 @@ TEST(frame, scalar_keys_read_like_atoi)
 	    {"velocity_x", "12abc", &frame::velocity_x, 12},
 	    {"feet_x", " 7", &frame::feet_x, 7},
 	    {"duration", "5", &frame::frame_duration, 5},
+	    {"duration", "0", &frame::frame_duration, 0},
 	    {"pad", "3", &frame::pad, 3},
 	    {"rotate", "-90", &frame::rotate, -90},
 	    {"blur", "4", &frame::blur, 4},
@@ -209,6 +210,7 @@ TEST(frame, pivot_tracks_cover_one_pass)
 	    {"two points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "3,4,5,6"}}, 20},
 	    {"three points", {{"frames", "4"}, {"duration", "5"}, {"pivot_hand", "1,1,2,2,3,3"}}, 18},
 	    {"no duration", {{"pivot_hand", "1,1,2,2"}}, 2},
+	    {"zero duration", {{"frames", "4"}, {"duration", "0"}, {"pivot_hand", "1,1,2,2"}}, 2},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -256,8 +258,6 @@ TEST(frame, bad_tables_are_rejected)
 	    {"margins that do not add up", {{"rect", "0,0,1,1"}, {"frame_info", "1,0,0,0,0,0,0,0"}}},
 	    {"negative margins", {{"rect", "0,0,1,1"}, {"frame_info", "-2,-2,0,0,0,0,4,4"}}},
 	    {"no pictures", {{"frames", "0"}}},
-	    {"pictures shown for no time", {{"duration", "0"}}},
-	    {"unreadable duration", {{"duration", "abc"}}},
 	    {"negative picture count", {{"frames", "-3"}}},
 	    {"more pictures than any sheet holds", {{"frames", "4097"}}},
 	    {"a pivot track longer than a million cycles",
@@ -277,9 +277,6 @@ TEST(frame, bad_tables_are_rejected)
 	// Data errors name the animation.
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"id", "jump"}, {"frames", "-1"}}), frame::error);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("'jump'"), std::string::npos);
-	testing::internal::CaptureStderr();
-	EXPECT_THROW(make_frame({{"id", "jump"}, {"duration", "0"}}), frame::error);
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("'jump'"), std::string::npos);
 
 	testing::internal::CaptureStderr();
@@ -365,6 +362,14 @@ TEST(frame, picture_index_over_time)
 	     40,
 	     {{-12, -1, 3}}},
 	    {"negative duration backwards", {{"frames", "4"}, {"play_backwards", "yes"}}, -4, {{0, 50, 3}}},
+	    // Pictures shown for no cycle: stored animations hold them, and an
+	    // unreadable number reads as 0 too.
+	    {"zero duration", {{"frames", "4"}, {"duration", "0"}}, 0, {{-3, 50, 0}}},
+	    {"unreadable duration", {{"frames", "4"}, {"duration", "abc"}}, 0, {{0, 50, 0}}},
+	    {"zero duration backwards",
+	     {{"frames", "4"}, {"duration", "0"}, {"play_backwards", "yes"}, {"reverse", "yes"}},
+	     0,
+	     {{-3, 50, 3}}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

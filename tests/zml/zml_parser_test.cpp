@@ -1,6 +1,7 @@
 // Tests of the markup parser: grammar, values, comments, lines, errors and directives.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +361,32 @@ TEST_F(zml_directives, errors_without_location_name_the_file)
 	                    "of zml document\n"),
 	          std::string::npos);
 	EXPECT_NE(file_failure("data/none.cfg").find("Could not read file: data/none.cfg"), std::string::npos);
+}
+
+TEST_F(zml_directives, an_error_at_the_very_end_of_a_file_without_a_final_line_break)
+{
+	// Located on the last byte the error still gets the line and the caret;
+	// located at the end itself (past the last byte) it gets the file name only.
+	const struct {
+		const char* text;
+		const char* report;
+	} cases[] = {
+	    {"[a]\n@import",
+	     "^zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/end\\.cfg: data/end\\.cfg line 2: "
+	     "unexpected document end while importing\n$"},
+	    {"[a]\n[/b]",
+	     "^ERROR PARSING ZML IN data/end\\.cfg on line 2:\n\\[/b\\]\n\\^\n"
+	     "zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: data/end\\.cfg line 2: mismatch between open and close "
+	     "elements: 'a' vs 'b'\n$"},
+	    {"[a]\nx=1",
+	     "^ERROR PARSING ZML IN data/end\\.cfg on line 2:\nx=1\n  \\^\n"
+	     "zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: unexpected end of zml document while parsing value '1'\n$"},
+	};
+	for (const auto& c : cases) {
+		dir_.write("data/end.cfg", c.text);
+		const std::string report = file_failure("data/end.cfg");
+		EXPECT_TRUE(std::regex_match(report, std::regex(c.report))) << c.text << "\n" << report;
+	}
 }
 
 TEST_F(zml_directives, import_cycles_fail_naming_the_files)
