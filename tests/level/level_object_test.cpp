@@ -189,7 +189,7 @@ TEST_F(level_object_test, solidity_outside_the_square_and_surface_values)
 	EXPECT_FALSE(plain->is_opaque());
 	EXPECT_EQ(plain->draw_area(), rect(0, 0, 16, 16));
 	EXPECT_EQ(make_def("draw_area=\"0,0,7,15\"")->draw_area(), rect(0, 0, 8, 16));
-	ASSERT_NE(make_def("solid_color=\"10,20,30\"")->solid_color(), nullptr);
+	GTEST_ASSERT_NE(make_def("solid_color=\"10,20,30\"")->solid_color(), nullptr);
 	EXPECT_EQ(make_def("solid_color=\"10,20,30\"")->solid_color()->rgba(), 0x0a141effu);
 	EXPECT_EQ(make_def("")->solid_color(), nullptr);
 }
@@ -301,7 +301,7 @@ TEST_F(level_object_test, variations_are_chosen_by_position)
 	for (int x = 0; x < 320; x += 32) {
 		t.x = x;
 		tile_corner corners[4];
-		ASSERT_EQ(level_object::queue_draw(corners, t), 4);
+		GTEST_ASSERT_EQ(level_object::queue_draw(corners, t), 4);
 		EXPECT_EQ(int(corners[0].u * 256 / 16), 9);
 	}
 }
@@ -315,14 +315,14 @@ TEST_F(level_object_test, placed_tile_facing_and_solidity)
 	t.object = d;
 	tile_corner corners[4];
 	t.face_right = true;
-	ASSERT_EQ(level_object::queue_draw(corners, t), 4);
+	GTEST_ASSERT_EQ(level_object::queue_draw(corners, t), 4);
 	EXPECT_EQ(corners[0].x, 64 + 16);
 	EXPECT_EQ(corners[3].x, 64 + 32);
 	EXPECT_GT(corners[0].u, corners[2].u) << "mirrored: u swapped";
 	EXPECT_TRUE(t.is_solid(64, 40)) << "facing right reads the mask as it is";
 	EXPECT_FALSE(t.is_solid(95, 40));
 	t.face_right = false;
-	ASSERT_EQ(level_object::queue_draw(corners, t), 4);
+	GTEST_ASSERT_EQ(level_object::queue_draw(corners, t), 4);
 	EXPECT_EQ(corners[0].x, 64);
 	EXPECT_EQ(corners[3].x, 64 + 16);
 	EXPECT_TRUE(t.is_solid(95, 40)) << "facing left reads the mask mirrored: column 31 is the mask's column 0";
@@ -337,7 +337,7 @@ TEST_F(level_object_test, tiles_read_from_nodes_by_id)
 	level_object::register_by_id(d);
 	level_object::register_by_id(make_def("id=\"brick\"\nimage=\"s16.png\""));
 	level_object::register_by_id(make_def("image=\"s16.png\""));
-	ASSERT_EQ(level_object::all().size(), 1u);
+	GTEST_ASSERT_EQ(level_object::all().size(), 1u);
 	EXPECT_EQ(level_object::all()[0], d) << "the first definition of an id stays";
 
 	const struct {
