@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::parse;
 
@@ -47,7 +48,7 @@ int count_solid(const level_object& d)
 
 class level_object_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
@@ -82,7 +83,8 @@ TEST_F(level_object_test, cells_from_plus_numbers_and_sheet_digits)
 	    {"s256.png", "+7 | 2 ", {7, 2}},
 	};
 	for (const auto& c : cases) {
-		const level_object_ptr d = make_def(std::string("image=\"") + c.image + "\"\ntiles=\"" + c.tiles + "\"");
+		const level_object_ptr d =
+		    make_def(std::string("image=\"") + c.image + "\"\ntiles=\"" + c.tiles + "\"");
 		EXPECT_EQ(d->tiles(), c.cells) << c.image << " " << c.tiles;
 	}
 }
@@ -119,10 +121,18 @@ TEST_F(level_object_test, shapes_fill_their_pixels)
 	    {"solid=\"quarter_diagonal_lower\"", 0, false, {{0, 16}, {31, 31}}, {{0, 15}, {31, 30}}},
 	    {"solid=\"quarter_diagonal_upper\"", 0, false, {{0, 0}, {31, 15}}, {{31, 14}}},
 	    // The reverse quarters fill from one row below their line.
-	    {"solid=\"reverse_quarter_diagonal_lower\"", 0, false, {{2, 31}, {31, 17}}, {{0, 31}, {1, 31}, {31, 16}}},
+	    {"solid=\"reverse_quarter_diagonal_lower\"",
+	     0,
+	     false,
+	     {{2, 31}, {31, 17}},
+	     {{0, 31}, {1, 31}, {31, 16}}},
 	    {"solid=\"reverse_quarter_diagonal_upper\"", 0, false, {{0, 16}, {31, 1}}, {{0, 15}, {31, 0}}},
 	    {"solid=\"diagonal\"\npassthrough=\"yes\"", 32, false, {{0, 0}, {7, 7}}, {{0, 1}}},
-	    {"solid=\"reverse_quarter_diagonal_lower\"\npassthrough=\"yes\"", 32, false, {{0, 31}, {2, 30}}, {{2, 31}}},
+	    {"solid=\"reverse_quarter_diagonal_lower\"\npassthrough=\"yes\"",
+	     32,
+	     false,
+	     {{0, 31}, {2, 30}},
+	     {{2, 31}}},
 	    {"solid=\"circle, flat\"", 1024, false, {{3, 3}}, {}},
 	    {"solid=\"circle\"", 0, false, {}, {{3, 3}}},
 	    {"", 0, false, {}, {{0, 0}, {31, 31}}},
@@ -215,8 +225,9 @@ TEST_F(level_object_test, palettes_apply_the_lowest_accepted_one)
 	} cases[] = {{bit(5) | bit(7), 5}, {bit(2) | bit(5), 2}, {bit(7), -1}, {0, -1}, {bit(5), 5}};
 	for (const auto& c : cases) {
 		level_object::set_current_palette(c.mask);
-		const graphics::texture expected = c.palette < 0 ? graphics::texture::get("s256.png")
-		                                                 : graphics::texture::get_palette_mapped("s256.png", ids[c.palette]);
+		const graphics::texture expected =
+		    c.palette < 0 ? graphics::texture::get("s256.png")
+		                  : graphics::texture::get_palette_mapped("s256.png", ids[c.palette]);
 		EXPECT_TRUE(d->texture().same_picture(expected)) << "mask " << c.mask;
 		EXPECT_EQ(d->applied_palettes(), c.mask & (bit(2) | bit(5)));
 	}
@@ -308,7 +319,8 @@ TEST_F(level_object_test, variations_are_chosen_by_position)
 
 TEST_F(level_object_test, placed_tile_facing_and_solidity)
 {
-	const level_object_ptr d = make_def("image=\"s256.png\"\ndraw_area=\"0,0,7,15\"", "[rect]\nx=0\ny=0\nw=1\nh=32\n[/rect]\n");
+	const level_object_ptr d =
+	    make_def("image=\"s256.png\"\ndraw_area=\"0,0,7,15\"", "[rect]\nx=0\ny=0\nw=1\nh=32\n[/rect]\n");
 	level_tile t;
 	t.x = 64;
 	t.y = 32;
@@ -325,7 +337,8 @@ TEST_F(level_object_test, placed_tile_facing_and_solidity)
 	GTEST_ASSERT_EQ(level_object::queue_draw(corners, t), 4);
 	EXPECT_EQ(corners[0].x, 64);
 	EXPECT_EQ(corners[3].x, 64 + 16);
-	EXPECT_TRUE(t.is_solid(95, 40)) << "facing left reads the mask mirrored: column 31 is the mask's column 0";
+	EXPECT_TRUE(t.is_solid(95, 40))
+	    << "facing left reads the mask mirrored: column 31 is the mask's column 0";
 	EXPECT_FALSE(t.is_solid(64, 40));
 	EXPECT_FALSE(t.is_solid(96, 40));
 	EXPECT_FALSE(t.is_solid(95, 64));
@@ -351,7 +364,8 @@ TEST_F(level_object_test, tiles_read_from_nodes_by_id)
 	    {"x=\"z\"\ntile=\"brick\"", 0, 0, 0, true, false},
 	};
 	for (const auto& c : cases) {
-		const level_tile t = level_object::build_tile(parse(std::string("[tile]\n") + c.node + "\n[/tile]\n"));
+		const level_tile t =
+		    level_object::build_tile(parse(std::string("[tile]\n") + c.node + "\n[/tile]\n"));
 		EXPECT_EQ(t.x, c.x) << c.node;
 		EXPECT_EQ(t.y, c.y) << c.node;
 		EXPECT_EQ(t.zorder, c.zorder) << c.node;

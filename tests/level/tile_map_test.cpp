@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::make_layer;
 using level_test::parse;
@@ -42,7 +43,7 @@ tile_map round_trip(const tile_map& m)
 
 class tile_map_test : public ::testing::Test
 {
-protected:
+  protected:
 	level_test::tile_dir dir_;
 };
 
@@ -112,7 +113,8 @@ TEST_F(tile_map_test, round_trips_keep_codes_positions_and_variations)
 	// The first row is a single empty cell: written as a bare line it would be
 	// trimmed away by the markup and the layer would move up a row.
 	// (A node made in code: the markup reader would trim the leading blank line.)
-	zml::node_ptr node = parse("[tile_map]\nx=\"32\"\ny=\"-64\"\nx_speed=\"80\"\ny_speed=\"90\"\nzorder=\"4\"\n[/tile_map]\n");
+	zml::node_ptr node =
+	    parse("[tile_map]\nx=\"32\"\ny=\"-64\"\nx_speed=\"80\"\ny_speed=\"90\"\nzorder=\"4\"\n[/tile_map]\n");
 	node->set_attr("tiles", zml::value(" \nabcd,x,,\n\ny"));
 	tile_map m(node);
 	EXPECT_EQ(grid(m), (std::vector<std::string>{"", "abcd.x..", "", "y"}));
@@ -143,7 +145,7 @@ TEST_F(tile_map_test, pixel_positions_truncate_towards_zero)
 	const struct {
 		int x, y;
 		const char* code;
-	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, "a"}, {69, 200, "a"},
+	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, "a"},  {69, 200, "a"},
 	             {68, 200, ""},   {100, 169, "a"}, {100, 168, ""},  {100, 232, "c"}, {132, 232, ""}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(m.get_tile_from_pixel_pos(c.x, c.y), c.code) << c.x << "," << c.y;
@@ -216,8 +218,9 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 	dir_.write_tile_file("bad.cfg", "[tile_pattern]\npattern=\"a\"\n[/tile_pattern]\n"
 	                                "[multi_tile_pattern]\npattern=\"a,b\nc\"\n[/multi_tile_pattern]\n");
 	dir_.write_tile_file("regex.cfg", "[tile_pattern]\npattern=\"(a\"\n[/tile_pattern]\n");
-	dir_.write_tile_file("width.cfg", "[tile_pattern]\npattern=\"a,b\"\npattern_width=\"0\"\n[/tile_pattern]\n"
-	                                  "[tile_pattern]\npattern=\"c\"\n[/tile_pattern]\n");
+	dir_.write_tile_file("width.cfg",
+	                     "[tile_pattern]\npattern=\"a,b\"\npattern_width=\"0\"\n[/tile_pattern]\n"
+	                     "[tile_pattern]\npattern=\"c\"\n[/tile_pattern]\n");
 	dir_.write("data/tiles/broken.cfg", "[tiles]\n[tile_pattern]\n");
 	const struct {
 		const char* file;
@@ -251,13 +254,15 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 	testing::internal::CaptureStderr();
 	tile_map::load("width.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("data/tiles/width.cfg: TILE PATTERN REFUSED: pattern_width 0"), std::string::npos) << err;
+	EXPECT_NE(err.find("data/tiles/width.cfg: TILE PATTERN REFUSED: pattern_width 0"), std::string::npos)
+	    << err;
 	EXPECT_EQ(tile_map::num_tile_patterns(), 2u) << "the refused pattern is left out, the next one loads";
 }
 
 TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 {
-	dir_.write_tile_file("pal.cfg", "palettes=\"mossy\"\n[tile_pattern]\nid=\"w\"\npattern=\"w\"\n[/tile_pattern]\n");
+	dir_.write_tile_file("pal.cfg",
+	                     "palettes=\"mossy\"\n[tile_pattern]\nid=\"w\"\npattern=\"w\"\n[/tile_pattern]\n");
 	dir_.write_tile_file("plain.cfg", "[tile_pattern]\nid=\"v\"\npattern=\"v\"\n[/tile_pattern]\n");
 	level_object::palette_scope outer("night");
 	tile_map::load("pal.cfg");

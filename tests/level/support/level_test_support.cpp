@@ -13,13 +13,18 @@
 #include <memory>
 #include <stdexcept>
 
-namespace level_test {
+namespace level_test
+{
 
-namespace {
+namespace
+{
 bool external_texture_manager = false;
 }
 
-void texture_manager_is_external() { external_texture_manager = true; }
+void texture_manager_is_external()
+{
+	external_texture_manager = true;
+}
 
 void ensure_texture_manager()
 {
@@ -58,7 +63,10 @@ void write_cell_sheet(const std::string& path, int w, int h)
 	write_image(path, w, h, [per_row](int x, int y) { return cell_colour((y / 16) * per_row + x / 16); });
 }
 
-zml::node_ptr parse(const std::string& text) { return zml::parse_zml(text); }
+zml::node_ptr parse(const std::string& text)
+{
+	return zml::parse_zml(text);
+}
 
 tile_dir::tile_dir() : test_support::scratch_cwd("quillby-tiles-")
 {

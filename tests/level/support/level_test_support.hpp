@@ -11,7 +11,8 @@
 #include "tests/core/support/scratch_cwd.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace level_test {
+namespace level_test
+{
 
 // Textures may be built only while a texture manager exists; one is made on
 // the first call and lives until the process ends, unless the window tests
@@ -35,7 +36,7 @@ zml::node_ptr parse(const std::string& text);
 // tile index; the tile tables are reset from the index.
 class tile_dir : public test_support::scratch_cwd
 {
-public:
+  public:
 	tile_dir();
 	// Writes the tile index (attributes of the root) and resets the tables.
 	void set_index(const std::string& attributes);
