@@ -316,4 +316,38 @@ TEST_F(tile_map_build_test, rectangles_build_part_of_the_layer)
 	EXPECT_EQ(all.size(), 9u + 2u);
 }
 
+TEST_F(tile_map_build_test, a_reset_drops_the_patterns_a_layer_knew)
+{
+	EXPECT_EQ(build(multi("m", "a->x") + pattern("any", "a"), "tiles=\"a\""),
+	          (std::vector<std::string>{"0,0,0,m_x,L"}));
+	// The tables are reset: the records the layer's index pointed at are gone.
+	dir_.set_index("");
+	tiles_.clear();
+	layer_->build_tiles(tiles_);
+	EXPECT_TRUE(tiles_.empty());
+	EXPECT_TRUE(layer_->relevant_patterns().empty());
+}
+
+TEST_F(tile_map_build_test, multi_tile_patterns_loaded_later_apply_from_the_build_after_next)
+{
+	build(pattern("single", "a"), "tiles=\"a\"");
+	dir_.write_tile_file("late.cfg", multi("late", "a->x"));
+	tile_map::load("late.cfg");
+	tiles_.clear();
+	layer_->build_tiles(tiles_);
+	EXPECT_EQ(describe(tiles_), (std::vector<std::string>{"0,0,0,single,L"}))
+	    << "the multi-tile pass uses the index as it stands; the first cell query rebuilds it";
+	tiles_.clear();
+	layer_->build_tiles(tiles_);
+	EXPECT_EQ(describe(tiles_), (std::vector<std::string>{"0,0,0,late_x,L"}));
+}
+
+TEST_F(tile_map_build_test, a_filter_sees_the_layer_as_an_object_without_properties)
+{
+	EXPECT_EQ(
+	    build(pattern("seen", "a", "filter=\"tiles != null and tiles.x = null\"") + pattern("unseen", "a"),
+	          "tiles=\"a\""),
+	    (std::vector<std::string>{"0,0,0,seen,L"}));
+}
+
 } // namespace
