@@ -154,9 +154,15 @@ bool pack_compiled_tiles()
 
 	std::vector<surface> sheets(sheet_use.size());
 	std::vector<int> next_slot(sheet_use.size(), 0);
-	for (const auto& entry : rec.copy_zorders) {
-		zml::node& copy = *entry.first;
-		const int s = sheet_of_zorder[entry.second];
+	// Copies take their slots in compiled index order, so a compile of the
+	// same data always gives the same sheets.
+	for (const zml::node_ptr& node : rec.nodes) {
+		const auto placed = rec.copy_zorders.find(node);
+		if (placed == rec.copy_zorders.end()) {
+			continue;
+		}
+		zml::node& copy = *node;
+		const int s = sheet_of_zorder[placed->second];
 		if (!sheets[std::size_t(s)]) {
 			sheets[std::size_t(s)] = graphics::create_engine_surface(sheet_side, sheet_side);
 			if (!sheets[std::size_t(s)]) {

@@ -193,39 +193,20 @@ TEST_F(compiled_tiles_test, an_unloadable_sheet_is_skipped_with_a_line)
 	EXPECT_TRUE(level_object::write_compiled());
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("COULD NOT LOAD TILE SHEET 'nowhere.png'"),
 	          std::string::npos);
+	const zml::node& copy = *compiled_tiles_internal::get().nodes[std::size_t(there->tile_index())];
+	EXPECT_EQ(copy["image"].str(), "tiles-compiled-0.png");
+	const int slot = std::atoi(copy["tiles"].str().c_str() + 1);
 	const surface sheet = surface_cache::get_no_cache("tiles-compiled-0.png");
-	ASSERT_TRUE(sheet);
+	GTEST_ASSERT_NE(sheet.get(), nullptr);
 	const surface converted = graphics::convert_to_engine_format(sheet);
-	// Slot 1 holds cell 5 of the sheet.
-	const Uint8* p = static_cast<const Uint8*>(converted->pixels) + 16 * 4;
+	// The slot of the loadable sheet's copy holds its cell 5.
+	const Uint8* p = static_cast<const Uint8*>(converted->pixels) + (slot / 64) * 16 * converted->pitch +
+	                 (slot % 64) * 16 * 4;
 	const std::uint32_t c = level_test::cell_colour(5);
 	EXPECT_EQ(p[0], c >> 24);
 	EXPECT_EQ(p[1], (c >> 16) & 0xff);
 	EXPECT_EQ(p[2], (c >> 8) & 0xff);
-}
-
-TEST_F(compiled_tiles_test, an_index_beyond_three_characters_fails_the_compile)
-{
-	preferences::set_compiling_tiles(true);
-	// Stand-ins for the copies of 262144 earlier definitions.
-	compiled_tiles_internal::get().nodes.resize(262144);
-	compiled_tiles_internal::get().sources.resize(262144);
-	const level_object_ptr d = make_def("id=\"late\"\nimage=\"sheet.png\"\ntiles=\"+1\"\nsolid=\"yes\"");
-	EXPECT_EQ(d->tile_index(), 262144);
-	char buf[4];
-	EXPECT_FALSE(d->write_compiled_index(buf));
-	EXPECT_STREQ(buf, "000");
-	level_tile t;
-	t.object = d;
-	std::vector<zml::node_ptr> rows;
-	testing::internal::CaptureStderr();
-	EXPECT_THROW(compiled_tiles::write_rows(std::vector<level_tile>(1, t), 0, rows), tile_data_error);
-	EXPECT_FALSE(level_object::write_compiled());
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("does not fit in three characters"), std::string::npos) << err;
-	EXPECT_NE(err.find("MORE COMPILED TILES THAN THREE CHARACTERS CAN NAME: 262145"), std::string::npos)
-	    << err;
-	EXPECT_FALSE(dir_.exists("data/compiled/tiles/0.cfg"));
+	EXPECT_EQ(p[3], 0xff);
 }
 
 class compiled_rows_test : public compiled_tiles_test

@@ -20,6 +20,7 @@ class draw_tile_test : public ::testing::Test
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		// 32x64: cells per row = 64 / 16 = 4, so only columns 0 and 1 of a row lie in the picture.
 		level_test::write_image("tall.png", 32, 64, [](int x, int y) {
 			const int cell = (y / 16) * 4 + x / 16;

@@ -52,6 +52,7 @@ class level_object_test : public ::testing::Test
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		level_test::write_cell_sheet("s256.png", 256, 256);
 		level_test::write_cell_sheet("s512x64.png", 512, 64);
 		level_test::write_cell_sheet("s1024.png", 1024, 16);
@@ -263,14 +264,15 @@ TEST_F(level_object_test, palette_scopes_nest_and_an_empty_attribute_keeps_the_s
 
 TEST_F(level_object_test, palette_ids_beyond_the_mask_are_left_out_with_a_line)
 {
-	for (int i = 0; i < 32; ++i) {
-		get_palette_id("filler" + std::to_string(i));
+	for (int i = 0; get_palette_id("filler" + std::to_string(i)) < 31; ++i) {
 	}
 	testing::internal::CaptureStderr();
-	const level_object_ptr d = make_def("palettes=\"filler3,late\"");
+	const level_object_ptr d = make_def("palettes=\"filler0,late\"");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(d->palettes_recognized(), std::uint32_t(1) << get_palette_id("filler3"));
-	EXPECT_NE(err.find("PALETTE 'late' HAS ID 32"), std::string::npos) << err;
+	EXPECT_EQ(d->palettes_recognized(), std::uint32_t(1) << get_palette_id("filler0"));
+	GTEST_ASSERT_GE(get_palette_id("late"), 32);
+	EXPECT_NE(err.find("PALETTE 'late' HAS ID " + std::to_string(get_palette_id("late"))), std::string::npos)
+	    << err;
 }
 
 TEST_F(level_object_test, a_destroyed_definition_leaves_the_palette_registry)

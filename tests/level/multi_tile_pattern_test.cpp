@@ -38,6 +38,7 @@ class multi_tile_pattern_test : public ::testing::Test
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		level_test::write_cell_sheet("sheet.png", 256, 256);
 	}
 	test_support::scratch_cwd dir_{"quillby-mtp-"};

@@ -1,6 +1,7 @@
 // The sample game's tileset: it loads silently, builds every kind of tile it has, and compiles cell for cell.
 #include "level/compiled_tiles_internal.hpp"
 #include "level/tile_map.hpp"
+#include "level/tile_map_internal.hpp"
 
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -105,7 +107,19 @@ TEST(sample_tiles, compile_into_sheets_whose_slots_hold_their_cells)
 	init_sample_index();
 	testing::internal::CaptureStderr();
 	tile_map::load_all();
-	const std::vector<const_level_object_ptr> defs = level_object::all();
+	// Every definition the tileset brought, tree parts included.
+	std::vector<const_level_object_ptr> defs;
+	for (const tile_pattern& p : tile_map_internal::get().patterns) {
+		defs.insert(defs.end(), p.variations.begin(), p.variations.end());
+		for (const tile_pattern::added_tile& a : p.added_tiles) {
+			defs.push_back(a.tile);
+		}
+	}
+	for (const multi_tile_pattern& m : multi_tile_pattern::get_all()) {
+		m.all_tiles(defs);
+	}
+	std::sort(defs.begin(), defs.end());
+	defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
 	for (const const_level_object_ptr& d : defs) {
 		level_object::record_zorder(d, 0);
 	}
@@ -148,7 +162,7 @@ TEST(sample_tiles, compile_into_sheets_whose_slots_hold_their_cells)
 			}
 		}
 	}
-	EXPECT_GE(compared, 12);
+	EXPECT_GE(compared, 12 + 12) << "the tree's twelve cells among them";
 	EXPECT_TRUE(saw_palette) << "the wall compiles a mossy copy";
 }
 

@@ -261,9 +261,9 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 
 TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 {
-	dir_.write_tile_file("pal.cfg",
-	                     "palettes=\"mossy\"\n[tile_pattern]\nid=\"w\"\npattern=\"w\"\n[/tile_pattern]\n");
-	dir_.write_tile_file("plain.cfg", "[tile_pattern]\nid=\"v\"\npattern=\"v\"\n[/tile_pattern]\n");
+	dir_.write_tile_file(
+	    "pal.cfg", "palettes=\"mossy\"\n[tile_pattern]\nid=\"mossy_w\"\npattern=\"w\"\n[/tile_pattern]\n");
+	dir_.write_tile_file("plain.cfg", "[tile_pattern]\nid=\"plain_v\"\npattern=\"v\"\n[/tile_pattern]\n");
 	level_object::palette_scope outer("night");
 	tile_map::load("pal.cfg");
 	tile_map::load("plain.cfg");
@@ -272,8 +272,8 @@ TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 	for (const const_level_object_ptr& d : level_object::all()) {
 		masks[d->id()] = d->palettes_recognized();
 	}
-	EXPECT_EQ(masks["w"], std::uint32_t(1) << get_palette_id("mossy"));
-	EXPECT_EQ(masks["v"], 0u);
+	EXPECT_EQ(masks["mossy_w"], std::uint32_t(1) << get_palette_id("mossy"));
+	EXPECT_EQ(masks["plain_v"], 0u);
 }
 
 } // namespace

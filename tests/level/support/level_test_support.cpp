@@ -4,6 +4,7 @@
 #include "graphics/png_writer.hpp"
 #include "graphics/pixel_layout.hpp"
 #include "graphics/surface.hpp"
+#include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -31,6 +32,12 @@ void ensure_texture_manager()
 	if (!external_texture_manager) {
 		static std::unique_ptr<graphics::texture::manager> manager(new graphics::texture::manager);
 	}
+}
+
+void forget_images()
+{
+	graphics::texture::clear_textures();
+	surface_cache::invalidate_cache();
 }
 
 void write_image(const std::string& path, int w, int h, const std::function<std::uint32_t(int, int)>& pixel)
@@ -71,6 +78,7 @@ zml::node_ptr parse(const std::string& text)
 tile_dir::tile_dir() : test_support::scratch_cwd("quillby-tiles-")
 {
 	ensure_texture_manager();
+	forget_images();
 	make_dir("data/tiles");
 	make_dir("images");
 	set_index("");

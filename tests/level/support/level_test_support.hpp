@@ -20,6 +20,10 @@ namespace level_test
 void ensure_texture_manager();
 void texture_manager_is_external();
 
+// Empties the image caches, which are keyed by path: a test that writes an
+// image in a directory of its own must not get another test's picture.
+void forget_images();
+
 // Writes "images/" + path below the working directory as an RGBA PNG;
 // pixel(x, y) gives 0xRRGGBBAA.
 void write_image(const std::string& path, int w, int h, const std::function<std::uint32_t(int, int)>& pixel);
