@@ -328,6 +328,31 @@ TEST_F(tile_map_build_test, a_reset_drops_the_patterns_a_layer_knew)
 	EXPECT_TRUE(layer_->relevant_patterns().empty());
 }
 
+TEST_F(tile_map_build_test, a_failed_run_skips_the_positions_that_cannot_fit)
+{
+	build(multi("m", "a,a,a->x") + pattern("single", "a") + pattern("bb", "b"),
+	      "tiles=\"b,b,a,a,a,b,a,a,a\"");
+	GTEST_ASSERT_EQ(layer_->relevant_multi_patterns().size(), 1u);
+	const multi_tile_pattern& p = *layer_->relevant_multi_patterns()[0];
+	EXPECT_EQ(p.check_order()[0].run_length, 2) << "the last cell is tested first";
+	const struct {
+		int x;
+		int after;
+	} cases[] = {{0, 1}, {2, 2}, {3, 5}, {-3, -1}, {6, 6}};
+	for (const auto& c : cases) {
+		tile_map::claimed_grid claimed;
+		tile_map::other_zorder_tiles others;
+		int x = c.x;
+		layer_->apply_multi_tile_pattern(x, 0, p, claimed, others);
+		EXPECT_EQ(x, c.after) << "from " << c.x;
+		EXPECT_EQ(claimed.size(), c.x == 2 || c.x == 6 ? 1u : 0u) << "from " << c.x;
+	}
+	EXPECT_EQ(describe(tiles_),
+	          (std::vector<std::string>{"0,0,0,bb,L", "128,0,0,m_x,L", "160,0,0,bb,L", "192,0,0,single,L",
+	                                    "224,0,0,single,L", "256,0,0,m_x,L", "32,0,0,bb,L", "64,0,0,single,L",
+	                                    "96,0,0,single,L"}));
+}
+
 TEST_F(tile_map_build_test, multi_tile_patterns_loaded_later_apply_from_the_build_after_next)
 {
 	build(pattern("single", "a"), "tiles=\"a\"");
