@@ -276,4 +276,69 @@ TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 	EXPECT_EQ(masks["plain_v"], 0u);
 }
 
+TEST_F(tile_map_test, reading_tile_patterns)
+{
+	const auto read = [](const std::string& attrs) {
+		return tile_map::load_tile_pattern(parse("[tile_pattern]\n" + attrs + "\n[/tile_pattern]\n"));
+	};
+	const struct {
+		const char* attrs;
+		bool reverse, empty;
+	} flags[] = {{"", true, false},
+	             {"reverse=\"yes\"", true, false},
+	             {"reverse=\"true\"", true, false},
+	             {"reverse=\"false\"", true, false},
+	             {"reverse=\"no\"", false, false},
+	             {"empty=\"true\"", true, false},
+	             {"empty=\"yes\"", true, true}};
+	for (const auto& f : flags) {
+		const tile_pattern p = read(f.attrs);
+		EXPECT_EQ(p.reverse, f.reverse) << f.attrs;
+		EXPECT_EQ(p.empty, f.empty) << f.attrs;
+	}
+
+	// (offsets of the cells other than the centre, and the centre's text)
+	const struct {
+		const char* attrs;
+		const char* centre;
+		std::vector<std::pair<int, int>> offsets;
+	} layouts[] = {
+	    {"pattern=\"a\"", "a", {}},
+	    {"", "^$", {}},
+	    {"pattern=\"x,a b,y\"", "ab", {{0, -1}, {0, 1}}},
+	    {"pattern=\"1,2,3,4,c,6,7,8,9\"",
+	     "c",
+	     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
+	    {"pattern=\"1,2,3,4,c,6,7,8,9,10,11,12\"",
+	     "c",
+	     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {-1, 2}, {0, 2}, {1, 2}}},
+	    {"pattern=\"1,2,3,4,5,6,c,8,9,10,11,12\"\npattern_width=\"4\"",
+	     "c",
+	     {{-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {-1, 0}, {1, 0}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}}},
+	    {"pattern=\"1,2,3,4,5,6,7,8,9,10,11,12,c,14,15,16,17,18,19,20,21,22,23,24,25\"", "c", {}},
+	};
+	for (const auto& l : layouts) {
+		const tile_pattern p = read(l.attrs);
+		EXPECT_EQ(p.tile_regex, get_regex_from_pool(l.centre)) << l.attrs;
+		if (l.offsets.empty() && std::string(l.attrs).find("25") != std::string::npos) {
+			GTEST_ASSERT_EQ(p.surrounding_tiles.size(), 24u);
+			EXPECT_EQ(p.surrounding_tiles.front().x_offset, -2);
+			EXPECT_EQ(p.surrounding_tiles.front().y_offset, -2);
+			EXPECT_EQ(p.surrounding_tiles.back().x_offset, 2);
+			EXPECT_EQ(p.surrounding_tiles.back().y_offset, 2);
+			continue;
+		}
+		std::vector<std::pair<int, int>> got;
+		for (const tile_pattern::surrounding_tile& t : p.surrounding_tiles) {
+			got.push_back(std::make_pair(t.x_offset, t.y_offset));
+		}
+		EXPECT_EQ(got, l.offsets) << l.attrs;
+	}
+	const tile_pattern twelve = read("pattern=\"1,2,3,4,c,6,7,8,9,10,11,12\"");
+	EXPECT_EQ(twelve.surrounding_tiles[0].regex, get_regex_from_pool("1"));
+	EXPECT_EQ(read("pattern=\"a,,b\"").surrounding_tiles[0].regex, get_regex_from_pool("a"));
+	EXPECT_EQ(read("pattern=\",,b\"").tile_regex, get_regex_from_pool("^$")) << "an empty centre is \"^$\"";
+	EXPECT_EQ(read("pattern=\",,b\"").surrounding_tiles[0].regex, get_regex_from_pool(""));
+}
+
 } // namespace
