@@ -251,10 +251,6 @@ level_object::level_object(const zml::const_node_ptr& node)
 	if (!n["palettes"].str().empty()) {
 		palettes_recognized_ = palette_mask(n["palettes"].str());
 	}
-	if (palettes_recognized_ != 0) {
-		palette_level_objects().insert(this);
-	}
-
 	if (!n["solid_color"].str().empty()) {
 		solid_color_ = new graphics::color(n["solid_color"].str());
 		if (preferences::use_16bpp_textures()) {
@@ -369,6 +365,11 @@ level_object::level_object(const zml::const_node_ptr& node)
 
 	if (preferences::compiling_tiles()) {
 		record_compiled_copies(node);
+	}
+	// Registered last: a constructor that throws on the way (bad sheet data)
+	// must not leave its address behind in the registry.
+	if (palettes_recognized_ != 0) {
+		palette_level_objects().insert(this);
 	}
 }
 

@@ -287,6 +287,18 @@ TEST_F(level_object_test, a_destroyed_definition_leaves_the_palette_registry)
 	level_object::set_current_palette(0);
 }
 
+TEST_F(level_object_test, a_definition_that_fails_leaves_no_trace_in_the_palette_registry)
+{
+	const int p = get_palette_id("p");
+	{
+		level_object::palette_scope scope("p");
+		EXPECT_THROW(make_def("image=\"s40.png\"\ntiles=\"01\""), tile_data_error);
+	}
+	// Would touch the failed definition's memory if it had been registered.
+	level_object::set_current_palette(std::uint32_t(1) << p);
+	level_object::set_current_palette(0);
+}
+
 TEST_F(level_object_test, variations_are_chosen_by_position)
 {
 	const level_object_ptr d = make_def("image=\"s256.png\"\ntiles=\"+1|+2|+3\"");

@@ -114,7 +114,8 @@ TEST_F(tile_map_build_test, mirrored_matches_and_the_flip_flag)
 	          (std::vector<std::string>{"0,0,0,edge,L", "32,0,0,fill,L", "64,0,0,edge,R"}));
 	EXPECT_EQ(build(file, "tiles=\"b,b\""),
 	          (std::vector<std::string>{"0,0,0,flipped,R", "32,0,0,flipped,L"}));
-	const tile_map::match none = layer_->get_matching_pattern(5, 5, *new tile_map::candidate_cache);
+	tile_map::candidate_cache far_cache;
+	const tile_map::match none = layer_->get_matching_pattern(5, 5, far_cache);
 	EXPECT_EQ(none.pattern, nullptr);
 	tile_map::candidate_cache cache;
 	const tile_map::match m = layer_->get_matching_pattern(1, 0, cache);
