@@ -233,6 +233,17 @@ TEST_F(level_object_test, palettes_apply_the_lowest_accepted_one)
 		EXPECT_EQ(d->applied_palettes(), c.mask & (bit(2) | bit(5)));
 	}
 
+	// The same mask again does not fetch the texture again: with the path
+	// cache emptied, a fetch would give a new picture.
+	level_object::set_current_palette(0);
+	const graphics::texture before = d->texture();
+	level_test::forget_images();
+	level_object::set_current_palette(0);
+	EXPECT_TRUE(d->texture().same_picture(before));
+	level_object::set_current_palette(bit(2));
+	level_object::set_current_palette(0);
+	EXPECT_FALSE(d->texture().same_picture(before)) << "a change of mask fetches the plain sheet anew";
+
 	// A definition without palettes is left alone.
 	const level_object_ptr plain = make_def("image=\"s256.png\"");
 	level_object::set_current_palette(bit(2));
