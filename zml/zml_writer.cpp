@@ -1,7 +1,11 @@
 // The markup writer: the exact text form of elements, attributes and comments.
 #include "zml/zml_writer.hpp"
 
-#include <set>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
@@ -53,23 +57,92 @@ std::size_t children_from_base(const node& el, const node* base)
 	return base->children().size();
 }
 
-void write_attribute(const node& el, const std::string& name, std::string& out, const std::string& indent,
-                     const node* base)
+// Appends the text as escape_value gives it, in runs between the bytes that need a backslash.
+void append_escaped(const std::string& text, std::string& out)
 {
-	const std::string& text = el.attr(name).str();
+	const char* p = text.data();
+	const char* const end = p + text.size();
+	const char* run = p;
+	for (; p != end; ++p) {
+		const char c = *p;
+		if (c == '"' || (c == '\\' && (p + 1 == end || p[1] != 'n'))) {
+			out.append(run, p);
+			out += '\\';
+			run = p;
+		}
+	}
+	out.append(run, end);
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+	return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
+void write_attribute(const node& el, const std::string& name, const std::string& text, std::string& out,
+                     const std::string& indent, const node* base)
+{
 	if (base && base->attr(name).str() == text) {
 		return;
 	}
-	const std::string& comment = el.get_attr_comment(name);
-	if (!comment.empty()) {
-		write_comment(comment, indent, out);
+	if (!el.attr_comments().empty()) {
+		const std::string& comment = el.get_attr_comment(name);
+		if (!comment.empty()) {
+			write_comment(comment, indent, out);
+		}
 	}
 	out += indent;
 	out += name;
-	out += "=\"";
-	out += escape_value(text);
-	out += "\"\n";
+	out.push_back('=');
+	out.push_back('"');
+	append_escaped(text, out);
+	out.push_back('"');
+	out.push_back('\n');
 }
+
+// Whether a name occurs in the attribute order (before a position): searched
+// one by one for the usual handful of names, through a hash set beyond that.
+class order_names {
+public:
+	explicit order_names(const std::vector<std::string>& order) : order_(order) {}
+
+	bool before(std::size_t position)
+	{
+		const std::string& name = order_[position];
+		if (order_.size() <= linear_search) {
+			for (std::size_t n = 0; n != position; ++n) {
+				if (same_name(order_[n], name)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		return !seen_.insert(std::string_view(name)).second;
+	}
+
+	bool contains(const std::string& name)
+	{
+		if (order_.size() <= linear_search) {
+			for (const std::string& n : order_) {
+				if (same_name(n, name)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		if (seen_.size() != order_.size()) {
+			seen_.insert(order_.begin(), order_.end());
+		}
+		return seen_.count(std::string_view(name)) != 0;
+	}
+
+private:
+	static const std::size_t linear_search = 32;
+	const std::vector<std::string>& order_;
+	std::unordered_set<std::string_view> seen_;
+};
+
+void write_element(const node& element, std::string& out, std::string& indent, const node* base);
 
 } // namespace
 
@@ -86,9 +159,11 @@ void write(const const_node_ptr& el, std::string& out)
 	write(el, out, indent, const_node_ptr());
 }
 
-void write(const const_node_ptr& el, std::string& out, std::string& indent, const const_node_ptr& base)
+namespace {
+
+void write_element(const node& element, std::string& out, std::string& indent, const node* base)
 {
-	ASSERT_LOG(el, "writing a null element");
+	const node* const el = &element;
 	if (!el->comment().empty()) {
 		write_comment(el->comment(), indent, out);
 	}
@@ -101,31 +176,45 @@ void write(const const_node_ptr& el, std::string& out, std::string& indent, cons
 	out += el->name();
 	out += "]\n";
 
-	std::set<std::string> written;
-	for (const std::string& name : el->attr_order()) {
+	const node::attr_map& attributes = el->attributes();
+	const std::vector<std::string>& order = el->attr_order();
+	order_names in_order(order);
+	std::size_t written = 0;
+	for (std::size_t n = 0; n != order.size(); ++n) {
+		if (in_order.before(n)) {
+			continue;
+		}
 		// The order may still name attributes that were cleared since; writing
 		// them would add empty attributes the element does not have.
-		if (el->attributes().count(name) != 0 && written.insert(name).second) {
-			write_attribute(*el, name, out, indent, base.get());
+		const node::attr_map::const_iterator i = attributes.find(order[n]);
+		if (i != attributes.end()) {
+			++written;
+			write_attribute(*el, i->first, i->second.str(), out, indent, base);
 		}
 	}
-	for (node::const_attr_iterator i = el->begin_attr(); i != el->end_attr(); ++i) {
-		if (written.count(i->first) == 0) {
-			write_attribute(*el, i->first, out, indent, base.get());
+	if (written != attributes.size()) {
+		for (const node::attr_map::value_type& attr : attributes) {
+			if (!in_order.contains(attr.first)) {
+				write_attribute(*el, attr.first, attr.second.str(), out, indent, base);
+			}
 		}
 	}
 
 	indent += '\t';
-	std::set<std::string> bases_written;
-	const std::size_t skip = children_from_base(*el, base.get());
+	// The names whose base element is written; an element has few base elements.
+	std::vector<const std::string*> bases_written;
+	const std::size_t skip = children_from_base(*el, base);
 	for (std::size_t n = skip; n < el->children().size(); ++n) {
 		const node_ptr& child = el->children()[n];
 		ASSERT_LOG(child, "null child in element '" << el->name() << "'");
-		const node_ptr child_base = el->get_base_element(child->name());
-		if (child_base && bases_written.insert(child->name()).second) {
-			write(child_base, out, indent, const_node_ptr());
+		const node_ptr child_base = el->base_elements().empty() ? node_ptr() : el->get_base_element(child->name());
+		if (child_base && std::find_if(bases_written.begin(), bases_written.end(), [&child](const std::string* b) {
+			                  return *b == child->name();
+		                  }) == bases_written.end()) {
+			bases_written.push_back(&child->name());
+			write_element(*child_base, out, indent, nullptr);
 		}
-		write(child, out, indent, child_base);
+		write_element(*child, out, indent, child_base.get());
 	}
 	indent.erase(indent.size() - 1);
 
@@ -133,6 +222,14 @@ void write(const const_node_ptr& el, std::string& out, std::string& indent, cons
 	out += "[/";
 	out += el->name();
 	out += "]\n\n";
+}
+
+} // namespace
+
+void write(const const_node_ptr& el, std::string& out, std::string& indent, const const_node_ptr& base)
+{
+	ASSERT_LOG(el, "writing a null element");
+	write_element(*el, out, indent, base.get());
 }
 
 void write_comment(const std::string& comment, const std::string& indent, std::string& out)
@@ -148,13 +245,7 @@ std::string escape_value(const std::string& text)
 {
 	std::string result;
 	result.reserve(text.size() + 2);
-	for (std::string::size_type n = 0; n != text.size(); ++n) {
-		const char c = text[n];
-		if (c == '"' || (c == '\\' && (n + 1 == text.size() || text[n + 1] != 'n'))) {
-			result += '\\';
-		}
-		result += c;
-	}
+	append_escaped(text, result);
 	return result;
 }
 
