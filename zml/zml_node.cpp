@@ -20,6 +20,12 @@ const std::map<std::string, std::string>& no_attr_comments()
 	return comments;
 }
 
+const std::vector<std::string>& no_attr_order()
+{
+	static const std::vector<std::string> order;
+	return order;
+}
+
 const node::base_map& no_base_elements()
 {
 	static const node::base_map bases;
@@ -27,7 +33,7 @@ const node::base_map& no_base_elements()
 }
 
 // Built before main, so that the first threads to ask need not race to build them.
-const int force_empty_construction = (empty_text(), no_attr_comments(), no_base_elements(), 0);
+const int force_empty_construction = (empty_text(), no_attr_comments(), no_attr_order(), no_base_elements(), 0);
 } // namespace
 
 // Built on first use, so lookups from other sources' static initialisers are safe.
@@ -46,6 +52,21 @@ node::extras& node::get_extras()
 	}
 	return *extras_;
 }
+
+const std::vector<std::string>& node::attr_order() const { return attr_order_ ? *attr_order_ : no_attr_order(); }
+
+std::vector<std::string>& node::own_attr_order()
+{
+	if (!attr_order_) {
+		attr_order_ = std::make_shared<std::vector<std::string>>();
+	} else if (attr_order_.use_count() != 1) {
+		attr_order_ = std::make_shared<std::vector<std::string>>(*attr_order_);
+	}
+	// Held by this element alone, and made here as a non-const vector.
+	return const_cast<std::vector<std::string>&>(*attr_order_);
+}
+
+void node::add_attr_order(const std::string& name) { own_attr_order().push_back(name); }
 
 const std::string& node::prefix() const { return extras_ ? extras_->prefix : empty_text(); }
 
@@ -133,9 +154,13 @@ void node::set_attr(const std::string& name, const value& v)
 void node::erase_attr(const std::string& name)
 {
 	attributes_.erase(name);
-	const std::vector<std::string>::iterator i = std::find(attr_order_.begin(), attr_order_.end(), name);
-	if (i != attr_order_.end()) {
-		attr_order_.erase(i);
+	if (!attr_order_) {
+		return;
+	}
+	const std::vector<std::string>::const_iterator i = std::find(attr_order_->begin(), attr_order_->end(), name);
+	if (i != attr_order_->end()) {
+		std::vector<std::string>& order = own_attr_order();
+		order.erase(order.begin() + (i - attr_order_->begin()));
 	}
 }
 
@@ -195,7 +220,7 @@ void node::strip()
 		extras_->attr_comments.clear();
 		extras_->base_elements.clear();
 	}
-	attr_order_.clear();
+	attr_order_.reset();
 	for (const node_ptr& child : children_) {
 		child->strip();
 	}

@@ -42,7 +42,7 @@ struct name_less {
 // more often than changed): setting a new attribute moves the later entries,
 // so a reference to a value lasts only until the element gains an attribute.
 // The parts most elements lack (prefix, comments, base elements) live in one
-// block made on first use.
+// block made on first use, and the attribute order may be shared.
 class node {
 public:
 	typedef boost::container::flat_map<std::string, value, name_less> attr_map;
@@ -70,7 +70,7 @@ public:
 	const attr_map& attributes() const { return attributes_; }
 	// The names in the order the parser met them; may name erased attributes
 	// and lack ones set by code.
-	const std::vector<std::string>& attr_order() const { return attr_order_; }
+	const std::vector<std::string>& attr_order() const;
 	const std::string& get_attr_comment(const std::string& name) const;
 	const std::map<std::string, std::string>& attr_comments() const;
 
@@ -114,7 +114,7 @@ public:
 	void erase_attr(const std::string& name);
 	// Attribute comments and the attribute order stay.
 	void clear_attrs() { attributes_.clear(); }
-	void add_attr_order(const std::string& name) { attr_order_.push_back(name); }
+	void add_attr_order(const std::string& name);
 	void set_attr_comment(const std::string& name, const std::string& comment);
 
 	// The child must not be null.
@@ -146,7 +146,11 @@ private:
 	child_map children_by_name_;
 	child_list children_;
 	const schema* schema_;
-	std::vector<std::string> attr_order_;
+	// Shared between elements read with the same names in the same order
+	// (every object of a level, say) and copied before it is changed, so
+	// nothing another element sees ever changes.
+	std::shared_ptr<const std::vector<std::string>> attr_order_;
+	std::vector<std::string>& own_attr_order();
 	std::unique_ptr<extras> extras_;
 };
 

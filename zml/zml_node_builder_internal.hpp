@@ -2,6 +2,7 @@
 // the copy, which build them whole instead of one name at a time.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace zml {
 
 struct node_builder {
 	static node::attr_map& attributes(node& n) { return n.attributes_; }
-	static std::vector<std::string>& attr_order(node& n) { return n.attr_order_; }
+	typedef std::shared_ptr<const std::vector<std::string>> shared_order;
+	static const shared_order& attr_order(const node& n) { return n.attr_order_; }
+	static void set_attr_order(node& n, const shared_order& order) { n.attr_order_ = order; }
 };
 
 } // namespace zml

@@ -150,7 +150,15 @@ const char* find_byte(const char* pos, const char* end, char c)
 	return found ? static_cast<const char*>(found) : end;
 }
 
-std::string parse_element(const char*& pos, const char* end)
+// A text in place: in the parsed text or in a buffer of the parser.
+struct text_range {
+	const char* begin;
+	const char* end;
+	std::string str() const { return std::string(begin, end); }
+};
+
+// The stripped text of the tag at pos, which is advanced past its "]".
+text_range parse_element(const char*& pos, const char* end)
 {
 	const char* const open = pos;
 	const char* const close = find_byte(open + 1, end, ']');
@@ -164,10 +172,10 @@ std::string parse_element(const char*& pos, const char* end)
 	if (first == last) {
 		throw parse_error("empty element", open);
 	}
-	return std::string(first, last);
+	return text_range{first, last};
 }
 
-std::string parse_name(const char*& pos, const char* end)
+text_range parse_name(const char*& pos, const char* end)
 {
 	const char* const start = pos;
 	const char* const eq = find_byte(start, end, '=');
@@ -183,12 +191,12 @@ std::string parse_name(const char*& pos, const char* end)
 			throw parse_error("illegal character in zml attribute name", start + (c - first));
 		}
 	}
-	return std::string(first, last);
+	return text_range{first, last};
 }
 
 // The assembled text [begin, end), trimmed unless it is all white space; the
 // line feeds trimming removes from the front move the value's line.
-std::string trimmed_value(const char* begin, const char* end, int& value_line)
+text_range trimmed_value(const char* begin, const char* end, int& value_line)
 {
 	const char* first = begin;
 	int line_feeds = 0;
@@ -199,20 +207,20 @@ std::string trimmed_value(const char* begin, const char* end, int& value_line)
 		++first;
 	}
 	if (first == end) {
-		return std::string(begin, end);
+		return text_range{begin, end};
 	}
 	const char* last = end;
 	while (is_space(*(last - 1))) {
 		--last;
 	}
 	value_line += line_feeds;
-	return std::string(first, last);
+	return text_range{first, last};
 }
 
 // A value that is its input's bytes as they stand, the usual case: plain text
 // up to the line end, or one quoted part without escapes, then at most blanks.
 // Returns false, changing nothing, for any other value.
-bool parse_simple_value(const char*& pos, const char* end, int& line, int& value_line, std::string& text)
+bool parse_simple_value(const char*& pos, const char* end, int& line, int& value_line, text_range& text)
 {
 	const char* p = pos;
 	while (p != end && !(class_of(*p) & value_stop_byte)) {
@@ -265,11 +273,12 @@ bool parse_simple_value(const char*& pos, const char* end, int& line, int& value
 	return true;
 }
 
-// scratch: a buffer the caller keeps, so that assembling a value seldom allocates.
-std::string parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch)
+// The value's text, in the parsed text when it stands there as it is, else
+// assembled in scratch (a buffer the caller keeps, so that this seldom allocates).
+text_range parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch)
 {
 	value_line = line;
-	std::string text;
+	text_range text{pos, pos};
 	if (parse_simple_value(pos, end, line, value_line, text)) {
 		return text;
 	}
@@ -316,6 +325,11 @@ std::string parse_value(const char*& pos, const char* end, int& line, int& value
 	return trimmed_value(scratch.data(), scratch.data() + scratch.size(), value_line);
 }
 
+bool same_text(const std::string& a, const std::string& b)
+{
+	return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 struct open_element {
 	node_ptr el;
 	std::map<std::string, node_ptr> scope_bases;
@@ -323,10 +337,11 @@ struct open_element {
 	// The template this element defines, when it is a definition: a call of it
 	// inside its own definition would make the element a descendant of itself.
 	zml_template* defines;
-	// Where this element's attributes and order names start in the parser's
-	// pending lists: they are put into the element whole when it closes.
+	// Where this element's attributes start in the parser's pending list and
+	// its assembled values in the parser's buffer: they are put into the
+	// element whole when it closes.
 	std::size_t first_attr;
-	std::size_t first_order;
+	std::size_t first_assembled;
 	// The names read so far with a text, once the element has too many to
 	// search one by one.
 	std::unique_ptr<std::unordered_set<std::string>> many_names;
@@ -334,15 +349,29 @@ struct open_element {
 
 // The name's first eight bytes as one number that orders as the bytes do
 // (a shorter name padded with zero bytes, which names never hold).
-std::uint64_t name_key(const std::string& name)
+std::uint64_t name_key(const char* name, std::size_t name_size)
 {
 	std::uint64_t key = 0;
-	const std::size_t size = name.size() < 8 ? name.size() : 8;
+	const std::size_t size = name_size < 8 ? name_size : 8;
 	for (std::size_t n = 0; n != size; ++n) {
 		key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
 	}
 	return key;
 }
+
+// An attribute read into an open element: bounds only, so that its strings
+// are made once, in the element, when the element closes.
+struct pending_attr {
+	std::uint64_t key;
+	const char* name;
+	std::size_t name_size;
+	// In the parsed text, or (when assembled) at text_offset in the parser's buffer.
+	const char* text;
+	std::size_t text_offset;
+	std::size_t text_size;
+	bool assembled;
+	int line;
+};
 
 // Beyond this many attributes an element's duplicate check uses a hash set.
 const std::size_t linear_name_search = 32;
@@ -418,11 +447,11 @@ private:
 
 	void element_tag()
 	{
-		std::string text = parse_element(pos_, end_);
-		if (text[0] == '/') {
-			close_tag(text.c_str() + 1, text.size() - 1);
+		const text_range tag = parse_element(pos_, end_);
+		if (*tag.begin == '/') {
+			close_tag(tag.begin + 1, static_cast<std::size_t>(tag.end - tag.begin - 1));
 		} else {
-			open_tag(std::move(text));
+			open_tag(tag.str());
 		}
 	}
 
@@ -445,72 +474,132 @@ private:
 		stack_.pop_back();
 	}
 
-	// Moves the element's pending attributes and order names into it: one
-	// sorted array, the later of two equal names winning as set_attr would.
+	// Makes the element's pending attributes: one sorted array, the later of
+	// two equal names winning as set_attr would, and the order they were read in.
 	void finish_attributes(open_element& e)
 	{
 		node& el = *e.el;
 		const std::size_t count = attrs_.size() - e.first_attr;
-		if (count != 0) {
-			sorted_.clear();
-			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
-				sorted_.emplace_back(name_key(attrs_[n].first), n);
-			}
-			// Stable, so equal names keep their document order. Names are
-			// told apart by their first eight bytes nearly always.
-			const auto before = [this](const std::pair<std::uint64_t, std::size_t>& a,
-			                           const std::pair<std::uint64_t, std::size_t>& b) {
-				return a.first != b.first ? a.first < b.first : attrs_[a.second].first < attrs_[b.second].first;
-			};
-			if (count <= linear_name_search) {
-				// An element has a handful of attributes: insertion sort, which needs no buffer.
-				for (std::size_t n = 1; n < sorted_.size(); ++n) {
-					const std::pair<std::uint64_t, std::size_t> moving = sorted_[n];
-					std::size_t m = n;
-					for (; m != 0 && before(moving, sorted_[m - 1]); --m) {
-						sorted_[m] = sorted_[m - 1];
-					}
-					sorted_[m] = moving;
-				}
-			} else {
-				std::stable_sort(sorted_.begin(), sorted_.end(), before);
-			}
-			node::attr_map& attributes = node_builder::attributes(el);
-			if (attributes.empty()) {
-				node::attr_map::sequence_type entries;
-				entries.reserve(count);
-				for (std::size_t n = 0; n != sorted_.size(); ++n) {
-					if (n + 1 != sorted_.size() && sorted_[n + 1].first == sorted_[n].first &&
-					    attrs_[sorted_[n + 1].second].first == attrs_[sorted_[n].second].first) {
-						continue;
-					}
-					entries.emplace_back(std::move(attrs_[sorted_[n].second]));
-				}
-				attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
-			} else {
-				for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
-					el.set_attr(attrs_[n].first, attrs_[n].second);
-				}
-			}
-			attrs_.resize(e.first_attr);
+		if (count == 0) {
+			return;
 		}
-		if (order_.size() != e.first_order) {
-			std::vector<std::string>& order = node_builder::attr_order(el);
-			order.reserve(order.size() + order_.size() - e.first_order);
-			order.insert(order.end(), std::make_move_iterator(order_.begin() + e.first_order),
-			             std::make_move_iterator(order_.end()));
-			order_.resize(e.first_order);
+		sorted_.clear();
+		for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
+			sorted_.push_back(n);
+		}
+		// Stable, so equal names keep their document order. Names are told
+		// apart by their first eight bytes nearly always.
+		const auto before = [this](std::size_t a, std::size_t b) { return name_before(attrs_[a], attrs_[b]); };
+		if (count <= linear_name_search) {
+			// An element has a handful of attributes: insertion sort, which needs no buffer.
+			for (std::size_t n = 1; n < sorted_.size(); ++n) {
+				const std::size_t moving = sorted_[n];
+				std::size_t m = n;
+				for (; m != 0 && before(moving, sorted_[m - 1]); --m) {
+					sorted_[m] = sorted_[m - 1];
+				}
+				sorted_[m] = moving;
+			}
+		} else {
+			std::stable_sort(sorted_.begin(), sorted_.end(), before);
+		}
+		node::attr_map& attributes = node_builder::attributes(el);
+		if (attributes.empty()) {
+			node::attr_map::sequence_type entries;
+			entries.reserve(count);
+			for (std::size_t n = 0; n != sorted_.size(); ++n) {
+				const pending_attr& a = attrs_[sorted_[n]];
+				if (n + 1 != sorted_.size() && same_name(a, attrs_[sorted_[n + 1]])) {
+					continue;
+				}
+				const char* const text = text_of(a);
+				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
+				                     std::forward_as_tuple(text, text + a.text_size, fname_ptr_, a.line));
+			}
+			attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
+		} else {
+			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
+				const pending_attr& a = attrs_[n];
+				const char* const text = text_of(a);
+				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_ptr_, a.line));
+			}
+		}
+		share_attr_order(el, e.first_attr);
+		attrs_.resize(e.first_attr);
+		assembled_.resize(e.first_assembled);
+	}
+
+	const char* text_of(const pending_attr& a) const { return a.assembled ? assembled_.data() + a.text_offset : a.text; }
+
+	static bool same_name(const pending_attr& a, const pending_attr& b)
+	{
+		return a.key == b.key && a.name_size == b.name_size && std::memcmp(a.name, b.name, a.name_size) == 0;
+	}
+
+	static bool same_name(const std::string& a, const pending_attr& b)
+	{
+		return a.size() == b.name_size && std::memcmp(a.data(), b.name, b.name_size) == 0;
+	}
+
+	static bool name_before(const pending_attr& a, const pending_attr& b)
+	{
+		if (a.key != b.key) {
+			return a.key < b.key;
+		}
+		const std::size_t size = a.name_size < b.name_size ? a.name_size : b.name_size;
+		const int c = std::memcmp(a.name, b.name, size);
+		return c != 0 ? c < 0 : a.name_size < b.name_size;
+	}
+
+	// Gives the element the order it had before plus the names read into it,
+	// as the same vector as a recent element with that very order.
+	void share_attr_order(node& el, std::size_t first_attr)
+	{
+		const node_builder::shared_order& before = node_builder::attr_order(el);
+		const std::size_t before_size = before ? before->size() : 0;
+		const std::size_t size = before_size + attrs_.size() - first_attr;
+		for (const node_builder::shared_order& candidate : recent_orders_) {
+			if (candidate->size() != size) {
+				continue;
+			}
+			std::size_t n = 0;
+			while (n != before_size && same_text((*candidate)[n], (*before)[n])) {
+				++n;
+			}
+			while (n != size && same_name((*candidate)[n], attrs_[first_attr + n - before_size])) {
+				++n;
+			}
+			if (n == size) {
+				node_builder::set_attr_order(el, candidate);
+				return;
+			}
+		}
+		const std::shared_ptr<std::vector<std::string>> made = std::make_shared<std::vector<std::string>>();
+		made->reserve(size);
+		if (before) {
+			made->insert(made->end(), before->begin(), before->end());
+		}
+		for (std::size_t n = first_attr; n != attrs_.size(); ++n) {
+			made->emplace_back(attrs_[n].name, attrs_[n].name_size);
+		}
+		node_builder::set_attr_order(el, made);
+		if (recent_orders_.size() < recent_order_count) {
+			recent_orders_.push_back(made);
+		} else {
+			recent_orders_[next_recent_order_] = made;
+			next_recent_order_ = (next_recent_order_ + 1) % recent_order_count;
 		}
 	}
 
-	// Whether the top element already has a non-empty text for the name
-	// among the attributes read into it since it opened.
-	bool pending_name_has_text(open_element& e, const std::string& name)
+	// Whether the last attribute's name has a non-empty text among the
+	// attributes read into the element before it.
+	bool earlier_name_has_text(open_element& e)
 	{
-		const std::size_t count = attrs_.size() - e.first_attr;
-		if (count < linear_name_search) {
-			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
-				if (attrs_[n].first == name && !attrs_[n].second.str().empty()) {
+		const std::size_t last = attrs_.size() - 1;
+		const pending_attr& a = attrs_[last];
+		if (last - e.first_attr < linear_name_search) {
+			for (std::size_t n = e.first_attr; n != last; ++n) {
+				if (attrs_[n].text_size != 0 && same_name(attrs_[n], a)) {
 					return true;
 				}
 			}
@@ -518,13 +607,13 @@ private:
 		}
 		if (!e.many_names) {
 			e.many_names.reset(new std::unordered_set<std::string>);
-			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
-				if (!attrs_[n].second.str().empty()) {
-					e.many_names->insert(attrs_[n].first);
+			for (std::size_t n = e.first_attr; n != last; ++n) {
+				if (attrs_[n].text_size != 0) {
+					e.many_names->emplace(attrs_[n].name, attrs_[n].name_size);
 				}
 			}
 		}
-		return e.many_names->count(name) != 0;
+		return e.many_names->count(std::string(a.name, a.name_size)) != 0;
 	}
 
 	void open_tag(std::string text)
@@ -629,7 +718,7 @@ private:
 			fail("unrecognized element prefix", after_tag);
 		}
 		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines, attrs_.size(),
-		                              order_.size(), nullptr});
+		                              assembled_.size(), nullptr});
 	}
 
 	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
@@ -671,27 +760,40 @@ private:
 		if (stack_.empty()) {
 			fail("attributes found at root", token_);
 		}
-		std::string name = parse_name(pos_, end_);
+		const text_range name = parse_name(pos_, end_);
 		++pos_;
 		int value_line = line_;
-		std::string text = parse_value(pos_, end_, line_, value_line, value_scratch_);
+		const text_range text = parse_value(pos_, end_, line_, value_line, value_scratch_);
 		if (schemas_.back()) {
-			schemas_.back()->validate_attribute(name, text);
+			schemas_.back()->validate_attribute(name.str(), text.str());
 		}
 		open_element& top = stack_.back();
-		if (!top.from_base && ((!top.el->attributes().empty() && top.el->has_attr(name)) ||
-		                       pending_name_has_text(top, name))) {
+		pending_attr a;
+		a.name = name.begin;
+		a.name_size = static_cast<std::size_t>(name.end - name.begin);
+		a.key = name_key(a.name, a.name_size);
+		a.text_size = static_cast<std::size_t>(text.end - text.begin);
+		a.assembled = text.begin < begin_ || text.begin >= end_;
+		a.text = text.begin;
+		a.text_offset = assembled_.size();
+		if (a.assembled) {
+			// Kept as an offset: the buffer may move as it grows.
+			a.text = nullptr;
+			assembled_.append(text.begin, text.end);
+		}
+		a.line = value_line;
+		attrs_.push_back(a);
+		if (!top.from_base &&
+		    ((!top.el->attributes().empty() && top.el->has_attr(name.str())) || earlier_name_has_text(top))) {
 			fail("attribute appears multiple times", token_);
 		}
 		if (!pending_comment_.empty()) {
-			top.el->set_attr_comment(name, pending_comment_);
+			top.el->set_attr_comment(name.str(), pending_comment_);
 			pending_comment_.clear();
 		}
-		if (top.many_names && !text.empty()) {
-			top.many_names->insert(name);
+		if (top.many_names && a.text_size != 0) {
+			top.many_names->insert(name.str());
 		}
-		order_.push_back(name);
-		attrs_.emplace_back(std::move(name), value(std::move(text), fname_ptr_, value_line));
 	}
 
 	void directive()
@@ -766,10 +868,15 @@ private:
 	std::vector<const schema*> schemas_;
 	std::vector<zml_template_ptr> definitions_;
 	// The attributes and order names of the open elements, innermost last.
-	std::vector<std::pair<std::string, value>> attrs_;
-	std::vector<std::string> order_;
-	std::vector<std::pair<std::uint64_t, std::size_t>> sorted_;
+	std::vector<pending_attr> attrs_;
+	// The values of open elements' attributes that were assembled from parts.
+	std::string assembled_;
+	std::vector<std::size_t> sorted_;
 	std::string value_scratch_;
+	// The last attribute orders made, which elements read later may share.
+	static const std::size_t recent_order_count = 8;
+	std::vector<node_builder::shared_order> recent_orders_;
+	std::size_t next_recent_order_ = 0;
 };
 
 node_ptr parse_zml_internal(const std::string& fname, const std::string& text, bool must_have_root,

@@ -73,7 +73,7 @@ node_ptr deep_copy(const const_node_ptr& src)
 	for (const node::base_map::value_type& base : src->base_elements()) {
 		result->set_base_element(base.first, base.second);
 	}
-	node_builder::attr_order(*result) = src->attr_order();
+	node_builder::set_attr_order(*result, node_builder::attr_order(*src));
 	// The copy starts with no attributes: the array is taken whole.
 	node_builder::attributes(*result) = src->attributes();
 	for (const node::attr_map::value_type& attr : src->attributes()) {

@@ -15,6 +15,9 @@ public:
 	    : text_(text), filename_(filename), line_(line) {}
 	value(std::string&& text, const std::string* filename, int line)
 	    : text_(std::move(text)), filename_(filename), line_(line) {}
+	// The text of the bytes [begin, end).
+	value(const char* begin, const char* end, const std::string* filename, int line)
+	    : text_(begin, end), filename_(filename), line_(line) {}
 
 	const std::string& str() const { return text_; }
 	const std::string& val() const { return text_; }
