@@ -43,7 +43,7 @@ const value& empty_value()
 	return shared_empty;
 }
 
-node::node(std::string name) : name_(std::move(name)), schema_(nullptr) {}
+node::node(std::string name) : name_(std::move(name)) {}
 
 node::extras& node::get_extras()
 {
@@ -67,6 +67,15 @@ std::vector<std::string>& node::own_attr_order()
 }
 
 void node::add_attr_order(const std::string& name) { own_attr_order().push_back(name); }
+
+const schema* node::get_schema() const { return extras_ ? extras_->element_schema : nullptr; }
+
+void node::set_schema(const schema* s)
+{
+	if (extras_ || s) {
+		get_extras().element_schema = s;
+	}
+}
 
 const std::string& node::prefix() const { return extras_ ? extras_->prefix : empty_text(); }
 

@@ -41,7 +41,7 @@ struct name_less {
 // The attributes are one sorted array (an element has a handful, read far
 // more often than changed): setting a new attribute moves the later entries,
 // so a reference to a value lasts only until the element gains an attribute.
-// The parts most elements lack (prefix, comments, base elements) live in one
+// The parts most elements lack (schema, prefix, comments, base elements) live in one
 // block made on first use, and the attribute order may be shared.
 class node {
 public:
@@ -57,7 +57,7 @@ public:
 
 	const std::string& name() const { return name_; }
 	const std::string& prefix() const;
-	const schema* get_schema() const { return schema_; }
+	const schema* get_schema() const;
 	const std::string& comment() const;
 
 	// Never inserts: an absent attribute gives the shared empty value.
@@ -106,7 +106,7 @@ public:
 	const base_map& base_elements() const;
 
 	void set_prefix(const std::string& prefix);
-	void set_schema(const schema* s) { schema_ = s; }
+	void set_schema(const schema* s);
 	void set_comment(const std::string& comment);
 	// Keeps the attribute's comment and the attribute order as they are.
 	void set_attr(const std::string& name, const value& v);
@@ -134,6 +134,7 @@ private:
 	friend struct node_builder;
 
 	struct extras {
+		const schema* element_schema = nullptr;
 		std::string prefix;
 		std::string comment;
 		std::map<std::string, std::string> attr_comments;
@@ -145,7 +146,6 @@ private:
 	attr_map attributes_;
 	child_map children_by_name_;
 	child_list children_;
-	const schema* schema_;
 	// Shared between elements read with the same names in the same order
 	// (every object of a level, say) and copied before it is changed, so
 	// nothing another element sees ever changes.

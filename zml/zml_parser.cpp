@@ -178,6 +178,15 @@ text_range parse_element(const char*& pos, const char* end)
 text_range parse_name(const char*& pos, const char* end)
 {
 	const char* const start = pos;
+	// The usual name: name bytes right up to the "=".
+	const char* p = start;
+	while (p != end && is_name_char(*p)) {
+		++p;
+	}
+	if (p != end && *p == '=') {
+		pos = p;
+		return text_range{start, p};
+	}
 	const char* const eq = find_byte(start, end, '=');
 	if (eq == end) {
 		throw parse_error("unexpected end of zml document while parsing name", start);
@@ -642,9 +651,11 @@ private:
 			name = std::move(text);
 		}
 
+		const bool template_prefix = !prefix.empty() && prefix == "template";
+		const bool base_prefix = !prefix.empty() && prefix == "base";
 		node_ptr template_base;
-		if (prefix != "template" && name.find('(') != std::string::npos) {
-			const std::string::size_type paren = name.find('(');
+		const std::string::size_type paren = template_prefix ? std::string::npos : name.find('(');
+		if (paren != std::string::npos) {
 			const std::string::size_type close = name.find(')', paren + 1);
 			const std::string args = name.substr(
 			    paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
@@ -698,10 +709,10 @@ private:
 		}
 
 		zml_template* defines = nullptr;
-		if (prefix == "template") {
+		if (template_prefix) {
 			el = template_definition(name, after_tag, defines);
 			from_base = false;
-		} else if (prefix == "base") {
+		} else if (base_prefix && !template_base) {
 			if (stack_.empty()) {
 				fail("base element found at root", token_);
 			}
