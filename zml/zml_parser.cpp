@@ -283,14 +283,18 @@ bool parse_simple_value(const char*& pos, const char* end, int& line, int& value
 }
 
 // The value's text, in the parsed text when it stands there as it is, else
-// assembled in scratch (a buffer the caller keeps, so that this seldom allocates).
-text_range parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch)
+// assembled in scratch (a buffer the caller keeps, so that this seldom
+// allocates); assembled tells which.
+text_range parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch,
+                       bool& assembled)
 {
 	value_line = line;
 	text_range text{pos, pos};
+	assembled = false;
 	if (parse_simple_value(pos, end, line, value_line, text)) {
 		return text;
 	}
+	assembled = true;
 	scratch.clear();
 	const char* const value_start = pos;
 	while (pos != end) {
@@ -774,7 +778,8 @@ private:
 		const text_range name = parse_name(pos_, end_);
 		++pos_;
 		int value_line = line_;
-		const text_range text = parse_value(pos_, end_, line_, value_line, value_scratch_);
+		bool assembled = false;
+		const text_range text = parse_value(pos_, end_, line_, value_line, value_scratch_, assembled);
 		if (schemas_.back()) {
 			schemas_.back()->validate_attribute(name.str(), text.str());
 		}
@@ -784,7 +789,7 @@ private:
 		a.name_size = static_cast<std::size_t>(name.end - name.begin);
 		a.key = name_key(a.name, a.name_size);
 		a.text_size = static_cast<std::size_t>(text.end - text.begin);
-		a.assembled = text.begin < begin_ || text.begin >= end_;
+		a.assembled = assembled;
 		a.text = text.begin;
 		a.text_offset = assembled_.size();
 		if (a.assembled) {
