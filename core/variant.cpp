@@ -26,8 +26,19 @@ namespace {
 // Formulas are evaluated on the main thread and on level loader threads at
 // the same time; each thread keeps its own call stack and its own set of
 // pending placeholders, so neither is ever touched by two threads at once.
-thread_local std::vector<const char*> formula_call_stack;
+// The call stack's first frames sit in a plain array, which a thread reaches
+// without the first-use check a thread_local with a destructor costs on each
+// access; deeper frames go on in a vector.
+const std::size_t call_stack_fixed_frames = 256;
+thread_local const char* call_stack_fixed[call_stack_fixed_frames];
+thread_local std::size_t call_stack_size = 0;
+thread_local std::vector<const char*> call_stack_deeper;
 thread_local std::set<variant*> variants_loading;
+
+const char* call_stack_frame(std::size_t i)
+{
+	return i < call_stack_fixed_frames ? call_stack_fixed[i] : call_stack_deeper[i - call_stack_fixed_frames];
+}
 
 const variant& shared_null_variant()
 {
@@ -136,23 +147,36 @@ type_error::type_error(const std::string& m) : message(m)
 	std::_Exit(EXIT_FAILURE);
 }
 
-void push_call_stack(const char* text) { formula_call_stack.push_back(text); }
+void push_call_stack(const char* text)
+{
+	if (call_stack_size < call_stack_fixed_frames) {
+		call_stack_fixed[call_stack_size] = text;
+	} else {
+		call_stack_deeper.push_back(text);
+	}
+	++call_stack_size;
+}
 
 void pop_call_stack()
 {
-	if (!formula_call_stack.empty()) {
-		formula_call_stack.pop_back();
+	if (call_stack_size == 0) {
+		return;
+	}
+	--call_stack_size;
+	if (call_stack_size >= call_stack_fixed_frames) {
+		call_stack_deeper.pop_back();
 	}
 }
 
 std::string get_call_stack()
 {
 	std::string result;
-	for (std::size_t i = 0; i != formula_call_stack.size(); ++i) {
-		if (formula_call_stack[i] == nullptr) {
+	for (std::size_t i = 0; i != call_stack_size; ++i) {
+		const char* const frame = call_stack_frame(i);
+		if (frame == nullptr) {
 			continue;
 		}
-		result += "  FRAME " + std::to_string(i) + ": " + formula_call_stack[i] + "\n";
+		result += "  FRAME " + std::to_string(i) + ": " + frame + "\n";
 	}
 	return result;
 }

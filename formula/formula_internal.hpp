@@ -215,8 +215,11 @@ typedef boost::shared_ptr<where_bindings> where_bindings_ptr;
 class where_expression : public formula_expression
 {
   public:
-	where_expression(const expression_ptr& body, const where_bindings_ptr& bindings)
-	    : formula_expression("_where"), body_(body), bindings_(bindings)
+	// body_may_keep_scope: whether evaluating the body can leave something
+	// holding the scope it reads (a function value closing over it, a built-in
+	// handing it out); when not, each evaluation's scope lives on its stack.
+	where_expression(const expression_ptr& body, const where_bindings_ptr& bindings, bool body_may_keep_scope)
+	    : formula_expression("_where"), body_(body), bindings_(bindings), body_may_keep_scope_(body_may_keep_scope)
 	{
 	}
 	variant execute(const formula_callable& variables) const override;
@@ -224,6 +227,7 @@ class where_expression : public formula_expression
   private:
 	expression_ptr body_;
 	where_bindings_ptr bindings_;
+	bool body_may_keep_scope_;
 };
 
 class lambda_function_expression : public formula_expression

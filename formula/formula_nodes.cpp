@@ -94,26 +94,25 @@ class list_callable : public formula_callable
 	variant list_;
 };
 
-// The scope of one execution of a where node: bindings computed lazily, once.
-class where_variables : public formula_callable
+// The scope of one execution of a where node: bindings computed lazily, once,
+// in the scope the where was evaluated in.
+class where_scope : public formula_callable
 {
   public:
-	where_variables(const formula_callable& base, const where_bindings_ptr& bindings)
-	    : formula_callable(false), base_(base), base_holder_(hold_if_counted(base)), bindings_(bindings)
+	where_scope(const formula_callable& base, const where_bindings& bindings)
+	    : formula_callable(false), base_(base), bindings_(bindings)
 	{
-		// base_holder_: a function value made in the body closes over this
-		// scope and may be returned past the evaluation that lent the base.
 	}
 	void get_inputs(std::vector<formula_input>* inputs) const override
 	{
-		for (const auto& b : *bindings_) {
+		for (const auto& b : bindings_) {
 			inputs->push_back(formula_input(b.first, FORMULA_READ_ONLY));
 		}
 	}
 	variant get_value(const std::string& key) const override
 	{
-		auto b = bindings_->find(key);
-		if (b == bindings_->end()) {
+		const where_bindings::value_type* const b = find_binding(key);
+		if (b == nullptr) {
 			return base_.query_value(key);
 		}
 		// Keyed by the binding's own name string, whose address is stable.
@@ -129,11 +128,65 @@ class where_variables : public formula_callable
 	variant get_value_by_slot(int slot) const override { return base_.get_value_by_slot(slot); }
 
   private:
+	// A clause binds a few short names: compared in place, one by one.
+	const where_bindings::value_type* find_binding(const std::string& key) const
+	{
+		if (bindings_.size() > 8) {
+			const where_bindings::const_iterator i = bindings_.find(key);
+			return i == bindings_.end() ? nullptr : &*i;
+		}
+		for (const where_bindings::value_type& b : bindings_) {
+			const std::string& name = b.first;
+			if (name.size() != key.size()) {
+				continue;
+			}
+			std::size_t n = 0;
+			while (n != key.size() && name[n] == key[n]) {
+				++n;
+			}
+			if (n == key.size()) {
+				return &b;
+			}
+		}
+		return nullptr;
+	}
+
 	const formula_callable& base_;
-	const_formula_callable_ptr base_holder_;
-	where_bindings_ptr bindings_;
+	const where_bindings& bindings_;
 	// The bindings read so far; a clause has few, so no allocation for them.
 	mutable boost::container::small_vector<std::pair<const std::string*, variant>, 4> results_;
+};
+
+// A where scope that function values made in the body may close over: it
+// keeps its bindings and its base alive for as long as they hold it.
+class counted_where_scope : public where_scope
+{
+  public:
+	counted_where_scope(const formula_callable& base, const where_bindings_ptr& bindings)
+	    : where_scope(base, *bindings), base_holder_(hold_if_counted(base)), bindings_holder_(bindings)
+	{
+		// base_holder_: a function value made in the body closes over this
+		// scope and may be returned past the evaluation that lent the base.
+	}
+
+  private:
+	const_formula_callable_ptr base_holder_;
+	where_bindings_ptr bindings_holder_;
+};
+
+// A where scope on the evaluation's stack, for a body that cannot keep it.
+// Its count starts at one, which nothing releases, so no holder can free it.
+class stack_where_scope : public where_scope
+{
+  public:
+	stack_where_scope(const formula_callable& base, const where_bindings& bindings) : where_scope(base, bindings)
+	{
+		add_ref();
+	}
+	~stack_where_scope() override
+	{
+		ASSERT_LOG(refcount() == 1, "a where scope on the stack was kept past its evaluation");
+	}
 };
 
 } // namespace
@@ -395,7 +448,11 @@ variant function_list_expression::execute(const formula_callable&) const
 
 variant where_expression::execute(const formula_callable& variables) const
 {
-	boost::intrusive_ptr<where_variables> scope(new where_variables(variables, bindings_));
+	if (!body_may_keep_scope_) {
+		const stack_where_scope scope(variables, *bindings_);
+		return body_->evaluate(scope);
+	}
+	boost::intrusive_ptr<counted_where_scope> scope(new counted_where_scope(variables, bindings_));
 	return body_->evaluate(*scope);
 }
 

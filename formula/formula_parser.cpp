@@ -1,5 +1,6 @@
 // The formula parser: splits token ranges at their loosest operator, builds nodes, compiles def, and folds
 // constants.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -336,6 +337,40 @@ namespace internal
 namespace
 {
 
+// Whether an expression of these tokens can leave something holding the scope
+// it is evaluated in. Names, numbers, plain strings, operators, lists and
+// indexing only read values; a call (a built-in may hand the scope out or
+// close over it), a function definition, a map or a string with substitutions
+// might, and so might anything else.
+bool may_keep_scope(token_iterator first, token_iterator last)
+{
+	using namespace formula_tokenizer;
+	for (token_iterator i = first; i != last; ++i) {
+		switch (i->type) {
+		case TK_OPERATOR:
+		case TK_CONSTANT_NAME:
+		case TK_NAME:
+		case TK_INTEGER:
+		case TK_DECIMAL:
+		case TK_OPEN_SQUARE:
+		case TK_CLOSE_SQUARE:
+		case TK_COMMA:
+		case TK_WHITESPACE:
+		case TK_COMMENT:
+			break;
+		case TK_STRING:
+			if (std::find(i->begin, i->end, '{') != i->end) {
+				return true;
+			}
+			break;
+		default:
+			return true;
+		}
+	}
+	return false;
+}
+
+
 expression_ptr parse_raw_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
                                     const formula_callable_definition* def, bool* foldable)
 {
@@ -544,7 +579,7 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 		where_bindings_ptr bindings(new where_bindings);
 		parse_where_clauses(op + 1, last, *bindings, symbols, def);
 		expression_ptr body = parse_expression(first, op, symbols, def, foldable);
-		return expression_ptr(new where_expression(body, bindings));
+		return expression_ptr(new where_expression(body, bindings, may_keep_scope(first, op)));
 	}
 	expression_ptr left = parse_expression(first, op, symbols, def, foldable);
 	expression_ptr right = parse_expression(op + 1, last, symbols, def, foldable);

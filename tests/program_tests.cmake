@@ -25,7 +25,7 @@ function(quillby_bench_test)
 endfunction()
 
 quillby_bench_test(variant_assign benchmark_rect_str)
-quillby_bench_test(zml_get_int)
+quillby_bench_test(zml_get_int zml_parse_level zml_write_level)
 quillby_bench_test(construct_int_variant formula_add formula_if map_function tokenizer_bench
   "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input"
   "formula read_input_sub" "formula array" "formula array_str" "formula string"

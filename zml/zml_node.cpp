@@ -13,6 +13,27 @@ const std::string& empty_text()
 	static const std::string text;
 	return text;
 }
+
+const std::map<std::string, std::string>& no_attr_comments()
+{
+	static const std::map<std::string, std::string> comments;
+	return comments;
+}
+
+const std::vector<std::string>& no_attr_order()
+{
+	static const std::vector<std::string> order;
+	return order;
+}
+
+const node::base_map& no_base_elements()
+{
+	static const node::base_map bases;
+	return bases;
+}
+
+// Built before main, so that the first threads to ask need not race to build them.
+const int force_empty_construction = (empty_text(), no_attr_comments(), no_attr_order(), no_base_elements(), 0);
 } // namespace
 
 // Built on first use, so lookups from other sources' static initialisers are safe.
@@ -22,7 +43,64 @@ const value& empty_value()
 	return shared_empty;
 }
 
-node::node(const std::string& name) : name_(name), schema_(nullptr) {}
+node::node(std::string name) : name_(std::move(name)) {}
+
+node::extras& node::get_extras()
+{
+	if (!extras_) {
+		extras_.reset(new extras);
+	}
+	return *extras_;
+}
+
+const std::vector<std::string>& node::attr_order() const { return attr_order_ ? *attr_order_ : no_attr_order(); }
+
+std::vector<std::string>& node::own_attr_order()
+{
+	if (!attr_order_) {
+		attr_order_ = std::make_shared<std::vector<std::string>>();
+	} else if (attr_order_.use_count() != 1) {
+		attr_order_ = std::make_shared<std::vector<std::string>>(*attr_order_);
+	}
+	// Held by this element alone, and made here as a non-const vector.
+	return const_cast<std::vector<std::string>&>(*attr_order_);
+}
+
+void node::add_attr_order(const std::string& name) { own_attr_order().push_back(name); }
+
+const schema* node::get_schema() const { return extras_ ? extras_->element_schema : nullptr; }
+
+void node::set_schema(const schema* s)
+{
+	if (extras_ || s) {
+		get_extras().element_schema = s;
+	}
+}
+
+const std::string& node::prefix() const { return extras_ ? extras_->prefix : empty_text(); }
+
+const std::string& node::comment() const { return extras_ ? extras_->comment : empty_text(); }
+
+const std::map<std::string, std::string>& node::attr_comments() const
+{
+	return extras_ ? extras_->attr_comments : no_attr_comments();
+}
+
+const node::base_map& node::base_elements() const { return extras_ ? extras_->base_elements : no_base_elements(); }
+
+void node::set_prefix(const std::string& prefix)
+{
+	if (extras_ || !prefix.empty()) {
+		get_extras().prefix = prefix;
+	}
+}
+
+void node::set_comment(const std::string& comment)
+{
+	if (extras_ || !comment.empty()) {
+		get_extras().comment = comment;
+	}
+}
 
 const value& node::attr(const std::string& name) const
 {
@@ -38,8 +116,11 @@ bool node::has_attr(const std::string& name) const
 
 const std::string& node::get_attr_comment(const std::string& name) const
 {
-	const std::map<std::string, std::string>::const_iterator i = attr_comments_.find(name);
-	return i == attr_comments_.end() ? empty_text() : i->second;
+	if (!extras_ || extras_->attr_comments.empty()) {
+		return empty_text();
+	}
+	const std::map<std::string, std::string>::const_iterator i = extras_->attr_comments.find(name);
+	return i == extras_->attr_comments.end() ? empty_text() : i->second;
 }
 
 node_ptr node::get_child(const std::string& name)
@@ -62,31 +143,47 @@ const_node_ptr node::get_child(const std::string& name) const
 
 node_ptr node::get_base_element(const std::string& name) const
 {
-	const base_map::const_iterator i = base_elements_.find(name);
-	return i == base_elements_.end() ? node_ptr() : i->second;
+	if (!extras_ || extras_->base_elements.empty()) {
+		return node_ptr();
+	}
+	const base_map::const_iterator i = extras_->base_elements.find(name);
+	return i == extras_->base_elements.end() ? node_ptr() : i->second;
 }
 
-void node::set_attr(const std::string& name, const value& v) { attributes_[name] = v; }
+void node::set_attr(const std::string& name, const value& v)
+{
+	const attr_map::iterator i = attributes_.lower_bound(name);
+	if (i != attributes_.end() && i->first == name) {
+		i->second = v;
+	} else {
+		attributes_.emplace_hint(i, name, v);
+	}
+}
 
 void node::erase_attr(const std::string& name)
 {
 	attributes_.erase(name);
-	const std::vector<std::string>::iterator i = std::find(attr_order_.begin(), attr_order_.end(), name);
-	if (i != attr_order_.end()) {
-		attr_order_.erase(i);
+	if (!attr_order_) {
+		return;
+	}
+	const std::vector<std::string>::const_iterator i = std::find(attr_order_->begin(), attr_order_->end(), name);
+	if (i != attr_order_->end()) {
+		std::vector<std::string>& order = own_attr_order();
+		order.erase(order.begin() + (i - attr_order_->begin()));
 	}
 }
 
 void node::set_attr_comment(const std::string& name, const std::string& comment)
 {
-	attr_comments_[name] = comment;
+	get_extras().attr_comments[name] = comment;
 }
 
 void node::add_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
-	// A multimap inserts after the entries with an equal key.
-	children_by_name_.insert(child_map::value_type(child->name(), child));
+	// A multimap inserts after the entries with an equal key; the hint makes
+	// the usual case, a name not before the last one, constant time.
+	children_by_name_.emplace_hint(children_by_name_.end(), child->name(), child);
 	children_.push_back(child);
 }
 
@@ -120,14 +217,19 @@ void node::clear_all_children()
 	children_.clear();
 }
 
-void node::set_base_element(const std::string& name, const node_ptr& base) { base_elements_[name] = base; }
+void node::set_base_element(const std::string& name, const node_ptr& base)
+{
+	get_extras().base_elements[name] = base;
+}
 
 void node::strip()
 {
-	comment_.clear();
-	attr_comments_.clear();
-	attr_order_.clear();
-	base_elements_.clear();
+	if (extras_) {
+		extras_->comment.clear();
+		extras_->attr_comments.clear();
+		extras_->base_elements.clear();
+	}
+	attr_order_.reset();
 	for (const node_ptr& child : children_) {
 		child->strip();
 	}

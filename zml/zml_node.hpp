@@ -2,21 +2,50 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <boost/container/flat_map.hpp>
 
 #include "zml/zml_fwd.hpp"
 #include "zml/zml_value.hpp"
 
 namespace zml {
 
+struct node_builder;
+
+// Byte-wise name order, as std::less<std::string> gives it (unsigned bytes,
+// shorter first on a common prefix), without a library call for the usual
+// short names that differ early.
+struct name_less {
+	bool operator()(const std::string& a, const std::string& b) const
+	{
+		const std::size_t size = a.size() < b.size() ? a.size() : b.size();
+		const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data());
+		const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data());
+		for (std::size_t n = 0; n != size; ++n) {
+			if (x[n] != y[n]) {
+				return x[n] < y[n];
+			}
+		}
+		return a.size() < b.size();
+	}
+};
+
 // Names are ordered byte-wise (unsigned bytes, shorter first on a common
 // prefix): std::less<std::string> compares through char_traits<char>, which
 // compares as unsigned char.
+//
+// The attributes are one sorted array (an element has a handful, read far
+// more often than changed): setting a new attribute moves the later entries,
+// so a reference to a value lasts only until the element gains an attribute.
+// The parts most elements lack (schema, prefix, comments, base elements) live in one
+// block made on first use, and the attribute order may be shared.
 class node {
 public:
-	typedef std::map<std::string, value> attr_map;
+	typedef boost::container::flat_map<std::string, value, name_less> attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
 	typedef std::multimap<std::string, node_ptr> child_map;
 	typedef child_map::iterator child_iterator;
@@ -24,12 +53,12 @@ public:
 	typedef std::vector<node_ptr> child_list;
 	typedef std::map<std::string, node_ptr> base_map;
 
-	explicit node(const std::string& name);
+	explicit node(std::string name);
 
 	const std::string& name() const { return name_; }
-	const std::string& prefix() const { return prefix_; }
-	const schema* get_schema() const { return schema_; }
-	const std::string& comment() const { return comment_; }
+	const std::string& prefix() const;
+	const schema* get_schema() const;
+	const std::string& comment() const;
 
 	// Never inserts: an absent attribute gives the shared empty value.
 	const value& attr(const std::string& name) const;
@@ -41,9 +70,9 @@ public:
 	const attr_map& attributes() const { return attributes_; }
 	// The names in the order the parser met them; may name erased attributes
 	// and lack ones set by code.
-	const std::vector<std::string>& attr_order() const { return attr_order_; }
+	const std::vector<std::string>& attr_order() const;
 	const std::string& get_attr_comment(const std::string& name) const;
-	const std::map<std::string, std::string>& attr_comments() const { return attr_comments_; }
+	const std::map<std::string, std::string>& attr_comments() const;
 
 	// First child of that name in insertion order, or null.
 	node_ptr get_child(const std::string& name);
@@ -74,18 +103,18 @@ public:
 	const child_list& children() const { return children_; }
 
 	node_ptr get_base_element(const std::string& name) const;
-	const base_map& base_elements() const { return base_elements_; }
+	const base_map& base_elements() const;
 
-	void set_prefix(const std::string& prefix) { prefix_ = prefix; }
-	void set_schema(const schema* s) { schema_ = s; }
-	void set_comment(const std::string& comment) { comment_ = comment; }
+	void set_prefix(const std::string& prefix);
+	void set_schema(const schema* s);
+	void set_comment(const std::string& comment);
 	// Keeps the attribute's comment and the attribute order as they are.
 	void set_attr(const std::string& name, const value& v);
 	// Also removes the first occurrence of the name from the attribute order.
 	void erase_attr(const std::string& name);
 	// Attribute comments and the attribute order stay.
 	void clear_attrs() { attributes_.clear(); }
-	void add_attr_order(const std::string& name) { attr_order_.push_back(name); }
+	void add_attr_order(const std::string& name);
 	void set_attr_comment(const std::string& name, const std::string& comment);
 
 	// The child must not be null.
@@ -102,16 +131,27 @@ public:
 	void strip();
 
 private:
+	friend struct node_builder;
+
+	struct extras {
+		const schema* element_schema = nullptr;
+		std::string prefix;
+		std::string comment;
+		std::map<std::string, std::string> attr_comments;
+		base_map base_elements;
+	};
+	extras& get_extras();
+
 	std::string name_;
-	std::string prefix_;
 	attr_map attributes_;
 	child_map children_by_name_;
 	child_list children_;
-	const schema* schema_;
-	std::string comment_;
-	std::map<std::string, std::string> attr_comments_;
-	std::vector<std::string> attr_order_;
-	base_map base_elements_;
+	// Shared between elements read with the same names in the same order
+	// (every object of a level, say) and copied before it is changed, so
+	// nothing another element sees ever changes.
+	std::shared_ptr<const std::vector<std::string>> attr_order_;
+	std::vector<std::string>& own_attr_order();
+	std::unique_ptr<extras> extras_;
 };
 
 } // namespace zml

@@ -2,12 +2,18 @@
 // base elements, templates, schema checks and the error reports of files.
 #include "zml/zml_parser.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
+
+#include <boost/make_shared.hpp>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -16,6 +22,7 @@
 #include "core/thread.hpp"
 #include "core/unit_test.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_node_builder_internal.hpp"
 #include "zml/zml_schema.hpp"
 #include "zml/zml_template_internal.hpp"
 #include "zml/zml_utils.hpp"
@@ -36,17 +43,46 @@ const std::string& empty_string()
 }
 
 // The parser's own byte classes: plain ASCII, whatever locale is in force.
-bool is_space(char c)
-{
-	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+enum byte_class : unsigned char {
+	space_byte = 1,
+	line_break_byte = 2,
+	name_byte = 4,
+	// Ends a run of plain value text: a line break, "#" or a double quote.
+	value_stop_byte = 8,
+	// Ends a run of quoted text: a double quote, a backslash or a line break.
+	quoted_stop_byte = 16,
+};
 
-bool is_line_break(char c) { return c == '\r' || c == '\n'; }
+struct byte_classes {
+	unsigned char of[256];
+	constexpr byte_classes() : of()
+	{
+		for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+			of[static_cast<unsigned char>(c)] |= space_byte;
+		}
+		for (const char c : {'\r', '\n'}) {
+			of[static_cast<unsigned char>(c)] |= line_break_byte | value_stop_byte | quoted_stop_byte;
+		}
+		for (int c = 0; c != 256; ++c) {
+			if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+				of[c] |= name_byte;
+			}
+		}
+		of[static_cast<unsigned char>('#')] |= value_stop_byte;
+		of[static_cast<unsigned char>('"')] |= value_stop_byte | quoted_stop_byte;
+		of[static_cast<unsigned char>('\\')] |= quoted_stop_byte;
+	}
+};
 
-bool is_name_char(char c)
-{
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+constexpr byte_classes classes;
+
+inline unsigned char class_of(char c) { return classes.of[static_cast<unsigned char>(c)]; }
+
+inline bool is_space(char c) { return (class_of(c) & space_byte) != 0; }
+
+inline bool is_line_break(char c) { return (class_of(c) & line_break_byte) != 0; }
+
+inline bool is_name_char(char c) { return (class_of(c) & name_byte) != 0; }
 
 // Interned file names: every value points at one shared, never freed copy.
 typedef std::map<std::string, const std::string*> file_name_map;
@@ -97,50 +133,169 @@ struct file_being_read {
 	file_being_read& operator=(const file_being_read&) = delete;
 };
 
-std::string parse_element(const char*& pos, const char* end)
+// The stripped bounds of [begin, end).
+void strip_bounds(const char*& begin, const char*& end)
+{
+	while (begin != end && is_space(*begin)) {
+		++begin;
+	}
+	while (end != begin && is_space(*(end - 1))) {
+		--end;
+	}
+}
+
+const char* find_byte(const char* pos, const char* end, char c)
+{
+	const void* const found = std::memchr(pos, c, static_cast<std::size_t>(end - pos));
+	return found ? static_cast<const char*>(found) : end;
+}
+
+// A text in place: in the parsed text or in a buffer of the parser.
+struct text_range {
+	const char* begin;
+	const char* end;
+	std::string str() const { return std::string(begin, end); }
+};
+
+// The stripped text of the tag at pos, which is advanced past its "]".
+text_range parse_element(const char*& pos, const char* end)
 {
 	const char* const open = pos;
-	const char* close = open + 1;
-	while (close != end && *close != ']') {
-		++close;
-	}
+	const char* const close = find_byte(open + 1, end, ']');
 	if (close == end) {
 		throw parse_error("unexpected end of zml document while parsing element", open);
 	}
-	std::string text(open + 1, close);
-	strip(text);
+	const char* first = open + 1;
+	const char* last = close;
+	strip_bounds(first, last);
 	pos = close + 1;
-	if (text.empty()) {
+	if (first == last) {
 		throw parse_error("empty element", open);
 	}
-	return text;
+	return text_range{first, last};
 }
 
-std::string parse_name(const char*& pos, const char* end)
+text_range parse_name(const char*& pos, const char* end)
 {
 	const char* const start = pos;
-	const char* eq = start;
-	while (eq != end && *eq != '=') {
-		++eq;
+	// The usual name: name bytes right up to the "=".
+	const char* p = start;
+	while (p != end && is_name_char(*p)) {
+		++p;
 	}
+	if (p != end && *p == '=') {
+		pos = p;
+		return text_range{start, p};
+	}
+	const char* const eq = find_byte(start, end, '=');
 	if (eq == end) {
 		throw parse_error("unexpected end of zml document while parsing name", start);
 	}
 	pos = eq;
-	std::string name(start, eq);
-	strip(name);
-	for (std::string::size_type n = 0; n != name.size(); ++n) {
-		if (!is_name_char(name[n])) {
-			throw parse_error("illegal character in zml attribute name", start + n);
+	const char* first = start;
+	const char* last = eq;
+	strip_bounds(first, last);
+	for (const char* c = first; c != last; ++c) {
+		if (!is_name_char(*c)) {
+			throw parse_error("illegal character in zml attribute name", start + (c - first));
 		}
 	}
-	return name;
+	return text_range{first, last};
 }
 
-std::string parse_value(const char*& pos, const char* end, int& line, int& value_line)
+// The assembled text [begin, end), trimmed unless it is all white space; the
+// line feeds trimming removes from the front move the value's line.
+text_range trimmed_value(const char* begin, const char* end, int& value_line)
+{
+	const char* first = begin;
+	int line_feeds = 0;
+	while (first != end && is_space(*first)) {
+		if (*first == '\n') {
+			++line_feeds;
+		}
+		++first;
+	}
+	if (first == end) {
+		return text_range{begin, end};
+	}
+	const char* last = end;
+	while (is_space(*(last - 1))) {
+		--last;
+	}
+	value_line += line_feeds;
+	return text_range{first, last};
+}
+
+// A value that is its input's bytes as they stand, the usual case: plain text
+// up to the line end, or one quoted part without escapes, then at most blanks.
+// Returns false, changing nothing, for any other value.
+bool parse_simple_value(const char*& pos, const char* end, int& line, int& value_line, text_range& text)
+{
+	const char* p = pos;
+	while (p != end && !(class_of(*p) & value_stop_byte)) {
+		++p;
+	}
+	if (p == end) {
+		return false;
+	}
+	if (*p != '"') {
+		text = trimmed_value(pos, p, value_line);
+		pos = p;
+		return true;
+	}
+	if (p != pos) {
+		return false;
+	}
+	const char* const inner = p + 1;
+	const char* q = inner;
+	int breaks = 0;
+	for (; q != end; ++q) {
+		const unsigned char c = class_of(*q);
+		if (c & quoted_stop_byte) {
+			if (!(c & line_break_byte)) {
+				break;
+			}
+			++breaks;
+		}
+	}
+	if (q == end || *q != '"') {
+		return false;
+	}
+	const char* r = q + 1;
+	while (r != end && is_space(*r) && !is_line_break(*r)) {
+		++r;
+	}
+	if (r == end || (!is_line_break(*r) && *r != '#')) {
+		return false;
+	}
+	const char* first = inner;
+	while (first != q && is_space(*first)) {
+		++first;
+	}
+	if (first == q) {
+		// All white space: kept whole with the blanks after the quote.
+		return false;
+	}
+	text = trimmed_value(inner, q, value_line);
+	line += breaks;
+	pos = r;
+	return true;
+}
+
+// The value's text, in the parsed text when it stands there as it is, else
+// assembled in scratch (a buffer the caller keeps, so that this seldom
+// allocates); assembled tells which.
+text_range parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch,
+                       bool& assembled)
 {
 	value_line = line;
-	std::string text;
+	text_range text{pos, pos};
+	assembled = false;
+	if (parse_simple_value(pos, end, line, value_line, text)) {
+		return text;
+	}
+	assembled = true;
+	scratch.clear();
 	const char* const value_start = pos;
 	while (pos != end) {
 		const char c = *pos;
@@ -148,7 +303,7 @@ std::string parse_value(const char*& pos, const char* end, int& line, int& value
 			break;
 		}
 		if (c != '"') {
-			text += c;
+			scratch += c;
 			++pos;
 			continue;
 		}
@@ -165,13 +320,13 @@ std::string parse_value(const char*& pos, const char* end, int& line, int& value
 				++pos;
 				// A backslash before n stays: the line-feed escape reaches later consumers.
 				if (*pos == 'n') {
-					text += '\\';
+					scratch += '\\';
 				}
 			}
 			if (is_line_break(*pos)) {
 				++line;
 			}
-			text += *pos;
+			scratch += *pos;
 			++pos;
 		}
 	}
@@ -180,24 +335,12 @@ std::string parse_value(const char*& pos, const char* end, int& line, int& value
 		    "unexpected end of zml document while parsing value '" + std::string(value_start, end) + "'",
 		    value_start);
 	}
+	return trimmed_value(scratch.data(), scratch.data() + scratch.size(), value_line);
+}
 
-	std::string::size_type first = 0;
-	int line_feeds = 0;
-	while (first != text.size() && is_space(text[first])) {
-		if (text[first] == '\n') {
-			++line_feeds;
-		}
-		++first;
-	}
-	if (first != text.size()) {
-		std::string::size_type last = text.size();
-		while (is_space(text[last - 1])) {
-			--last;
-		}
-		text = text.substr(first, last - first);
-		value_line += line_feeds;
-	}
-	return text;
+bool same_text(const std::string& a, const std::string& b)
+{
+	return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 struct open_element {
@@ -207,7 +350,44 @@ struct open_element {
 	// The template this element defines, when it is a definition: a call of it
 	// inside its own definition would make the element a descendant of itself.
 	zml_template* defines;
+	// Where this element's attributes start in the parser's pending list and
+	// its assembled values in the parser's buffer: they are put into the
+	// element whole when it closes.
+	std::size_t first_attr;
+	std::size_t first_assembled;
+	// The names read so far with a text, once the element has too many to
+	// search one by one.
+	std::unique_ptr<std::unordered_set<std::string>> many_names;
 };
+
+// The name's first eight bytes as one number that orders as the bytes do
+// (a shorter name padded with zero bytes, which names never hold).
+std::uint64_t name_key(const char* name, std::size_t name_size)
+{
+	std::uint64_t key = 0;
+	const std::size_t size = name_size < 8 ? name_size : 8;
+	for (std::size_t n = 0; n != size; ++n) {
+		key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
+	}
+	return key;
+}
+
+// An attribute read into an open element: bounds only, so that its strings
+// are made once, in the element, when the element closes.
+struct pending_attr {
+	std::uint64_t key;
+	const char* name;
+	std::size_t name_size;
+	// In the parsed text, or (when assembled) at text_offset in the parser's buffer.
+	const char* text;
+	std::size_t text_offset;
+	std::size_t text_size;
+	bool assembled;
+	int line;
+};
+
+// Beyond this many attributes an element's duplicate check uses a hash set.
+const std::size_t linear_name_search = 32;
 
 class parser {
 public:
@@ -267,42 +447,189 @@ private:
 
 	void skip_space()
 	{
-		while (pos_ != end_ && is_space(*pos_)) {
-			if (is_line_break(*pos_)) {
+		for (; pos_ != end_; ++pos_) {
+			const unsigned char c = class_of(*pos_);
+			if (!(c & space_byte)) {
+				break;
+			}
+			if (c & line_break_byte) {
 				++line_;
 			}
-			++pos_;
 		}
 	}
 
 	void element_tag()
 	{
-		std::string text = parse_element(pos_, end_);
-		if (text[0] == '/') {
-			close_tag(text.substr(1));
+		const text_range tag = parse_element(pos_, end_);
+		if (*tag.begin == '/') {
+			close_tag(tag.begin + 1, static_cast<std::size_t>(tag.end - tag.begin - 1));
 		} else {
-			open_tag(text);
+			open_tag(tag.str());
 		}
 	}
 
-	void close_tag(const std::string& close_name)
+	void close_tag(const char* close_name, std::size_t close_size)
 	{
 		if (stack_.empty()) {
 			fail("close element found when there are no elements", token_);
 		}
-		if (close_name != stack_.back().el->name()) {
-			fail("mismatch between open and close elements: '" + stack_.back().el->name() + "' vs '" +
-			         close_name + "'",
+		open_element& top = stack_.back();
+		if (top.el->name().compare(0, std::string::npos, close_name, close_size) != 0) {
+			fail("mismatch between open and close elements: '" + top.el->name() + "' vs '" +
+			         std::string(close_name, close_size) + "'",
 			     token_);
 		}
+		finish_attributes(top);
 		if (schemas_.back()) {
-			schemas_.back()->validate_node(stack_.back().el);
+			schemas_.back()->validate_node(top.el);
 		}
 		schemas_.pop_back();
 		stack_.pop_back();
 	}
 
-	void open_tag(const std::string& text)
+	// Makes the element's pending attributes: one sorted array, the later of
+	// two equal names winning as set_attr would, and the order they were read in.
+	void finish_attributes(open_element& e)
+	{
+		node& el = *e.el;
+		const std::size_t count = attrs_.size() - e.first_attr;
+		if (count == 0) {
+			return;
+		}
+		sorted_.clear();
+		for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
+			sorted_.push_back(n);
+		}
+		// Stable, so equal names keep their document order. Names are told
+		// apart by their first eight bytes nearly always.
+		const auto before = [this](std::size_t a, std::size_t b) { return name_before(attrs_[a], attrs_[b]); };
+		if (count <= linear_name_search) {
+			// An element has a handful of attributes: insertion sort, which needs no buffer.
+			for (std::size_t n = 1; n < sorted_.size(); ++n) {
+				const std::size_t moving = sorted_[n];
+				std::size_t m = n;
+				for (; m != 0 && before(moving, sorted_[m - 1]); --m) {
+					sorted_[m] = sorted_[m - 1];
+				}
+				sorted_[m] = moving;
+			}
+		} else {
+			std::stable_sort(sorted_.begin(), sorted_.end(), before);
+		}
+		node::attr_map& attributes = node_builder::attributes(el);
+		if (attributes.empty()) {
+			node::attr_map::sequence_type entries;
+			entries.reserve(count);
+			for (std::size_t n = 0; n != sorted_.size(); ++n) {
+				const pending_attr& a = attrs_[sorted_[n]];
+				if (n + 1 != sorted_.size() && same_name(a, attrs_[sorted_[n + 1]])) {
+					continue;
+				}
+				const char* const text = text_of(a);
+				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
+				                     std::forward_as_tuple(text, text + a.text_size, fname_ptr_, a.line));
+			}
+			attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
+		} else {
+			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
+				const pending_attr& a = attrs_[n];
+				const char* const text = text_of(a);
+				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_ptr_, a.line));
+			}
+		}
+		share_attr_order(el, e.first_attr);
+		attrs_.resize(e.first_attr);
+		assembled_.resize(e.first_assembled);
+	}
+
+	const char* text_of(const pending_attr& a) const { return a.assembled ? assembled_.data() + a.text_offset : a.text; }
+
+	static bool same_name(const pending_attr& a, const pending_attr& b)
+	{
+		return a.key == b.key && a.name_size == b.name_size && std::memcmp(a.name, b.name, a.name_size) == 0;
+	}
+
+	static bool same_name(const std::string& a, const pending_attr& b)
+	{
+		return a.size() == b.name_size && std::memcmp(a.data(), b.name, b.name_size) == 0;
+	}
+
+	static bool name_before(const pending_attr& a, const pending_attr& b)
+	{
+		if (a.key != b.key) {
+			return a.key < b.key;
+		}
+		const std::size_t size = a.name_size < b.name_size ? a.name_size : b.name_size;
+		const int c = std::memcmp(a.name, b.name, size);
+		return c != 0 ? c < 0 : a.name_size < b.name_size;
+	}
+
+	// Gives the element the order it had before plus the names read into it,
+	// as the same vector as a recent element with that very order.
+	void share_attr_order(node& el, std::size_t first_attr)
+	{
+		const node_builder::shared_order& before = node_builder::attr_order(el);
+		const std::size_t before_size = before ? before->size() : 0;
+		const std::size_t size = before_size + attrs_.size() - first_attr;
+		for (const node_builder::shared_order& candidate : recent_orders_) {
+			if (candidate->size() != size) {
+				continue;
+			}
+			std::size_t n = 0;
+			while (n != before_size && same_text((*candidate)[n], (*before)[n])) {
+				++n;
+			}
+			while (n != size && same_name((*candidate)[n], attrs_[first_attr + n - before_size])) {
+				++n;
+			}
+			if (n == size) {
+				node_builder::set_attr_order(el, candidate);
+				return;
+			}
+		}
+		const std::shared_ptr<std::vector<std::string>> made = std::make_shared<std::vector<std::string>>();
+		made->reserve(size);
+		if (before) {
+			made->insert(made->end(), before->begin(), before->end());
+		}
+		for (std::size_t n = first_attr; n != attrs_.size(); ++n) {
+			made->emplace_back(attrs_[n].name, attrs_[n].name_size);
+		}
+		node_builder::set_attr_order(el, made);
+		if (recent_orders_.size() < recent_order_count) {
+			recent_orders_.push_back(made);
+		} else {
+			recent_orders_[next_recent_order_] = made;
+			next_recent_order_ = (next_recent_order_ + 1) % recent_order_count;
+		}
+	}
+
+	// Whether the last attribute's name has a non-empty text among the
+	// attributes read into the element before it.
+	bool earlier_name_has_text(open_element& e)
+	{
+		const std::size_t last = attrs_.size() - 1;
+		const pending_attr& a = attrs_[last];
+		if (last - e.first_attr < linear_name_search) {
+			for (std::size_t n = e.first_attr; n != last; ++n) {
+				if (attrs_[n].text_size != 0 && same_name(attrs_[n], a)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		if (!e.many_names) {
+			e.many_names.reset(new std::unordered_set<std::string>);
+			for (std::size_t n = e.first_attr; n != last; ++n) {
+				if (attrs_[n].text_size != 0) {
+					e.many_names->emplace(attrs_[n].name, attrs_[n].name_size);
+				}
+			}
+		}
+		return e.many_names->count(std::string(a.name, a.name_size)) != 0;
+	}
+
+	void open_tag(std::string text)
 	{
 		const char* const after_tag = pos_;
 		if (stack_.empty()) {
@@ -319,16 +646,20 @@ private:
 		const schema* const element_schema = schemas_.back();
 
 		std::string prefix;
-		std::string name = text;
+		std::string name;
 		const std::string::size_type colon = text.find(':');
 		if (colon != std::string::npos) {
 			prefix = text.substr(0, colon);
 			name = text.substr(colon + 1);
+		} else {
+			name = std::move(text);
 		}
 
+		const bool template_prefix = !prefix.empty() && prefix == "template";
+		const bool base_prefix = !prefix.empty() && prefix == "base";
 		node_ptr template_base;
-		if (prefix != "template" && name.find('(') != std::string::npos) {
-			const std::string::size_type paren = name.find('(');
+		const std::string::size_type paren = template_prefix ? std::string::npos : name.find('(');
+		if (paren != std::string::npos) {
 			const std::string::size_type close = name.find(')', paren + 1);
 			const std::string args = name.substr(
 			    paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
@@ -360,7 +691,7 @@ private:
 			prefix.clear();
 		}
 
-		node_ptr el(new node(name));
+		node_ptr el;
 		bool from_base = false;
 		if (!stack_.empty()) {
 			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases.find(name);
@@ -368,6 +699,9 @@ private:
 				el = deep_copy(base->second);
 				from_base = true;
 			}
+		}
+		if (!el) {
+			el = boost::make_shared<node>(name);
 		}
 		el->set_schema(element_schema);
 		if (template_base) {
@@ -379,10 +713,10 @@ private:
 		}
 
 		zml_template* defines = nullptr;
-		if (prefix == "template") {
+		if (template_prefix) {
 			el = template_definition(name, after_tag, defines);
 			from_base = false;
-		} else if (prefix == "base") {
+		} else if (base_prefix && !template_base) {
 			if (stack_.empty()) {
 				fail("base element found at root", token_);
 			}
@@ -398,7 +732,8 @@ private:
 		} else {
 			fail("unrecognized element prefix", after_tag);
 		}
-		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines});
+		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines, attrs_.size(),
+		                              assembled_.size(), nullptr});
 	}
 
 	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
@@ -440,22 +775,40 @@ private:
 		if (stack_.empty()) {
 			fail("attributes found at root", token_);
 		}
-		const std::string name = parse_name(pos_, end_);
+		const text_range name = parse_name(pos_, end_);
 		++pos_;
 		int value_line = line_;
-		const std::string text = parse_value(pos_, end_, line_, value_line);
+		bool assembled = false;
+		const text_range text = parse_value(pos_, end_, line_, value_line, value_scratch_, assembled);
 		if (schemas_.back()) {
-			schemas_.back()->validate_attribute(name, text);
+			schemas_.back()->validate_attribute(name.str(), text.str());
 		}
 		open_element& top = stack_.back();
-		if (!top.from_base && top.el->has_attr(name)) {
+		pending_attr a;
+		a.name = name.begin;
+		a.name_size = static_cast<std::size_t>(name.end - name.begin);
+		a.key = name_key(a.name, a.name_size);
+		a.text_size = static_cast<std::size_t>(text.end - text.begin);
+		a.assembled = assembled;
+		a.text = text.begin;
+		a.text_offset = assembled_.size();
+		if (a.assembled) {
+			// Kept as an offset: the buffer may move as it grows.
+			a.text = nullptr;
+			assembled_.append(text.begin, text.end);
+		}
+		a.line = value_line;
+		attrs_.push_back(a);
+		if (!top.from_base &&
+		    ((!top.el->attributes().empty() && top.el->has_attr(name.str())) || earlier_name_has_text(top))) {
 			fail("attribute appears multiple times", token_);
 		}
-		top.el->set_attr(name, value(text, fname_ptr_, value_line));
-		top.el->add_attr_order(name);
 		if (!pending_comment_.empty()) {
-			top.el->set_attr_comment(name, pending_comment_);
+			top.el->set_attr_comment(name.str(), pending_comment_);
 			pending_comment_.clear();
+		}
+		if (top.many_names && a.text_size != 0) {
+			top.many_names->insert(name.str());
 		}
 	}
 
@@ -530,6 +883,16 @@ private:
 	std::vector<open_element> stack_;
 	std::vector<const schema*> schemas_;
 	std::vector<zml_template_ptr> definitions_;
+	// The attributes and order names of the open elements, innermost last.
+	std::vector<pending_attr> attrs_;
+	// The values of open elements' attributes that were assembled from parts.
+	std::string assembled_;
+	std::vector<std::size_t> sorted_;
+	std::string value_scratch_;
+	// The last attribute orders made, which elements read later may share.
+	static const std::size_t recent_order_count = 8;
+	std::vector<node_builder::shared_order> recent_orders_;
+	std::size_t next_recent_order_ = 0;
 };
 
 node_ptr parse_zml_internal(const std::string& fname, const std::string& text, bool must_have_root,

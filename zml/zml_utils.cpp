@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 
+#include <boost/make_shared.hpp>
+
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
+#include "zml/zml_node_builder_internal.hpp"
 
 namespace zml {
 
@@ -64,16 +67,21 @@ void copy_attributes(const const_node_ptr& src, const node_ptr& dst)
 node_ptr deep_copy(const const_node_ptr& src)
 {
 	ASSERT_LOG(src, "deep_copy of a null element");
-	node_ptr result(new node(src->name()));
+	const node_ptr result = boost::make_shared<node>(src->name());
 	result->set_schema(src->get_schema());
 	result->set_comment(src->comment());
 	for (const node::base_map::value_type& base : src->base_elements()) {
 		result->set_base_element(base.first, base.second);
 	}
-	for (const std::string& name : src->attr_order()) {
-		result->add_attr_order(name);
+	node_builder::set_attr_order(*result, node_builder::attr_order(*src));
+	// The copy starts with no attributes: the array is taken whole.
+	node_builder::attributes(*result) = src->attributes();
+	for (const node::attr_map::value_type& attr : src->attributes()) {
+		const std::string& comment = src->get_attr_comment(attr.first);
+		if (!comment.empty()) {
+			result->set_attr_comment(attr.first, comment);
+		}
 	}
-	copy_attributes(src, result);
 	for (const node_ptr& child : src->children()) {
 		result->add_child(deep_copy(child));
 	}

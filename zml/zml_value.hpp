@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace zml {
 
@@ -12,6 +13,11 @@ public:
 	value(const char* text) : text_(text), filename_(nullptr), line_(-1) {}
 	value(const std::string& text, const std::string* filename, int line)
 	    : text_(text), filename_(filename), line_(line) {}
+	value(std::string&& text, const std::string* filename, int line)
+	    : text_(std::move(text)), filename_(filename), line_(line) {}
+	// The text of the bytes [begin, end).
+	value(const char* begin, const char* end, const std::string* filename, int line)
+	    : text_(begin, end), filename_(filename), line_(line) {}
 
 	const std::string& str() const { return text_; }
 	const std::string& val() const { return text_; }

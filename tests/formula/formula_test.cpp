@@ -564,6 +564,37 @@ TEST(formula_closures, function_values_keep_the_scopes_they_close_over_alive)
 	}
 }
 
+// Where bodies that only read values use a scope on the stack; the others a
+// counted one. Both read their bindings once and fall back to the caller.
+TEST(formula_closures, where_scopes_on_the_stack_and_counted_give_the_same_values)
+{
+	const struct {
+		const char* text;
+		const char* expected;
+	} cases[] = {
+	    {"x where x = 5", "5"},
+	    {"x + x * y where x = 2", "202"},
+	    {"[a, b][1] - a where a = 1, b = y + 1", "100"},
+	    {"(p where p = 3) + (q where q = 4)", "7"},
+	    {"'{x}{y}' where x = 7", "7100"},
+	    {"f(x) where f = def(b) b + y, x = 2", "102"},
+	    {"size(map([x, x], def(e) e + y)) where x = 1", "2"},
+	};
+	for (const auto& c : cases) {
+		bool destroyed = false;
+		{
+			tracked_scope* scope = new tracked_scope(&destroyed);
+			const variant holder(scope);
+			scope->add("y", variant(100));
+			const formula f(zml::value(c.text));
+			for (int n = 0; n != 3; ++n) {
+				EXPECT_EQ(f.execute(*scope).string_cast(), c.expected) << c.text;
+			}
+		}
+		EXPECT_TRUE(destroyed) << c.text << ": nothing may keep the caller's scope";
+	}
+}
+
 TEST(formula_recursion, unbounded_recursion_fails_cleanly_and_leaves_the_thread_usable)
 {
 	// Names from the scope keep the calls from being folded at parse time;

@@ -84,6 +84,13 @@ TEST(zml_parser, attribute_values)
 	    {"x= 1, 2 ,3 ", "1, 2 ,3"},
 	    {"  x_1 = v", "v"},
 	    {"x=\"[a]\"", "[a]"},
+	    // quoted text followed by blanks, by a comment, or by blanks only inside the quotes
+	    {"x=\"a b\"   ", "a b"},
+	    {"x=\"a\"# note", "a"},
+	    {"x=\"   \"  ", "     "},
+	    {"x=  \"a\"", "a"},
+	    {"x=\"a\"b", "ab"},
+	    {"x=\"\n  a\"", "a"},
 	};
 	for (const value_case& c : cases) {
 		const node_ptr n = zml::parse_zml(std::string("[a]\n") + c.line + "\n[/a]\n");
@@ -129,6 +136,47 @@ struct error_case {
 	// Offset of the error's location in the text; -1 for no location.
 	long offset;
 };
+
+// Elements with many attributes: the duplicate check, the sorted array and
+// the order hold beyond the handful a usual element has.
+TEST(zml_parser, many_attributes_keep_name_order_document_order_and_duplicate_check)
+{
+	for (const int count : {5, 33, 300}) {
+		std::string text = "[a]\n";
+		std::vector<std::string> names;
+		for (int n = count; n != 0; --n) {
+			// Names sharing their first eight bytes, and an empty one set again later.
+			names.push_back("attribute_" + std::to_string(n));
+			text += names.back() + "=" + std::to_string(n) + "\n";
+		}
+		text += "later=\nz=last\nlater=set\n";
+		names.push_back("later");
+		names.push_back("z");
+		names.push_back("later");
+		const node_ptr a = zml::parse_zml(text + "[child]\n[/child]\nafter_child=1\n[/a]\n");
+		names.push_back("after_child");
+		EXPECT_EQ(a->attr_order(), names) << count;
+		GTEST_ASSERT_EQ(a->attributes().size(), static_cast<std::size_t>(count) + 3) << count;
+		EXPECT_EQ(a->attr("later").str(), "set") << count;
+		EXPECT_EQ(a->attr("attribute_1").str(), "1") << count;
+		EXPECT_EQ(a->attr("after_child").line(), count + 7) << count;
+		std::string previous;
+		for (zml::node::const_attr_iterator i = a->begin_attr(); i != a->end_attr(); ++i) {
+			EXPECT_LT(previous, i->first) << count;
+			previous = i->first;
+		}
+
+		// Set again with a text: refused at that line, at its first byte.
+		const std::string twice = text + "attribute_" + std::to_string(count) + "=again\n[/a]\n";
+		try {
+			zml::parse_zml(twice);
+			ADD_FAILURE() << "a repeated attribute parsed: " << count;
+		} catch (const parse_error& e) {
+			EXPECT_EQ(e.message, " line " + std::to_string(count + 5) + ": attribute appears multiple times") << count;
+			EXPECT_EQ(e.location - twice.data(), static_cast<std::ptrdiff_t>(text.size())) << count;
+		}
+	}
+}
 
 TEST(zml_parser, errors_with_exact_messages_and_locations)
 {
