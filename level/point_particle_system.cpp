@@ -84,8 +84,7 @@ point_particle_system_factory::point_particle_system_factory(const zml::const_no
 particle_system_ptr point_particle_system_factory::create(const entity& e) const
 {
 	(void)e;
-	return particle_system_ptr(new point_particle_system(
-	    boost::static_pointer_cast<const point_particle_system_factory>(shared_from_this())));
+	return particle_system_ptr(new point_particle_system(self<point_particle_system_factory>()));
 }
 
 point_particle_system::point_particle_system(

@@ -26,8 +26,7 @@ water_particle_system_factory::water_particle_system_factory(const zml::const_no
 particle_system_ptr water_particle_system_factory::create(const entity& e) const
 {
 	(void)e;
-	return particle_system_ptr(new water_particle_system(
-	    boost::static_pointer_cast<const water_particle_system_factory>(shared_from_this())));
+	return particle_system_ptr(new water_particle_system(self<water_particle_system_factory>()));
 }
 
 water_particle_system::water_particle_system(

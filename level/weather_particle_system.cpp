@@ -24,8 +24,7 @@ weather_particle_system_factory::weather_particle_system_factory(const zml::cons
 particle_system_ptr weather_particle_system_factory::create(const entity& e) const
 {
 	(void)e;
-	return particle_system_ptr(new weather_particle_system(
-	    boost::static_pointer_cast<const weather_particle_system_factory>(shared_from_this())));
+	return particle_system_ptr(new weather_particle_system(self<weather_particle_system_factory>()));
 }
 
 weather_particle_system::weather_particle_system(
