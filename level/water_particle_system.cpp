@@ -38,13 +38,6 @@ water_particle_system::water_particle_system(
 
 namespace
 {
-// Shared by every water particle system; valid during one draw.
-std::vector<GLshort>& water_dots()
-{
-	static std::vector<GLshort>* v = new std::vector<GLshort>;
-	return *v;
-}
-
 // The first of start + k * period (k >= 0) that is not below the bound.
 long long raise_to(long long start, long long bound, long long period)
 {
@@ -68,7 +61,7 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	const long long period = info_.repeat_period;
 	const long long start_x = first_square(visible.x(), info_.repeat_period);
 	const long long start_y = first_square(visible.y(), info_.repeat_period);
-	std::vector<GLshort>& dots = water_dots();
+	std::vector<GLshort>& dots = effects_internal::short_vertex_array();
 	dots.clear();
 	// 64-bit counters: stepping 16-bit ones past the edge wrapped them round
 	// below it again, and the loops never ended.
@@ -90,15 +83,11 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	if (dots.empty()) {
 		return;
 	}
-	glDisable(GL_TEXTURE_2D);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const effects_internal::untextured_scope untextured;
 	glPointSize(GLfloat(info_.dot_size));
 	glColor4f(info_.rgba[0] / 255.0f, info_.rgba[1] / 255.0f, info_.rgba[2] / 255.0f, info_.rgba[3] / 255.0f);
 	glVertexPointer(2, GL_SHORT, 0, dots.data());
 	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(dots.size() / 2));
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glEnable(GL_TEXTURE_2D);
-	glColor4f(1, 1, 1, 1);
 }
 
 void water_particle_system::set_value(const std::string& key, const variant& value)

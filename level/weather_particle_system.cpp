@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
 
@@ -33,24 +34,13 @@ weather_particle_system::weather_particle_system(
 {
 }
 
-namespace
-{
-// Shared by every weather system; valid during one draw.
-std::vector<GLfloat>& weather_lines()
-{
-	static std::vector<GLfloat>* v = new std::vector<GLfloat>;
-	return *v;
-}
-} // namespace
-
 void weather_particle_system::draw(const rect& area, const entity& e) const
 {
 	(void)e;
 	if (!info_.usable()) {
 		return;
 	}
-	glDisable(GL_TEXTURE_2D);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const effects_internal::untextured_scope untextured;
 	glLineWidth(GLfloat(info_.line_width));
 	glColor4f(info_.rgba[0] / 255.0f, info_.rgba[1] / 255.0f, info_.rgba[2] / 255.0f, info_.rgba[3] / 255.0f);
 
@@ -60,7 +50,7 @@ void weather_particle_system::draw(const rect& area, const entity& e) const
 	const long long bottom = static_cast<long long>(area.y()) + area.h();
 	const float dx = info_.line_length * direction_x_;
 	const float dy = info_.line_length * direction_y_;
-	std::vector<GLfloat>& lines = weather_lines();
+	std::vector<GLfloat>& lines = graphics::global_vertex_array();
 	lines.clear();
 	for (const particle& p : particles_) {
 		// Double precision, so that the steps never vanish into rounding far out.
@@ -77,7 +67,4 @@ void weather_particle_system::draw(const rect& area, const entity& e) const
 	}
 	glVertexPointer(2, GL_FLOAT, 0, lines.data());
 	glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glEnable(GL_TEXTURE_2D);
-	glColor4f(1, 1, 1, 1);
 }
