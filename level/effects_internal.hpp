@@ -1,4 +1,4 @@
-// Helpers shared by the level effects: reading numbers from markup, narrowing floats without overflow and
+// Helpers shared by the level effects: reading and writing markup attributes, narrowing floats without overflow and
 // drawing without texture.
 #pragma once
 
@@ -21,6 +21,17 @@ inline int read_int(const zml::node& n, const std::string& key, int def)
 {
 	const std::string& s = n.attr(key).str();
 	return s.empty() ? def : std::atoi(s.c_str());
+}
+
+// Writes the attribute as text.
+inline void set(zml::node& n, const std::string& key, const std::string& v)
+{
+	n.set_attr(key, zml::value(v));
+}
+
+inline void set(zml::node& n, const std::string& key, int v)
+{
+	set(n, key, std::to_string(v));
 }
 
 // True for "yes" and "true".
