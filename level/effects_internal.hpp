@@ -1,5 +1,5 @@
-// Helpers shared by the level effects: reading and writing markup attributes, narrowing floats without overflow and
-// drawing without texture.
+// Helpers shared by the level effects: reading and writing markup attributes, narrowing floats without
+// overflow and drawing without texture.
 #pragma once
 
 #include <GL/gl.h>

@@ -11,8 +11,7 @@
 
 using effects_internal::read_int;
 
-water_particle_info::water_particle_info(const zml::const_node_ptr& node)
-    : drifting_particle_info(*node, -5)
+water_particle_info::water_particle_info(const zml::const_node_ptr& node) : drifting_particle_info(*node, -5)
 {
 	const int flag = graphics::prefs::double_scale_flag();
 	dot_size = read_int(*node, "dot_size", 1) * ((flag & 1) ? 2 : 1);
