@@ -155,11 +155,11 @@ void draw_scene(const level& lvl, screen_position& pos, const entity* focus, boo
 	if (rotation != 0) {
 		glRotatef(rotation * 0.001f, 0.0f, 0.0f, 1.0f);
 	}
+	const int squeeze = flip_squeeze(preferences::window_width(), pos.flip_rotation);
 	if (pos.flip_rotation != 0) {
 		glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 		glClear(GL_COLOR_BUFFER_BIT);
-		const int s = flip_squeeze(preferences::window_width(), pos.flip_rotation);
-		glViewport(s, 0, preferences::window_width() - 2 * s, preferences::window_height());
+		glViewport(squeeze, 0, preferences::window_width() - 2 * squeeze, preferences::window_height());
 	}
 	if (focus) {
 		update_camera(pos, scene_camera_input(lvl, *focus));
@@ -191,6 +191,6 @@ void draw_scene(const level& lvl, screen_position& pos, const entity* focus, boo
 	draw_title();
 	draw_achievement_banner();
 	if (pos.flip_rotation != 0) {
-		draw_flip_bars(flip_squeeze(preferences::window_width(), pos.flip_rotation));
+		draw_flip_bars(squeeze);
 	}
 }

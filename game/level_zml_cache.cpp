@@ -64,12 +64,18 @@ bool is_saved_game(const std::string& name)
 	return name == "save.cfg" || name == "autosave.cfg";
 }
 
+// The preprocessed markup of a level or saved-game file.
+zml::node_ptr parse_markup_file(const std::string& path)
+{
+	return zml::parse_zml(preprocess(read_file(path)), true);
+}
+
 zml::node_ptr parse_saved_game(const std::string& path)
 {
 	if (!file_exists(path)) {
 		throw zml::parse_error("could not read the saved game " + path);
 	}
-	return zml::parse_zml(preprocess(read_file(path)), true);
+	return parse_markup_file(path);
 }
 
 class zml_loader
@@ -122,8 +128,7 @@ void parse_level_zml(const std::string& name)
 		if (!file_exists(path)) {
 			throw std::runtime_error("cannot read the file");
 		}
-		const zml::node_ptr doc = zml::parse_zml(preprocess(read_file(path)), true);
-		cache().set(name, doc);
+		cache().set(name, parse_markup_file(path));
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
 	} catch (...) {

@@ -115,11 +115,11 @@ std::vector<std::string> message_dialog::wrap(const std::string& text, int capac
 
 message_dialog::message_dialog(const std::string& text, const rect& area,
                                const std::vector<std::string>* options)
-    : text_(text), area_(area), line_height_(font::char_height(font_size)), text_line_(0), text_char_(0),
-      frame_(0), selected_option_(0)
+    : area_(area), line_height_(font::char_height(font_size)), text_line_(0), text_char_(0), frame_(0),
+      selected_option_(0)
 {
 	const int capacity = std::max(1, area_.w() / font::char_width(font_size));
-	line_texts_ = wrap(text_, capacity);
+	line_texts_ = wrap(text, capacity);
 	for (const std::string& line : line_texts_) {
 		lines_.push_back(render(line));
 	}

@@ -56,7 +56,6 @@ class message_dialog
 	const rect& area() const { return area_; }
 
   private:
-	std::string text_;
 	rect area_;
 	int line_height_;
 	int text_line_;

@@ -14,8 +14,12 @@
 #include "core/thread.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/surface_palette.hpp"
+#include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+
+using effects_internal::read_int;
+using effects_internal::set;
 
 namespace
 {
@@ -34,13 +38,6 @@ cache_map& background_cache()
 {
 	static cache_map* cache = new cache_map;
 	return *cache;
-}
-
-// atoi of a present, non-empty attribute; otherwise the default.
-int read_int(const zml::node& n, const char* key, int def)
-{
-	const std::string& s = n.attr(key).str();
-	return s.empty() ? def : std::atoi(s.c_str());
 }
 
 // The whole text as one decimal integer; any other text gives the default.
@@ -92,16 +89,6 @@ std::string float_text(float f)
 	std::ostringstream s;
 	s << static_cast<double>(f);
 	return s.str();
-}
-
-void set(zml::node& n, const char* key, const std::string& v)
-{
-	n.set_attr(key, zml::value(v));
-}
-
-void set(zml::node& n, const char* key, int v)
-{
-	set(n, key, std::to_string(v));
 }
 
 bool refused_id(const std::string& id)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/thread.hpp"
+#include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "objects/entity.hpp"
 #include "zml/zml_node.hpp"
@@ -152,19 +153,6 @@ struct circle_tables {
 	float cosines[light_samples];
 	float sines[light_samples];
 };
-
-// Main thread only, like all drawing.
-std::vector<GLfloat>& light_vertices()
-{
-	static std::vector<GLfloat>* v = new std::vector<GLfloat>;
-	return *v;
-}
-
-std::vector<GLubyte>& light_colors()
-{
-	static std::vector<GLubyte>* v = new std::vector<GLubyte>;
-	return *v;
-}
 } // namespace
 
 void circle_light::draw(const rect& screen_area, const unsigned char color[4]) const
@@ -174,8 +162,8 @@ void circle_light::draw(const rect& screen_area, const unsigned char color[4]) c
 	const float px = static_cast<float>(position_.x), py = static_cast<float>(position_.y);
 	const float r = static_cast<float>(radius_);
 	const float r2 = static_cast<float>(radius_ + fade_length);
-	std::vector<GLfloat>& v = light_vertices();
-	std::vector<GLubyte>& c = light_colors();
+	std::vector<GLfloat>& v = graphics::global_vertex_array();
+	std::vector<GLubyte>& c = graphics::global_vertex_color_array();
 
 	v.clear();
 	v.push_back(px);
@@ -186,8 +174,7 @@ void circle_light::draw(const rect& screen_area, const unsigned char color[4]) c
 		v.push_back(py + r * tables->sines[k]);
 	}
 	glColor4f(color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f);
-	glDisable(GL_TEXTURE_2D);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const effects_internal::untextured_scope untextured;
 	glVertexPointer(2, GL_FLOAT, 0, v.data());
 	glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(v.size() / 2));
 
@@ -208,8 +195,4 @@ void circle_light::draw(const rect& screen_area, const unsigned char color[4]) c
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(v.size() / 2));
 
 	glDisableClientState(GL_COLOR_ARRAY);
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glEnable(GL_TEXTURE_2D);
-	glShadeModel(GL_SMOOTH);
-	glColor4f(1, 1, 1, 1);
 }

@@ -13,14 +13,10 @@
 #include "zml/zml_node.hpp"
 
 using effects_internal::read_int;
+using effects_internal::set;
 
 namespace
 {
-
-void set(zml::node& n, const char* key, const std::string& v)
-{
-	n.set_attr(key, zml::value(v));
-}
 
 int clamp_to_int(std::int64_t v)
 {

@@ -47,4 +47,11 @@ class particle_system_factory : public boost::enable_shared_from_this<particle_s
 	virtual ~particle_system_factory() {}
 	// A new system for the object, referenced once by the result.
 	virtual particle_system_ptr create(const entity& e) const = 0;
+
+  protected:
+	// This factory as a pointer to its own kind, for a new system to keep.
+	template <typename Factory> boost::shared_ptr<const Factory> self() const
+	{
+		return boost::static_pointer_cast<const Factory>(shared_from_this());
+	}
 };

@@ -12,6 +12,7 @@
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "graphics/graphics_prefs.hpp"
+#include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "objects/entity.hpp"
 #include "zml/zml_node.hpp"
@@ -84,8 +85,7 @@ point_particle_system_factory::point_particle_system_factory(const zml::const_no
 particle_system_ptr point_particle_system_factory::create(const entity& e) const
 {
 	(void)e;
-	return particle_system_ptr(new point_particle_system(
-	    boost::static_pointer_cast<const point_particle_system_factory>(shared_from_this())));
+	return particle_system_ptr(new point_particle_system(self<point_particle_system_factory>()));
 }
 
 point_particle_system::point_particle_system(
@@ -150,30 +150,14 @@ void point_particle_system::process(const entity& e)
 	}
 }
 
-namespace
-{
-// Shared by every point system; valid during one draw.
-std::vector<GLshort>& point_vertices()
-{
-	static std::vector<GLshort>* v = new std::vector<GLshort>;
-	return *v;
-}
-
-std::vector<GLubyte>& point_colors()
-{
-	static std::vector<GLubyte>* v = new std::vector<GLubyte>;
-	return *v;
-}
-} // namespace
-
 void point_particle_system::draw(const rect& area, const entity& e) const
 {
 	(void)area, (void)e;
 	if (particles_.empty()) {
 		return;
 	}
-	std::vector<GLshort>& vertices = point_vertices();
-	std::vector<GLubyte>& colors = point_colors();
+	std::vector<GLshort>& vertices = effects_internal::short_vertex_array();
+	std::vector<GLubyte>& colors = graphics::global_vertex_color_array();
 	vertices.resize(particles_.size() * 2);
 	colors.resize(particles_.size() * 4);
 	const bool use_list = info_.colors.size() >= 2;
@@ -192,8 +176,7 @@ void point_particle_system::draw(const rect& area, const entity& e) const
 		}
 	}
 	glColor4f(1, 1, 1, 1);
-	glDisable(GL_TEXTURE_2D);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const effects_internal::untextured_scope untextured;
 	glEnableClientState(GL_COLOR_ARRAY);
 	if (info_.dot_rounded) {
 		glEnable(GL_POINT_SMOOTH);
@@ -203,12 +186,9 @@ void point_particle_system::draw(const rect& area, const entity& e) const
 	glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
 	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particles_.size()));
 	glDisableClientState(GL_COLOR_ARRAY);
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glEnable(GL_TEXTURE_2D);
 	if (info_.dot_rounded) {
 		glDisable(GL_POINT_SMOOTH);
 	}
-	glColor4f(1, 1, 1, 1);
 }
 
 variant point_particle_system::get_value(const std::string& key) const

@@ -137,9 +137,7 @@ simple_particle_system_factory::simple_particle_system_factory(const zml::const_
 
 particle_system_ptr simple_particle_system_factory::create(const entity& e) const
 {
-	const boost::shared_ptr<const simple_particle_system_factory> self =
-	    boost::static_pointer_cast<const simple_particle_system_factory>(shared_from_this());
-	return particle_system_ptr(new simple_particle_system(self, e));
+	return particle_system_ptr(new simple_particle_system(self<simple_particle_system_factory>(), e));
 }
 
 simple_particle_system::simple_particle_system(

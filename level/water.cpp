@@ -186,8 +186,7 @@ void water::draw_area(const area& a) const
 	glBlendFunc(GL_ONE, GL_ONE);
 	const int m = std::max({a.color_[0], a.color_[1], a.color_[2]});
 	const int tint[3] = {(m - a.color_[0]) / 8, (m - a.color_[1]) / 8, (m - a.color_[2]) / 8};
-	glDisable(GL_TEXTURE_2D);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const effects_internal::untextured_scope untextured;
 	const float k = 1.0f / 255.0f;
 	glColor4f(tint[0] * k, tint[1] * k, tint[2] * k, a.color_[3] * k);
 	const GLfloat body[] = {left,         top,       left + width, top,          left,         top + 100,
@@ -217,9 +216,6 @@ void water::draw_area(const area& a) const
 		glDrawArrays(GL_LINE_STRIP, 0, 4);
 	}
 	glDisableClientState(GL_COLOR_ARRAY);
-	glColor4f(1, 1, 1, 1);
-	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-	glEnable(GL_TEXTURE_2D);
 }
 
 bool water::is_underwater(const rect& r, rect* water_bounds, variant* water_object) const

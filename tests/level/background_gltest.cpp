@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "tests/level/support/level_gl_support.hpp"
 #include "tests/level/support/level_test_support.hpp"
@@ -308,17 +309,10 @@ TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw)
 int tall_window_check()
 {
 	const int w = 320, h = 700;
-	if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
+	const std::string failure = graphics_test::open_sized_window(w, h);
+	if (!failure.empty()) {
+		std::cerr << failure << "\n";
 		return 2;
-	}
-	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-	graphics::prefs::set_window_size(w, h);
-	graphics::prefs::set_view_size(w, h);
-	if (!graphics::set_video_mode(w, h)) {
-		return 3;
 	}
 	graphics::prepare_raster();
 	glClearColor(1, 1, 1, 1);
@@ -326,11 +320,7 @@ int tall_window_check()
 	const background bg(make_node("background", {{"top", "102030"}, {"bottom", "403020"}, {"height", "50"}}),
 	                    -1);
 	bg.draw(0, 0, rect(0, 0, w, h), {}, 0, 0);
-	const auto pixel = [h](int x, int y) {
-		GLubyte p[4] = {0, 0, 0, 0};
-		glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-		return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-	};
+	const auto pixel = [h](int x, int y) { return read_pixel(x, y, h); };
 	const bool ok =
 	    pixel(5, 10) == sky && pixel(5, 49) == sky && pixel(5, 50) == ground && pixel(300, 690) == ground;
 	return ok ? 0 : 1;

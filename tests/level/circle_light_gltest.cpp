@@ -8,14 +8,16 @@
 
 using graphics_test::read_pixel;
 
-TEST(circle_light_draw, disc_and_soft_ring)
+namespace
 {
-	const std::string& failure = graphics_test::open_window();
-	ASSERT_TRUE(failure.empty()) << failure;
+class circle_light_draw : public graphics_test::gl_test
+{
+};
+} // namespace
+
+TEST_F(circle_light_draw, disc_and_soft_ring)
+{
 	objects_test::texture_manager_is_external();
-	graphics::prepare_raster();
-	glClearColor(0, 0, 0, 1);
-	glClear(GL_COLOR_BUFFER_BIT);
 
 	// The owner's frame is 20 by 10 at scale 2: the light sits at (100, 50).
 	objects_test::test_object_ptr owner(new objects_test::test_object(

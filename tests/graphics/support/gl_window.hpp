@@ -19,30 +19,40 @@ namespace graphics_test {
 const int window_w = 320;
 const int window_h = 240;
 
-// Opens the window once (SDL video, 8 bits per channel so that read-back colours
-// are exact, the engine's drawing state) and starts the texture and font
-// managers. An empty text means success; otherwise the reason it failed.
+// Opens a w by h window (SDL video, 8 bits per channel so that read-back colours
+// are exact). An empty text means success; otherwise the reason it failed.
+inline std::string open_sized_window(int w, int h)
+{
+	if (!std::getenv("DISPLAY")) {
+		return std::string("no DISPLAY: these tests need an X server (run them through tests/with-xvfb.sh)");
+	}
+	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+		return std::string("SDL_Init failed: ") + SDL_GetError();
+	}
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	graphics::prefs::set_window_size(w, h);
+	graphics::prefs::set_view_size(w, h);
+	if (!graphics::set_video_mode(w, h)) {
+		return std::string("could not set video mode: ") + SDL_GetError();
+	}
+	if (!glGetString(GL_RENDERER)) {
+		return std::string("no OpenGL context");
+	}
+	return std::string();
+}
+
+// Opens the test window once (the engine's drawing state) and starts the
+// texture and font managers. An empty text means success; otherwise the reason
+// it failed.
 inline const std::string& open_window()
 {
 	static std::string failure = [] {
-		if (!std::getenv("DISPLAY")) {
-			return std::string("no DISPLAY: these tests need an X server (run them through tests/with-xvfb.sh)");
-		}
-		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-			return std::string("SDL_Init failed: ") + SDL_GetError();
-		}
-		SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-		graphics::prefs::set_window_size(window_w, window_h);
-		graphics::prefs::set_view_size(window_w, window_h);
-		if (!graphics::set_video_mode(window_w, window_h)) {
-			return std::string("could not set video mode: ") + SDL_GetError();
-		}
-		const GLubyte* renderer = glGetString(GL_RENDERER);
-		if (!renderer) {
-			return std::string("no OpenGL context");
+		const std::string opened = open_sized_window(window_w, window_h);
+		if (!opened.empty()) {
+			return opened;
 		}
 		static graphics::texture::manager textures;
 		static font::manager fonts;
@@ -68,11 +78,12 @@ protected:
 	}
 };
 
-// The colour 0xRRGGBB of game pixel (x, y) of the frame being drawn (origin top left).
-inline std::uint32_t read_pixel(int x, int y)
+// The colour 0xRRGGBB of game pixel (x, y) of the frame being drawn (origin top
+// left) in a window height rows tall.
+inline std::uint32_t read_pixel(int x, int y, int height = window_h)
 {
 	GLubyte p[4] = {0, 0, 0, 0};
-	glReadPixels(x, window_h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+	glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
 	return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
 }
 

@@ -1,0 +1,74 @@
+// The drifting particles of the weather and water systems: reading the shared settings, scattering with
+// rand(), moving and wrapping.
+#include "level/drifting_particle_system.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "graphics/color_utils.hpp"
+#include "level/effects_internal.hpp"
+#include "zml/zml_node.hpp"
+
+using effects_internal::read_int;
+
+drifting_particle_info::drifting_particle_info(const zml::node& n, int default_velocity_y)
+{
+	number_of_particles = read_int(n, "number_of_particles", 1500);
+	repeat_period = read_int(n, "repeat_period", 1000);
+	velocity_x = read_int(n, "velocity_x", 0);
+	velocity_y = read_int(n, "velocity_y", default_velocity_y);
+	velocity_rand = read_int(n, "velocity_rand", 3);
+	const graphics::color c(n.attr("color").str());
+	rgba[0] = static_cast<unsigned char>(c.r());
+	rgba[1] = static_cast<unsigned char>(c.g());
+	rgba[2] = static_cast<unsigned char>(c.b());
+	rgba[3] = static_cast<unsigned char>(c.a());
+}
+
+drifting_particle_system::drifting_particle_system(const drifting_particle_info& info) : drift_(info)
+{
+	base_velocity_ = std::sqrt(static_cast<float>(static_cast<long long>(info.velocity_x) * info.velocity_x +
+	                                              static_cast<long long>(info.velocity_y) * info.velocity_y));
+	set_direction(info.velocity_x, info.velocity_y);
+	if (!info.usable()) {
+		return;
+	}
+	particles_.reserve(static_cast<std::size_t>(info.number_of_particles));
+	for (int i = 0; i != info.number_of_particles; ++i) {
+		particle p;
+		p.x = static_cast<float>(std::rand() % info.repeat_period);
+		p.y = static_cast<float>(std::rand() % info.repeat_period);
+		p.speed = base_velocity_ +
+		          static_cast<float>(info.velocity_rand != 0 ? std::rand() % info.velocity_rand : 0);
+		particles_.push_back(p);
+	}
+}
+
+void drifting_particle_system::set_direction(int vx, int vy)
+{
+	// Without a base speed there is no direction: the particles stand still.
+	direction_x_ = base_velocity_ > 0 ? vx / base_velocity_ : 0.0f;
+	direction_y_ = base_velocity_ > 0 ? vy / base_velocity_ : 0.0f;
+}
+
+void drifting_particle_system::process(const entity& e)
+{
+	(void)e;
+	for (particle& p : particles_) {
+		p.x = static_cast<float>(effects_internal::trunc_to_int(p.x + p.speed * direction_x_) %
+		                         drift_.repeat_period);
+		p.y = static_cast<float>(effects_internal::trunc_to_int(p.y + p.speed * direction_y_) %
+		                         drift_.repeat_period);
+	}
+}
+
+variant drifting_particle_system::get_value(const std::string& key) const
+{
+	(void)key;
+	return variant();
+}
+
+long long drifting_particle_system::first_square(int edge, int period)
+{
+	return static_cast<long long>(edge) - edge % period - (edge < 0 ? period : 0);
+}

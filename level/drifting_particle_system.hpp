@@ -1,0 +1,59 @@
+// The base of the weather and water systems: particles scattered over one repeat square, drifting along one
+// direction and wrapping inside it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "level/particle_system.hpp"
+
+// The settings both kinds read; each kind adds how it draws a particle.
+struct drifting_particle_info {
+	// default_velocity_y: the kind's own fall (weather) or rise (water).
+	drifting_particle_info(const zml::node& n, int default_velocity_y);
+
+	int number_of_particles;
+	// Pixels; the side of the square the particles wrap in.
+	int repeat_period;
+	int velocity_x, velocity_y, velocity_rand;
+	unsigned char rgba[4];
+
+	// A period below 1 or a negative count leaves nothing to lay out: such a
+	// system holds no particles and draws nothing.
+	bool usable() const { return repeat_period >= 1 && number_of_particles >= 0; }
+};
+
+class drifting_particle_system : public particle_system
+{
+  public:
+	struct particle {
+		float x, y, speed;
+	};
+
+	// Every particle moves by its speed along the direction, wrapped to the square.
+	void process(const entity& e) override;
+	// No parameter reads back.
+	variant get_value(const std::string& key) const override;
+
+	const std::vector<particle>& particles() const { return particles_; }
+	float direction_x() const { return direction_x_; }
+	float direction_y() const { return direction_y_; }
+	float base_velocity() const { return base_velocity_; }
+
+  protected:
+	// Places the particles at random with rand(): x, y, then the speed, one
+	// particle after another.
+	explicit drifting_particle_system(const drifting_particle_info& info);
+
+	// The direction of (vx, vy) scaled by the speed of the settings' velocity.
+	void set_direction(int vx, int vy);
+	// The left (top) edge of the first repeat square that reaches the edge.
+	static long long first_square(int edge, int period);
+
+	float direction_x_, direction_y_;
+	std::vector<particle> particles_;
+
+  private:
+	const drifting_particle_info& drift_;
+	float base_velocity_;
+};
