@@ -149,7 +149,11 @@ bool message_dialog::handle_key(int key)
 	if (!complete()) {
 		return true;
 	}
-	clear();
+	// Only the current dialog is owned by clear(); one built directly must not
+	// close whichever dialog happens to be on screen.
+	if (current() == this) {
+		clear();
+	}
 	return false;
 }
 

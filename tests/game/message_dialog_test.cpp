@@ -190,6 +190,20 @@ TEST_F(message_dialog_test, keys_while_revealing_do_nothing_then_any_key_closes)
 	EXPECT_EQ(next.key.keysym.sym, SDLK_b);
 }
 
+TEST_F(message_dialog_test, closing_a_dialog_of_ones_own_leaves_the_current_one)
+{
+	message_dialog::show_modal("On screen");
+	message_dialog* shown = message_dialog::current();
+	message_dialog own("Mine", rect(0, 0, 650, 60));
+	while (!own.complete()) {
+		own.process();
+	}
+	push_key(SDLK_RETURN);
+	own.process();
+	EXPECT_EQ(message_dialog::current(), shown);
+	message_dialog::clear();
+}
+
 TEST_F(message_dialog_test, up_and_down_move_the_selection_round_the_options)
 {
 	const std::vector<std::string> options = {"Yes", "No", "Maybe"};
