@@ -1,15 +1,11 @@
-// The slot table of custom object properties and its name index.
+// The table of custom object property slots.
 #include "objects/custom_object_callable.hpp"
 
 #include <map>
 
-#include "core/asserts.hpp"
+namespace {
 
-namespace
-{
-
-// In slot order; the position of a name is its slot number.
-const char* const slot_names[] = {
+const char* const names_table[] = {
     "consts", "type", "active", "time_in_animation", "time_in_animation_delta", "level", "animation",
     "available_animations", "hitpoints", "max_hitpoints", "mass", "label", "x", "y", "xy", "z", "relative_x",
     "relative_y", "parent", "pivot", "zorder", "zsub_order", "previous_y", "x1", "x2", "y1", "y2", "w", "h",
@@ -27,58 +23,51 @@ const char* const slot_names[] = {
     "ctrl_attack", "ctrl_jump", "ctrl_tongue",
 };
 
-static_assert(sizeof(slot_names) / sizeof(*slot_names) == custom_object_callable::NUM_CUSTOM_OBJECT_PROPERTIES,
+static_assert(sizeof(names_table) / sizeof(names_table[0]) == custom_object_callable::NUM_SLOTS,
               "one name per slot");
 
-// Built by the first construction and only read afterwards.
-struct shared_tables {
-	std::vector<std::string> names;
-	std::vector<game_logic::formula_callable_definition::entry> prototype;
-	std::map<std::string, int> slots;
-
-	shared_tables()
+// Built once (function-local statics), read only afterwards, so loader
+// threads may compile against the table too.
+struct shared_table {
+	shared_table()
 	{
-		for (const char* name : slot_names) {
+		for (const char* name : names_table) {
 			names.push_back(name);
 			prototype.push_back(game_logic::formula_callable_definition::entry(name));
 		}
-		for (std::size_t i = 0; i < prototype.size(); ++i) {
-			slots[prototype[i].id] = static_cast<int>(i);
+		for (std::size_t n = 0; n != prototype.size(); ++n) {
+			slots[prototype[n].id] = static_cast<int>(n);
 		}
 	}
+	std::vector<std::string> names;
+	std::vector<game_logic::formula_callable_definition::entry> prototype;
+	std::map<std::string, int> slots;
 };
 
-const shared_tables& tables()
+const shared_table& table()
 {
-	static const shared_tables t;
+	static const shared_table t;
 	return t;
 }
 
 } // namespace
 
-custom_object_callable::custom_object_callable() : entries_(tables().prototype) {}
+custom_object_callable::custom_object_callable() : entries_(table().prototype) {}
 
 int custom_object_callable::lookup_slot(const std::string& name)
 {
-	const std::map<std::string, int>& slots = tables().slots;
+	const auto& slots = table().slots;
 	const auto it = slots.find(name);
 	return it == slots.end() ? -1 : it->second;
 }
 
-const std::string& custom_object_callable::slot_name(int slot)
-{
-	ASSERT_INDEX_INTO_VECTOR(slot, tables().names);
-	return tables().names[slot];
-}
+const std::vector<std::string>& custom_object_callable::slot_names() { return table().names; }
 
-int custom_object_callable::get_slot(const std::string& name) const
-{
-	return lookup_slot(name);
-}
+int custom_object_callable::get_slot(const std::string& name) const { return lookup_slot(name); }
 
 const game_logic::formula_callable_definition::entry* custom_object_callable::get_entry(int slot) const
 {
-	if (slot < 0 || slot >= static_cast<int>(entries_.size())) {
+	if (slot < 0 || static_cast<std::size_t>(slot) >= entries_.size()) {
 		return nullptr;
 	}
 	return &entries_[slot];
@@ -86,13 +75,10 @@ const game_logic::formula_callable_definition::entry* custom_object_callable::ge
 
 game_logic::formula_callable_definition::entry* custom_object_callable::get_modifiable_entry(int slot)
 {
-	if (slot < 0 || slot >= static_cast<int>(entries_.size())) {
+	if (slot < 0 || static_cast<std::size_t>(slot) >= entries_.size()) {
 		return nullptr;
 	}
 	return &entries_[slot];
 }
 
-int custom_object_callable::num_slots() const
-{
-	return NUM_CUSTOM_OBJECT_PROPERTIES;
-}
+int custom_object_callable::num_slots() const { return NUM_SLOTS; }

@@ -25,7 +25,7 @@ TEST(custom_object_callable, slot_numbers_by_name)
 		const game_logic::formula_callable_definition::entry* e = def.get_entry(i);
 		ASSERT_NE(e, nullptr);
 		EXPECT_EQ(def.get_slot(e->id), i) << e->id;
-		EXPECT_EQ(custom_object_callable::slot_name(i), e->id);
+		EXPECT_EQ(custom_object_callable::slot_names()[i], e->id);
 		EXPECT_EQ(e->type_definition, nullptr);
 	}
 }
@@ -47,13 +47,13 @@ TEST(custom_object_callable, instances_own_their_entries)
 	const game_logic::formula_callable_definition_ptr vars_def =
 	    game_logic::create_formula_callable_definition(std::vector<std::string>{"a", "b"});
 	game_logic::formula_callable_definition::entry* e =
-	    first.get_modifiable_entry(custom_object_callable::CUSTOM_OBJECT_VARS);
+	    first.get_modifiable_entry(49);
 	ASSERT_NE(e, nullptr);
 	e->type_definition = vars_def.get();
 	e->type_definition_holder = vars_def;
 
 	const custom_object_callable later;
-	EXPECT_EQ(later.get_entry(custom_object_callable::CUSTOM_OBJECT_VARS)->type_definition, nullptr);
-	EXPECT_EQ(first.get_entry(custom_object_callable::CUSTOM_OBJECT_VARS)->type_definition, vars_def.get());
+	EXPECT_EQ(later.get_entry(49)->type_definition, nullptr);
+	EXPECT_EQ(first.get_entry(49)->type_definition, vars_def.get());
 	EXPECT_EQ(later.num_slots(), first.num_slots());
 }
