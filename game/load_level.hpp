@@ -1,8 +1,44 @@
-// Level loading services that start-up and shut-down hold: the loader manager and the markup cache.
+// Level loading: levels built ahead of time on loader threads, the cache of parsed level files, level
+// paths and the list of known levels.
 #pragma once
 
-// Lives on main's stack; its destructor joins every level loader thread still
-// running. No loader threads exist yet, so there is nothing to join.
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+#include "zml/zml_fwd.hpp"
+
+class level;
+typedef boost::intrusive_ptr<level> level_ptr;
+
+// How a level is made from its name, in the two stages loading needs. The
+// level model installs its own (construction reads the level's document
+// through load_level_zml); tests install fakes.
+struct level_builder {
+	// Builds the level without finishing it. May run on a loader thread and
+	// may throw; a level needing new texture names off the main thread throws
+	// graphics::texture::worker_thread_error.
+	boost::function<level*(const std::string& name)> construct;
+	// Completes a constructed level; always on the main thread.
+	boost::function<void(level& lvl)> finish;
+};
+
+// Replaces the builder; call before any level is loaded or preloaded.
+void set_level_builder(const level_builder& builder);
+const level_builder& get_level_builder();
+
+// Starts constructing the level on a loader thread, unless it is already
+// being (or has been) preloaded. An empty name is a programming error.
+void preload_level(const std::string& name);
+
+// The finished level, newly made: the preloaded one (its loader joined) or,
+// when there is none or its loader gave up, one built here. Main thread only.
+level_ptr load_level(const std::string& name);
+
+// Lives on main's stack; its destructor joins every level loader and every
+// markup loader still registered and throws away levels never asked for.
 class level_loader_manager
 {
 public:
@@ -12,5 +48,25 @@ public:
 	level_loader_manager& operator=(const level_loader_manager&) = delete;
 };
 
-// Empties the cache of parsed level files (it holds nothing yet).
+// The file a level name stands for: a name of one piece lies in the level
+// directory (the compiled one when compiled data was on at the first call of
+// the run), "package/file" in that package's "level" directory. Any other
+// form, and a "." or ".." piece, ends the program with "UNRECOGNIZED LEVEL
+// PATH FORMAT: " and the name.
+std::string level_zml_path(const std::string& name);
+
+// Starts parsing a level file on a markup loader thread unless the cache has
+// it already; never for the saved games "save.cfg" and "autosave.cfg".
+void preload_level_zml(const std::string& name);
+// The parsed document of a level, from the cache when it is there. The saved
+// games are read from their files every time, never cached, and their parse
+// errors reach the caller as zml::parse_error.
+zml::node_ptr load_level_zml(const std::string& name);
+// Parses the level's file into the cache. A level file that does not parse,
+// or cannot be read, ends the program.
+void parse_level_zml(const std::string& name);
+// Empties the cache of parsed level files.
 void clear_level_zml_cache();
+
+// The level files of the level directory and of every package, sorted.
+std::vector<std::string> get_known_levels();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "formula/formula.hpp"
 
 namespace
 {
@@ -21,7 +22,7 @@ level* level::current_ptr()
 	return current_level;
 }
 
-level::level() : cycle_(0), solid_chars_valid_(false) {}
+level::level() : cycle_(0), solid_chars_valid_(false), zoom_level_(1) {}
 
 level::~level()
 {
@@ -78,4 +79,21 @@ variant level::get_value(const std::string& key) const
 		return variant(cycle_);
 	}
 	return variant();
+}
+
+int level::camera_rotation() const
+{
+	return camera_rotation_ ? camera_rotation_->execute(*this).as_int() : 0;
+}
+
+void level::remove_speech_dialog()
+{
+	if (!speech_dialogs_.empty()) {
+		speech_dialogs_.pop_back();
+	}
+}
+
+boost::shared_ptr<speech_dialog> level::current_speech_dialog() const
+{
+	return speech_dialogs_.empty() ? boost::shared_ptr<speech_dialog>() : speech_dialogs_.back();
 }

@@ -2,13 +2,19 @@
 // level's objects, and its two solidity grids with their queries. The level's own code fills in the rest.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
+
 #include "core/geometry.hpp"
 #include "formula/formula_callable.hpp"
+#include "formula/formula_fwd.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_solid_map.hpp"
+
+class speech_dialog;
 
 class level : public game_logic::formula_callable
 {
@@ -84,6 +90,37 @@ class level : public game_logic::formula_callable
 
 	variant get_value(const std::string& key) const override;
 
+	// What the camera follows and how: the player, the level keys
+	// "auto_move_camera" (pixels per frame), "zoom", "focus", "lock_screen" and
+	// "camera_rotation", and the speech dialogs on screen.
+	const entity_ptr& player() const { return player_; }
+	void add_player(const entity_ptr& e) { player_ = e; }
+	const point& auto_move_camera() const { return auto_move_camera_; }
+	void set_auto_move_camera(const point& p) { auto_move_camera_ = p; }
+	// Kept as set; the camera uses it within 1 to 10.
+	int zoom_level() const { return zoom_level_; }
+	void set_zoom_level(int zoom) { zoom_level_ = zoom; }
+	const std::vector<entity_ptr>& focus_override() const { return focus_override_; }
+	void set_focus_override(const std::vector<entity_ptr>& objects) { focus_override_ = objects; }
+	// Null while the screen is not locked.
+	const point* lock_screen() const { return lock_screen_.get(); }
+	void set_lock_screen(const point* p) { lock_screen_.reset(p ? new point(*p) : nullptr); }
+	// The "camera_rotation" formula's value on the level, truncated to an
+	// integer (thousandths of a degree); 0 without the formula.
+	int camera_rotation() const;
+	void set_camera_rotation(const game_logic::const_formula_ptr& f) { camera_rotation_ = f; }
+	// The stack of speech dialogs, the newest on top (empty when none).
+	void add_speech_dialog(const boost::shared_ptr<speech_dialog>& d) { speech_dialogs_.push_back(d); }
+	void remove_speech_dialog();
+	boost::shared_ptr<speech_dialog> current_speech_dialog() const;
+
+	// Drawing for a view whose top-left corner is (x, y): the background
+	// (rotation in thousandths of a degree), what lies inside the view, and
+	// the status (GUI, speech dialog) in screen coordinates.
+	void draw_background(int x, int y, int rotation) const;
+	void draw(int x, int y, int w, int h) const;
+	void draw_status() const;
+
   private:
 	std::string id_;
 	int cycle_;
@@ -94,4 +131,11 @@ class level : public game_logic::formula_callable
 	std::vector<entity_ptr> active_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
 	mutable bool solid_chars_valid_;
+	entity_ptr player_;
+	point auto_move_camera_;
+	int zoom_level_;
+	std::vector<entity_ptr> focus_override_;
+	std::unique_ptr<point> lock_screen_;
+	game_logic::const_formula_ptr camera_rotation_;
+	std::vector<boost::shared_ptr<speech_dialog>> speech_dialogs_;
 };

@@ -1,0 +1,243 @@
+// The cache of parsed level files with its markup loader threads, level paths and the known levels.
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/preprocessor.hpp"
+#include "core/string_utils.hpp"
+#include "core/thread.hpp"
+#include "game/package.hpp"
+#include "game/preferences.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace {
+
+// One mutex guards the documents and the loader threads alike. It may be
+// taken while the level registry's mutex is held, never the other way round,
+// and no thread is joined while it is held: the loaders need it to store
+// their documents.
+struct level_zml_cache {
+	threading::mutex mutex;
+	std::map<std::string, zml::node_ptr> documents;
+	std::map<std::string, std::unique_ptr<threading::thread>> loaders;
+
+	void set(const std::string& name, const zml::node_ptr& doc)
+	{
+		threading::lock l(mutex);
+		documents[name] = doc;
+	}
+};
+
+level_zml_cache& cache()
+{
+	static level_zml_cache c;
+	return c;
+}
+
+std::atomic<int> parses(0);
+
+// Chosen by the first resolution of the run and kept: only the main thread
+// resolves before any loader thread exists, so later readers see it set.
+std::string& level_directory()
+{
+	static std::string dir;
+	return dir;
+}
+
+threading::mutex& level_directory_mutex()
+{
+	static threading::mutex m;
+	return m;
+}
+
+bool is_saved_game(const std::string& name) { return name == "save.cfg" || name == "autosave.cfg"; }
+
+zml::node_ptr parse_saved_game(const std::string& path)
+{
+	if (!file_exists(path)) {
+		throw zml::parse_error("could not read the saved game " + path);
+	}
+	return zml::parse_zml(preprocess(read_file(path)), true);
+}
+
+class zml_loader
+{
+public:
+	explicit zml_loader(const std::string& name) : name_(name) {}
+	void operator()() const { parse_level_zml(name_); }
+
+private:
+	std::string name_;
+};
+
+// The document under the name, null when there is none.
+zml::node_ptr cached_document(const std::string& name)
+{
+	threading::lock l(cache().mutex);
+	const auto it = cache().documents.find(name);
+	return it == cache().documents.end() ? zml::node_ptr() : it->second;
+}
+
+} // namespace
+
+std::string level_zml_path(const std::string& name)
+{
+	{
+		threading::lock l(level_directory_mutex());
+		if (level_directory().empty()) {
+			level_directory() = preferences::load_compiled() ? "data/compiled/level/" : preferences::level_path();
+		}
+	}
+	const std::vector<std::string> pieces = split(name, '/', DROP_EMPTY_PIECES | STRIP_PIECES);
+	// "." and ".." would lead out of the level folders.
+	const bool escapes = std::any_of(pieces.begin(), pieces.end(),
+	                                 [](const std::string& piece) { return piece == "." || piece == ".."; });
+	DATA_ASSERT_LOG(!escapes && (pieces.size() == 1 || pieces.size() == 2),
+	                "UNRECOGNIZED LEVEL PATH FORMAT: " << name);
+	if (pieces.size() == 1) {
+		threading::lock l(level_directory_mutex());
+		return level_directory() + name;
+	}
+	return std::string(preferences::user_data_path()) + "/packages/" + pieces[0] + "/level/" + pieces[1];
+}
+
+void parse_level_zml(const std::string& name)
+{
+	const std::string path = level_zml_path(name);
+	++parses;
+	try {
+		if (!file_exists(path)) {
+			throw std::runtime_error("cannot read the file");
+		}
+		const zml::node_ptr doc = zml::parse_zml(preprocess(read_file(path)), true);
+		cache().set(name, doc);
+	} catch (const zml::parse_error& e) {
+		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
+	} catch (...) {
+		std::cerr << "FAILED TO LOAD " << path << "\n";
+		DATA_ASSERT_LOG(false, "FAILED TO LOAD");
+	}
+}
+
+void preload_level_zml(const std::string& name)
+{
+	if (is_saved_game(name)) {
+		return;
+	}
+	{
+		threading::lock l(cache().mutex);
+		if (cache().documents.count(name)) {
+			return;
+		}
+	}
+	// The entry marks the level as being parsed.
+	cache().set(name, zml::node_ptr());
+	std::unique_ptr<threading::thread> loader(new threading::thread(zml_loader(name)));
+	{
+		threading::lock l(cache().mutex);
+		// A loader left from before the cache was cleared comes out, to be
+		// joined once the lock is released.
+		loader.swap(cache().loaders[name]);
+	}
+}
+
+zml::node_ptr load_level_zml(const std::string& name)
+{
+	if (name == "save.cfg") {
+		return parse_saved_game(preferences::save_file_path());
+	}
+	if (name == "autosave.cfg") {
+		return parse_saved_game(preferences::auto_save_file_path());
+	}
+	bool present = false;
+	std::unique_ptr<threading::thread> loader;
+	{
+		threading::lock l(cache().mutex);
+		present = cache().documents.count(name) != 0;
+		const auto it = cache().loaders.find(name);
+		if (present && it != cache().loaders.end()) {
+			loader = std::move(it->second);
+			cache().loaders.erase(it);
+		}
+	}
+	// Joined outside the lock: the loader stores its document under it.
+	loader.reset();
+	zml::node_ptr doc = cached_document(name);
+	// Not preloaded, or its entry is still empty: another caller is waiting
+	// for the same loader, or the cache was cleared meanwhile. Either way the
+	// document is parsed here rather than handed out as nothing.
+	if (!doc) {
+		parse_level_zml(name);
+		doc = cached_document(name);
+	}
+	return doc;
+}
+
+void clear_level_zml_cache()
+{
+	std::map<std::string, zml::node_ptr> old;
+	{
+		threading::lock l(cache().mutex);
+		old.swap(cache().documents);
+	}
+}
+
+std::vector<std::string> get_known_levels()
+{
+	std::vector<std::string> files;
+	get_files_in_dir(preferences::level_path(), &files, nullptr, true);
+	files.erase(std::remove_if(files.begin(), files.end(),
+	                           [](const std::string& f) { return !f.empty() && f[0] == '.'; }),
+	            files.end());
+	for (const std::string& pkg : package::list_packages()) {
+		const std::vector<std::string> levels = package::list_package_levels(pkg);
+		files.insert(files.end(), levels.begin(), levels.end());
+	}
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+namespace load_level_internal {
+
+bool has_zml_entry(const std::string& name)
+{
+	threading::lock l(cache().mutex);
+	return cache().documents.count(name) != 0;
+}
+
+bool has_zml_loader(const std::string& name)
+{
+	threading::lock l(cache().mutex);
+	return cache().loaders.count(name) != 0;
+}
+
+void set_empty_zml_entry(const std::string& name) { cache().set(name, zml::node_ptr()); }
+
+int num_zml_parses() { return parses; }
+
+// At shut-down, so that no loader can store into the cache after it is gone.
+void join_level_zml_loaders()
+{
+	std::map<std::string, std::unique_ptr<threading::thread>> loaders;
+	{
+		threading::lock l(cache().mutex);
+		loaders.swap(cache().loaders);
+	}
+	loaders.clear();
+}
+
+void reset_level_directory()
+{
+	threading::lock l(level_directory_mutex());
+	level_directory().clear();
+}
+
+} // namespace load_level_internal

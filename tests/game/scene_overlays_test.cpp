@@ -1,0 +1,185 @@
+// Tests of the scene overlays that need no display: title alphas, flashes, debug messages and rectangles,
+// the banner's timing and the statistics lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/achievements.hpp"
+#include "game/controls.hpp"
+#include "game/controls_internal.hpp"
+#include "game/preferences.hpp"
+#include "game/scene_overlays.hpp"
+#include "graphics/font.hpp"
+#include "graphics/texture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace {
+
+class scene_overlays_test : public ::testing::Test
+{
+protected:
+	void SetUp() override { scene_overlays::reset(); }
+	void TearDown() override
+	{
+		scene_overlays::reset();
+		preferences::reset_to_defaults();
+	}
+};
+
+TEST_F(scene_overlays_test, title_alphas_by_frames_left)
+{
+	struct alpha_case {
+		int frames_left;
+		int shadow, text; // in 255ths
+	};
+	const alpha_case cases[] = {{149, 128, 255}, {11, 128, 255}, {10, 128, 255}, {9, 115, 229},
+	                            {7, 89, 178},    {4, 51, 102},   {1, 12, 25},    {0, 0, 0}};
+	for (const alpha_case& c : cases) {
+		const scene_overlays::title_alpha a = scene_overlays::title_alphas(c.frames_left);
+		EXPECT_FLOAT_EQ(a.shadow, c.shadow / 255.0f) << c.frames_left;
+		EXPECT_FLOAT_EQ(a.text, c.text / 255.0f) << c.frames_left;
+	}
+}
+
+TEST_F(scene_overlays_test, a_title_counts_down_the_frames_drawn)
+{
+	set_scene_title("Forest", 5);
+	EXPECT_EQ(scene_overlays::title_text(), "Forest");
+	std::vector<int> seen;
+	int n = -1;
+	while (scene_overlays::take_title_frame(&n)) {
+		seen.push_back(n);
+		ASSERT_LT(seen.size(), 10u);
+	}
+	EXPECT_EQ(seen, (std::vector<int>{4, 3, 2, 1, 0}));
+	EXPECT_EQ(scene_overlays::title_frames_left(), 0);
+
+	set_scene_title("", 3);
+	EXPECT_EQ(scene_overlays::title_text(), "");
+	EXPECT_EQ(scene_overlays::title_frames_left(), 3);
+	// 150 frames: full strength for all but the last 10.
+	set_scene_title("Again");
+	int full = 0;
+	while (scene_overlays::take_title_frame(&n)) {
+		full += scene_overlays::title_alphas(n).text == 1.0f;
+	}
+	EXPECT_EQ(full, 140);
+}
+
+TEST_F(scene_overlays_test, a_flash_fades_over_its_frames_and_leaves)
+{
+	add_screen_flash(graphics::color_transform(255, 255, 255, 250), graphics::color_transform(0, 0, 0, -25), 10);
+	std::vector<int> alphas;
+	for (int frame = 0; frame != 12; ++frame) {
+		for (const graphics::color& c : scene_overlays::step_screen_flashes()) {
+			alphas.push_back(c.a());
+		}
+	}
+	EXPECT_EQ(alphas, (std::vector<int>{250, 225, 200, 175, 150, 125, 100, 75, 50, 25}));
+	EXPECT_TRUE(scene_overlays::screen_flashes().empty());
+}
+
+TEST_F(scene_overlays_test, flashes_of_alpha_0_count_down_unseen_and_later_ones_keep_their_turn)
+{
+	add_screen_flash(graphics::color_transform(300, 0, 0, 0), graphics::color_transform(0, 0, 0, 100), 3);
+	add_screen_flash(graphics::color_transform(0, 9, 0, 255), graphics::color_transform(0, 0, 0, 0), 1);
+	add_screen_flash(graphics::color_transform(0, 0, 7, 40), graphics::color_transform(0, 0, 0, 0), 2);
+	struct drawn {
+		int r, g, b, a;
+	};
+	const std::vector<std::vector<drawn>> frames = {
+	    {{0, 9, 0, 255}, {0, 0, 7, 40}},
+	    {{255, 0, 0, 100}, {0, 0, 7, 40}},
+	    {{255, 0, 0, 200}},
+	    {},
+	};
+	for (std::size_t f = 0; f != frames.size(); ++f) {
+		const std::vector<graphics::color> got = scene_overlays::step_screen_flashes();
+		GTEST_ASSERT_EQ(got.size(), frames[f].size()) << "frame " << f;
+		for (std::size_t i = 0; i != got.size(); ++i) {
+			EXPECT_EQ(got[i].r(), frames[f][i].r) << f;
+			EXPECT_EQ(got[i].g(), frames[f][i].g) << f;
+			EXPECT_EQ(got[i].b(), frames[f][i].b) << f;
+			EXPECT_EQ(got[i].a(), frames[f][i].a) << f;
+		}
+	}
+}
+
+TEST_F(scene_overlays_test, long_debug_messages_are_cut)
+{
+	const std::string hundred(100, 'a');
+	EXPECT_EQ(scene_overlays::debug_message_text(hundred), hundred);
+	const std::string long_text = std::string(90, 'b') + std::string(11, 'c');
+	EXPECT_EQ(scene_overlays::debug_message_text(long_text), std::string(90, 'b') + "...");
+	EXPECT_EQ(scene_overlays::debug_message_text(""), "");
+}
+
+TEST_F(scene_overlays_test, debug_messages_only_in_debug_mode_and_at_most_eight)
+{
+	graphics::texture::manager textures;
+	font::manager fonts;
+	add_debug_message("not shown");
+	EXPECT_EQ(scene_overlays::num_debug_messages(), 0);
+	ASSERT_TRUE(preferences::parse_arg("--debug"));
+	for (int i = 0; i != 9; ++i) {
+		add_debug_message("message " + std::to_string(i));
+		EXPECT_EQ(scene_overlays::num_debug_messages(), std::min(i + 1, 8));
+	}
+	scene_overlays::reset();
+}
+
+TEST_F(scene_overlays_test, debug_rects_wait_for_the_next_drawn_frame)
+{
+	add_debug_rect(rect(1, 2, 3, 4));
+	add_debug_rect(rect(5, 6, 7, 8));
+	add_debug_rect(rect(9, 9, 1, 1));
+	EXPECT_EQ(scene_overlays::take_debug_rects(), (std::vector<rect>{rect(1, 2, 3, 4), rect(5, 6, 7, 8), rect(9, 9, 1, 1)}));
+	EXPECT_TRUE(scene_overlays::take_debug_rects().empty());
+}
+
+TEST_F(scene_overlays_test, a_second_achievement_replaces_the_first_and_restarts)
+{
+	const boost::shared_ptr<achievement> first(new achievement(zml::parse_zml("[achievement]\nid=\"a\"\nname=\"A\"\n[/achievement]\n")));
+	const boost::shared_ptr<achievement> second(new achievement(zml::parse_zml("[achievement]\nid=\"b\"\nname=\"B\"\n[/achievement]\n")));
+	EXPECT_FALSE(achievement_displayed());
+	set_displayed_achievement(first);
+	int n = 0;
+	for (int i = 0; i != 100; ++i) {
+		EXPECT_EQ(scene_overlays::take_achievement_frame(&n), first);
+	}
+	EXPECT_EQ(n, 150);
+	set_displayed_achievement(second);
+	EXPECT_EQ(scene_overlays::take_achievement_frame(&n), second);
+	EXPECT_EQ(n, 249);
+	while (scene_overlays::take_achievement_frame(&n)) {
+	}
+	EXPECT_EQ(n, 0);
+	EXPECT_FALSE(achievement_displayed());
+}
+
+TEST_F(scene_overlays_test, statistics_lines)
+{
+	performance_data p;
+	p.frames = 48;
+	p.cycles = 50;
+	p.idle_ms = 709;
+	p.draw_ms = 151;
+	p.process_ms = 99;
+	p.flip_ms = 41;
+	p.events = 12;
+	EXPECT_EQ(scene_overlays::statistics_line(p, 7), "48/50fps; 15% draw; 4% flip; 9% process; 70% idle; 7 objects; 12 events");
+
+	controls::internal::reset_state();
+	controls::new_level(0, 2, 0);
+	controls::read_local_controls();
+	controls::internal::get_state().packets_received = 5;
+	controls::internal::get_state().packets_accepted = 3;
+	controls::internal::get_state().peer_confirmed[1] = 4;
+	EXPECT_EQ(scene_overlays::packet_statistics_line(), "5 packets received; 2 errors; 1 behind; 4 remote cycles 0 packet");
+	controls::internal::reset_state();
+}
+
+} // namespace
