@@ -1,5 +1,33 @@
-// Shared fixtures of the tile tests.
+// Shared fixtures of the level tests. The object tests' fixtures are built in as well (each test program
+// links its own copy), then the seed search and the tile fixtures.
+#include "tests/objects/support/objects_test_support.cpp"
+
 #include "tests/level/support/level_test_support.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+
+unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
+{
+	for (unsigned seed = 1; seed < 50000000u; ++seed) {
+		std::srand(seed);
+		bool ok = true;
+		for (const auto& d : draws) {
+			if (std::rand() % d.first != d.second) {
+				ok = false;
+				break;
+			}
+		}
+		if (ok) {
+			return seed;
+		}
+	}
+	ADD_FAILURE() << "no seed gives these draws";
+	return 1;
+}
+
 
 #include "graphics/png_writer.hpp"
 #include "graphics/pixel_layout.hpp"

@@ -1,4 +1,5 @@
-// Shared fixtures of the tile tests: a texture manager, images written in code, markup from text.
+// Shared fixtures of the level tests: a texture manager, images written in code, markup from text, the
+// object-test fixtures (a concrete test object), and seeds that make the C library's rand() give chosen values.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <utility>
+
 #include "level/level_object.hpp"
 #include "level/tile_map.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
+#include "tests/objects/support/objects_test_support.hpp"
 #include "zml/zml_fwd.hpp"
 
 namespace level_test {
@@ -47,5 +51,9 @@ tile_map make_layer(const std::string& attributes);
 
 // The placed tiles as "x,y,zorder,id,face" lines, sorted, for comparing builds.
 std::vector<std::string> describe(const std::vector<level_tile>& tiles);
+
+// A seed whose first rand() draws, each taken modulo its modulus, give these
+// values; a test failure when none is found.
+unsigned seed_for(const std::vector<std::pair<int, int>>& draws);
 
 } // namespace level_test
