@@ -1,6 +1,7 @@
 # Entry points for a fresh machine: `make play` and `make test`.
 # Both install what is missing first (Debian packages, one idempotent script).
 SANITIZE ?= 0
+TSAN ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
@@ -8,6 +9,10 @@ CMAKE_FLAGS += -DQUILLBY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
+else ifeq ($(TSAN),1)
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DQUILLBY_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export TSAN_OPTIONS = halt_on_error=1
 else
 BUILD ?= build
 endif
@@ -32,4 +37,4 @@ play: build
 	@cd sample && ../$(BUILD)/quillby $(ARGS)
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-tsan
