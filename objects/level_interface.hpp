@@ -99,6 +99,11 @@ class level : public game_logic::formula_callable
 	// Hundredths slowing objects down each cycle, in air and in water.
 	int air_resistance() const { return air_resistance_; }
 	int water_resistance() const { return water_resistance_; }
+	void set_resistances(int air, int water)
+	{
+		air_resistance_ = air;
+		water_resistance_ = water;
+	}
 	// This level has no water and no currents.
 	bool is_underwater(const rect& r) const
 	{
