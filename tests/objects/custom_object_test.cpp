@@ -461,3 +461,50 @@ TEST_F(custom_object_test, fatal_writes)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(blur_info, a_trail_that_never_fades_is_capped)
+{
+	const struct {
+		double alpha, fade;
+		int granularity;
+		std::size_t after_one, after_many;
+	} cases[] = {
+	    {0.5, 0.0, 1, 1, blur_info::max_frames},
+	    {0.0, -0.5, 3, 3, blur_info::max_frames},
+	    // 0.01 per cycle from 0.01: drawn once, gone the next cycle.
+	    {0.0, 0.01, 1, 1, 1},
+	    {0.5, 0.1, 0, 0, 0},
+	};
+	for (const auto& c : cases) {
+		blur_info b(c.alpha, c.fade, c.granularity);
+		b.next_frame(0, 0, 5, 0, nullptr, boost::shared_ptr<const void>(), 0, true, false, 0);
+		EXPECT_EQ(b.frames().size(), c.after_one) << c.fade;
+		for (int i = 0; i < 1000; ++i) {
+			b.next_frame(0, 0, 5, 0, nullptr, boost::shared_ptr<const void>(), 0, true, false, 0);
+		}
+		EXPECT_EQ(b.frames().size(), c.after_many) << c.fade;
+		EXPECT_EQ(b.destroyed(), c.granularity == 0);
+	}
+}
+
+TEST_F(custom_object_test, set_blur_keeps_or_drops_the_trail)
+{
+	const object_ptr o(new custom_object("box", 0, 0, true));
+	blur_info first(0.5, 0.1, 2);
+	first.next_frame(0, 0, 4, 0, nullptr, boost::shared_ptr<const void>(), 0, true, false, 0);
+	o->set_blur(&first);
+	ASSERT_TRUE(o->blur());
+	EXPECT_EQ(o->blur()->frames().size(), 2u);
+	const blur_info second(0.9, 0.2, 0);
+	o->set_blur(&second);
+	EXPECT_EQ(o->blur()->frames().size(), 2u);
+	EXPECT_EQ(o->blur()->granularity(), 0);
+	EXPECT_EQ(o->blur()->start_alpha(), 0.9);
+	o->set_blur(nullptr);
+	EXPECT_FALSE(o->blur());
+}
+
+} // namespace
