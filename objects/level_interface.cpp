@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "game/preferences.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -29,7 +30,7 @@ level::level() : cycle_(0), air_resistance_(20), water_resistance_(100), solid_c
 
 level::level(const std::string& name) : level()
 {
-	node_ = zml::parse_zml_from_file("data/level/" + name);
+	node_ = zml::parse_zml_from_file(preferences::level_path() + name);
 	id_ = node_->has_attr("id") ? node_->attr("id").str() : name;
 	if (node_->has_attr("dimensions")) {
 		boundaries_ = rect(node_->attr("dimensions").str());

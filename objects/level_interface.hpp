@@ -21,7 +21,7 @@ class level : public game_logic::formula_callable
 
 	// An empty level: no solidity, no objects, cycle 0.
 	level();
-	// The level file "data/level/" + name: its id, "dimensions" and its
+	// The level file of that name in the level directory ("data/level/"): its id, "dimensions" and its
 	// "character" children, which become objects when loading finishes.
 	explicit level(const std::string& name);
 	// Builds the objects of the file's "character" children, on the main thread.
