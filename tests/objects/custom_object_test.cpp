@@ -2,6 +2,8 @@
 // trip through it, copies, property reads and writes by name and by slot, and their fatal texts.
 #include "objects/custom_object.hpp"
 
+#include "core/unit_test.hpp"
+
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
@@ -505,6 +507,25 @@ TEST_F(custom_object_test, set_blur_keeps_or_drops_the_trail)
 	EXPECT_EQ(o->blur()->start_alpha(), 0.9);
 	o->set_blur(nullptr);
 	EXPECT_FALSE(o->blur());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(custom_object_benchmarks, an_event_argument_needs_a_colon)
+{
+	const auto& registry = test::command_line_benchmark_registry();
+	const auto found = registry.find("custom_object_handle_event");
+	GTEST_ASSERT_TRUE(found != registry.end());
+	for (const char* name : {"custom_object_spike", "custom_object_get_attr easy_lookup",
+	                         "custom_object_get_attr hard_lookup", "custom_object_handle_event ant_non_exist"}) {
+		EXPECT_EQ(test::benchmark_registry().count(name), 1u) << name;
+	}
+	EXPECT_EQ(registry.count("custom_object_formula"), 1u);
+	EXPECT_DEATH(found->second(1, "ant_black"),
+	             "ASSERTION FAILED: custom_object_event_handle argument must have a colon seperator: ant_black");
 }
 
 } // namespace
