@@ -347,6 +347,8 @@ class level : public game_logic::formula_callable
 	void start_rebuild_tiles_in_background(const std::vector<int>& layers);
 	void finish_background_tile_rebuilds();
 	void complete_rebuild_tiles_in_background();
+	// Whether a background rebuild runs or requests are being collected.
+	static bool background_rebuild_in_progress();
 	void record_zorders();
 	std::string package_name() const;
 
