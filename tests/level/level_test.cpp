@@ -495,7 +495,8 @@ TEST_F(level_fixture, solidity_from_tiles_and_rectangles)
 
 TEST_F(level_fixture, tile_edits_write_cells_column_by_column)
 {
-	level_file("e.cfg", "");
+	// The empty layer names the codes, so that their tile file is loaded.
+	level_file("e.cfg", "", layer(""));
 	const level_ptr lvl = finished("e.cfg");
 	EXPECT_TRUE(lvl->add_tile_rect_vector(0, 64, 32, 0, 0, {"x", "p", "x"}));
 	std::vector<std::string> codes;
