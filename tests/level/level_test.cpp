@@ -84,6 +84,10 @@ class level_fixture : public ::testing::Test
 	}
 	void TearDown() override
 	{
+		// The current level is released here, while the tables its objects
+		// use still exist, not at exit.
+		level idle;
+		idle.set_as_current_level();
 		clear_level_zml_cache();
 		custom_object_type::clear_cache();
 	}
