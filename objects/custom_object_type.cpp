@@ -390,7 +390,11 @@ const_custom_object_type_ptr custom_object_type::get_variation(const std::vector
 	// The base's own constants, so that unchanged constants let the varied
 	// type share the base's functions and handlers.
 	const game_logic::constants_loader scope_consts(node_->get_child("consts"));
-	entry.reset(new custom_object_type(copy, this));
+	const custom_object_type_ptr varied(new custom_object_type(copy, this));
+	// A sub-type's node holds only its bare id: the varied type keeps the
+	// base's, so that objects saved with it find their type again.
+	varied->id_ = id_;
+	entry = varied;
 	return entry;
 }
 
