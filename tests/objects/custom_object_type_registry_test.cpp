@@ -200,6 +200,8 @@ struct merge_case {
 	std::vector<std::pair<const char*, const char*>> expect;     // attribute, text
 };
 
+void PrintTo(const merge_case& c, std::ostream* os) { *os << c.name; }
+
 class prototype_merging : public object_type_registry, public ::testing::WithParamInterface<merge_case>
 {
 };
