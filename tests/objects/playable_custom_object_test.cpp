@@ -7,6 +7,9 @@
 #include "core/decimal.hpp"
 #include "formula/formula.hpp"
 #include "game/controls.hpp"
+#include "game/preferences.hpp"
+
+#include <SDL.h>
 #include "objects/custom_object_commands.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/level_interface.hpp"
@@ -208,6 +211,33 @@ TEST_F(playable_custom_object_test, player_settings_read_back_as_ints)
 	// Keys of its own reading table that it does not write go on to the object.
 	p->set_value("player", variant(7));
 	EXPECT_EQ(p->get_value("player"), variant(1));
+}
+
+TEST_F(playable_custom_object_test, keyboard_and_mouse_are_read_as_they_are_now)
+{
+	const player_ptr p = make();
+	// SDL keeps one array of key states; the test holds two keys in it.
+	Uint8* keys = SDL_GetKeyState(nullptr);
+	keys[SDLK_a] = 1;
+	keys[SDLK_LSHIFT] = 1;
+	const SDLMod old_mod = SDL_GetModState();
+	SDL_SetModState(KMOD_LSHIFT);
+	const variant held = p->get_value("ctrl_keys");
+	const variant mod = p->get_value("ctrl_mod_key");
+	keys[SDLK_a] = 0;
+	keys[SDLK_LSHIFT] = 0;
+	SDL_SetModState(old_mod);
+	GTEST_ASSERT_EQ(held.num_elements(), 2u);
+	EXPECT_EQ(held[0], variant("a"));
+	EXPECT_EQ(held[1], variant(304));
+	EXPECT_EQ(mod, variant(static_cast<int>(KMOD_LSHIFT)));
+
+	// One mouse: its position and the buttons held (none here).
+	const variant mice = p->get_value("ctrl_mice");
+	GTEST_ASSERT_EQ(mice.num_elements(), 1u);
+	EXPECT_EQ(mice[0].num_elements(), 2u);
+	EXPECT_TRUE(mice[0][0].is_int());
+	EXPECT_EQ(p->get_value("control_scheme"), variant(preferences::control_scheme()));
 }
 
 TEST_F(playable_custom_object_test, control_locks_hold_one_mask_per_object)
