@@ -116,9 +116,14 @@ const std::vector<entity_ptr>& level::get_solid_chars() const
 	return solid_chars_;
 }
 
-bool level::has_character(const entity_ptr& e) const
+bool level::has_character(const entity* e) const
 {
-	return std::find(chars_.begin(), chars_.end(), e) != chars_.end();
+	for (const entity_ptr& c : chars_) {
+		if (c.get() == e) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool level::current_has_character(const entity_ptr& e)

@@ -86,7 +86,9 @@ class level : public game_logic::formula_callable
 	// The objects processed this cycle, as chosen at the start of it.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
-	bool has_character(const entity_ptr& e) const;
+	bool has_character(const entity_ptr& e) const { return has_character(e.get()); }
+	// By address, so an object may ask about itself without taking a reference.
+	bool has_character(const entity* e) const;
 	static bool current_has_character(const entity_ptr& e);
 
 	// Players: add_character sends player objects here; the first added is

@@ -375,4 +375,50 @@ TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
 	EXPECT_EQ(o->base_type()->id(), "plain");
 }
 
+// Changes the object's animation back to the one the failure names.
+class restore_animation_command : public custom_object_command_callable
+{
+  public:
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back("restore " + ob.get_value("previous_animation").as_string());
+		ob.set_frame(ob.get_value("previous_animation").as_string());
+	}
+};
+
+TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal)
+{
+	const std::string animations = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nsolid_area=\"0,0,7,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n"
+	                               "[animation]\nid=\"wide\"\nrect=\"0,0,15,7\"\nsolid_area=\"0,0,15,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n";
+	object("shifter", "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
+	                  "on_enter_anim=\"rec_enter\"\n" + animations, false);
+	object("stubborn", "adjust_feet_on_animation_change=no\n" + animations, false);
+	lvl_.add_solid_rect(20, 0, 60, 40, 0, 0, 0);
+
+	const object_ptr o = make("shifter", 0, 0);
+	o->set_value("restore", variant(new restore_animation_command));
+	o->set_value("rec_enter", variant(new record_command("enter")));
+	// Out of the level nothing is checked.
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "wide");
+	o->set_frame("normal");
+	log_lines().clear();
+
+	lvl_.add_character(o);
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "normal");
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"restore normal", "enter", "enter"}));
+
+	const object_ptr s = make("stubborn", 0, 0);
+	lvl_.add_character(s);
+	EXPECT_DEATH(s->set_frame("wide"), "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	                                   "from frame normal to wide and doesn't handle it properly");
+	// A dead object is not held to it.
+	s->die_silently();
+	s->set_frame("wide");
+	EXPECT_EQ(s->frame_name(), "wide");
+}
+
 } // namespace
