@@ -11,6 +11,8 @@
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
 #include "support/object_type_fixture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -419,6 +421,36 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 	s->die_silently();
 	s->set_frame("wide");
 	EXPECT_EQ(s->frame_name(), "wide");
+}
+
+TEST_F(custom_object_cycle, variations_vary_the_base_type)
+{
+	object("morph", handlers() + "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
+	                "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
+	                "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
+	                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
+	// Read before the variations: the plain type's; after them: the varied type's.
+	EXPECT_EQ(o->zorder(), 1);
+	EXPECT_EQ(o->parallax_scale_millis_x(), 500);
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(o->get_type()->zorder(), 9);
+	EXPECT_EQ(o->base_type()->zorder(), 1);
+	EXPECT_EQ(o->write_to_zml()->attr("variations").str(), "tough");
+	const object_ptr again(new custom_object(o->write_to_zml()));
+	EXPECT_EQ(again->mass(), 99);
+
+	o = make("morph", 0, 0);
+	o->set_value("rec_reset", variant(new record_command("reset")));
+	o->set_value("rec_set", variant(new record_command("set")));
+	o->set_value("variations", variant("tough"));
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"reset", "set"}));
+	std::vector<variant> none;
+	o->set_value("variations", variant(&none));
+	EXPECT_EQ(o->get_type(), o->base_type());
+	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
 }
 
 } // namespace
