@@ -237,7 +237,8 @@ class level : public game_logic::formula_callable
 	// The objects of the last object pass, in draw order.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
-	bool has_character(const entity_ptr& e) const;
+	bool has_character(const entity_ptr& e) const { return has_character(e.get()); }
+	bool has_character(const entity* e) const;
 	const std::vector<entity_ptr>& players() const { return players_; }
 	const entity_ptr& player() const { return player_; }
 	const entity_ptr& last_touched_player() const { return last_touched_player_; }

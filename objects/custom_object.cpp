@@ -500,7 +500,7 @@ void custom_object::set_frame(const std::string& name)
 	frame_->play_sound(this);
 
 	level* lvl = level::current_ptr();
-	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(entity_ptr(this))) {
+	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(this)) {
 		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
 		arg->add("previous_animation", variant(old_name));
 		DATA_ASSERT_LOG(animation_failure_depth <= 4,
