@@ -381,6 +381,27 @@ TEST_F(level_fixture, objects_get_ids_and_players_take_slot_0)
 	EXPECT_EQ(third->is_human()->player_slot(), 1);
 }
 
+TEST_F(level_fixture, players_of_the_level_file_take_slots_in_file_order)
+{
+	level_file("pl.cfg", "",
+	           character("thing", 10, 10) + character("thing", 20, 10) + character("hero", 30, 10) +
+	               character("thing", 40, 10) + character("hero", 50, 10));
+	const level_ptr lvl = finished("pl.cfg");
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 5u);
+	const int ids[] = {1, 2, -1, 4, -1};
+	for (int i = 0; i < 5; ++i) {
+		EXPECT_EQ(lvl->get_chars()[i]->get_id(), ids[i]) << i;
+	}
+	GTEST_ASSERT_EQ(lvl->players().size(), 2u);
+	EXPECT_EQ(lvl->player(), lvl->get_chars()[2]);
+	EXPECT_EQ(lvl->last_touched_player(), lvl->get_chars()[2]);
+	EXPECT_EQ(lvl->players()[0]->is_human()->player_slot(), 0);
+	EXPECT_EQ(lvl->players()[1], lvl->get_chars()[4]);
+	EXPECT_EQ(lvl->players()[1]->is_human()->player_slot(), 1);
+	lvl->set_multiplayer_slot(1);
+	EXPECT_EQ(lvl->player(), lvl->get_chars()[4]);
+}
+
 TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 {
 	level_file("cyc.cfg", "",
@@ -669,6 +690,8 @@ TEST_F(sample_levels, the_cottage_has_its_cellar)
 	EXPECT_FALSE(lvl->tiles().empty());
 	EXPECT_TRUE(lvl->solid(5, 15 * 32 + 5));
 	EXPECT_FALSE(lvl->solid(30 * 32 + 5, 15 * 32 + 5));
+	GTEST_ASSERT_TRUE(lvl->player());
+	EXPECT_TRUE(lvl->player()->is_human());
 	EXPECT_TRUE(lvl->add_sub_level("cottage-cellar", 640, 0, true));
 	EXPECT_TRUE(lvl->sub_levels().at("cottage-cellar").active);
 	EXPECT_TRUE(lvl->solid(640 + 5, 4 * 32 + 5));
