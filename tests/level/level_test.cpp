@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -623,14 +624,21 @@ TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
 	const std::string before = read_file("ro/autosave.cfg");
 	std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 	lvl->set_value("cycle", variant(1));
+	// Root writes into read-only folders; with no file descriptor to spare the
+	// write fails for root too, through the same path.
+	rlimit saved_limit;
+	getrlimit(RLIMIT_NOFILE, &saved_limit);
 	testing::internal::CaptureStderr();
+	if (geteuid() == 0) {
+		rlimit none = saved_limit;
+		none.rlim_cur = 3;
+		setrlimit(RLIMIT_NOFILE, &none);
+	}
 	const bool saved = save_game();
+	setrlimit(RLIMIT_NOFILE, &saved_limit);
 	const std::string err = testing::internal::GetCapturedStderr();
 	std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
 	preferences::parse_arg("--config-path=userdata");
-	if (geteuid() == 0) {
-		GTEST_SKIP() << "root writes into read-only folders";
-	}
 	EXPECT_FALSE(saved);
 	EXPECT_NE(err.find("ro/autosave.cfg"), std::string::npos);
 	EXPECT_EQ(read_file("ro/autosave.cfg"), before);
