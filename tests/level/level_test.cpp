@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/filesystem.hpp"
+#include "core/unit_test.hpp"
 #include "game/controls.hpp"
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
@@ -703,6 +704,58 @@ TEST_F(sample_levels, the_cottage_has_its_cellar)
 	EXPECT_TRUE(lvl->add_sub_level("cottage-cellar", 640, 0, true));
 	EXPECT_TRUE(lvl->sub_levels().at("cottage-cellar").active);
 	EXPECT_TRUE(lvl->solid(640 + 5, 4 * 32 + 5));
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<std::string> tile_places(const std::vector<level_tile>& tiles)
+{
+	std::vector<std::string> res;
+	for (const level_tile& t : tiles) {
+		res.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zorder));
+	}
+	std::sort(res.begin(), res.end());
+	return res;
+}
+
+TEST_F(sample_levels, a_compiled_level_loads_with_its_sources_placed_tiles)
+{
+	// As in the program, the flag is set before any tile file or sheet loads,
+	// so that the definitions keep compiled copies and the sheets their pixels.
+	level_test::forget_images();
+	preferences::set_compiling_tiles(true);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	test::utility_registry().at("compile_levels")(std::vector<std::string>());
+	preferences::set_compiling_tiles(false);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	clear_level_zml_cache();
+	std::map<std::string, std::vector<std::string>> source;
+	for (const char* name : {"to-the-cottage.cfg", "stairway-to-the-sky.cfg"}) {
+		const level_ptr lvl(new level(name));
+		source[name] = tile_places(lvl->tiles());
+		EXPECT_FALSE(source[name].empty()) << name;
+	}
+	EXPECT_TRUE(file_exists("data/compiled/level/to-the-cottage.cfg"));
+	const zml::node_ptr index = zml::parse_zml_from_file("data/compiled/level_index.cfg");
+	EXPECT_EQ(index->name(), "level_index");
+
+	preferences::set_load_compiled(true);
+	load_level_internal::reset_level_directory();
+	clear_level_zml_cache();
+	for (const auto& entry : source) {
+		const level_ptr lvl(new level(entry.first));
+		EXPECT_GT(lvl->num_compiled_tiles(), 0) << entry.first;
+		EXPECT_EQ(tile_places(lvl->tiles()), entry.second) << entry.first;
+		for (const level_tile& t : lvl->tiles()) {
+			EXPECT_TRUE(t.object);
+		}
+	}
+	preferences::set_load_compiled(false);
+	load_level_internal::reset_level_directory();
+	level_test::forget_images();
 }
 
 } // namespace
