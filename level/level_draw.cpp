@@ -208,8 +208,15 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h, graphics
 			break;
 		}
 	}
+	if (!any_below_top) {
+		return;
+	}
+	// A layer of plain-colour tiles only has no batch, yet its rectangles draw.
 	const auto cache = blit_cache_.find(zorder);
-	if (!any_below_top || cache == blit_cache_.end()) {
+	if (cache == blit_cache_.end()) {
+		glDisable(GL_BLEND);
+		draw_solid_color_rects(zorder, x, y, w, h);
+		glEnable(GL_BLEND);
 		return;
 	}
 	blit_info& info = cache->second;
