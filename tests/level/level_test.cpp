@@ -19,6 +19,7 @@
 #include "game/screen_position.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -74,6 +75,7 @@ class level_fixture : public ::testing::Test
 		preferences::set_load_compiled(false);
 		dir_.make_dir("data/level");
 		dir_.make_dir("data/objects");
+		dir_.make_dir("data/compiled/objects");
 		level_test::write_cell_sheet("sheet.png", 64, 64);
 		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
 		                              "pattern=\"x\"\n[/tile_pattern]\n"
@@ -94,11 +96,13 @@ class level_fixture : public ::testing::Test
 		custom_object_type::clear_cache();
 	}
 
+	// The object file of the type, also among the compiled objects.
 	void object(const std::string& id, const std::string& body)
 	{
-		dir_.write("data/objects/" + id + ".cfg", "[custom_object]\nid=\"" + id + "\"\n" + body +
-		                                              "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n"
-		                                              "[/custom_object]\n");
+		const std::string text = "[custom_object]\nid=\"" + id + "\"\n" + body +
+		                         "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n[/custom_object]\n";
+		dir_.write("data/objects/" + id + ".cfg", text);
+		dir_.write("data/compiled/objects/" + id + ".cfg", text);
 	}
 	// A level file of these attributes and children.
 	void level_file(const std::string& name, const std::string& attributes, const std::string& children = "")
@@ -644,6 +648,117 @@ TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
 	EXPECT_NE(err.find("ro/autosave.cfg"), std::string::npos);
 	EXPECT_EQ(read_file("ro/autosave.cfg"), before);
 	EXPECT_FALSE(file_exists("ro/autosave.cfg.stat"));
+}
+
+TEST_F(level_fixture, an_object_only_a_variable_holds_survives_writing_and_reading)
+{
+	level_file("held.cfg", "",
+	           character("thing", 1, 2, "_addr=\"0x7f0011223344\"\nattached_objects=\"0x1234,0x99\"\n") +
+	               "[serialized_objects]\n" + character("thing", 300, 40, "_addr=\"0x1234\"\nlabel=\"kept\"\n") +
+	               "[/serialized_objects]\n[vars]\nheld=\"deserialize('0x1234')\"\n[/vars]\n");
+	const level_ptr lvl = finished("held.cfg");
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+	// The attached object was found by its full address; the unknown one skipped.
+	GTEST_ASSERT_EQ(lvl->get_chars()[0]->attached_objects().size(), 1u);
+	const variant held = lvl->vars().at("held");
+	GTEST_ASSERT_TRUE(held.is_callable());
+	EXPECT_EQ(held.as_callable(), lvl->get_chars()[0]->attached_objects()[0].get());
+
+	const zml::node_ptr node = lvl->write();
+	const zml::const_node_ptr serialized = node->get_child("serialized_objects");
+	GTEST_ASSERT_TRUE(serialized);
+	EXPECT_EQ(serialized->children().size(), 1u);
+	EXPECT_EQ(node->children().back()->name(), "vars");
+	dir_.write("data/level/held2.cfg", zml::output(node));
+	const level_ptr again = finished("held2.cfg");
+	const variant held_again = again->vars().at("held");
+	GTEST_ASSERT_TRUE(held_again.is_callable());
+	EXPECT_EQ(held_again.as_callable()->query_value("x").as_int(), 300);
+}
+
+TEST_F(level_fixture, a_saved_game_of_another_version_is_rebased_on_its_level)
+{
+	preferences::set_load_compiled(true);
+	load_level_internal::reset_level_directory();
+	custom_object_type::clear_cache();
+	dir_.make_dir("data/compiled/level");
+	dir_.make_dir("saves");
+	ASSERT_TRUE(preferences::parse_arg("--config-path=saves"));
+	dir_.write("data/compiled/level/cur.cfg",
+	           "[level]\ntitle=\"Current\"\n" + character("hero", 10, 10) + character("thing", 50, 10) +
+	               "[serialized_objects]\n" + character("thing", 1, 1, "_addr=\"0x10\"\n") +
+	               "[/serialized_objects]\n[/level]\n");
+	const std::string saved_objects =
+	    "[serialized_objects]\n" + character("thing", 2, 2, "_addr=\"0x20\"\n") + "[/serialized_objects]\n";
+	dir_.write("saves/save.cfg", "[level]\nid=\"cur.cfg\"\nversion=\"0.1\"\ntitle=\"Old\"\n" +
+	                                 character("hero", 500, 20) + character("thing", 60, 10) + saved_objects +
+	                                 "[/level]\n");
+	{
+		const level_ptr lvl = finished("save.cfg");
+		EXPECT_EQ(lvl->title(), "Current");
+		GTEST_ASSERT_EQ(lvl->get_chars().size(), 2u);
+		EXPECT_EQ(lvl->get_chars()[0]->x(), 50);
+		GTEST_ASSERT_TRUE(lvl->player());
+		EXPECT_EQ(lvl->player()->x(), 500);
+	}
+	// The cached level document is not changed by the merge.
+	const zml::node_ptr doc = load_level_zml("cur.cfg");
+	EXPECT_EQ(doc->get_child("serialized_objects")->children().size(), 1u);
+
+	// A saved game naming a level that is gone keeps its own document.
+	dir_.write("saves/save.cfg", "[level]\nid=\"gone.cfg\"\nversion=\"0.1\"\ntitle=\"Old\"\n" +
+	                                 character("hero", 500, 20) + "[/level]\n");
+	{
+		const level_ptr lvl = finished("save.cfg");
+		EXPECT_EQ(lvl->title(), "Old");
+		EXPECT_TRUE(lvl->player());
+	}
+	preferences::parse_arg("--config-path=userdata");
+	preferences::set_load_compiled(false);
+	load_level_internal::reset_level_directory();
+	custom_object_type::clear_cache();
+}
+
+TEST_F(level_fixture, preloads_go_out_one_every_500_cycles)
+{
+	level_file("one.cfg", "");
+	level_file("two.cfg", "");
+	level_file("pre.cfg", "preloads=\"one.cfg, two.cfg\"");
+	const level_ptr lvl = finished("pre.cfg");
+	lvl->process();
+	EXPECT_TRUE(load_level_internal::has_loading_record("one.cfg"));
+	EXPECT_FALSE(load_level_internal::has_loading_record("two.cfg"));
+	lvl->set_cycle(500);
+	lvl->process();
+	EXPECT_TRUE(load_level_internal::has_loading_record("two.cfg"));
+	// The loaded levels are taken, so that no loader outlives the test.
+	load_level("one.cfg");
+	load_level("two.cfg");
+}
+
+TEST_F(level_fixture, the_draw_order_and_the_level_shift)
+{
+	const boost::shared_ptr<frame> f = objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,9,9"}});
+	const test_object_ptr low(new test_object(f, 100, 200));
+	const test_object_ptr high(new test_object(f, 100, 100));
+	// No current level with a local player: the lower object is drawn first.
+	level none;
+	none.set_as_current_level();
+	EXPECT_TRUE(zorder_compare(low, high));
+	EXPECT_FALSE(zorder_compare(high, low));
+	EXPECT_FALSE(zorder_compare(low, low));
+
+	level_file("shift.cfg", "dimensions=\"0,0,999,499\"", character("thing", 100, 200) + character("thing", 300, 50));
+	const level_ptr lvl = finished("shift.cfg");
+	last_draw_position().x = 0;
+	last_draw_position().focus_x = 0;
+	lvl->adjust_level_offset(-320, 0);
+	EXPECT_EQ(lvl->get_chars()[0]->x(), 100 - 320);
+	EXPECT_EQ(lvl->get_chars()[1]->x(), 300 - 320);
+	EXPECT_EQ(lvl->get_chars()[1]->y(), 50);
+	EXPECT_EQ(lvl->boundaries(), rect(-320, 0, 1000, 500));
+	EXPECT_EQ(last_draw_position().x, -32000);
+	EXPECT_EQ(last_draw_position().focus_x, -320);
 }
 
 // The sample levels, on a copy of the sample so that nothing is written into it.
