@@ -349,7 +349,13 @@ void level::draw(int x, int y, int w, int h) const
 	}
 	draw_solid(xw, yh, ww, hh);
 	if (background_) {
-		background_->draw_foreground(x, y, 0, cycle_, background_offset_);
+		// A background shared by id takes this level's offset; one of the
+		// level's own keeps its own.
+		if (background_->id().empty()) {
+			background_->draw_foreground(x, y, 0, cycle_);
+		} else {
+			background_->draw_foreground(x, y, 0, cycle_, background_offset_);
+		}
 	}
 	draw_darkness(x, y, w, h);
 }
@@ -457,7 +463,11 @@ void level::draw_background(int x, int y, int rotation) const
 			opaque_areas.push_back(i);
 		}
 	}
-	background_->draw(x, y, area, opaque_areas, rotation, cycle_, background_offset_);
+	if (background_->id().empty()) {
+		background_->draw(x, y, area, opaque_areas, rotation, cycle_);
+	} else {
+		background_->draw(x, y, area, opaque_areas, rotation, cycle_, background_offset_);
+	}
 }
 
 void level::draw_darkness(int, int, int, int) const
