@@ -80,8 +80,10 @@ class level_fixture : public ::testing::Test
 		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
 		                              "pattern=\"x\"\n[/tile_pattern]\n"
 		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
-		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n");
-		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"");
+		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n"
+		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"02\"\nopaque=\"yes\"\n"
+		                              "pattern=\"o\"\n[/tile_pattern]\n");
+		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
 		object("thing", "");
 		object("hero", "is_human=\"yes\"\n");
 		object("fleeting", "dies_on_inactive=\"yes\"\n");
@@ -116,7 +118,7 @@ class level_fixture : public ::testing::Test
 	}
 	static std::string layer(const std::string& tiles, int zorder = 0, const std::string& more = "")
 	{
-		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p\"\n" + more + "tiles=\"" +
+		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p,o\"\n" + more + "tiles=\"" +
 		       tiles + "\"\n[/tile_map]\n";
 	}
 	static level_ptr finished(const std::string& name)
@@ -759,6 +761,28 @@ TEST_F(level_fixture, the_draw_order_and_the_level_shift)
 	EXPECT_EQ(lvl->boundaries(), rect(-320, 0, 1000, 500));
 	EXPECT_EQ(last_draw_position().x, -32000);
 	EXPECT_EQ(last_draw_position().focus_x, -320);
+}
+
+TEST_F(level_fixture, an_opaque_tile_covers_the_tile_below_unless_its_layer_scrolls)
+{
+	const struct {
+		std::string speed;
+		bool covered;
+	} cases[] = {{"", true}, {"x_speed=\"50\"\n", false}};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("cover.cfg", "", layer(",,\n,,x", 2) + layer(",,\n,,o", 5, c.speed));
+		const level_ptr lvl = finished("cover.cfg");
+		GTEST_ASSERT_EQ(lvl->tiles().size(), 2u);
+		const level_tile& low = lvl->tiles()[0];
+		EXPECT_EQ(low.zorder, 2);
+		EXPECT_EQ(low.x, 64);
+		EXPECT_EQ(low.y, 32);
+		EXPECT_EQ(low.draw_flag, c.covered) << c.speed;
+		EXPECT_FALSE(lvl->tiles()[1].draw_flag);
+		// A zorder without a tile map is not given one.
+		EXPECT_EQ(lvl->tile_maps().size(), 2u);
+	}
 }
 
 // The sample levels, on a copy of the sample so that nothing is written into it.
