@@ -446,6 +446,26 @@ TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 	EXPECT_EQ(lvl->cycle(), 5);
 }
 
+TEST_F(level_fixture, objects_that_die_when_inactive_leave_the_level_off_screen)
+{
+	level_file("far.cfg", "dimensions=\"0,0,9999,599\"",
+	           character("fleeting", 9000, 100, "label=\"gone\"\n") + character("fleeting", 9000, 200) +
+	               character("fleeting", 10, 10, "label=\"near\"\n") + character("thing", 9000, 300));
+	const level_ptr lvl = finished("far.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->set_as_current_level();
+	last_draw_position().x = 0;
+	last_draw_position().y = 0;
+	const entity_ptr gone = lvl->get_entity_by_label("gone");
+	lvl->process();
+	EXPECT_FALSE(lvl->has_character(gone));
+	EXPECT_TRUE(gone->destroyed()) << "died silently";
+	EXPECT_FALSE(lvl->get_entity_by_label("gone"));
+	EXPECT_TRUE(lvl->get_entity_by_label("near"));
+	// The near one, the plain far one and the player stay.
+	EXPECT_EQ(lvl->get_chars().size(), 3u);
+}
+
 TEST_F(level_fixture, a_level_without_a_player_processes_no_object)
 {
 	level_file("lonely.cfg", "", character("thing", 0, 0));
