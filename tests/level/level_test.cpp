@@ -805,6 +805,24 @@ TEST_F(level_fixture, an_opaque_tile_covers_the_tile_below_unless_its_layer_scro
 	}
 }
 
+TEST_F(level_fixture, a_copy_shares_objects_and_definitions_but_not_solidity)
+{
+	level_file("orig.cfg", "", layer("x") + character("thing", 5, 5) + "[vars]\nn=\"1\"\n[/vars]\n");
+	const level_ptr orig = finished("orig.cfg");
+	const level_ptr copy(new level(*orig));
+	EXPECT_EQ(copy->refcount(), 1);
+	GTEST_ASSERT_EQ(copy->get_chars().size(), 1u);
+	EXPECT_EQ(copy->get_chars()[0], orig->get_chars()[0]);
+	GTEST_ASSERT_EQ(copy->tiles().size(), 1u);
+	EXPECT_EQ(copy->tiles()[0].object, orig->tiles()[0].object);
+	EXPECT_TRUE(orig->solid(5, 5));
+	EXPECT_FALSE(copy->solid(5, 5));
+	copy->set_value("n", variant(2));
+	EXPECT_EQ(orig->get_value("n").as_int(), 1);
+	copy->add_character(entity_ptr(new test_player(0, 0)));
+	EXPECT_EQ(orig->get_chars().size(), 1u);
+}
+
 // The sample levels, on a copy of the sample so that nothing is written into it.
 class sample_levels : public ::testing::Test
 {
