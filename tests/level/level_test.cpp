@@ -823,6 +823,26 @@ TEST_F(level_fixture, a_copy_shares_objects_and_definitions_but_not_solidity)
 	EXPECT_EQ(orig->get_chars().size(), 1u);
 }
 
+// The only test that asks for summaries: the index is read once per process.
+TEST_F(level_fixture, summaries_come_from_the_compiled_level_index)
+{
+	dir_.write("data/compiled/level_index.cfg",
+	           "[level_index]\n[level]\nlevel=\"a.cfg\"\ntitle=\"First\"\nmusic=\"one.ogg\"\n[/level]\n"
+	           "[level]\nlevel=\"b.cfg\"\ntitle=\"B\"\n[/level]\n"
+	           "[level]\nlevel=\"a.cfg\"\ntitle=\"Second\"\nmusic=\"two.ogg\"\n[/level]\n"
+	           "[other]\nlevel=\"c.cfg\"\n[/other]\n[/level_index]\n");
+	const struct {
+		const char* id;
+		const char* music;
+		const char* title;
+	} cases[] = {{"a.cfg", "two.ogg", "Second"}, {"b.cfg", "", "B"}, {"c.cfg", "", ""}, {"zz.cfg", "", ""}};
+	for (const auto& c : cases) {
+		const level::summary s = level::get_summary(c.id);
+		EXPECT_EQ(s.music, c.music) << c.id;
+		EXPECT_EQ(s.title, c.title) << c.id;
+	}
+}
+
 // The sample levels, on a copy of the sample so that nothing is written into it.
 class sample_levels : public ::testing::Test
 {
