@@ -843,6 +843,32 @@ TEST_F(level_fixture, summaries_come_from_the_compiled_level_index)
 	}
 }
 
+TEST_F(level_fixture, a_tile_facing_left_sets_its_mask_mirrored)
+{
+	const const_level_object_ptr diagonal(
+	    new level_object(level_test::parse("[tile]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"diagonal\"\n[/tile]\n")));
+	GTEST_ASSERT_FALSE(diagonal->all_solid());
+	GTEST_ASSERT_TRUE(diagonal->is_solid(0, 31) != diagonal->is_solid(31, 31) ||
+	                  diagonal->is_solid(0, 0) != diagonal->is_solid(31, 0));
+	for (const bool face_right : {true, false}) {
+		level lvl;
+		level_tile t;
+		t.object = diagonal;
+		t.x = 64;
+		t.y = -32;
+		t.face_right = face_right;
+		lvl.add_tile_solid(t);
+		int mismatches = 0;
+		for (int y = 0; y < 32; ++y) {
+			for (int x = 0; x < 32; ++x) {
+				const bool expected = diagonal->is_solid(face_right ? x : 31 - x, y);
+				mismatches += lvl.solid(64 + x, -32 + y) != expected ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(mismatches, 0) << (face_right ? "facing right" : "facing left");
+	}
+}
+
 // The sample levels, on a copy of the sample so that nothing is written into it.
 class sample_levels : public ::testing::Test
 {
