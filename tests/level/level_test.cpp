@@ -574,12 +574,15 @@ TEST_F(level_fixture, tile_edits_write_cells_column_by_column)
 	EXPECT_FALSE(lvl->solid(5, 40));
 	EXPECT_TRUE(lvl->standable(5, 32));
 	EXPECT_TRUE(lvl->solid(37, 5));
+	EXPECT_TRUE(lvl->solid(70, 5));
 
 	lvl->clear_tile_rect(0, 0, 40, 40);
 	lvl->rebuild_tiles_rect(rect(0, 0, 64, 64));
 	EXPECT_FALSE(lvl->solid(5, 5));
 	EXPECT_FALSE(lvl->solid(37, 5));
-	EXPECT_LT(lvl->tiles().size(), 6u);
+	// The third column lies outside the rebuilt rectangle and keeps its tiles.
+	EXPECT_TRUE(lvl->solid(70, 5));
+	EXPECT_EQ(lvl->tiles().size(), 2u);
 }
 
 TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_nothing)
