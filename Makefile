@@ -15,6 +15,13 @@ else ifeq ($(TSAN),1)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DQUILLBY_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS = halt_on_error=1
+else ifeq ($(SANITIZE),thread)
+# ThreadSanitizer: `make test SANITIZE=thread` runs only the tests that use
+# several threads at once (their names hold "threads").
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DQUILLBY_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1
+CTEST_FLAGS += -R threads
 else
 BUILD ?= build
 endif
@@ -37,7 +44,7 @@ program: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target quillby
 
 test: build
-	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure $(CTEST_FLAGS)
 
 # Every benchmark at full length (under ctest each one only shows that it runs),
 # one after another so that they do not slow each other down; BENCHMARKS=a,b

@@ -1,15 +1,25 @@
-// The current-level record and a level's list of objects.
+// The current-level record and the level's membership test.
 #include "objects/level_interface.hpp"
 
 #include <algorithm>
 
 #include "core/asserts.hpp"
-#include "formula/formula.hpp"
+#include "objects/frame.hpp"
 
 namespace
 {
-level* current_level = nullptr;
+// The level being played. A level held by level pointers is kept alive by a
+// counted reference while it is current; a level nobody counts (one a test
+// or tool keeps as a local object) is only pointed at, and forgets itself
+// when it is destroyed. The reference is never destroyed: a level still
+// current at exit is not torn down after the tables its objects use.
+level_ptr& current_level_ref()
+{
+	static level_ptr* ref = new level_ptr;
+	return *ref;
 }
+level* current_level = nullptr;
+} // namespace
 
 level& level::current()
 {
@@ -22,78 +32,35 @@ level* level::current_ptr()
 	return current_level;
 }
 
-level::level() : cycle_(0), solid_chars_valid_(false), zoom_level_(1) {}
-
-level::~level()
+void level::forget_if_current(level* lvl)
 {
-	if (current_level == this) {
+	if (current_level == lvl) {
 		current_level = nullptr;
 	}
 }
 
-void level::set_as_current_level()
+void level::make_current()
 {
-	current_level = this;
-}
-
-void level::add_character(const entity_ptr& e)
-{
-	chars_.push_back(e);
-	solid_chars_valid_ = false;
-}
-
-void level::remove_character(const entity_ptr& e)
-{
-	chars_.erase(std::remove(chars_.begin(), chars_.end(), e), chars_.end());
-	active_chars_.erase(std::remove(active_chars_.begin(), active_chars_.end(), e), active_chars_.end());
-	solid_chars_valid_ = false;
-}
-
-const std::vector<entity_ptr>& level::get_solid_chars() const
-{
-	if (!solid_chars_valid_) {
-		solid_chars_.clear();
-		for (const entity_ptr& e : chars_) {
-			if (e->solid() || e->platform()) {
-				solid_chars_.push_back(e);
-			}
-		}
-		solid_chars_valid_ = true;
+	// The previous current level is released last, when this one holds the record.
+	level_ptr held;
+	if (refcount() > 0) {
+		held.reset(this);
 	}
-	return solid_chars_;
+	current_level = this;
+	current_level_ref().swap(held);
 }
 
-bool level::has_character(const entity_ptr& e) const
+bool level::has_character(const entity* e) const
 {
-	return std::find(chars_.begin(), chars_.end(), e) != chars_.end();
+	for (const entity_ptr& c : chars_) {
+		if (c.get() == e) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool level::current_has_character(const entity_ptr& e)
 {
 	return current().has_character(e);
-}
-
-variant level::get_value(const std::string& key) const
-{
-	if (key == "cycle") {
-		return variant(cycle_);
-	}
-	return variant();
-}
-
-int level::camera_rotation() const
-{
-	return camera_rotation_ ? camera_rotation_->execute(*this).as_int() : 0;
-}
-
-void level::remove_speech_dialog()
-{
-	if (!speech_dialogs_.empty()) {
-		speech_dialogs_.pop_back();
-	}
-}
-
-boost::shared_ptr<speech_dialog> level::current_speech_dialog() const
-{
-	return speech_dialogs_.empty() ? boost::shared_ptr<speech_dialog>() : speech_dialogs_.back();
 }

@@ -31,6 +31,25 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
 quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+quillby_bench_test(custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
+  "custom_object_handle_event ant_non_exist")
+
+# quillby_bench_arg_test(<name> <argument>): a benchmark that takes a text
+# argument ("--benchmarks=name:argument"), run and reported under its name.
+function(quillby_bench_arg_test name arg)
+  if(NOT TARGET quillby_selftests)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "bench_${name}_${arg}" test_name)
+  add_test(NAME ${test_name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=${name}:${arg}"
+            "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()
+quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
+quillby_bench_arg_test(custom_object_handle_event "ant_black:die")
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.
@@ -149,3 +168,39 @@ quillby_program_test(game_not_built
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+# Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
+# ends the program with the loader's text).
+quillby_program_test(benchmark_object_types
+  "ARGS=${program_userdata} --no-tests --benchmarks=custom_object_type_load,custom_object_type_quillby_load"
+  "EXPECT=RUNNING BENCHMARK custom_object_type_load\\.\\.\\.\nBENCH custom_object_type_load: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration.*RUNNING BENCHMARK custom_object_type_quillby_load\\.\\.\\.\nBENCH custom_object_type_quillby_load: [0-9]+ iterations"
+  "NOT_EXPECT=ASSERTION")
+quillby_program_test(utility_object_definition
+  "ARGS=${program_userdata} --no-tests --utility=object_definition quillby_playable ant_black"
+  "EXPECT=OBJECT quillby_playable\n---\n[^@]*\n\\[hittable\\]\n[^@]*id=\"quillby_playable\"[^@]*prototype=\"walker,hittable\"[^@]*\\[/hittable\\]\n+---\nOBJECT ant_black\n---\n[^@]*on_end_walk_anim=\"\\[\\[\\], \\[\\]\\]\"[^@]*traction=\"800\"[^@]*\\[/hittable\\]\n+---\n$"
+  "NOT_EXPECT=ASSERTION")
+quillby_program_test(utility_object_definition_unknown
+  "ARGS=${program_userdata} --no-tests --utility=object_definition ant_black x" EXIT_CODE=1
+  "EXPECT=^OBJECT ant_black\n---\n.*\n---\n.*ASSERTION FAILED: Could not find file for object 'x'\n$")
+# The level benchmarks and utilities, each on its own copy of the sample (they rewrite level files and
+# write compiled data).
+foreach(bench IN ITEMS load_all_levels load_cottage level_solid)
+  quillby_program_test(benchmark_${bench}
+    "ARGS=${program_userdata} --no-tests --benchmarks=${bench}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-${bench}
+    "EXPECT=RUNNING BENCHMARK ${bench}\\.\\.\\.\nBENCH ${bench}: [0-9]+ iterations"
+    "NOT_EXPECT=ASSERTION")
+endforeach()
+quillby_program_test(benchmark_load_and_save_all_levels
+  "ARGS=${program_userdata} --no-tests --benchmarks=load_and_save_all_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-save
+  "EXPECT=RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations"
+  "NOT_EXPECT=ASSERTION|COULD NOT")
+quillby_program_test(utility_compile_levels
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile
+  "NOT_EXPECT=ASSERTION|COULD NOT"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-levels-compile/data/compiled/level_index.cfg)
+quillby_program_test(utility_correct_solidity
+  "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
+  "NOT_EXPECT=ASSERTION|COULD NOT")

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Draws the sprite sheets of the sample game's objects (ant, chain, crate) as PNG files.
+
+Run from anywhere: python3 sample/tools/make_object_images.py. Uses only the
+standard library. The key colour (111, 109, 81) marks transparent pixels, as
+in the other sheets.
+"""
+import os
+
+import png_file
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+IMAGES = os.path.join(HERE, "..", "images", "objects")
+
+KEY = (111, 109, 81, 255)
+ANT = (24, 20, 22, 255)
+ANT_SHINE = (88, 80, 92, 255)
+ANT_EYE = (230, 60, 40, 255)
+IRON = (96, 100, 110, 255)
+IRON_DARK = (52, 54, 62, 255)
+IRON_SHINE = (170, 176, 186, 255)
+WOOD = (168, 112, 56, 255)
+WOOD_DARK = (110, 70, 34, 255)
+WOOD_LIGHT = (206, 156, 92, 255)
+NAIL = (60, 60, 66, 255)
+
+
+def canvas(w, h):
+    return [[KEY for _ in range(w)] for _ in range(h)]
+
+
+def put(img, x, y, color):
+    if 0 <= y < len(img) and 0 <= x < len(img[0]):
+        img[y][x] = color
+
+
+def fill(img, x1, y1, x2, y2, color):
+    """Inclusive corners."""
+    for y in range(y1, y2 + 1):
+        for x in range(x1, x2 + 1):
+            put(img, x, y, color)
+
+
+def ellipse(img, cx, cy, rx, ry, color):
+    for y in range(int(cy - ry) - 1, int(cy + ry) + 2):
+        for x in range(int(cx - rx) - 1, int(cx + rx) + 2):
+            if ((x + 0.5 - cx) / rx) ** 2 + ((y + 0.5 - cy) / ry) ** 2 <= 1.0:
+                put(img, x, y, color)
+
+
+def draw_ant(img, ox, oy, step, pose):
+    """One 16x16 frame, facing right. pose: "walk", "stand" or "hurt"."""
+    lift = (0, -1, 0, 1)[step % 4] if pose == "walk" else 0
+    drop = 2 if pose == "hurt" else 0
+    # Abdomen, thorax and head.
+    ellipse(img, ox + 4, oy + 9 + drop, 3.5, 2.8, ANT)
+    ellipse(img, ox + 8.5, oy + 9 + drop, 1.8, 1.6, ANT)
+    ellipse(img, ox + 12, oy + 8 + drop, 2.5, 2.2, ANT)
+    put(img, ox + 3, oy + 8 + drop, ANT_SHINE)
+    put(img, ox + 13, oy + 7 + drop, ANT_EYE)
+    # Feelers.
+    put(img, ox + 13, oy + 5 + drop, ANT)
+    put(img, ox + 14, oy + 4 + drop, ANT)
+    # Three pairs of legs, alternating as it walks.
+    for k, base in enumerate((6, 8, 10)):
+        swing = lift if k % 2 == 0 else -lift
+        for dy in range(1, 4):
+            put(img, ox + base + (swing if dy == 3 else 0), oy + 10 + dy + (0 if pose != "hurt" else -1), ANT)
+
+
+def ant_sheet():
+    """4 columns by 2 rows of 16x16: walking, then standing and hurt."""
+    w, h = 64, 32
+    img = canvas(w, h)
+    for col in range(4):
+        draw_ant(img, col * 16, 0, col, "walk")
+    draw_ant(img, 0, 16, 0, "stand")
+    draw_ant(img, 16, 16, 0, "hurt")
+    return w, h, img
+
+
+def chain_sheet():
+    """The anchor plate (16x16) and two chain links (8x8) beside it."""
+    w, h = 32, 16
+    img = canvas(w, h)
+    fill(img, 1, 10, 14, 15, IRON_DARK)
+    fill(img, 2, 10, 13, 14, IRON)
+    fill(img, 2, 10, 13, 10, IRON_SHINE)
+    ellipse(img, 8, 7, 3, 4, IRON_DARK)
+    ellipse(img, 8, 7, 1.5, 2.5, KEY)
+    for ox in (16, 24):
+        ellipse(img, ox + 4, 4, 3.5, 3.5, IRON)
+        ellipse(img, ox + 4, 4, 1.8, 1.8, KEY)
+        put(img, ox + 2, 2, IRON_SHINE)
+    return w, h, img
+
+
+def crate_sheet():
+    """The crate (32x32), then its lid (32x8) below it."""
+    w, h = 32, 40
+    img = canvas(w, h)
+    fill(img, 0, 0, 31, 31, WOOD_DARK)
+    fill(img, 2, 2, 29, 29, WOOD)
+    for k in range(2, 30):
+        put(img, k, k, WOOD_DARK)
+        put(img, 31 - k, k, WOOD_DARK)
+    fill(img, 2, 2, 29, 3, WOOD_LIGHT)
+    for x, y in ((3, 3), (28, 3), (3, 28), (28, 28)):
+        put(img, x, y, NAIL)
+    fill(img, 0, 32, 31, 39, WOOD_DARK)
+    fill(img, 1, 33, 30, 38, WOOD_LIGHT)
+    put(img, 3, 35, NAIL)
+    put(img, 28, 35, NAIL)
+    return w, h, img
+
+
+def main():
+    for name, sheet in (("ant-black", ant_sheet), ("chain", chain_sheet), ("crate", crate_sheet)):
+        w, h, img = sheet()
+        png_file.write_png(os.path.join(IMAGES, name + ".png"), w, h, lambda x, y, img=img: img[y][x])
+
+
+if __name__ == "__main__":
+    main()

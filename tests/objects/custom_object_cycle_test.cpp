@@ -1,0 +1,456 @@
+// Tests of a custom object's cycle: the order of its events, physics, the position schedule, and the stepped
+// movement against a small level: landing, ceilings, getting stuck, slopes, walls and carrying platforms.
+#include "objects/custom_object.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formula/map_formula_callable.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/custom_object_commands.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/level_interface.hpp"
+#include "objects/object_events.hpp"
+#include "support/object_type_fixture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace
+{
+
+typedef boost::intrusive_ptr<custom_object> object_ptr;
+
+std::vector<std::string>& log_lines()
+{
+	static std::vector<std::string> v;
+	return v;
+}
+
+// Appends its label and, with a key, the event argument's value of it (a
+// dotted key reads on: "collide_with.label").
+class record_command : public custom_object_command_callable
+{
+  public:
+	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
+	void execute(level&, custom_object& ob) const override
+	{
+		if (key_.empty()) {
+			log_lines().push_back(label_);
+			return;
+		}
+		variant v = ob.get_value("arg");
+		std::string::size_type start = 0;
+		for (;;) {
+			const std::string::size_type dot = key_.find('.', start);
+			v = v.get_member(key_.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+			if (dot == std::string::npos) {
+				break;
+			}
+			start = dot + 1;
+		}
+		log_lines().push_back(label_ + " " + v.to_debug_string());
+	}
+
+  private:
+	std::string label_, key_;
+};
+
+const char* const recorded_events[] = {"load", "create", "done_create", "become_active", "process", "timer",
+                                       "end_anim", "collide_head", "collide_side", "stuck", "jumped_on"};
+
+std::string handlers()
+{
+	std::string text;
+	for (const char* e : recorded_events) {
+		text += std::string("on_") + e + "=\"rec_" + e + "\"\n";
+	}
+	return text + "on_collide_feet=\"rec_collide_feet\"\non_change_solid_dimensions_fail=\"rec_dims\"\n";
+}
+
+class custom_object_cycle : public objects_test::object_type_fixture
+{
+  protected:
+	void SetUp() override
+	{
+		object_type_fixture::SetUp();
+		log_lines().clear();
+		const std::string animation = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n";
+		object("plain", handlers() + "timer_frequency=2\n" + animation, false);
+		object("floaty", handlers() + "friction=1000\n" + animation, false);
+		// A 16 by 16 body on legs that narrow to a point.
+		object("walker", handlers() + "solid_area=\"0,0,7,7\"\n" + animation, false);
+		object("rider", handlers() + "solid_area=\"0,0,7,7\"\nfriction=1000\n" + animation, false);
+		object("brick", handlers() + "solid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n" + animation, false);
+		object("raft", handlers() + "solid_area=\"0,0,15,3\"\nsolid_shape=\"rect\"\nhas_feet=no\nbody_harmful=no\n"
+		                            "surface_friction=1000\n[animation]\nid=\"normal\"\nrect=\"0,0,15,3\"\n"
+		                            "duration=\"1000\"\n[/animation]\n",
+		       false);
+		lvl_.set_as_current_level();
+		lvl_.set_boundaries(rect(-1000, -1000, 3000, 3000));
+	}
+
+	object_ptr make(const std::string& type, int x, int y)
+	{
+		object_ptr o(new custom_object(type, x, y, true));
+		for (const char* e : recorded_events) {
+			o->set_value(std::string("rec_") + e, variant(new record_command(e)));
+		}
+		o->set_value("rec_collide_feet", variant(new record_command("collide_feet", "collide_with")));
+		o->set_value("rec_dims", variant(new record_command("dims", "collide_with.label")));
+		return o;
+	}
+
+	level lvl_;
+};
+
+TEST_F(custom_object_cycle, events_of_the_first_cycles_in_order)
+{
+	const object_ptr o = make("plain", 0, 0);
+	lvl_.set_cycle(6);
+	o->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"become_active", "load", "create", "done_create", "process"}));
+	log_lines().clear();
+	lvl_.set_cycle(7);
+	o->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"process", "timer"}));
+
+	// A new object at level cycle 3 is not told it became active.
+	log_lines().clear();
+	const object_ptr early = make("plain", 0, 0);
+	lvl_.set_cycle(3);
+	early->process(lvl_);
+	EXPECT_EQ(log_lines().front(), "load");
+
+	// A copy has been loaded and created already.
+	log_lines().clear();
+	const entity_ptr copy = o->backup();
+	lvl_.set_cycle(8);
+	copy->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"become_active", "process"}));
+}
+
+TEST_F(custom_object_cycle, friction_and_gravity)
+{
+	lvl_.set_resistances(10, 100);
+	const struct {
+		const char* type;
+		int vx, vy, accel_y;
+		int expected_vx, expected_vy;
+	} cases[] = {
+	    {"floaty", 0, 400, 0, 0, 398},   {"floaty", 0, -400, 0, 0, -396}, {"floaty", 400, 0, 0, 396, 0},
+	    {"floaty", -400, 0, 0, -396, 0}, {"plain", 0, 0, 100, 0, 100},    {"plain", 0, 50, -30, 0, 20},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make(c.type, 0, 0);
+		o->set_value("velocity_x", variant(c.vx));
+		o->set_value("velocity_y", variant(c.vy));
+		o->set_value("accel_y", variant(c.accel_y));
+		o->process(lvl_);
+		EXPECT_EQ(o->velocity_x(), c.expected_vx) << c.type << " " << c.vx << "," << c.vy;
+		EXPECT_EQ(o->velocity_y(), c.expected_vy) << c.type << " " << c.vx << "," << c.vy;
+	}
+}
+
+TEST_F(custom_object_cycle, position_schedule)
+{
+	const struct {
+		int speed;
+		std::vector<int> xs;
+		int cycle; // after the cycle's count goes up
+		int expected_x;
+	} cases[] = {
+	    {10, {0, 100}, 5, 50},  {10, {0, 100}, 10, 100}, {10, {0, 100}, 15, 100},
+	    {10, {0, 100}, 20, 0},  {10, {0, 100}, 35, 50},  {1, {7, 8, 9}, 4, 8},
+	    // A speed below 1 counts as 1; a negative cycle still picks an entry.
+	    {0, {7, 8, 9}, 4, 8},   {-5, {7, 8, 9}, 4, 8},   {1, {7, 8, 9}, -3, 7},
+	    {1, {7, 8, 9}, -1, 9},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make("plain", 0, 0);
+		std::vector<variant> xs;
+		for (int x : c.xs) {
+			xs.push_back(variant(x));
+		}
+		o->set_value("x_schedule", variant(&xs));
+		o->set_value("schedule_speed", variant(c.speed));
+		o->set_value("cycle", variant(c.cycle - 1));
+		o->process(lvl_);
+		EXPECT_EQ(o->x(), c.expected_x) << "speed " << c.speed << " cycle " << c.cycle;
+		EXPECT_EQ(o->y(), 0);
+	}
+}
+
+TEST_F(custom_object_cycle, landing_and_ceilings)
+{
+	lvl_.add_solid_rect(-100, 100, 200, 140, 0, 0, 0);
+	lvl_.add_solid_rect(-100, 0, 200, 40, 0, 0, 0);
+
+	const object_ptr faller = make("brick", 0, 60);
+	lvl_.add_character(faller);
+	faller->set_value("velocity_y", variant(3000));
+	faller->process(lvl_);
+	EXPECT_EQ(faller->y(), 84);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_feet (null)", "process"}));
+	EXPECT_EQ(faller->velocity_y(), 3000);
+	log_lines().clear();
+	faller->process(lvl_);
+	EXPECT_EQ(faller->velocity_y(), 0);
+	EXPECT_EQ(faller->y(), 84);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"process"});
+	lvl_.remove_character(faller);
+
+	log_lines().clear();
+	const object_ptr riser = make("brick", 0, 60);
+	lvl_.add_character(riser);
+	riser->set_value("velocity_y", variant(-3000));
+	riser->process(lvl_);
+	EXPECT_EQ(riser->y(), 40);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_head", "process"}));
+}
+
+TEST_F(custom_object_cycle, a_body_caught_beside_its_feet_slides_or_is_stuck)
+{
+	const struct {
+		int block_x2; // the block below spans x from -40 up to this (exclusive)
+		int expected_x, expected_y;
+		std::vector<std::string> events;
+	} cases[] = {
+	    // Under the left edge only: one pixel to the right is free.
+	    {1, 1, 60 + 30, {}},
+	    // Under the left half: neither side is free.
+	    {7, 0, 84, {"stuck", "collide_feet (null)"}},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		lvl.add_solid_rect(-40, 100, c.block_x2, 140, 0, 0, 0);
+		log_lines().clear();
+		const object_ptr o = make("brick", 0, 60);
+		o->set_value("cycle", variant(5)); // no creation events
+		o->set_value("velocity_y", variant(3000));
+		o->process(lvl);
+		EXPECT_EQ(o->x(), c.expected_x) << c.block_x2;
+		EXPECT_EQ(o->y(), c.expected_y) << c.block_x2;
+		std::vector<std::string> expected = {"load"};
+		expected.insert(expected.end(), c.events.begin(), c.events.end());
+		expected.push_back("process");
+		EXPECT_EQ(log_lines(), expected) << c.block_x2;
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, walking_into_steps_and_walls)
+{
+	const struct {
+		int step; // pixels the ground rises at x 60
+		bool climbs;
+	} cases[] = {{1, true}, {2, true}, {3, false}, {6, false}};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		lvl.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+		lvl.add_solid_rect(60, 100 - c.step, 300, 100, 0, 0, 0);
+		const object_ptr o = make("walker", 0, 84);
+		o->move_to_standing(lvl);
+		const int start_y = o->y();
+		o->set_value("cycle", variant(5));
+		o->set_value("velocity_x", variant(400));
+		log_lines().clear();
+		for (int i = 0; i < 30; ++i) {
+			o->process(lvl);
+		}
+		const bool side_hit =
+		    std::find(log_lines().begin(), log_lines().end(), "collide_side") != log_lines().end();
+		if (c.climbs) {
+			EXPECT_GT(o->x(), 100) << c.step;
+			EXPECT_EQ(o->y(), start_y - c.step) << c.step;
+			EXPECT_FALSE(side_hit) << c.step;
+		} else {
+			EXPECT_LT(o->x(), 60) << c.step;
+			EXPECT_EQ(o->y(), start_y) << c.step;
+			EXPECT_TRUE(side_hit) << c.step;
+		}
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, walking_up_a_slope)
+{
+	lvl_.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+	// One pixel up for every two to the right, from x 40 to 100.
+	for (int x = 40; x < 100; ++x) {
+		lvl_.add_solid_rect(x, 100 - (x - 38) / 2, x + 1, 100, 0, 0, 0);
+	}
+	lvl_.add_solid_rect(100, 69, 300, 100, 0, 0, 0);
+	const object_ptr o = make("walker", 0, 84);
+	o->move_to_standing(lvl_);
+	const int start_y = o->y();
+	o->set_value("cycle", variant(5));
+	o->set_value("velocity_x", variant(200));
+	for (int i = 0; i < 60; ++i) {
+		o->process(lvl_);
+		EXPECT_NE(o->is_standing(lvl_), 0) << "cycle " << i << " at " << o->x() << "," << o->y();
+	}
+	EXPECT_EQ(o->x(), 120);
+	EXPECT_EQ(o->y(), start_y - 31);
+	EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "collide_side"), 0);
+}
+
+TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
+{
+	const object_ptr raft = make("raft", 0, 100);
+	const object_ptr rider = make("rider", 0, 60);
+	lvl_.add_character(raft);
+	lvl_.add_character(rider);
+	rider->move_to_standing(lvl_);
+	raft->set_value("velocity_x", variant(300));
+	raft->set_value("cycle", variant(5));
+	rider->set_value("cycle", variant(5));
+	for (int i = 0; i < 10; ++i) {
+		log_lines().clear();
+		raft->process(lvl_);
+		rider->process(lvl_);
+		if (i == 0) {
+			// The raft hears who landed on it.
+			EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "jumped_on"), 1);
+			EXPECT_EQ(rider->standing_on(), raft);
+		}
+	}
+	// Landing takes the raft's motion off the rider's velocity; once friction
+	// has worn that off, the rider moves with the raft.
+	const int raft_x = raft->x(), rider_x = rider->x();
+	for (int i = 0; i < 5; ++i) {
+		raft->process(lvl_);
+		rider->process(lvl_);
+	}
+	EXPECT_EQ(raft->x() - raft_x, 15);
+	EXPECT_EQ(rider->x() - rider_x, 15);
+	EXPECT_EQ(rider->standing_on(), raft);
+
+	// Jumping off keeps the raft's motion.
+	rider->set_value("velocity_y", variant(-1000));
+	raft->process(lvl_);
+	rider->process(lvl_);
+	EXPECT_EQ(rider->standing_on(), entity_ptr());
+	EXPECT_EQ(rider->velocity_x(), 300);
+}
+
+TEST_F(custom_object_cycle, a_solidity_change_that_collides_is_undone)
+{
+	const object_ptr a = make("brick", 0, 0);
+	const object_ptr b = make("brick", 8, 0);
+	b->set_label("other");
+	lvl_.add_character(a);
+	lvl_.add_character(b);
+	std::vector<variant> none;
+	a->set_value("solid_dimensions_in", variant(&none));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_TRUE(log_lines().empty());
+	std::vector<variant> dims = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&dims));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"dims 'other'"});
+
+	// Out of the level the change stands.
+	lvl_.remove_character(a);
+	log_lines().clear();
+	std::vector<variant> again = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&again));
+	EXPECT_EQ(a->solid_dimensions(), solid_dimension_bit(get_solid_dimension_id("player")));
+	EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
+{
+	object("beetle", "hitpoints=8\n[vars]\nshell=2\n[/vars]\n[animation]\nid=\"crawl\"\nrect=\"0,0,3,3\"\n[/animation]\n", false);
+	const object_ptr o = make("plain", 12, 0);
+	o->set_value("food", variant(4));
+	o->set_value("hitpoints", variant(2));
+	o->set_value("type", variant("beetle"));
+	EXPECT_EQ(o->type_id(), "beetle");
+	EXPECT_EQ(o->get_value("food").as_int(), 4);
+	EXPECT_EQ(o->get_value("shell").as_int(), 2);
+	EXPECT_EQ(o->frame_name(), "crawl");
+	EXPECT_EQ(o->hitpoints(), 2);
+	EXPECT_EQ(o->x(), 12);
+	EXPECT_EQ(o->base_type()->id(), "plain");
+}
+
+// Changes the object's animation back to the one the failure names.
+class restore_animation_command : public custom_object_command_callable
+{
+  public:
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back("restore " + ob.get_value("previous_animation").as_string());
+		ob.set_frame(ob.get_value("previous_animation").as_string());
+	}
+};
+
+TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal)
+{
+	const std::string animations = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nsolid_area=\"0,0,7,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n"
+	                               "[animation]\nid=\"wide\"\nrect=\"0,0,15,7\"\nsolid_area=\"0,0,15,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n";
+	object("shifter", "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
+	                  "on_enter_anim=\"rec_enter\"\n" + animations, false);
+	object("stubborn", "adjust_feet_on_animation_change=no\n" + animations, false);
+	lvl_.add_solid_rect(20, 0, 60, 40, 0, 0, 0);
+
+	const object_ptr o = make("shifter", 0, 0);
+	o->set_value("restore", variant(new restore_animation_command));
+	o->set_value("rec_enter", variant(new record_command("enter")));
+	// Out of the level nothing is checked.
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "wide");
+	o->set_frame("normal");
+	log_lines().clear();
+
+	lvl_.add_character(o);
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "normal");
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"restore normal", "enter", "enter"}));
+
+	const object_ptr s = make("stubborn", 0, 0);
+	lvl_.add_character(s);
+	EXPECT_DEATH(s->set_frame("wide"), "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	                                   "from frame normal to wide and doesn't handle it properly");
+	// A dead object is not held to it.
+	s->die_silently();
+	s->set_frame("wide");
+	EXPECT_EQ(s->frame_name(), "wide");
+}
+
+TEST_F(custom_object_cycle, variations_vary_the_base_type)
+{
+	object("morph", handlers() + "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
+	                "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
+	                "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
+	                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
+	// Read before the variations: the plain type's; after them: the varied type's.
+	EXPECT_EQ(o->zorder(), 1);
+	EXPECT_EQ(o->parallax_scale_millis_x(), 500);
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(o->get_type()->zorder(), 9);
+	EXPECT_EQ(o->base_type()->zorder(), 1);
+	EXPECT_EQ(o->write_to_zml()->attr("variations").str(), "tough");
+	const object_ptr again(new custom_object(o->write_to_zml()));
+	EXPECT_EQ(again->mass(), 99);
+
+	o = make("morph", 0, 0);
+	o->set_value("rec_reset", variant(new record_command("reset")));
+	o->set_value("rec_set", variant(new record_command("set")));
+	o->set_value("variations", variant("tough"));
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"reset", "set"}));
+	std::vector<variant> none;
+	o->set_value("variations", variant(&none));
+	EXPECT_EQ(o->get_type(), o->base_type());
+	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
+}
+
+} // namespace
