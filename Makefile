@@ -3,7 +3,6 @@
 # JOBS=n sets the number of parallel build (and test) jobs; the default is
 # every processor.
 SANITIZE ?= 0
-TSAN ?= 0
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
@@ -11,10 +10,6 @@ CMAKE_FLAGS += -DQUILLBY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
-else ifeq ($(TSAN),1)
-BUILD ?= build-tsan
-CMAKE_FLAGS += -DQUILLBY_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-export TSAN_OPTIONS = halt_on_error=1
 else ifeq ($(SANITIZE),thread)
 # ThreadSanitizer: `make test SANITIZE=thread` runs only the tests that use
 # several threads at once (their names hold "threads").
