@@ -453,4 +453,94 @@ TEST_F(custom_object_cycle, variations_vary_the_base_type)
 	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
 }
 
+TEST_F(custom_object_cycle, standing_on_one_foot_or_two)
+{
+	object("wide_feet", "feet_width=\"8\"\nsolid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n"
+	                    "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	// The feet are at x + 8 and y + 16; the front foot 8 to the right when facing right.
+	const struct {
+		const char* type;
+		bool face_right;
+		int floor_x1, floor_x2;
+		int expected;
+	} cases[] = {
+	    {"brick", true, -100, 200, 2},    {"brick", true, 9, 200, 0},       {"wide_feet", true, -100, 200, 2},
+	    {"wide_feet", true, -100, 10, 1}, {"wide_feet", true, 10, 200, 2},  {"wide_feet", true, 1, 15, 0},
+	    {"wide_feet", false, -100, 10, 2}, {"wide_feet", false, 10, 200, 1},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.add_solid_rect(c.floor_x1, 100, c.floor_x2, 140, 0, 0, 0);
+		const object_ptr o(new custom_object(c.type, 0, 84, c.face_right));
+		EXPECT_EQ(o->is_standing(lvl), c.expected) << c.type << " " << c.face_right << " " << c.floor_x1 << ".." << c.floor_x2;
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, dropping_onto_the_ground)
+{
+	lvl_.add_solid_rect(-100, 100, 200, 140, 0, 0, 0);
+	const struct {
+		int start_y, expected_y;
+	} cases[] = {{44, 84}, {84, 84}, {87, 84}, {-500, 84}};
+	for (const auto& c : cases) {
+		const object_ptr o = make("brick", 0, c.start_y);
+		o->move_to_standing(lvl_);
+		EXPECT_EQ(o->y(), c.expected_y) << c.start_y;
+		EXPECT_EQ(o->is_standing(lvl_), 2) << c.start_y;
+	}
+	// No ground below: the object keeps its height.
+	const object_ptr over_gap = make("brick", 400, 20);
+	over_gap->move_to_standing(lvl_);
+	EXPECT_EQ(over_gap->y(), 20);
+}
+
+TEST_F(custom_object_cycle, slope_under_the_feet)
+{
+	lvl_.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+	const object_ptr flat = make("brick", 0, 84);
+	EXPECT_EQ(flat->get_value("slope_standing_on").as_int(), 0);
+	// Ground rising one pixel per pixel to the right of x 0.
+	for (int x = 0; x < 60; ++x) {
+		lvl_.add_solid_rect(100 + x, 100 - x, 101 + x, 100, 0, 0, 0);
+	}
+	const object_ptr up = make("brick", 100 - 8, 84);
+	ASSERT_NE(up->is_standing(lvl_), 0);
+	// Front ground 6 higher, back ground level: (0 - (-6)) * 45 / 12, and facing right reads minus that.
+	EXPECT_EQ(up->get_value("slope_standing_on").as_int(), -(6 * 45 / 12));
+	const object_ptr facing_left(new custom_object("brick", 100 - 8, 84, false));
+	EXPECT_EQ(facing_left->get_value("slope_standing_on").as_int(), -(6 * 45 / 12));
+}
+
+TEST_F(custom_object_cycle, a_driver_leaving_a_vehicle_faces_by_its_speed)
+{
+	object("cart", "vehicle=yes\npassenger_x=\"4\"\npassenger_y=\"-10\"\n"
+	               "[animation]\nid=\"normal\"\nrect=\"0,0,15,7\"\n[/animation]\n",
+	       false);
+	const struct {
+		int velocity;
+		bool driver_face_right; // the driver starts facing right
+	} cases[] = {{100, true}, {-100, true}, {101, false}, {-101, true}, {0, true}};
+	for (const auto& c : cases) {
+		const object_ptr cart = make("cart", 50, 50);
+		const object_ptr driver = make("plain", 0, 0);
+		lvl_.add_character(driver);
+		EXPECT_TRUE(cart->is_vacant_vehicle());
+		cart->board_vehicle(lvl_, driver);
+		EXPECT_FALSE(lvl_.has_character(driver));
+		EXPECT_FALSE(cart->is_vacant_vehicle());
+		cart->move_driver();
+		EXPECT_EQ(driver->x(), 54);
+		EXPECT_EQ(driver->y(), 40);
+		cart->set_value("velocity_x", variant(c.velocity));
+		cart->unboard_vehicle(lvl_);
+		EXPECT_EQ(driver->face_right(), c.driver_face_right) << c.velocity;
+		EXPECT_TRUE(lvl_.has_character(driver));
+		EXPECT_FALSE(cart->driver());
+		lvl_.remove_character(driver);
+	}
+}
+
 } // namespace
