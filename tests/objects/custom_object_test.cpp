@@ -573,3 +573,43 @@ TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(custom_object_test, activity_around_the_screen)
+{
+	level lvl;
+	lvl.set_as_current_level();
+	const rect screen(0, 0, 800, 600);
+	const struct {
+		const char* attrs;
+		bool active;
+	} cases[] = {
+	    // ant: 16 by 16, activation border 50.
+	    {"type=ant\nx=100\ny=100", true},
+	    {"type=ant\nx=840\ny=100", true},
+	    {"type=ant\nx=850\ny=100", false},
+	    {"type=ant\nx=-65\ny=100", true},
+	    {"type=ant\nx=-66\ny=100", false},
+	    {"type=ant\nx=2000\ny=100\nactivation_border=2000", true},
+	    {"type=ant\nx=2000\ny=100\nalways_active=yes", true},
+	    {"type=ant\nx=100\ny=100\nactivation_area=\"1000,0,1100,10\"", false},
+	    {"type=ant\nx=5000\ny=100\nactivation_area=\"700,0,900,10\"", true},
+	    // Half the camera's motion: the screen at x 0 still shows what is there.
+	    {"type=ant\nx=100\ny=100\nparallax_scale_x=500", true},
+	    {"type=ant\nx=900\ny=100\nparallax_scale_x=500", false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(character(c.attrs)->is_active(screen), c.active) << c.attrs;
+	}
+	// From a camera at x 1000 a factor of 500 looks at the area from 1500 on,
+	// with no activation border.
+	const rect moved(1000, 0, 800, 600);
+	EXPECT_TRUE(character("type=ant\nx=1600\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_FALSE(character("type=ant\nx=1200\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_FALSE(character("type=ant\nx=1480\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_TRUE(character("type=ant\nx=1200\ny=100")->is_active(moved));
+}
+
+} // namespace
