@@ -227,8 +227,12 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(time_in_frame_);
 	case SLOT_TIME_IN_ANIMATION_DELTA:
 		return variant(time_in_frame_delta_);
-	case SLOT_LEVEL:
-		return variant(&level::current());
+	case SLOT_LEVEL: {
+		// Only a level that counted references own can be handed out: a
+		// reference taken on any other would delete it when dropped.
+		const level& lvl = level::current();
+		return lvl.refcount() > 0 ? variant(&lvl) : variant();
+	}
 	case SLOT_ANIMATION:
 		return frame_->variant_id();
 	case SLOT_AVAILABLE_ANIMATIONS:

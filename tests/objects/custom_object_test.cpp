@@ -664,3 +664,24 @@ TEST_F(custom_object_test, activity_around_the_screen)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(custom_object_test, the_level_property)
+{
+	const boost::intrusive_ptr<level> counted(new level);
+	counted->set_as_current_level();
+	const object_ptr o(new custom_object("box", 0, 0, true));
+	EXPECT_EQ(o->get_value("level").as_callable(), counted.get());
+	EXPECT_EQ(counted->refcount(), 1);
+	{
+		level on_stack;
+		on_stack.set_as_current_level();
+		EXPECT_TRUE(o->get_value("level").is_null());
+	}
+	counted->set_as_current_level();
+	EXPECT_EQ(o->get_value("active").as_int(), 1);
+}
+
+} // namespace
