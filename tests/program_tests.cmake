@@ -46,7 +46,7 @@ function(quillby_bench_arg_test name arg)
             "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
 endfunction()
 quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
 quillby_bench_arg_test(custom_object_handle_event "ant_black:die")

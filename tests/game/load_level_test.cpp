@@ -398,6 +398,8 @@ TEST_F(level_zml_test, names_of_other_forms_end_the_program)
 
 TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 {
+	// The loader thread's exit races the forked child's other thread otherwise.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	dir_->write("data/level/broken.cfg", "[level]\n[unclosed]\n");
 	EXPECT_EXIT(load_level_zml("broken.cfg"), testing::ExitedWithCode(1),
 	            "ASSERTION FAILED: ERROR PARSING LEVEL ZML: ");
