@@ -874,8 +874,9 @@ TEST_F(level_fixture, a_tile_facing_left_sets_its_mask_mirrored)
 
 TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 {
-	// A tile file is loaded by a layer naming its code.
-	std::string tiles = layer("");
+	// "tile" children name definitions of tile files already loaded.
+	tile_map::load("t.cfg");
+	std::string tiles;
 	const int columns = 100, rows = 83;
 	for (int r = 0; r < rows; ++r) {
 		for (int c = 0; c < columns; ++c) {
