@@ -251,6 +251,25 @@ TEST_F(level_fixture, a_segmented_level_is_cut_row_by_row)
 	// Switching a segment on lends its solidity at its offset.
 	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	EXPECT_TRUE(lvl->solid(645, 5));
+	EXPECT_TRUE(lvl->get_chars().empty());
+
+	// With its objects: a copy moved by the offset joins the level. Switching
+	// off removes only copies that are active; this one was never processed.
+	EXPECT_TRUE(lvl->add_sub_level("1", 640 + 64, 0, true));
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+	EXPECT_EQ(lvl->get_chars()[0]->x(), 700 + 64);
+	EXPECT_NE(lvl->get_chars()[0], lvl->sub_levels().at("1").lvl->get_chars()[0]);
+	EXPECT_EQ(lvl->sub_levels().at("1").objects.size(), 1u);
+	EXPECT_TRUE(lvl->remove_sub_level("1"));
+	EXPECT_FALSE(lvl->sub_levels().at("1").active);
+	EXPECT_TRUE(lvl->sub_levels().at("1").objects.empty());
+	EXPECT_EQ(lvl->get_chars().size(), 1u);
+	// Its solidity stays until a sub-level is switched on again.
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("0", 0, 0, false));
+	EXPECT_FALSE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(lvl->add_sub_level("9", 0, 0, false));
 	EXPECT_FALSE(lvl->remove_sub_level("9"));
