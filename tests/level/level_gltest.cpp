@@ -28,10 +28,14 @@ class square : public objects_test::test_object
 {
   public:
 	square(int x, int y, int zorder)
-	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,15,15"}}), x, y), zorder_(zorder)
+	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,15,15"}}), x, y),
+	      zorder_(zorder)
 	{
 	}
-	void draw() const override { graphics::draw_rect(rect(x(), y(), 16, 16), graphics::color(255, 0, 0, 255)); }
+	void draw() const override
+	{
+		graphics::draw_rect(rect(x(), y(), 16, 16), graphics::color(255, 0, 0, 255));
+	}
 	int zorder() const override { return zorder_; }
 	const std::pair<int, int>* parallax_scale_millis() const override
 	{
@@ -66,7 +70,8 @@ class level_draw : public graphics_test::gl_test
 		level_test::write_image(sheet_a_, 32, 32, [](int, int) { return (sheet_a << 8) | 0xff; });
 		level_test::write_image(sheet_b_, 32, 32, [](int, int) { return (sheet_b << 8) | 0xff; });
 		level_test::write_image(sheet_plain_, 32, 32, [](int, int) { return (plain << 8) | 0xff; });
-		dir_->write_tile_file("t.cfg", pattern("a", sheet_a_, "opaque=\"yes\"\n") + pattern("b", sheet_b_, "opaque=\"yes\"\n") +
+		dir_->write_tile_file("t.cfg", pattern("a", sheet_a_, "opaque=\"yes\"\n") +
+		                                   pattern("b", sheet_b_, "opaque=\"yes\"\n") +
 		                                   pattern("c", sheet_plain_, "solid_color=\"32,160,64\"\n"));
 		dir_->set_index("a=\"t.cfg\"\nb=\"t.cfg\"\nc=\"t.cfg\"");
 	}
