@@ -49,7 +49,8 @@ threading::mutex& rebuild_mutex()
 
 } // namespace
 
-bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string>& tiles)
+bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
+                                 const std::vector<std::string>& tiles)
 {
 	if (tiles.empty()) {
 		return false;
@@ -232,7 +233,8 @@ void level::start_rebuild_tiles_in_background(const std::vector<int>& layers)
 	} else if (!(s.rerun_requested && s.pending_layers.empty())) {
 		s.pending_layers.insert(s.pending_layers.end(), layers.begin(), layers.end());
 		std::sort(s.pending_layers.begin(), s.pending_layers.end());
-		s.pending_layers.erase(std::unique(s.pending_layers.begin(), s.pending_layers.end()), s.pending_layers.end());
+		s.pending_layers.erase(std::unique(s.pending_layers.begin(), s.pending_layers.end()),
+		                       s.pending_layers.end());
 	}
 	if (s.in_progress) {
 		s.rerun_requested = true;
