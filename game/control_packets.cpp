@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <iostream>
 
-namespace controls {
+namespace controls
+{
 
-namespace {
+namespace
+{
 
 void append_int(std::vector<char>& buf, std::int32_t value)
 {
@@ -64,7 +66,8 @@ void write_control_packet(std::vector<char>& buf)
 	int lowest_peer = -1;
 	for (int p = 0; p < s.nplayers; ++p) {
 		if (p != s.local_player) {
-			lowest_peer = lowest_peer == -1 ? s.peer_confirmed[p] : std::min(lowest_peer, s.peer_confirmed[p]);
+			lowest_peer =
+			    lowest_peer == -1 ? s.peer_confirmed[p] : std::min(lowest_peer, s.peer_confirmed[p]);
 		}
 	}
 	int count = n - lowest_peer;
@@ -108,7 +111,8 @@ void read_control_packet(const char* data, std::size_t len, int connection_slot)
 	}
 	const long long history_size = static_cast<long long>(history.size());
 	if (static_cast<long long>(cycle) >= history_size + MAX_CONTROL_PACKET_LEAD) {
-		report("ERROR: CONTROL PACKET CYCLE TOO FAR AHEAD: %d (history %d)\n", cycle, static_cast<int>(history_size));
+		report("ERROR: CONTROL PACKET CYCLE TOO FAR AHEAD: %d (history %d)\n", cycle,
+		       static_cast<int>(history_size));
 		return;
 	}
 	if (confirmed > s.peer_confirmed[slot]) {

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-namespace controls {
+namespace controls
+{
 
 // The fixed part in front of the control bytes: slot (1 byte), then cycle,
 // checksum, confirmed and the byte count, each a big-endian signed 32-bit word.

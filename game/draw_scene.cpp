@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 void draw_debug_rects()
 {
@@ -94,7 +95,8 @@ void draw_flip_bars(int squeeze)
 	glDisable(GL_TEXTURE_2D);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glViewport(0, 0, ww, wh);
-	const GLshort s = static_cast<GLshort>(squeeze), w = static_cast<GLshort>(ww), h = static_cast<GLshort>(wh);
+	const GLshort s = static_cast<GLshort>(squeeze), w = static_cast<GLshort>(ww),
+	              h = static_cast<GLshort>(wh);
 	const GLshort left[] = {0, 0, s, 0, s, h, 0, h};
 	const GLshort right[] = {static_cast<GLshort>(w - s), 0, w, 0, w, h, static_cast<GLshort>(w - s), h};
 	for (const GLshort* quad : {left, right}) {

@@ -18,7 +18,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // One mutex guards the documents and the loader threads alike. It may be
 // taken while the level registry's mutex is held, never the other way round,
@@ -58,7 +59,10 @@ threading::mutex& level_directory_mutex()
 	return m;
 }
 
-bool is_saved_game(const std::string& name) { return name == "save.cfg" || name == "autosave.cfg"; }
+bool is_saved_game(const std::string& name)
+{
+	return name == "save.cfg" || name == "autosave.cfg";
+}
 
 zml::node_ptr parse_saved_game(const std::string& path)
 {
@@ -70,11 +74,11 @@ zml::node_ptr parse_saved_game(const std::string& path)
 
 class zml_loader
 {
-public:
+  public:
 	explicit zml_loader(const std::string& name) : name_(name) {}
 	void operator()() const { parse_level_zml(name_); }
 
-private:
+  private:
 	std::string name_;
 };
 
@@ -93,7 +97,8 @@ std::string level_zml_path(const std::string& name)
 	{
 		threading::lock l(level_directory_mutex());
 		if (level_directory().empty()) {
-			level_directory() = preferences::load_compiled() ? "data/compiled/level/" : preferences::level_path();
+			level_directory() =
+			    preferences::load_compiled() ? "data/compiled/level/" : preferences::level_path();
 		}
 	}
 	const std::vector<std::string> pieces = split(name, '/', DROP_EMPTY_PIECES | STRIP_PIECES);
@@ -205,7 +210,8 @@ std::vector<std::string> get_known_levels()
 	return files;
 }
 
-namespace load_level_internal {
+namespace load_level_internal
+{
 
 bool has_zml_entry(const std::string& name)
 {
@@ -219,9 +225,15 @@ bool has_zml_loader(const std::string& name)
 	return cache().loaders.count(name) != 0;
 }
 
-void set_empty_zml_entry(const std::string& name) { cache().set(name, zml::node_ptr()); }
+void set_empty_zml_entry(const std::string& name)
+{
+	cache().set(name, zml::node_ptr());
+}
 
-int num_zml_parses() { return parses; }
+int num_zml_parses()
+{
+	return parses;
+}
 
 // At shut-down, so that no loader can store into the cache after it is gone.
 void join_level_zml_loaders()

@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 level_builder& builder()
 {
@@ -63,7 +64,7 @@ void report_loader_failure(const std::string& name, const std::string& why)
 
 class level_loader
 {
-public:
+  public:
 	explicit level_loader(const std::string& name) : name_(name) {}
 
 	// Whatever goes wrong here, the main thread builds the level again when
@@ -85,15 +86,21 @@ public:
 		loading_levels()[name_].lvl = lvl;
 	}
 
-private:
+  private:
 	std::string name_;
 };
 
 } // namespace
 
-void set_level_builder(const level_builder& b) { builder() = b; }
+void set_level_builder(const level_builder& b)
+{
+	builder() = b;
+}
 
-const level_builder& get_level_builder() { return builder(); }
+const level_builder& get_level_builder()
+{
+	return builder();
+}
 
 void preload_level(const std::string& name)
 {
@@ -161,7 +168,8 @@ level_loader_manager::~level_loader_manager()
 	load_level_internal::join_level_zml_loaders();
 }
 
-namespace load_level_internal {
+namespace load_level_internal
+{
 
 bool has_loading_record(const std::string& name)
 {

@@ -41,7 +41,7 @@ level_ptr load_level(const std::string& name);
 // markup loader still registered and throws away levels never asked for.
 class level_loader_manager
 {
-public:
+  public:
 	level_loader_manager();
 	~level_loader_manager();
 	level_loader_manager(const level_loader_manager&) = delete;

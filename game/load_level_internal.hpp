@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace load_level_internal {
+namespace load_level_internal
+{
 
 // Whether a loader record exists for the name.
 bool has_loading_record(const std::string& name);

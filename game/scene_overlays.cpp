@@ -14,7 +14,8 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 // Main thread only, like all drawing; created on first use.
 struct overlay_state {
@@ -50,11 +51,18 @@ void set_displayed_achievement(const boost::shared_ptr<achievement>& a)
 	state().achievement_frames = 250;
 }
 
-bool achievement_displayed() { return state().shown_achievement && state().achievement_frames > 0; }
+bool achievement_displayed()
+{
+	return state().shown_achievement && state().achievement_frames > 0;
+}
 
-void add_debug_rect(const rect& r) { state().debug_rects.push_back(r); }
+void add_debug_rect(const rect& r)
+{
+	state().debug_rects.push_back(r);
+}
 
-void add_screen_flash(const graphics::color_transform& color, const graphics::color_transform& delta, int duration)
+void add_screen_flash(const graphics::color_transform& color, const graphics::color_transform& delta,
+                      int duration)
 {
 	state().flashes.push_back(scene_overlays::screen_flash{color, delta, duration});
 }
@@ -66,7 +74,8 @@ void add_debug_message(const std::string& text)
 	}
 	const SDL_Color white = {255, 255, 255, 255};
 	try {
-		state().debug_messages.push_back(font::render_text(scene_overlays::debug_message_text(text), white, 14));
+		state().debug_messages.push_back(
+		    font::render_text(scene_overlays::debug_message_text(text), white, 14));
 	} catch (const font::error&) {
 		std::cerr << "FAILED TO ADD MESSAGE DUE TO FONT RENDERING FAILURE\n";
 		return;
@@ -97,7 +106,8 @@ void draw_statistics_overlay(const level& lvl, const performance_data& perf)
 	if (!font) {
 		return;
 	}
-	rect r = font->draw(10, 60, scene_overlays::statistics_line(perf, static_cast<int>(lvl.active_chars().size())), 2);
+	rect r = font->draw(
+	    10, 60, scene_overlays::statistics_line(perf, static_cast<int>(lvl.active_chars().size())), 2);
 	if (controls::num_players() > 1) {
 		r = font->draw(10, r.y2() + 5, scene_overlays::packet_statistics_line(), 2);
 	}
@@ -106,7 +116,8 @@ void draw_statistics_overlay(const level& lvl, const performance_data& perf)
 	}
 }
 
-namespace scene_overlays {
+namespace scene_overlays
+{
 
 title_alpha title_alphas(int n)
 {
@@ -125,22 +136,25 @@ std::string debug_message_text(const std::string& text)
 std::string statistics_line(const performance_data& p, int active_objects)
 {
 	std::ostringstream s;
-	s << p.frames << "/" << p.cycles << "fps; " << p.draw_ms / 10 << "% draw; " << p.flip_ms / 10 << "% flip; "
-	  << p.process_ms / 10 << "% process; " << p.idle_ms / 10 << "% idle; " << active_objects << " objects; "
-	  << p.events << " events";
+	s << p.frames << "/" << p.cycles << "fps; " << p.draw_ms / 10 << "% draw; " << p.flip_ms / 10
+	  << "% flip; " << p.process_ms / 10 << "% process; " << p.idle_ms / 10 << "% idle; " << active_objects
+	  << " objects; " << p.events << " events";
 	return s.str();
 }
 
 std::string packet_statistics_line()
 {
 	std::ostringstream s;
-	s << controls::num_packets_received() << " packets received; " << controls::num_packet_errors() << " errors; "
-	  << controls::cycles_behind() << " behind; " << controls::min_remote_cycle() << " remote cycles "
-	  << controls::last_packet_size() << " packet";
+	s << controls::num_packets_received() << " packets received; " << controls::num_packet_errors()
+	  << " errors; " << controls::cycles_behind() << " behind; " << controls::min_remote_cycle()
+	  << " remote cycles " << controls::last_packet_size() << " packet";
 	return s.str();
 }
 
-const std::vector<screen_flash>& screen_flashes() { return state().flashes; }
+const std::vector<screen_flash>& screen_flashes()
+{
+	return state().flashes;
+}
 
 std::vector<graphics::color> step_screen_flashes()
 {
@@ -170,11 +184,20 @@ std::vector<rect> take_debug_rects()
 	return out;
 }
 
-int num_debug_messages() { return static_cast<int>(state().debug_messages.size()); }
+int num_debug_messages()
+{
+	return static_cast<int>(state().debug_messages.size());
+}
 
-const std::string& title_text() { return state().title; }
+const std::string& title_text()
+{
+	return state().title;
+}
 
-int title_frames_left() { return state().title_frames; }
+int title_frames_left()
+{
+	return state().title_frames;
+}
 
 bool take_title_frame(int* frames_left)
 {
@@ -194,6 +217,9 @@ boost::shared_ptr<achievement> take_achievement_frame(int* frames_left)
 	return state().shown_achievement;
 }
 
-void reset() { state() = overlay_state(); }
+void reset()
+{
+	state() = overlay_state();
+}
 
 } // namespace scene_overlays

@@ -36,7 +36,8 @@ bool achievement_displayed();
 // In level coordinates; drawn, all of them, in the next drawn frame.
 void add_debug_rect(const rect& r);
 // A full-view fill that changes by delta after each drawn frame.
-void add_screen_flash(const graphics::color_transform& color, const graphics::color_transform& delta, int duration);
+void add_screen_flash(const graphics::color_transform& color, const graphics::color_transform& delta,
+                      int duration);
 // Only in debug mode: the newest of at most 8 messages shown on screen.
 void add_debug_message(const std::string& text);
 void draw_debug_messages();
@@ -45,7 +46,8 @@ void draw_debug_messages();
 void draw_statistics_overlay(const level& lvl, const performance_data& perf);
 
 // The pieces of the overlays that need no display.
-namespace scene_overlays {
+namespace scene_overlays
+{
 
 // Alphas 0..1 of the title's shadow and text with n frames left after this one.
 struct title_alpha {

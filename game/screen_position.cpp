@@ -21,13 +21,23 @@ camera_bounds::camera_bounds(const rect& b, int w, int h)
 	max_y = b.y2() - h / 2 + slack_y / 2;
 }
 
-int camera_bounds::clamp_x(int v) const { return std::min(max_x, std::max(min_x, v)); }
+int camera_bounds::clamp_x(int v) const
+{
+	return std::min(max_x, std::max(min_x, v));
+}
 
-int camera_bounds::clamp_y(int v) const { return std::min(max_y, std::max(min_y, v)); }
+int camera_bounds::clamp_y(int v) const
+{
+	return std::min(max_y, std::max(min_y, v));
+}
 
-int camera_zoom(int level_zoom) { return std::min(10, std::max(1, level_zoom)); }
+int camera_zoom(int level_zoom)
+{
+	return std::min(10, std::max(1, level_zoom));
+}
 
-namespace {
+namespace
+{
 
 // Position += offset, offset += velocity, then the velocity is damped; a
 // small shake stops.

@@ -1,4 +1,5 @@
-// Tests of control packets: the writer's header and byte range, the reader's refusals, corrections and growth.
+// Tests of control packets: the writer's header and byte range, the reader's refusals, corrections and
+// growth.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,7 +13,8 @@
 #include "game/controls.hpp"
 #include "game/controls_internal.hpp"
 
-namespace {
+namespace
+{
 
 using controls::internal::get_state;
 
@@ -65,7 +67,7 @@ std::string read(const std::vector<char>& p, int connection_slot = 1)
 
 class control_packets_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		int count = 0;
@@ -109,7 +111,8 @@ TEST_F(control_packets_test, a_lone_machine_sends_its_whole_history)
 	EXPECT_EQ(static_cast<unsigned char>(p[8]), 0x78);
 	EXPECT_EQ(word_at(p, 9), 3);
 	EXPECT_EQ(word_at(p, 13), 3);
-	EXPECT_EQ(std::vector<unsigned char>(p.begin() + 17, p.end()), (std::vector<unsigned char>{0x01, 0x20, 0x08}));
+	EXPECT_EQ(std::vector<unsigned char>(p.begin() + 17, p.end()),
+	          (std::vector<unsigned char>{0x01, 0x20, 0x08}));
 	EXPECT_EQ(controls::last_packet_size(), 4) << "n minus no peer (-1), before clamping";
 }
 
@@ -158,8 +161,10 @@ TEST_F(control_packets_test, refused_packets_leave_the_history_alone)
 	};
 	const std::vector<char> good = packet(1, 4, {1, 1, 1, 1, 1}, 2);
 	const refusal cases[] = {
-	    {"12 bytes", std::vector<char>(good.begin(), good.begin() + 12), 1, "ERROR: CONTROL PACKET TOO SHORT: 12\n", 0},
-	    {"16 bytes", std::vector<char>(good.begin(), good.begin() + 16), 1, "ERROR: CONTROL PACKET TOO SHORT: 16\n", 0},
+	    {"12 bytes", std::vector<char>(good.begin(), good.begin() + 12), 1,
+	     "ERROR: CONTROL PACKET TOO SHORT: 12\n", 0},
+	    {"16 bytes", std::vector<char>(good.begin(), good.begin() + 16), 1,
+	     "ERROR: CONTROL PACKET TOO SHORT: 16\n", 0},
 	    {"slot 3 of 2", packet(3, 4, {1, 1, 1, 1, 1}), 3, "ERROR: BAD SLOT NUMBER: 3/2\n", 0},
 	    {"our own slot", packet(0, 4, {1, 1, 1, 1, 1}), 0,
 	     "ERROR: NETWORK PLAYER SAYS THEY HAVE THE SAME SLOT AS US!\n", 0},
@@ -169,9 +174,10 @@ TEST_F(control_packets_test, refused_packets_leave_the_history_alone)
 	     "ERROR: CONTROL PACKET CYCLE TOO FAR AHEAD: 3004 (history 4)\n", 0},
 	    {"more bytes claimed than sent", make_packet(1, 4, 0, 6, 4, {1, 1, 1}), 1,
 	     "ERROR: BAD NUMBER OF CYCLES: 4 vs 3\n", 6},
-	    {"negative byte count", make_packet(1, 4, 0, 6, -2, {}), 1, "ERROR: BAD NUMBER OF CYCLES: -2 vs 0\n", 6},
-	    {"bytes before index 0", packet(1, 1, {1, 1, 1}, 6), 1, "ERROR: CONTROL PACKET STARTS BEFORE THE HISTORY: -1\n",
+	    {"negative byte count", make_packet(1, 4, 0, 6, -2, {}), 1, "ERROR: BAD NUMBER OF CYCLES: -2 vs 0\n",
 	     6},
+	    {"bytes before index 0", packet(1, 1, {1, 1, 1}, 6), 1,
+	     "ERROR: CONTROL PACKET STARTS BEFORE THE HISTORY: -1\n", 6},
 	    {"no bytes past the history", packet(1, 9, {}, 6), 1,
 	     "ERROR: EMPTY CONTROL PACKET PAST THE HISTORY: 9 (history 4)\n", 6},
 	};

@@ -24,8 +24,8 @@
 #include "zml/zml_parser.hpp"
 #include "zml/zml_value.hpp"
 
-namespace {
-
+namespace
+{
 
 std::string level_file(const std::string& title)
 {
@@ -36,7 +36,7 @@ std::string level_file(const std::string& title)
 // the title its document had, when it read one.
 class fake_level : public level
 {
-public:
+  public:
 	fake_level(const std::string& name, int* destroyed) : name(name), destroyed_(destroyed) {}
 	~fake_level() { ++*destroyed_; }
 
@@ -46,7 +46,7 @@ public:
 	int finishes = 0;
 	std::string title;
 
-private:
+  private:
 	int* destroyed_;
 };
 
@@ -122,7 +122,7 @@ struct fake_builder {
 
 class load_level_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		preferences::reset_to_defaults();
@@ -229,8 +229,9 @@ TEST_F(load_level_test, a_level_that_cannot_be_built_anywhere_reaches_the_caller
 	testing::internal::CaptureStderr();
 	preload_level("bad.cfg");
 	EXPECT_THROW(load_level("bad.cfg"), std::runtime_error);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("LOAD LEVEL FAILURE: bad.cfg: broken level bad.cfg"),
-	          std::string::npos);
+	EXPECT_NE(
+	    testing::internal::GetCapturedStderr().find("LOAD LEVEL FAILURE: bad.cfg: broken level bad.cfg"),
+	    std::string::npos);
 	EXPECT_FALSE(load_level_internal::has_loading_record("bad.cfg"));
 	EXPECT_THROW(load_level("bad.cfg"), std::runtime_error);
 	EXPECT_EQ(load_level_internal::num_loading_records(), 0);
@@ -398,7 +399,8 @@ TEST_F(level_zml_test, names_of_other_forms_end_the_program)
 TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 {
 	dir_->write("data/level/broken.cfg", "[level]\n[unclosed]\n");
-	EXPECT_EXIT(load_level_zml("broken.cfg"), testing::ExitedWithCode(1), "ASSERTION FAILED: ERROR PARSING LEVEL ZML: ");
+	EXPECT_EXIT(load_level_zml("broken.cfg"), testing::ExitedWithCode(1),
+	            "ASSERTION FAILED: ERROR PARSING LEVEL ZML: ");
 	EXPECT_EXIT(load_level_zml("none.cfg"), testing::ExitedWithCode(1),
 	            "FAILED TO LOAD data/level/none.cfg\n.*ASSERTION FAILED: FAILED TO LOAD\n");
 	// Preloaded, the same fault ends the program from the loader thread.

@@ -16,11 +16,12 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
-namespace {
+namespace
+{
 
 class scene_overlays_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override { scene_overlays::reset(); }
 	void TearDown() override
 	{
@@ -71,7 +72,8 @@ TEST_F(scene_overlays_test, a_title_counts_down_the_frames_drawn)
 
 TEST_F(scene_overlays_test, a_flash_fades_over_its_frames_and_leaves)
 {
-	add_screen_flash(graphics::color_transform(255, 255, 255, 250), graphics::color_transform(0, 0, 0, -25), 10);
+	add_screen_flash(graphics::color_transform(255, 255, 255, 250), graphics::color_transform(0, 0, 0, -25),
+	                 10);
 	std::vector<int> alphas;
 	for (int frame = 0; frame != 12; ++frame) {
 		for (const graphics::color& c : scene_overlays::step_screen_flashes()) {
@@ -136,14 +138,17 @@ TEST_F(scene_overlays_test, debug_rects_wait_for_the_next_drawn_frame)
 	add_debug_rect(rect(1, 2, 3, 4));
 	add_debug_rect(rect(5, 6, 7, 8));
 	add_debug_rect(rect(9, 9, 1, 1));
-	EXPECT_EQ(scene_overlays::take_debug_rects(), (std::vector<rect>{rect(1, 2, 3, 4), rect(5, 6, 7, 8), rect(9, 9, 1, 1)}));
+	EXPECT_EQ(scene_overlays::take_debug_rects(),
+	          (std::vector<rect>{rect(1, 2, 3, 4), rect(5, 6, 7, 8), rect(9, 9, 1, 1)}));
 	EXPECT_TRUE(scene_overlays::take_debug_rects().empty());
 }
 
 TEST_F(scene_overlays_test, a_second_achievement_replaces_the_first_and_restarts)
 {
-	const boost::shared_ptr<achievement> first(new achievement(zml::parse_zml("[achievement]\nid=\"a\"\nname=\"A\"\n[/achievement]\n")));
-	const boost::shared_ptr<achievement> second(new achievement(zml::parse_zml("[achievement]\nid=\"b\"\nname=\"B\"\n[/achievement]\n")));
+	const boost::shared_ptr<achievement> first(
+	    new achievement(zml::parse_zml("[achievement]\nid=\"a\"\nname=\"A\"\n[/achievement]\n")));
+	const boost::shared_ptr<achievement> second(
+	    new achievement(zml::parse_zml("[achievement]\nid=\"b\"\nname=\"B\"\n[/achievement]\n")));
 	EXPECT_FALSE(achievement_displayed());
 	set_displayed_achievement(first);
 	int n = 0;
@@ -170,7 +175,8 @@ TEST_F(scene_overlays_test, statistics_lines)
 	p.process_ms = 99;
 	p.flip_ms = 41;
 	p.events = 12;
-	EXPECT_EQ(scene_overlays::statistics_line(p, 7), "48/50fps; 15% draw; 4% flip; 9% process; 70% idle; 7 objects; 12 events");
+	EXPECT_EQ(scene_overlays::statistics_line(p, 7),
+	          "48/50fps; 15% draw; 4% flip; 9% process; 70% idle; 7 objects; 12 events");
 
 	controls::internal::reset_state();
 	controls::new_level(0, 2, 0);
@@ -178,7 +184,8 @@ TEST_F(scene_overlays_test, statistics_lines)
 	controls::internal::get_state().packets_received = 5;
 	controls::internal::get_state().packets_accepted = 3;
 	controls::internal::get_state().peer_confirmed[1] = 4;
-	EXPECT_EQ(scene_overlays::packet_statistics_line(), "5 packets received; 2 errors; 1 behind; 4 remote cycles 0 packet");
+	EXPECT_EQ(scene_overlays::packet_statistics_line(),
+	          "5 packets received; 2 errors; 1 behind; 4 remote cycles 0 packet");
 	controls::internal::reset_state();
 }
 

@@ -7,7 +7,8 @@
 #include "game/draw_scene.hpp"
 #include "game/screen_position.hpp"
 
-namespace {
+namespace
+{
 
 // An 800 by 600 view over a 5000 by 5000 level, zoom 1, the feet at (1000, 1000).
 camera_input base_input()
@@ -38,7 +39,8 @@ TEST(screen_position, the_first_update_places_the_camera_on_its_target)
 	};
 	std::vector<placement> cases;
 	cases.push_back({"no previous feet: no look-ahead", base_input(), point(0, 0), 60000, 58000});
-	cases.push_back({"look-ahead: 20 times across, 5 times down", base_input(), point(990, 998), 80000, 59000});
+	cases.push_back(
+	    {"look-ahead: 20 times across, 5 times down", base_input(), point(990, 998), 80000, 59000});
 	{
 		camera_input in = base_input();
 		in.vertical_look = -50;
@@ -66,7 +68,8 @@ TEST(screen_position, the_first_update_places_the_camera_on_its_target)
 		camera_input in = base_input();
 		in.vertical_look = -50;
 		in.focus_list = {point(2000, 2000)};
-		cases.push_back({"focus list of one: no look-ahead, no look offset", in, point(990, 990), 160000, 158000});
+		cases.push_back(
+		    {"focus list of one: no look-ahead, no look offset", in, point(990, 990), 160000, 158000});
 		in.focus_list = {point(1000, 1000), point(3000, 2000), point(2500, 1500)};
 		cases.push_back({"focus list: the middle of its extent", in, point(0, 0), 160000, 108000});
 	}
@@ -223,7 +226,8 @@ TEST(screen_position, flip_squeeze_of_the_window)
 	struct squeeze_case {
 		int window_width, rotation, squeeze;
 	};
-	const squeeze_case cases[] = {{800, 0, 0}, {800, 1000, 400}, {800, 500, 282}, {801, 1000, 400}, {640, 100, 50}};
+	const squeeze_case cases[] = {
+	    {800, 0, 0}, {800, 1000, 400}, {800, 500, 282}, {801, 1000, 400}, {640, 100, 50}};
 	for (const squeeze_case& c : cases) {
 		EXPECT_EQ(flip_squeeze(c.window_width, c.rotation), c.squeeze) << c.window_width << " " << c.rotation;
 	}
