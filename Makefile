@@ -13,6 +13,13 @@ else ifeq ($(TSAN),1)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DQUILLBY_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS = halt_on_error=1
+else ifeq ($(SANITIZE),thread)
+# ThreadSanitizer: `make test SANITIZE=thread` runs only the tests that use
+# several threads at once (their names hold "threads").
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DQUILLBY_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1
+CTEST_FLAGS += -R threads
 else
 BUILD ?= build
 endif
@@ -31,7 +38,7 @@ build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure $(CTEST_FLAGS)
 
 play: build
 	@cd sample && ../$(BUILD)/quillby $(ARGS)

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The strip is addressed as a 400x104 picture, whatever its real size.
 const double strip_u = 0.0025;
@@ -128,7 +129,8 @@ void draw_number(graphics::blit_queue& queue, int value, int digits, int x, int 
 	}
 }
 
-namespace {
+namespace
+{
 
 void blit_rolling_digit(const graphics::texture& strip, char digit, int x, int y, double roll)
 {
@@ -181,8 +183,8 @@ void draw_rolling_number(int value, int digits, int x, int y)
 	}
 }
 
-int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const rect& area, int cell, int x, int y,
-                     bool reverse)
+int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const rect& area, int cell, int x,
+                     int y, bool reverse)
 {
 	if (cell < 0 || area.w() <= 0 || area.h() <= 0 || area.x() < 0 || area.y() < 0) {
 		return 0;
@@ -212,8 +214,8 @@ int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const
 	return 4;
 }
 
-void queue_tile_quad(graphics::blit_queue& queue, const graphics::texture& sheet, const rect& area, int cell, int x,
-                     int y, bool reverse)
+void queue_tile_quad(graphics::blit_queue& queue, const graphics::texture& sheet, const rect& area, int cell,
+                     int x, int y, bool reverse)
 {
 	if (cell < 0 || area.w() < 1 || area.h() < 1 || area.x() < 0 || area.y() < 0) {
 		return;

@@ -34,13 +34,13 @@ void draw_rolling_number(int value, int digits, int x, int y);
 // Writes the quad of the cell's drawn area at twice its size, its top left at
 // (x, y) (mirrored within the 32-pixel square when reverse), and returns 4; or
 // returns 0 and writes nothing.
-int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const rect& area, int cell, int x, int y,
-                     bool reverse);
+int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const rect& area, int cell, int x,
+                     int y, bool reverse);
 // The same quad appended to the queue, whose texture becomes the sheet's (the
 // only one of these functions that touches OpenGL: the name is taken through
 // the texture, which queues the upload when called off the main thread).
-void queue_tile_quad(graphics::blit_queue& queue, const graphics::texture& sheet, const rect& area, int cell, int x,
-                     int y, bool reverse);
+void queue_tile_quad(graphics::blit_queue& queue, const graphics::texture& sheet, const rect& area, int cell,
+                     int x, int y, bool reverse);
 // No pixel of the cell is transparent.
 bool is_tile_opaque(const graphics::texture& sheet, int cell);
 // The bounding box, in cell pixels 0..16, of the cell's non-transparent pixels;

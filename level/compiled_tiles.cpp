@@ -26,7 +26,8 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.!";
 // Three characters of 64 digits.
@@ -46,7 +47,10 @@ const std::array<int, 256>& digit_values()
 	return values;
 }
 
-int digit(char c) { return digit_values()[static_cast<unsigned char>(c)]; }
+int digit(char c)
+{
+	return digit_values()[static_cast<unsigned char>(c)];
+}
 
 int number_of_copies(const level_object& obj)
 {
@@ -101,8 +105,8 @@ bool pack_compiled_tiles()
 	std::map<int, int> sheet_of_zorder;
 	for (const auto& entry : slots_of_zorder) {
 		if (entry.second > sheet_slots) {
-			std::cerr << "COMPILED TILES OF ZORDER " << entry.first << " NEED " << entry.second << " SLOTS, MORE THAN A SHEET'S "
-			          << sheet_slots << "\n";
+			std::cerr << "COMPILED TILES OF ZORDER " << entry.first << " NEED " << entry.second
+			          << " SLOTS, MORE THAN A SHEET'S " << sheet_slots << "\n";
 			return false;
 		}
 		std::size_t s = 0;
@@ -129,7 +133,8 @@ bool pack_compiled_tiles()
 		std::cerr << "WRITING PALETTE: " << palette << "\n";
 		const surface loaded = surface_cache::get(image);
 		if (!loaded) {
-			std::cerr << "COULD NOT LOAD TILE SHEET '" << image << "' FOR COMPILING; ITS CELLS ARE LEFT EMPTY\n";
+			std::cerr << "COULD NOT LOAD TILE SHEET '" << image
+			          << "' FOR COMPILING; ITS CELLS ARE LEFT EMPTY\n";
 			continue;
 		}
 		surface s = graphics::convert_to_engine_format(loaded);
@@ -149,9 +154,15 @@ bool pack_compiled_tiles()
 
 	std::vector<surface> sheets(sheet_use.size());
 	std::vector<int> next_slot(sheet_use.size(), 0);
-	for (const auto& entry : rec.copy_zorders) {
-		zml::node& copy = *entry.first;
-		const int s = sheet_of_zorder[entry.second];
+	// Copies take their slots in compiled index order, so a compile of the
+	// same data always gives the same sheets.
+	for (const zml::node_ptr& node : rec.nodes) {
+		const auto placed = rec.copy_zorders.find(node);
+		if (placed == rec.copy_zorders.end()) {
+			continue;
+		}
+		zml::node& copy = *node;
+		const int s = sheet_of_zorder[placed->second];
 		if (!sheets[std::size_t(s)]) {
 			sheets[std::size_t(s)] = graphics::create_engine_surface(sheet_side, sheet_side);
 			if (!sheets[std::size_t(s)]) {
@@ -166,8 +177,8 @@ bool pack_compiled_tiles()
 				const int slot = next_slot[std::size_t(s)]++;
 				it = slot_of.insert(std::make_pair(m, slot)).first;
 				if (m >= 0 && (m / 64) * 16 + 16 <= all_cells->h) {
-					copy_cell(all_cells, (m % 64) * 16, (m / 64) * 16, sheets[std::size_t(s)], (slot % 64) * 16,
-					          (slot / 64) * 16);
+					copy_cell(all_cells, (m % 64) * 16, (m / 64) * 16, sheets[std::size_t(s)],
+					          (slot % 64) * 16, (slot / 64) * 16);
 				}
 			}
 			slots.push_back("+" + std::to_string(it->second));
@@ -190,7 +201,8 @@ bool pack_compiled_tiles()
 
 } // namespace
 
-namespace compiled_tiles_internal {
+namespace compiled_tiles_internal
+{
 
 records& get()
 {
@@ -270,6 +282,11 @@ const_level_object_ptr level_object::record_zorder(const const_level_object_ptr&
 bool level_object::write_compiled()
 {
 	tile_tables::lock l;
+	if (compiled_tiles_internal::get().nodes.size() > std::size_t(max_compiled_index)) {
+		std::cerr << "MORE COMPILED TILES THAN THREE CHARACTERS CAN NAME: "
+		          << compiled_tiles_internal::get().nodes.size() << "\n";
+		return false;
+	}
 	if (!pack_compiled_tiles()) {
 		return false;
 	}
@@ -318,9 +335,13 @@ const_level_object_ptr level_object::get_compiled(const char* chars)
 	return rec.cache[std::size_t(index)];
 }
 
-namespace compiled_tiles {
+namespace compiled_tiles
+{
 
-int decode_index(const char* chars) { return digit(chars[0]) * 4096 + digit(chars[1]) * 64 + digit(chars[2]); }
+int decode_index(const char* chars)
+{
+	return digit(chars[0]) * 4096 + digit(chars[1]) * 64 + digit(chars[2]);
+}
 
 std::string encode_index(int index)
 {
@@ -379,7 +400,8 @@ void read_row(const zml::const_node_ptr& row, std::vector<level_tile>& tiles, st
 	}
 }
 
-int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask, std::vector<zml::node_ptr>& rows)
+int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask,
+               std::vector<zml::node_ptr>& rows)
 {
 	level_object::set_current_palette(palette_mask);
 	std::string text;
@@ -435,7 +457,8 @@ int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask,
 			row_error("last_x != tiles_[n].x: " + std::to_string(cursor_x) + " != " + std::to_string(t.x));
 		}
 		std::size_t j = n;
-		for (; j < tiles.size() && tiles[j].x == t.x && tiles[j].y == t.y && tiles[j].zorder == t.zorder; ++j) {
+		for (; j < tiles.size() && tiles[j].x == t.x && tiles[j].y == t.y && tiles[j].zorder == t.zorder;
+		     ++j) {
 			if (j != n) {
 				text += "|";
 			}
@@ -446,7 +469,8 @@ int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask,
 			}
 			char buf[4];
 			if (!tiles[j].object->write_compiled_index(buf)) {
-				row_error("compiled tile index of '" + tiles[j].object->id() + "' does not fit in three characters");
+				row_error("compiled tile index of '" + tiles[j].object->id() +
+				          "' does not fit in three characters");
 			}
 			text += buf;
 			++count;

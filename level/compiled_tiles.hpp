@@ -9,7 +9,8 @@
 #include "level/level_object.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace compiled_tiles {
+namespace compiled_tiles
+{
 
 // The value of three compiled index characters (a character outside the
 // alphabet counts as 0).
@@ -31,6 +32,7 @@ void read_row(const zml::const_node_ptr& row, std::vector<level_tile>& tiles, st
 // is set and whose definition has no solidity is left out when it is the first
 // of its cell's stack. Throws tile_data_error when a tile lies off its group's
 // 32-pixel grid or a compiled index does not fit in three characters.
-int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask, std::vector<zml::node_ptr>& rows);
+int write_rows(const std::vector<level_tile>& tiles, std::uint32_t palette_mask,
+               std::vector<zml::node_ptr>& rows);
 
 } // namespace compiled_tiles

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-namespace compiled_tiles_internal {
+namespace compiled_tiles_internal
+{
 
 struct records {
 	// The compiled copies of definition nodes, one per definition and palette,

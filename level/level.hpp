@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <stdexcept>
@@ -237,7 +238,8 @@ class level : public game_logic::formula_callable
 	// The objects of the last object pass, in draw order.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
-	bool has_character(const entity_ptr& e) const;
+	bool has_character(const entity_ptr& e) const { return has_character(e.get()); }
+	bool has_character(const entity* e) const;
 	const std::vector<entity_ptr>& players() const { return players_; }
 	const entity_ptr& player() const { return player_; }
 	const entity_ptr& last_touched_player() const { return last_touched_player_; }
@@ -347,6 +349,8 @@ class level : public game_logic::formula_callable
 	void start_rebuild_tiles_in_background(const std::vector<int>& layers);
 	void finish_background_tile_rebuilds();
 	void complete_rebuild_tiles_in_background();
+	// Whether a background rebuild runs or requests are being collected.
+	static bool background_rebuild_in_progress();
 	void record_zorders();
 	std::string package_name() const;
 
@@ -443,7 +447,7 @@ class level : public game_logic::formula_callable
 	std::vector<std::string> preloads_;
 	boost::shared_ptr<water> water_;
 	std::map<std::string, movement_script> movement_scripts_;
-	std::vector<boost::shared_ptr<active_movement_script>> active_movement_scripts_;
+	std::vector<std::shared_ptr<active_movement_script>> active_movement_scripts_;
 	boost::shared_ptr<point> lock_screen_;
 	int tile_rebuild_freeze_count_;
 	std::string gui_algorithm_name_;

@@ -135,14 +135,11 @@ void level::prepare_tiles_for_drawing()
 	std::set<point> opaque;
 	for (int n = int(tiles_.size()) - 1; n >= 0; --n) {
 		level_tile& t = tiles_[n];
-		auto m = tile_maps_.find(t.zorder);
-		if (m == tile_maps_.end()) {
-			// A new map carries its key, so that it writes and reads back as
-			// this layer and not as a second layer 0.
-			m = tile_maps_.insert(std::make_pair(t.zorder, tile_map())).first;
-			m->second.set_zorder(t.zorder);
-		}
-		if (m->second.x_speed() == 100 && m->second.y_speed() == 100) {
+		// A zorder without a tile map scrolls with the level. No map is made
+		// for it: an empty one would be written and read back as a layer.
+		const auto m = tile_maps_.find(t.zorder);
+		const bool scrolls = m != tile_maps_.end() && (m->second.x_speed() != 100 || m->second.y_speed() != 100);
+		if (!scrolls) {
 			const point pos(t.x, t.y);
 			if (!t.draw_flag && opaque.count(pos)) {
 				t.draw_flag = true;

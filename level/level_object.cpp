@@ -1,4 +1,5 @@
-// Tile definitions from markup: cells, solidity masks, surface values, palettes; placed tiles and their quads.
+// Tile definitions from markup: cells, solidity masks, surface values, palettes; placed tiles and their
+// quads.
 #include "level/level_object.hpp"
 
 #include "core/asserts.hpp"
@@ -19,7 +20,8 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 // Palette masks have one bit per palette id.
 const int max_palettes = 32;
@@ -38,7 +40,10 @@ std::map<std::string, const_level_object_ptr>& definitions_by_id()
 	return defs;
 }
 
-bool yes_or_true(const std::string& s) { return s == "yes" || s == "true"; }
+bool yes_or_true(const std::string& s)
+{
+	return s == "yes" || s == "true";
+}
 
 int int_or(const zml::node& node, const char* key, int fallback)
 {
@@ -54,7 +59,8 @@ std::uint32_t palette_mask(const std::string& names)
 	for (const std::string& name : split(names, ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
 		const int id = get_palette_id(name);
 		if (id < 0 || id >= max_palettes) {
-			std::cerr << "PALETTE '" << name << "' HAS ID " << id << ", WHICH A TILE PALETTE MASK CANNOT HOLD\n";
+			std::cerr << "PALETTE '" << name << "' HAS ID " << id
+			          << ", WHICH A TILE PALETTE MASK CANNOT HOLD\n";
 			continue;
 		}
 		mask |= std::uint32_t(1) << id;
@@ -194,7 +200,8 @@ int level_object::variation_hash(int x, int y)
 	return tile_tables::hash_entry(1, x / 32) + tile_tables::hash_entry(0, y / 32);
 }
 
-namespace {
+namespace
+{
 
 int chosen_cell(const level_tile& t)
 {
@@ -244,10 +251,6 @@ level_object::level_object(const zml::const_node_ptr& node)
 	if (!n["palettes"].str().empty()) {
 		palettes_recognized_ = palette_mask(n["palettes"].str());
 	}
-	if (palettes_recognized_ != 0) {
-		palette_level_objects().insert(this);
-	}
-
 	if (!n["solid_color"].str().empty()) {
 		solid_color_ = new graphics::color(n["solid_color"].str());
 		if (preferences::use_16bpp_textures()) {
@@ -362,6 +365,11 @@ level_object::level_object(const zml::const_node_ptr& node)
 
 	if (preferences::compiling_tiles()) {
 		record_compiled_copies(node);
+	}
+	// Registered last: a constructor that throws on the way (bad sheet data)
+	// must not leave its address behind in the registry.
+	if (palettes_recognized_ != 0) {
+		palette_level_objects().insert(this);
 	}
 }
 

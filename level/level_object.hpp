@@ -1,4 +1,5 @@
-// Tile definitions of tilesets: sheet cells, solidity, surface values, palettes, compiled copies; placed tiles.
+// Tile definitions of tilesets: sheet cells, solidity, surface values, palettes, compiled copies; placed
+// tiles.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -49,12 +50,12 @@ struct level_tile {
 // compiled, its compile records.
 class level_object
 {
-public:
+  public:
 	// Makes the palettes named in a tile file's "palettes" (comma-separated) the
 	// default of every definition built while the scope is open; scopes nest.
 	class palette_scope
 	{
-	public:
+	  public:
 		explicit palette_scope(const std::string& palettes);
 		// A scope with the mask itself.
 		explicit palette_scope(std::uint32_t mask);
@@ -62,7 +63,7 @@ public:
 		palette_scope(const palette_scope&) = delete;
 		palette_scope& operator=(const palette_scope&) = delete;
 
-	private:
+	  private:
 		std::uint32_t saved_;
 	};
 
@@ -148,7 +149,7 @@ public:
 	// use; throws tile_data_error "COULD NOT LOAD COMPILED TILE: ..." when there is none.
 	static const_level_object_ptr get_compiled(const char* chars);
 
-private:
+  private:
 	void record_compiled_copies(const zml::const_node_ptr& node);
 
 	std::string id_;

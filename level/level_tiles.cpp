@@ -296,3 +296,8 @@ void level::complete_rebuild_tiles_in_background()
 		start_rebuild_tiles_in_background(layers);
 	}
 }
+
+bool level::background_rebuild_in_progress()
+{
+	return rebuild().in_progress;
+}

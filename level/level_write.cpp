@@ -45,11 +45,9 @@ std::vector<rect> find_opaque_rects(const std::vector<level_tile>& tiles, const 
 		if (!t.object || !t.object->is_opaque()) {
 			continue;
 		}
+		// A zorder without a tile layer scrolls with the level, as it draws.
 		const auto m = maps.find(t.zorder);
-		if (m == maps.end()) {
-			throw tile_data_error("COULD NOT FIND TILE LAYER IN MAP");
-		}
-		if (m->second.x_speed() == 100 && m->second.y_speed() == 100) {
+		if (m == maps.end() || (m->second.x_speed() == 100 && m->second.y_speed() == 100)) {
 			cells.insert(point(t.x, t.y));
 		}
 	}

@@ -21,7 +21,8 @@ struct regex_pool_entry {
 	bool negated = false;
 };
 
-namespace {
+namespace
+{
 
 // Cell texts are compiled once for the whole run and never freed; entries of
 // a std::map keep their addresses, which are the handles.
@@ -49,7 +50,10 @@ struct parsed_cell {
 	std::vector<std::string> labels;
 };
 
-std::string trimmed(std::string s) { return strip(s); }
+std::string trimmed(std::string s)
+{
+	return strip(s);
+}
 
 int parse_pattern_cells(const std::string& text, std::vector<parsed_cell>& cells)
 {
@@ -77,7 +81,10 @@ int parse_pattern_cells(const std::string& text, std::vector<parsed_cell>& cells
 	return width;
 }
 
-char advance_code_char(char c) { return c == '9' ? 'a' : char(c + 1); }
+char advance_code_char(char c)
+{
+	return c == '9' ? 'a' : char(c + 1);
+}
 
 } // namespace
 
@@ -110,7 +117,10 @@ bool regex_handle::matches(const std::string& code) const
 	return boost::regex_match(code, *entry_->re) != entry_->negated;
 }
 
-bool regex_handle::negated() const { return entry_->negated; }
+bool regex_handle::negated() const
+{
+	return entry_->negated;
+}
 
 void multi_tile_pattern::load(const zml::const_node_ptr& root)
 {
@@ -126,7 +136,10 @@ void multi_tile_pattern::init(const zml::const_node_ptr& /*node*/)
 	pattern_list().clear();
 }
 
-const std::deque<multi_tile_pattern>& multi_tile_pattern::get_all() { return pattern_list(); }
+const std::deque<multi_tile_pattern>& multi_tile_pattern::get_all()
+{
+	return pattern_list();
+}
 
 const multi_tile_pattern& multi_tile_pattern::choose_random_alternative(unsigned n) const
 {

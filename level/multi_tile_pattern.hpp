@@ -1,4 +1,5 @@
-// Multi-tile patterns: blocks of cells matched by regular expressions that place groups of tiles; the regex pool.
+// Multi-tile patterns: blocks of cells matched by regular expressions that place groups of tiles; the regex
+// pool.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -17,7 +18,7 @@ struct regex_pool_entry;
 // cell texts give equal handles, which are compared and ordered by identity.
 class regex_handle
 {
-public:
+  public:
 	regex_handle() : entry_(nullptr) {}
 	explicit regex_handle(const regex_pool_entry* e) : entry_(e) {}
 
@@ -29,9 +30,12 @@ public:
 
 	friend bool operator==(regex_handle a, regex_handle b) { return a.entry_ == b.entry_; }
 	friend bool operator!=(regex_handle a, regex_handle b) { return a.entry_ != b.entry_; }
-	friend bool operator<(regex_handle a, regex_handle b) { return std::less<const void*>()(a.entry_, b.entry_); }
+	friend bool operator<(regex_handle a, regex_handle b)
+	{
+		return std::less<const void*>()(a.entry_, b.entry_);
+	}
 
-private:
+  private:
 	const regex_pool_entry* entry_;
 };
 
@@ -45,7 +49,7 @@ const int layer_zorder = INT_MIN;
 
 class multi_tile_pattern
 {
-public:
+  public:
 	struct cell_tile {
 		const_level_object_ptr tile;
 		int zorder;
@@ -83,7 +87,7 @@ public:
 	// Every tile definition the pattern and its alternatives place.
 	void all_tiles(std::vector<const_level_object_ptr>& out) const;
 
-private:
+  private:
 	std::string id_;
 	std::vector<pattern_cell> tiles_;
 	std::vector<boost::shared_ptr<multi_tile_pattern>> alternatives_;

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <iostream>
 
-namespace {
+namespace
+{
 
 std::string trim_isspace(const std::string& s)
 {
@@ -64,7 +65,10 @@ std::vector<std::vector<int>> read_rows_of_ints(const std::string& text)
 
 } // namespace
 
-std::string tile_map::unique_tile::text() const { return std::string(code, strnlen(code, 4)); }
+std::string tile_map::unique_tile::text() const
+{
+	return std::string(code, strnlen(code, 4));
+}
 
 tile_map::tile_map()
     : x_(0), y_(0), x_speed_(100), y_speed_(100), zorder_(0), unique_tiles_(1, make_unique_tile("")),
@@ -195,15 +199,22 @@ zml::node_ptr tile_map::write() const
 
 const tile_map::unique_tile& tile_map::unique_at(int col, int row) const
 {
-	if (row < 0 || col < 0 || std::size_t(row) >= map_.size() || std::size_t(col) >= map_[std::size_t(row)].size()) {
+	if (row < 0 || col < 0 || std::size_t(row) >= map_.size() ||
+	    std::size_t(col) >= map_[std::size_t(row)].size()) {
 		return unique_tiles_[0];
 	}
 	return unique_tiles_[std::size_t(map_[std::size_t(row)][std::size_t(col)])];
 }
 
-std::string tile_map::get_tile(int row, int col) const { return unique_at(col, row).text(); }
+std::string tile_map::get_tile(int row, int col) const
+{
+	return unique_at(col, row).text();
+}
 
-const tile_map::unique_tile& tile_map::get_unique_tile(int row, int col) const { return unique_at(col, row); }
+const tile_map::unique_tile& tile_map::get_unique_tile(int row, int col) const
+{
+	return unique_at(col, row);
+}
 
 int tile_map::get_variation(int col, int row) const
 {
@@ -315,4 +326,7 @@ void tile_map::flip_variation(int x, int y, int delta)
 	cells[std::size_t(col)] = v % n;
 }
 
-variant tile_map::get_value(const std::string& /*key*/) const { return variant(); }
+variant tile_map::get_value(const std::string& /*key*/) const
+{
+	return variant();
+}

@@ -1,4 +1,5 @@
-// Tile layers: grids of tile codes that tile patterns turn into placed tiles; the tile files and pattern tables.
+// Tile layers: grids of tile codes that tile patterns turn into placed tiles; the tile files and pattern
+// tables.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ struct tile_pattern {
 
 class tile_map : public game_logic::formula_callable
 {
-public:
+  public:
 	// A tile code: up to four characters, padded with zero bytes.
 	struct unique_tile {
 		char code[4];
@@ -151,7 +152,7 @@ public:
 	const std::vector<unique_tile>& unique_tiles() const { return unique_tiles_; }
 	const std::vector<std::vector<int>>& variations() const { return variations_; }
 
-private:
+  private:
 	const unique_tile& unique_at(int col, int row) const;
 	bool cell_matches(int col, int row, regex_handle h) const;
 	int get_unique_tile_index_locked(const std::string& code);

@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <set>
 
-namespace {
+namespace
+{
 
 // What a filter formula sees of the cell being matched.
 class filter_callable : public game_logic::formula_callable
 {
-public:
+  public:
 	filter_callable(const tile_map& m, int x, int y) : map_(m), x_(x), y_(y) {}
 	variant get_value(const std::string& key) const override
 	{
@@ -33,7 +34,7 @@ public:
 		return variant();
 	}
 
-private:
+  private:
 	const tile_map& map_;
 	int x_, y_;
 };
@@ -144,14 +145,18 @@ const std::vector<const tile_pattern*>& tile_map::relevant_patterns()
 	return relevant_patterns_;
 }
 
-bool tile_map::cell_matches(int col, int row, regex_handle h) const { return has_handle(unique_at(col, row), h); }
+bool tile_map::cell_matches(int col, int row, regex_handle h) const
+{
+	return has_handle(unique_at(col, row), h);
+}
 
 tile_map::match tile_map::get_matching_pattern(int x, int y, candidate_cache& cache)
 {
 	tile_tables::lock l;
 	match result;
 	const auto empty_at = [this](int c, int r) { return &unique_at(c, r) == &unique_tiles_[0]; };
-	if (empty_at(x, y) && empty_at(x, y - 1) && empty_at(x, y + 1) && empty_at(x - 1, y) && empty_at(x + 1, y)) {
+	if (empty_at(x, y) && empty_at(x, y - 1) && empty_at(x, y + 1) && empty_at(x - 1, y) &&
+	    empty_at(x + 1, y)) {
 		return result;
 	}
 	const boost::intrusive_ptr<filter_callable> callable(new filter_callable(*this, x, y));
@@ -212,6 +217,7 @@ tile_map::match tile_map::get_matching_pattern(int x, int y, candidate_cache& ca
 void tile_map::apply_multi_tile_pattern(int& x, int y, const multi_tile_pattern& p, claimed_grid& claimed,
                                         other_zorder_tiles& others) const
 {
+	tile_tables::lock l;
 	if (p.chance() < 100) {
 		const int h = position_hash(x, y, zorder_, 0);
 		if (h % 100 > p.chance()) {

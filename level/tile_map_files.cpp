@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace {
+namespace
+{
 
 // A tile pattern that cannot be laid out: refused on its own, the rest of its
 // file loads.
@@ -36,7 +37,8 @@ void register_pattern_tiles(const tile_pattern& p)
 
 } // namespace
 
-namespace tile_map_internal {
+namespace tile_map_internal
+{
 
 tables& get()
 {
@@ -79,7 +81,8 @@ void tile_map::load(const std::string& name)
 	const zml::node_ptr root = zml::parse_zml_from_file(path);
 	level_object::palette_scope scope(root->attr("palettes").str());
 	try {
-		for (const zml::const_node_ptr& child : zml::get_children(zml::const_node_ptr(root), "tile_pattern")) {
+		for (const zml::const_node_ptr& child :
+		     zml::get_children(zml::const_node_ptr(root), "tile_pattern")) {
 			try {
 				t.patterns.push_back(load_tile_pattern(child));
 			} catch (const pattern_refused& e) {
@@ -158,7 +161,8 @@ tile_pattern tile_map::load_tile_pattern(const zml::const_node_ptr& node)
 	const std::string& width_text = node->attr("pattern_width").str();
 	int w = width_text.empty() ? int(std::sqrt(double(n))) : std::atoi(width_text.c_str());
 	if (w < 1) {
-		throw pattern_refused("pattern_width " + width_text + " is below 1 in pattern '" + p.pattern_text + "'");
+		throw pattern_refused("pattern_width " + width_text + " is below 1 in pattern '" + p.pattern_text +
+		                      "'");
 	}
 	int centre = n / 2;
 	int x0 = -(w / 2);
@@ -169,21 +173,22 @@ tile_pattern tile_map::load_tile_pattern(const zml::const_node_ptr& node)
 		x0 = -1;
 		y0 = -1;
 	}
-	p.tile_regex = get_regex_from_pool(cells[std::size_t(centre)].empty() ? "^$" : cells[std::size_t(centre)]);
+	p.tile_regex =
+	    get_regex_from_pool(cells[std::size_t(centre)].empty() ? "^$" : cells[std::size_t(centre)]);
 	for (int j = 0; j < n; ++j) {
 		if (j == centre) {
 			continue;
 		}
-		p.surrounding_tiles.push_back(
-		    tile_pattern::surrounding_tile{(j % w) + x0, (j / w) + y0, get_regex_from_pool(cells[std::size_t(j)])});
+		p.surrounding_tiles.push_back(tile_pattern::surrounding_tile{
+		    (j % w) + x0, (j / w) + y0, get_regex_from_pool(cells[std::size_t(j)])});
 	}
 	for (const zml::const_node_ptr& v : zml::get_children(node, "variation")) {
 		p.variations.push_back(const_level_object_ptr(new level_object(v)));
 	}
 	for (const zml::const_node_ptr& a : zml::get_children(node, "tile")) {
 		const std::string& z = a->attr("zorder").str();
-		p.added_tiles.push_back(
-		    tile_pattern::added_tile{const_level_object_ptr(new level_object(a)), z.empty() ? 0 : std::atoi(z.c_str())});
+		p.added_tiles.push_back(tile_pattern::added_tile{const_level_object_ptr(new level_object(a)),
+		                                                 z.empty() ? 0 : std::atoi(z.c_str())});
 	}
 	return p;
 }

@@ -1,4 +1,5 @@
-// The process-wide tables of the tile layers: tile index, loaded files, tile patterns, generation, match cache.
+// The process-wide tables of the tile layers: tile index, loaded files, tile patterns, generation, match
+// cache.
 #pragma once
 
 #include "level/tile_map.hpp"
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace tile_map_internal {
+namespace tile_map_internal
+{
 
 struct tables {
 	std::map<std::string, std::vector<std::string>> index;

@@ -5,9 +5,11 @@
 
 #include <array>
 
-namespace tile_tables {
+namespace tile_tables
+{
 
-namespace {
+namespace
+{
 
 threading::mutex& table_mutex()
 {

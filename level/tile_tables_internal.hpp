@@ -3,15 +3,17 @@
 
 #include <SDL.h>
 
-namespace tile_tables {
+namespace tile_tables
+{
 
 // Tile files load, tile layers build and compiled tiles resolve on level loader
 // threads as well as on the main thread, and all of them read and grow the
 // same process-wide tables (pattern lists, regex pool, match cache, palette
 // registry, compile records, compiled cache). One mutex covers them all. The
 // lock counts its depth per thread, so an entry point may call another.
-class lock {
-public:
+class lock
+{
+  public:
 	lock();
 	~lock();
 	lock(const lock&) = delete;

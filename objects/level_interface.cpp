@@ -45,9 +45,14 @@ void level::make_current()
 	current_level_ref.swap(held);
 }
 
-bool level::has_character(const entity_ptr& e) const
+bool level::has_character(const entity* e) const
 {
-	return std::find(chars_.begin(), chars_.end(), e) != chars_.end();
+	for (const entity_ptr& c : chars_) {
+		if (c.get() == e) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool level::current_has_character(const entity_ptr& e)

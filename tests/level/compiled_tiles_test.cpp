@@ -1,4 +1,5 @@
-// Compiled tiles: index characters, palette offsets, zorder records, packed sheets, definition files, level rows.
+// Compiled tiles: index characters, palette offsets, zorder records, packed sheets, definition files, level
+// rows.
 #include "level/compiled_tiles.hpp"
 #include "level/compiled_tiles_internal.hpp"
 
@@ -18,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::parse;
 
@@ -37,7 +39,7 @@ std::string index_text(const level_object& d)
 
 class compiled_tiles_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::write_cell_sheet("sheet.png", 64, 64);
@@ -53,7 +55,8 @@ TEST_F(compiled_tiles_test, indexes_in_three_characters)
 	const struct {
 		int index;
 		const char* text;
-	} cases[] = {{0, "000"}, {63, "00!"}, {64, "010"}, {4095, "0!!"}, {4096, "100"}, {262143, "!!!"}, {100, "01a"}};
+	} cases[] = {{0, "000"},    {63, "00!"},     {64, "010"}, {4095, "0!!"},
+	             {4096, "100"}, {262143, "!!!"}, {100, "01a"}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(compiled_tiles::encode_index(c.index), c.text);
 		EXPECT_EQ(compiled_tiles::decode_index(c.text), c.index);
@@ -72,7 +75,8 @@ TEST_F(compiled_tiles_test, compiling_records_copies_and_the_palette_offset)
 		ids.push_back(get_palette_id("p" + std::to_string(i)));
 	}
 	const level_object_ptr first = make_def("image=\"sheet.png\"\ntiles=\"+1|+2|+1\"");
-	const level_object_ptr d = make_def("image=\"sheet.png\"\ntiles=\"+3\"\npalettes=\"p5,p2\"\nsolid_color=\"1,2,3\"");
+	const level_object_ptr d =
+	    make_def("image=\"sheet.png\"\ntiles=\"+3\"\npalettes=\"p5,p2\"\nsolid_color=\"1,2,3\"");
 	EXPECT_EQ(first->tile_index(), 0);
 	EXPECT_EQ(d->tile_index(), 1);
 	EXPECT_EQ(d->solid_color(), nullptr) << "compiled tiles find their colour again from the sheet";
@@ -93,7 +97,8 @@ TEST_F(compiled_tiles_test, compiling_records_copies_and_the_palette_offset)
 	const struct {
 		std::uint32_t mask;
 		const char* text;
-	} cases[] = {{0, "001"}, {bit(2), "002"}, {bit(5), "003"}, {bit(5) | bit(7), "003"}, {bit(2) | bit(5), "002"}};
+	} cases[] = {
+	    {0, "001"}, {bit(2), "002"}, {bit(5), "003"}, {bit(5) | bit(7), "003"}, {bit(2) | bit(5), "002"}};
 	for (const auto& c : cases) {
 		d->set_palette(c.mask);
 		EXPECT_EQ(index_text(*d), c.text) << c.mask;
@@ -143,7 +148,8 @@ TEST_F(compiled_tiles_test, zorders_are_packed_whole_into_sheets)
 	std::size_t i = 0;
 	for (const auto& c : cases) {
 		for (int k = 0; k < c.copies; ++k, ++i) {
-			EXPECT_EQ(rec.nodes[i]->attr("image").str(), "tiles-compiled-" + std::to_string(c.sheet) + ".png");
+			EXPECT_EQ(rec.nodes[i]->attr("image").str(),
+			          "tiles-compiled-" + std::to_string(c.sheet) + ".png");
 			if (rec.nodes[i]->attr("image").str() != "tiles-compiled-" + std::to_string(c.sheet) + ".png") {
 				break;
 			}
@@ -185,28 +191,34 @@ TEST_F(compiled_tiles_test, an_unloadable_sheet_is_skipped_with_a_line)
 	level_object::record_zorder(there, 0);
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(level_object::write_compiled());
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("COULD NOT LOAD TILE SHEET 'nowhere.png'"), std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("COULD NOT LOAD TILE SHEET 'nowhere.png'"),
+	          std::string::npos);
+	const zml::node& copy = *compiled_tiles_internal::get().nodes[std::size_t(there->tile_index())];
+	EXPECT_EQ(copy["image"].str(), "tiles-compiled-0.png");
+	const int slot = std::atoi(copy["tiles"].str().c_str() + 1);
 	const surface sheet = surface_cache::get_no_cache("tiles-compiled-0.png");
-	ASSERT_TRUE(sheet);
+	GTEST_ASSERT_NE(sheet.get(), nullptr);
 	const surface converted = graphics::convert_to_engine_format(sheet);
-	// Slot 1 holds cell 5 of the sheet.
-	const Uint8* p = static_cast<const Uint8*>(converted->pixels) + 16 * 4;
+	// The slot of the loadable sheet's copy holds its cell 5.
+	const Uint8* p = static_cast<const Uint8*>(converted->pixels) + (slot / 64) * 16 * converted->pitch +
+	                 (slot % 64) * 16 * 4;
 	const std::uint32_t c = level_test::cell_colour(5);
 	EXPECT_EQ(p[0], c >> 24);
 	EXPECT_EQ(p[1], (c >> 16) & 0xff);
 	EXPECT_EQ(p[2], (c >> 8) & 0xff);
+	EXPECT_EQ(p[3], 0xff);
 }
 
 class compiled_rows_test : public compiled_tiles_test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		compiled_tiles_test::SetUp();
 		std::string file = "[tiles]\n";
 		for (int i = 0; i < 4; ++i) {
-			file += "[tile]\nid=\"c" + std::to_string(i) + "\"\nimage=\"sheet.png\"\ntiles=\"+" + std::to_string(i) +
-			        "\"\n[/tile]\n";
+			file += "[tile]\nid=\"c" + std::to_string(i) + "\"\nimage=\"sheet.png\"\ntiles=\"+" +
+			        std::to_string(i) + "\"\n[/tile]\n";
 		}
 		dir_.write("data/compiled/tiles/0.cfg", file + "[/tiles]\n");
 	}
@@ -216,15 +228,16 @@ protected:
 	{
 		std::vector<level_tile> tiles(n);
 		std::size_t cursor = 0;
-		compiled_tiles::read_row(parse("[compiled_tiles]\n" + attrs + "\n[/compiled_tiles]\n"), tiles, cursor);
+		compiled_tiles::read_row(parse("[compiled_tiles]\n" + attrs + "\n[/compiled_tiles]\n"), tiles,
+		                         cursor);
 		if (cursor_out) {
 			*cursor_out = cursor;
 		}
 		std::vector<std::string> res;
 		for (std::size_t i = 0; i < cursor; ++i) {
 			const level_tile& t = tiles[i];
-			res.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zorder) + "," +
-			              t.object->id() + (t.face_right ? ",R" : ",L"));
+			res.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zorder) +
+			              "," + t.object->id() + (t.face_right ? ",R" : ",L"));
 		}
 		return res;
 	}
@@ -300,8 +313,13 @@ TEST_F(compiled_rows_test, writing_rows)
 		return t;
 	};
 	const std::vector<level_tile> tiles = {
-	    tile(64, 0, 0, 0, true), tile(64, 0, 0, 1, true), tile(128, 0, 0, 2),
-	    tile(0, 64, 0, 1),       tile(32, 64, 0, 3, false, true), tile(0, 0, 5, 2), tile(32, 32, 5, 3, true, false),
+	    tile(64, 0, 0, 0, true),
+	    tile(64, 0, 0, 1, true),
+	    tile(128, 0, 0, 2),
+	    tile(0, 64, 0, 1),
+	    tile(32, 64, 0, 3, false, true),
+	    tile(0, 0, 5, 2),
+	    tile(32, 32, 5, 3, true, false),
 	};
 	std::vector<zml::node_ptr> rows;
 	EXPECT_EQ(compiled_tiles::write_rows(tiles, 0, rows), 6);
@@ -326,8 +344,9 @@ TEST_F(compiled_rows_test, writing_rows)
 	std::vector<std::string> expected;
 	for (const level_tile& t : tiles) {
 		if (!(t.draw_flag && t.object->solid().empty())) {
-			expected.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zorder) +
-			                   ",c" + t.object->id().substr(1) + (t.face_right ? ",R" : ",L"));
+			expected.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," +
+			                   std::to_string(t.zorder) + ",c" + t.object->id().substr(1) +
+			                   (t.face_right ? ",R" : ",L"));
 		}
 	}
 	std::vector<std::string> got;
@@ -340,7 +359,8 @@ TEST_F(compiled_rows_test, writing_rows)
 	const std::vector<level_tile> off_grid = {tile(0, 0, 0, 0), tile(40, 0, 0, 1)};
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(compiled_tiles::write_rows(off_grid, 0, rows), tile_data_error);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("last_x != tiles_[n].x: 64 != 40"), std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("last_x != tiles_[n].x: 64 != 40"),
+	          std::string::npos);
 }
 
 } // namespace

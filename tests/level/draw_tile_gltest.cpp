@@ -10,7 +10,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 const std::uint32_t red = 0xff0000ffu;
 const std::uint32_t green = 0x00ff00ffu;
@@ -18,7 +19,7 @@ const std::uint32_t blue = 0x0000ffffu;
 
 class draw_tile_gltest : public graphics_test::gl_test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::texture_manager_is_external();
@@ -45,7 +46,9 @@ TEST_F(draw_tile_gltest, a_half_drawn_tile_direct_and_mirrored)
 {
 	test_support::scratch_cwd dir("quillby-drawgl-");
 	// Cell 0: the left half red with a green column at its left edge, the right half green.
-	level_test::write_image("half.png", 16, 16, [](int x, int) { return x == 0 ? green : x < 8 ? red : green; });
+	level_test::write_image("half.png", 16, 16, [](int x, int) {
+		return x == 0 ? green : x < 8 ? red : green;
+	});
 	const level_object_ptr d = make_def("image=\"half.png\"\ndraw_area=\"0,0,7,15\"");
 	draw_at(d, 0, 0, false);
 	draw_at(d, 64, 0, true);
@@ -66,7 +69,9 @@ TEST_F(draw_tile_gltest, variations_and_a_palette)
 {
 	test_support::scratch_cwd dir("quillby-drawgl2-");
 	// Three cells side by side, red, green, blue.
-	level_test::write_image("three.png", 48, 16, [](int x, int) { return x < 16 ? red : x < 32 ? green : blue; });
+	level_test::write_image("three.png", 48, 16, [](int x, int) {
+		return x < 16 ? red : x < 32 ? green : blue;
+	});
 	level_test::write_image("palette/to_blue.png", 2, 1, [](int x, int) { return x ? blue : red; });
 	const level_object_ptr d = make_def("image=\"three.png\"\ntiles=\"0|1|2\"\npalettes=\"to_blue\"");
 	const std::uint32_t colours[3] = {0xff0000u, 0x00ff00u, 0x0000ffu};

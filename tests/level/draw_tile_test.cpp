@@ -1,4 +1,5 @@
-// The tile-sheet cell functions: corners of a cell's quad, its opaque, non-transparent and single-colour tests.
+// The tile-sheet cell functions: corners of a cell's quad, its opaque, non-transparent and single-colour
+// tests.
 #include "game/draw_tile.hpp"
 
 #include "graphics/texture.hpp"
@@ -8,16 +9,18 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 const std::uint32_t key = 0x6f6d51ffu; // the key colour, which becomes transparent
 
 class draw_tile_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		// 32x64: cells per row = 64 / 16 = 4, so only columns 0 and 1 of a row lie in the picture.
 		level_test::write_image("tall.png", 32, 64, [](int x, int y) {
 			const int cell = (y / 16) * 4 + x / 16;
@@ -99,8 +102,8 @@ TEST_F(draw_tile_test, no_quad_without_a_cell_to_draw)
 			EXPECT_FALSE(is_tile_opaque(*c.sheet, c.cell)) << c.why;
 			EXPECT_EQ(get_tile_non_alpha_area(*c.sheet, c.cell), rect()) << c.why;
 			graphics::color colour(1, 2, 3, 4);
-		EXPECT_FALSE(is_tile_solid_color(*c.sheet, c.cell, colour)) << c.why;
-		EXPECT_EQ(colour.rgba(), 0x01020304u) << c.why;
+			EXPECT_FALSE(is_tile_solid_color(*c.sheet, c.cell, colour)) << c.why;
+			EXPECT_EQ(colour.rgba(), 0x01020304u) << c.why;
 		}
 	}
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::parse;
 
@@ -47,10 +48,11 @@ int count_solid(const level_object& d)
 
 class level_object_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		level_test::write_cell_sheet("s256.png", 256, 256);
 		level_test::write_cell_sheet("s512x64.png", 512, 64);
 		level_test::write_cell_sheet("s1024.png", 1024, 16);
@@ -82,7 +84,8 @@ TEST_F(level_object_test, cells_from_plus_numbers_and_sheet_digits)
 	    {"s256.png", "+7 | 2 ", {7, 2}},
 	};
 	for (const auto& c : cases) {
-		const level_object_ptr d = make_def(std::string("image=\"") + c.image + "\"\ntiles=\"" + c.tiles + "\"");
+		const level_object_ptr d =
+		    make_def(std::string("image=\"") + c.image + "\"\ntiles=\"" + c.tiles + "\"");
 		EXPECT_EQ(d->tiles(), c.cells) << c.image << " " << c.tiles;
 	}
 }
@@ -119,10 +122,18 @@ TEST_F(level_object_test, shapes_fill_their_pixels)
 	    {"solid=\"quarter_diagonal_lower\"", 0, false, {{0, 16}, {31, 31}}, {{0, 15}, {31, 30}}},
 	    {"solid=\"quarter_diagonal_upper\"", 0, false, {{0, 0}, {31, 15}}, {{31, 14}}},
 	    // The reverse quarters fill from one row below their line.
-	    {"solid=\"reverse_quarter_diagonal_lower\"", 0, false, {{2, 31}, {31, 17}}, {{0, 31}, {1, 31}, {31, 16}}},
+	    {"solid=\"reverse_quarter_diagonal_lower\"",
+	     0,
+	     false,
+	     {{2, 31}, {31, 17}},
+	     {{0, 31}, {1, 31}, {31, 16}}},
 	    {"solid=\"reverse_quarter_diagonal_upper\"", 0, false, {{0, 16}, {31, 1}}, {{0, 15}, {31, 0}}},
 	    {"solid=\"diagonal\"\npassthrough=\"yes\"", 32, false, {{0, 0}, {7, 7}}, {{0, 1}}},
-	    {"solid=\"reverse_quarter_diagonal_lower\"\npassthrough=\"yes\"", 32, false, {{0, 31}, {2, 30}}, {{2, 31}}},
+	    {"solid=\"reverse_quarter_diagonal_lower\"\npassthrough=\"yes\"",
+	     32,
+	     false,
+	     {{0, 31}, {2, 30}},
+	     {{2, 31}}},
 	    {"solid=\"circle, flat\"", 1024, false, {{3, 3}}, {}},
 	    {"solid=\"circle\"", 0, false, {}, {{3, 3}}},
 	    {"", 0, false, {}, {{0, 0}, {31, 31}}},
@@ -215,11 +226,23 @@ TEST_F(level_object_test, palettes_apply_the_lowest_accepted_one)
 	} cases[] = {{bit(5) | bit(7), 5}, {bit(2) | bit(5), 2}, {bit(7), -1}, {0, -1}, {bit(5), 5}};
 	for (const auto& c : cases) {
 		level_object::set_current_palette(c.mask);
-		const graphics::texture expected = c.palette < 0 ? graphics::texture::get("s256.png")
-		                                                 : graphics::texture::get_palette_mapped("s256.png", ids[c.palette]);
+		const graphics::texture expected =
+		    c.palette < 0 ? graphics::texture::get("s256.png")
+		                  : graphics::texture::get_palette_mapped("s256.png", ids[c.palette]);
 		EXPECT_TRUE(d->texture().same_picture(expected)) << "mask " << c.mask;
 		EXPECT_EQ(d->applied_palettes(), c.mask & (bit(2) | bit(5)));
 	}
+
+	// The same mask again does not fetch the texture again: with the path
+	// cache emptied, a fetch would give a new picture.
+	level_object::set_current_palette(0);
+	const graphics::texture before = d->texture();
+	level_test::forget_images();
+	level_object::set_current_palette(0);
+	EXPECT_TRUE(d->texture().same_picture(before));
+	level_object::set_current_palette(bit(2));
+	level_object::set_current_palette(0);
+	EXPECT_FALSE(d->texture().same_picture(before)) << "a change of mask fetches the plain sheet anew";
 
 	// A definition without palettes is left alone.
 	const level_object_ptr plain = make_def("image=\"s256.png\"");
@@ -252,14 +275,15 @@ TEST_F(level_object_test, palette_scopes_nest_and_an_empty_attribute_keeps_the_s
 
 TEST_F(level_object_test, palette_ids_beyond_the_mask_are_left_out_with_a_line)
 {
-	for (int i = 0; i < 32; ++i) {
-		get_palette_id("filler" + std::to_string(i));
+	for (int i = 0; get_palette_id("filler" + std::to_string(i)) < 31; ++i) {
 	}
 	testing::internal::CaptureStderr();
-	const level_object_ptr d = make_def("palettes=\"filler3,late\"");
+	const level_object_ptr d = make_def("palettes=\"filler0,late\"");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(d->palettes_recognized(), std::uint32_t(1) << get_palette_id("filler3"));
-	EXPECT_NE(err.find("PALETTE 'late' HAS ID 32"), std::string::npos) << err;
+	EXPECT_EQ(d->palettes_recognized(), std::uint32_t(1) << get_palette_id("filler0"));
+	GTEST_ASSERT_GE(get_palette_id("late"), 32);
+	EXPECT_NE(err.find("PALETTE 'late' HAS ID " + std::to_string(get_palette_id("late"))), std::string::npos)
+	    << err;
 }
 
 TEST_F(level_object_test, a_destroyed_definition_leaves_the_palette_registry)
@@ -271,6 +295,18 @@ TEST_F(level_object_test, a_destroyed_definition_leaves_the_palette_registry)
 		EXPECT_EQ(d->applied_palettes(), std::uint32_t(1) << p);
 	}
 	// Would touch freed memory (and the sanitizers would say so) if it were still registered.
+	level_object::set_current_palette(0);
+}
+
+TEST_F(level_object_test, a_definition_that_fails_leaves_no_trace_in_the_palette_registry)
+{
+	const int p = get_palette_id("p");
+	{
+		level_object::palette_scope scope("p");
+		EXPECT_THROW(make_def("image=\"s40.png\"\ntiles=\"01\""), tile_data_error);
+	}
+	// Would touch the failed definition's memory if it had been registered.
+	level_object::set_current_palette(std::uint32_t(1) << p);
 	level_object::set_current_palette(0);
 }
 
@@ -308,7 +344,8 @@ TEST_F(level_object_test, variations_are_chosen_by_position)
 
 TEST_F(level_object_test, placed_tile_facing_and_solidity)
 {
-	const level_object_ptr d = make_def("image=\"s256.png\"\ndraw_area=\"0,0,7,15\"", "[rect]\nx=0\ny=0\nw=1\nh=32\n[/rect]\n");
+	const level_object_ptr d =
+	    make_def("image=\"s256.png\"\ndraw_area=\"0,0,7,15\"", "[rect]\nx=0\ny=0\nw=1\nh=32\n[/rect]\n");
 	level_tile t;
 	t.x = 64;
 	t.y = 32;
@@ -325,7 +362,8 @@ TEST_F(level_object_test, placed_tile_facing_and_solidity)
 	GTEST_ASSERT_EQ(level_object::queue_draw(corners, t), 4);
 	EXPECT_EQ(corners[0].x, 64);
 	EXPECT_EQ(corners[3].x, 64 + 16);
-	EXPECT_TRUE(t.is_solid(95, 40)) << "facing left reads the mask mirrored: column 31 is the mask's column 0";
+	EXPECT_TRUE(t.is_solid(95, 40))
+	    << "facing left reads the mask mirrored: column 31 is the mask's column 0";
 	EXPECT_FALSE(t.is_solid(64, 40));
 	EXPECT_FALSE(t.is_solid(96, 40));
 	EXPECT_FALSE(t.is_solid(95, 64));
@@ -351,7 +389,8 @@ TEST_F(level_object_test, tiles_read_from_nodes_by_id)
 	    {"x=\"z\"\ntile=\"brick\"", 0, 0, 0, true, false},
 	};
 	for (const auto& c : cases) {
-		const level_tile t = level_object::build_tile(parse(std::string("[tile]\n") + c.node + "\n[/tile]\n"));
+		const level_tile t =
+		    level_object::build_tile(parse(std::string("[tile]\n") + c.node + "\n[/tile]\n"));
 		EXPECT_EQ(t.x, c.x) << c.node;
 		EXPECT_EQ(t.y, c.y) << c.node;
 		EXPECT_EQ(t.zorder, c.zorder) << c.node;

@@ -1,4 +1,5 @@
-// Multi-tile patterns from markup: the regex pool, the grid and its labels, ranges, alternatives, check order, faults.
+// Multi-tile patterns from markup: the regex pool, the grid and its labels, ranges, alternatives, check
+// order, faults.
 #include "level/multi_tile_pattern.hpp"
 
 #include "level/tile_map.hpp"
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::parse;
 
@@ -32,10 +34,11 @@ std::string error_of(const std::string& body)
 
 class multi_tile_pattern_test : public ::testing::Test
 {
-protected:
+  protected:
 	void SetUp() override
 	{
 		level_test::ensure_texture_manager();
+		level_test::forget_images();
 		level_test::write_cell_sheet("sheet.png", 256, 256);
 	}
 	test_support::scratch_cwd dir_{"quillby-mtp-"};
@@ -51,13 +54,14 @@ TEST_F(multi_tile_pattern_test, the_pool_gives_one_handle_per_text)
 		const char* code;
 		bool matches;
 	} cases[] = {
-	    {"", "", true},         {"", "a", false},     {"^$", "", true},       {"ab", "ab", true},
-	    {"ab", "abc", false},   {"b", "ab", false},   {"!ab", "ab", false},   {"!ab", "", true},
-	    {"!ab", "ac", true},    {".*", "", true},     {"a.", "ab", true},     {"(ab|ac)", "ac", true},
-	    {"!.*", "x", false},    {"[^g]", "", false},  {"!g", "", true},
+	    {"", "", true},       {"", "a", false},    {"^$", "", true},     {"ab", "ab", true},
+	    {"ab", "abc", false}, {"b", "ab", false},  {"!ab", "ab", false}, {"!ab", "", true},
+	    {"!ab", "ac", true},  {".*", "", true},    {"a.", "ab", true},   {"(ab|ac)", "ac", true},
+	    {"!.*", "x", false},  {"[^g]", "", false}, {"!g", "", true},
 	};
 	for (const auto& c : cases) {
-		EXPECT_EQ(get_regex_from_pool(c.text).matches(c.code), c.matches) << c.text << " on '" << c.code << "'";
+		EXPECT_EQ(get_regex_from_pool(c.text).matches(c.code), c.matches)
+		    << c.text << " on '" << c.code << "'";
 		EXPECT_EQ(tile_map::tile_code_matches(c.code, get_regex_from_pool(c.text)), c.matches) << c.text;
 	}
 	EXPECT_THROW(get_regex_from_pool("(ab"), boost::regex_error);
@@ -132,10 +136,11 @@ TEST_F(multi_tile_pattern_test, check_order_puts_long_runs_first)
 
 TEST_F(multi_tile_pattern_test, ranges_generate_definitions_by_code)
 {
-	const multi_tile_pattern p = make_pattern("id=\"wall\"\npattern=\"->a,->b,->c\n->d,->e,->f\"\n"
-	                                          "[range]\nfrom=\"a\"\nto=\"f\"\ntiles=\"08\"\nimage=\"sheet.png\"\n"
-	                                          "solid=\"yes\"\n[/range]\n"
-	                                          "[e]\nfriction=\"7\"\n[/e]\n");
+	const multi_tile_pattern p =
+	    make_pattern("id=\"wall\"\npattern=\"->a,->b,->c\n->d,->e,->f\"\n"
+	                 "[range]\nfrom=\"a\"\nto=\"f\"\ntiles=\"08\"\nimage=\"sheet.png\"\n"
+	                 "solid=\"yes\"\n[/range]\n"
+	                 "[e]\nfriction=\"7\"\n[/e]\n");
 	const int expected[2][3] = {{0x08, 0x09, 0x0a}, {0x18, 0x19, 0x1a}};
 	for (int y = 0; y < 2; ++y) {
 		for (int x = 0; x < 3; ++x) {
@@ -152,10 +157,11 @@ TEST_F(multi_tile_pattern_test, ranges_generate_definitions_by_code)
 
 TEST_F(multi_tile_pattern_test, a_range_with_a_zorder_adds_a_second_tile)
 {
-	const multi_tile_pattern p = make_pattern("pattern=\"->door,->knob\"\n"
-	                                          "[door]\nimage=\"sheet.png\"\ntiles=\"+5\"\n[/door]\n"
-	                                          "[range]\nfrom=\"door\"\nto=\"knob\"\ntiles=\"10\"\nzorder=\"5\"\n"
-	                                          "image=\"sheet.png\"\n[/range]\n");
+	const multi_tile_pattern p =
+	    make_pattern("pattern=\"->door,->knob\"\n"
+	                 "[door]\nimage=\"sheet.png\"\ntiles=\"+5\"\n[/door]\n"
+	                 "[range]\nfrom=\"door\"\nto=\"knob\"\ntiles=\"10\"\nzorder=\"5\"\n"
+	                 "image=\"sheet.png\"\n[/range]\n");
 	const auto& door = p.tile_at(0, 0).tiles;
 	GTEST_ASSERT_EQ(door.size(), 2u);
 	EXPECT_EQ(door[0].tile->tiles(), std::vector<int>{5});
@@ -170,10 +176,11 @@ TEST_F(multi_tile_pattern_test, a_range_with_a_zorder_adds_a_second_tile)
 
 TEST_F(multi_tile_pattern_test, alternatives_inherit_attributes_only)
 {
-	const multi_tile_pattern p = make_pattern("id=\"tree\"\nchance=\"50\"\npattern=\"->top\nT->trunk\"\n"
-	                                          "[range]\nfrom=\"top\"\nto=\"trunk\"\ntiles=\"20\"\nimage=\"sheet.png\"\n[/range]\n"
-	                                          "[alternative]\n[trunk]\nimage=\"sheet.png\"\ntiles=\"+99\"\n[/trunk]\n[/alternative]\n"
-	                                          "[alternative]\nchance=\"3\"\n[/alternative]\n");
+	const multi_tile_pattern p =
+	    make_pattern("id=\"tree\"\nchance=\"50\"\npattern=\"->top\nT->trunk\"\n"
+	                 "[range]\nfrom=\"top\"\nto=\"trunk\"\ntiles=\"20\"\nimage=\"sheet.png\"\n[/range]\n"
+	                 "[alternative]\n[trunk]\nimage=\"sheet.png\"\ntiles=\"+99\"\n[/trunk]\n[/alternative]\n"
+	                 "[alternative]\nchance=\"3\"\n[/alternative]\n");
 	GTEST_ASSERT_EQ(p.alternatives().size(), 2u);
 	const multi_tile_pattern& a = *p.alternatives()[0];
 	EXPECT_EQ(a.id(), "tree");
@@ -201,12 +208,15 @@ TEST_F(multi_tile_pattern_test, every_fault_has_its_message)
 	} cases[] = {
 	    {"pattern=\"a,b\nc\"", "Inconsistent multi_tile_pattern size in pattern a,b\nc"},
 	    {"pattern=\"a,b\n\nc,d\"", "Inconsistent multi_tile_pattern size in pattern a,b\n\nc,d"},
-	    {"id=\"m\"\npattern=\"->x\"\n[range]\nto=\"x\"\n[/range]\n", "MTP m DOES NOT HAVE from SPECIFIED IN RANGE: "},
-	    {"id=\"m\"\npattern=\"->x\"\n[range]\nfrom=\"x\"\n[/range]\n", "MTP m DOES NOT HAVE to SPECIFIED IN RANGE"},
+	    {"id=\"m\"\npattern=\"->x\"\n[range]\nto=\"x\"\n[/range]\n",
+	     "MTP m DOES NOT HAVE from SPECIFIED IN RANGE: "},
+	    {"id=\"m\"\npattern=\"->x\"\n[range]\nfrom=\"x\"\n[/range]\n",
+	     "MTP m DOES NOT HAVE to SPECIFIED IN RANGE"},
 	    {"id=\"m\"\npattern=\"->x,->y\"\n[range]\nfrom=\"x\"\nto=\"y\"\ntiles=\"123\"\n[/range]\n",
 	     "In range for MTP m the tiles attribute is not in the correct format"},
 	    {"id=\"m\"\npattern=\"->x,->x->y\"\n[range]\nfrom=\"x\"\nto=\"y\"\ntiles=\"00\"\n[/range]\n",
-	     "In multi_tile_pattern range specification for m the cell x is ambiguous since it appears multiple times"},
+	     "In multi_tile_pattern range specification for m the cell x is ambiguous since it appears multiple "
+	     "times"},
 	    {"id=\"m\"\npattern=\"->x,->y\"\n[range]\nfrom=\"q\"\nto=\"y\"\ntiles=\"00\"\n[/range]\n",
 	     "In multi_tile_pattern range specification for m the cell 'q' was not found"},
 	    {"id=\"m\"\npattern=\"->x,->y\"\n[range]\nfrom=\"x\"\nto=\"q\"\ntiles=\"00\"\n[/range]\n",
@@ -215,7 +225,8 @@ TEST_F(multi_tile_pattern_test, every_fault_has_its_message)
 	     "In multi_tile_pattern range specification for m the cell x comes before the cell y"},
 	    {"id=\"m\"\npattern=\"->x,->y\"\n[range]\nfrom=\"x\"\nto=\"x\"\ntiles=\"00\"\n[/range]\n",
 	     "In multi_tile_pattern range specification for m the cell x comes before the cell x"},
-	    {"id=\"m\"\npattern=\"->x,->y\"\n[x]\n" + img + "[/x]\n[range]\nfrom=\"x\"\nto=\"y\"\ntiles=\"00\"\n" + img +
+	    {"id=\"m\"\npattern=\"->x,->y\"\n[x]\n" + img +
+	         "[/x]\n[range]\nfrom=\"x\"\nto=\"y\"\ntiles=\"00\"\n" + img +
 	         "[/range]\n[range]\nfrom=\"x\"\nto=\"y\"\ntiles=\"10\"\n" + img + "[/range]\n",
 	     "IN CALCULATING RANGE FOR MTP m TILE x APPEARS MULTIPLE TIMES"},
 	    {"pattern=\"->x\"\n[x]\ntiles=\"+1\"\n[/x]\n", "object node has no image\n"},

@@ -1,6 +1,7 @@
 // The sample game's tileset: it loads silently, builds every kind of tile it has, and compiles cell for cell.
 #include "level/compiled_tiles_internal.hpp"
 #include "level/tile_map.hpp"
+#include "level/tile_map_internal.hpp"
 
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -14,13 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -41,8 +44,9 @@ TEST(sample_tiles, load_silently_and_build_every_kind)
 	EXPECT_EQ(multi_tile_pattern::get_all().size(), 1u);
 
 	// Ground with a slope on its left, a step, a tree on it, a ledge on a post and a wall.
-	tile_map layer = level_test::make_layer("unique_tiles=\"g,s,t,T,l,p,w\"\n"
-	                                        "tiles=\",,,,,,l,l\n,,,,,,,p\n,,T,T,,,,p\ns,g,g,g,g,g,g,g,t,,w\n,g,g,g,g,g,g,g\"");
+	tile_map layer = level_test::make_layer(
+	    "unique_tiles=\"g,s,t,T,l,p,w\"\n"
+	    "tiles=\",,,,,,l,l\n,,,,,,,p\n,,T,T,,,,p\ns,g,g,g,g,g,g,g,t,,w\n,g,g,g,g,g,g,g\"");
 	std::vector<level_tile> tiles;
 	layer.build_tiles(tiles);
 	std::set<std::string> ids;
@@ -51,8 +55,8 @@ TEST(sample_tiles, load_silently_and_build_every_kind)
 		ids.insert(t.object->id());
 		tree_part = tree_part || (t.object->id().empty() && t.y == 0);
 	}
-	for (const char* id : {"ground_corner", "ground_side", "ground_top", "ground_flowers", "ground", "slope", "step",
-	                       "ledge", "post_top", "post", "wall"}) {
+	for (const char* id : {"ground_corner", "ground_side", "ground_top", "ground_flowers", "ground", "slope",
+	                       "step", "ledge", "post_top", "post", "wall"}) {
 		EXPECT_TRUE(ids.count(id)) << id;
 	}
 	EXPECT_TRUE(tree_part) << "the tree's crown stands above its trunk";
@@ -62,7 +66,8 @@ TEST(sample_tiles, load_silently_and_build_every_kind)
 			EXPECT_EQ(t.x, 0);
 			EXPECT_EQ(t.y, 96);
 			EXPECT_FALSE(t.face_right) << "direct match: ground lies to its right";
-			EXPECT_TRUE(t.is_solid(31, 96)) << "the mirrored mask is solid at the top right, next to the ground";
+			EXPECT_TRUE(t.is_solid(31, 96))
+			    << "the mirrored mask is solid at the top right, next to the ground";
 			EXPECT_FALSE(t.is_solid(0, 96));
 		}
 		if (t.object->id() == "ledge") {
@@ -74,7 +79,8 @@ TEST(sample_tiles, load_silently_and_build_every_kind)
 // Copies what the tileset needs into a scratch directory.
 void copy_sample(const fs::path& from, const fs::path& to)
 {
-	for (const char* part : {"data/tiles.cfg", "data/schema.cfg", "data/tiles", "images/tiles", "images/palette"}) {
+	for (const char* part :
+	     {"data/tiles.cfg", "data/schema.cfg", "data/tiles", "images/tiles", "images/palette"}) {
 		fs::create_directories((to / part).parent_path());
 		fs::copy(from / part, to / part, fs::copy_options::recursive);
 	}
@@ -101,7 +107,19 @@ TEST(sample_tiles, compile_into_sheets_whose_slots_hold_their_cells)
 	init_sample_index();
 	testing::internal::CaptureStderr();
 	tile_map::load_all();
-	const std::vector<const_level_object_ptr> defs = level_object::all();
+	// Every definition the tileset brought, tree parts included.
+	std::vector<const_level_object_ptr> defs;
+	for (const tile_pattern& p : tile_map_internal::get().patterns) {
+		defs.insert(defs.end(), p.variations.begin(), p.variations.end());
+		for (const tile_pattern::added_tile& a : p.added_tiles) {
+			defs.push_back(a.tile);
+		}
+	}
+	for (const multi_tile_pattern& m : multi_tile_pattern::get_all()) {
+		m.all_tiles(defs);
+	}
+	std::sort(defs.begin(), defs.end());
+	defs.erase(std::unique(defs.begin(), defs.end()), defs.end());
 	for (const const_level_object_ptr& d : defs) {
 		level_object::record_zorder(d, 0);
 	}
@@ -112,7 +130,8 @@ TEST(sample_tiles, compile_into_sheets_whose_slots_hold_their_cells)
 	ASSERT_TRUE(dir.exists("images/tiles-compiled-0.png"));
 	ASSERT_TRUE(dir.exists("data/compiled/tiles/0.cfg"));
 
-	const surface sheet = graphics::convert_to_engine_format(surface_cache::get_no_cache("tiles-compiled-0.png"));
+	const surface sheet =
+	    graphics::convert_to_engine_format(surface_cache::get_no_cache("tiles-compiled-0.png"));
 	ASSERT_TRUE(sheet);
 	const compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
 	int compared = 0;
@@ -143,7 +162,7 @@ TEST(sample_tiles, compile_into_sheets_whose_slots_hold_their_cells)
 			}
 		}
 	}
-	EXPECT_GE(compared, 12);
+	EXPECT_GE(compared, 12 + 12) << "the tree's twelve cells among them";
 	EXPECT_TRUE(saw_palette) << "the wall compiles a mossy copy";
 }
 

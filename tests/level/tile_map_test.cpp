@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using level_test::make_layer;
 using level_test::parse;
@@ -42,7 +43,7 @@ tile_map round_trip(const tile_map& m)
 
 class tile_map_test : public ::testing::Test
 {
-protected:
+  protected:
 	level_test::tile_dir dir_;
 };
 
@@ -112,7 +113,8 @@ TEST_F(tile_map_test, round_trips_keep_codes_positions_and_variations)
 	// The first row is a single empty cell: written as a bare line it would be
 	// trimmed away by the markup and the layer would move up a row.
 	// (A node made in code: the markup reader would trim the leading blank line.)
-	zml::node_ptr node = parse("[tile_map]\nx=\"32\"\ny=\"-64\"\nx_speed=\"80\"\ny_speed=\"90\"\nzorder=\"4\"\n[/tile_map]\n");
+	zml::node_ptr node =
+	    parse("[tile_map]\nx=\"32\"\ny=\"-64\"\nx_speed=\"80\"\ny_speed=\"90\"\nzorder=\"4\"\n[/tile_map]\n");
 	node->set_attr("tiles", zml::value(" \nabcd,x,,\n\ny"));
 	tile_map m(node);
 	EXPECT_EQ(grid(m), (std::vector<std::string>{"", "abcd.x..", "", "y"}));
@@ -143,7 +145,7 @@ TEST_F(tile_map_test, pixel_positions_truncate_towards_zero)
 	const struct {
 		int x, y;
 		const char* code;
-	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, "a"}, {69, 200, "a"},
+	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, "a"},  {69, 200, "a"},
 	             {68, 200, ""},   {100, 169, "a"}, {100, 168, ""},  {100, 232, "c"}, {132, 232, ""}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(m.get_tile_from_pixel_pos(c.x, c.y), c.code) << c.x << "," << c.y;
@@ -216,8 +218,9 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 	dir_.write_tile_file("bad.cfg", "[tile_pattern]\npattern=\"a\"\n[/tile_pattern]\n"
 	                                "[multi_tile_pattern]\npattern=\"a,b\nc\"\n[/multi_tile_pattern]\n");
 	dir_.write_tile_file("regex.cfg", "[tile_pattern]\npattern=\"(a\"\n[/tile_pattern]\n");
-	dir_.write_tile_file("width.cfg", "[tile_pattern]\npattern=\"a,b\"\npattern_width=\"0\"\n[/tile_pattern]\n"
-	                                  "[tile_pattern]\npattern=\"c\"\n[/tile_pattern]\n");
+	dir_.write_tile_file("width.cfg",
+	                     "[tile_pattern]\npattern=\"a,b\"\npattern_width=\"0\"\n[/tile_pattern]\n"
+	                     "[tile_pattern]\npattern=\"c\"\n[/tile_pattern]\n");
 	dir_.write("data/tiles/broken.cfg", "[tiles]\n[tile_pattern]\n");
 	const struct {
 		const char* file;
@@ -251,14 +254,16 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 	testing::internal::CaptureStderr();
 	tile_map::load("width.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("data/tiles/width.cfg: TILE PATTERN REFUSED: pattern_width 0"), std::string::npos) << err;
+	EXPECT_NE(err.find("data/tiles/width.cfg: TILE PATTERN REFUSED: pattern_width 0"), std::string::npos)
+	    << err;
 	EXPECT_EQ(tile_map::num_tile_patterns(), 2u) << "the refused pattern is left out, the next one loads";
 }
 
 TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 {
-	dir_.write_tile_file("pal.cfg", "palettes=\"mossy\"\n[tile_pattern]\nid=\"w\"\npattern=\"w\"\n[/tile_pattern]\n");
-	dir_.write_tile_file("plain.cfg", "[tile_pattern]\nid=\"v\"\npattern=\"v\"\n[/tile_pattern]\n");
+	dir_.write_tile_file(
+	    "pal.cfg", "palettes=\"mossy\"\n[tile_pattern]\nid=\"mossy_w\"\npattern=\"w\"\n[/tile_pattern]\n");
+	dir_.write_tile_file("plain.cfg", "[tile_pattern]\nid=\"plain_v\"\npattern=\"v\"\n[/tile_pattern]\n");
 	level_object::palette_scope outer("night");
 	tile_map::load("pal.cfg");
 	tile_map::load("plain.cfg");
@@ -267,8 +272,73 @@ TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)
 	for (const const_level_object_ptr& d : level_object::all()) {
 		masks[d->id()] = d->palettes_recognized();
 	}
-	EXPECT_EQ(masks["w"], std::uint32_t(1) << get_palette_id("mossy"));
-	EXPECT_EQ(masks["v"], 0u);
+	EXPECT_EQ(masks["mossy_w"], std::uint32_t(1) << get_palette_id("mossy"));
+	EXPECT_EQ(masks["plain_v"], 0u);
+}
+
+TEST_F(tile_map_test, reading_tile_patterns)
+{
+	const auto read = [](const std::string& attrs) {
+		return tile_map::load_tile_pattern(parse("[tile_pattern]\n" + attrs + "\n[/tile_pattern]\n"));
+	};
+	const struct {
+		const char* attrs;
+		bool reverse, empty;
+	} flags[] = {{"", true, false},
+	             {"reverse=\"yes\"", true, false},
+	             {"reverse=\"true\"", true, false},
+	             {"reverse=\"false\"", true, false},
+	             {"reverse=\"no\"", false, false},
+	             {"empty=\"true\"", true, false},
+	             {"empty=\"yes\"", true, true}};
+	for (const auto& f : flags) {
+		const tile_pattern p = read(f.attrs);
+		EXPECT_EQ(p.reverse, f.reverse) << f.attrs;
+		EXPECT_EQ(p.empty, f.empty) << f.attrs;
+	}
+
+	// (offsets of the cells other than the centre, and the centre's text)
+	const struct {
+		const char* attrs;
+		const char* centre;
+		std::vector<std::pair<int, int>> offsets;
+	} layouts[] = {
+	    {"pattern=\"a\"", "a", {}},
+	    {"", "^$", {}},
+	    {"pattern=\"x,a b,y\"", "ab", {{0, -1}, {0, 1}}},
+	    {"pattern=\"1,2,3,4,c,6,7,8,9\"",
+	     "c",
+	     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
+	    {"pattern=\"1,2,3,4,c,6,7,8,9,10,11,12\"",
+	     "c",
+	     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {-1, 2}, {0, 2}, {1, 2}}},
+	    {"pattern=\"1,2,3,4,5,6,c,8,9,10,11,12\"\npattern_width=\"4\"",
+	     "c",
+	     {{-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {-1, 0}, {1, 0}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}}},
+	    {"pattern=\"1,2,3,4,5,6,7,8,9,10,11,12,c,14,15,16,17,18,19,20,21,22,23,24,25\"", "c", {}},
+	};
+	for (const auto& l : layouts) {
+		const tile_pattern p = read(l.attrs);
+		EXPECT_EQ(p.tile_regex, get_regex_from_pool(l.centre)) << l.attrs;
+		if (l.offsets.empty() && std::string(l.attrs).find("25") != std::string::npos) {
+			GTEST_ASSERT_EQ(p.surrounding_tiles.size(), 24u);
+			EXPECT_EQ(p.surrounding_tiles.front().x_offset, -2);
+			EXPECT_EQ(p.surrounding_tiles.front().y_offset, -2);
+			EXPECT_EQ(p.surrounding_tiles.back().x_offset, 2);
+			EXPECT_EQ(p.surrounding_tiles.back().y_offset, 2);
+			continue;
+		}
+		std::vector<std::pair<int, int>> got;
+		for (const tile_pattern::surrounding_tile& t : p.surrounding_tiles) {
+			got.push_back(std::make_pair(t.x_offset, t.y_offset));
+		}
+		EXPECT_EQ(got, l.offsets) << l.attrs;
+	}
+	const tile_pattern twelve = read("pattern=\"1,2,3,4,c,6,7,8,9,10,11,12\"");
+	EXPECT_EQ(twelve.surrounding_tiles[0].regex, get_regex_from_pool("1"));
+	EXPECT_EQ(read("pattern=\"a,,b\"").surrounding_tiles[0].regex, get_regex_from_pool("a"));
+	EXPECT_EQ(read("pattern=\",,b\"").tile_regex, get_regex_from_pool("^$")) << "an empty centre is \"^$\"";
+	EXPECT_EQ(read("pattern=\",,b\"").surrounding_tiles[0].regex, get_regex_from_pool(""));
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string file_for(const std::string& code)
 {
@@ -17,10 +18,13 @@ std::string file_for(const std::string& code)
 	// A few patterns each, with filters, variations and a multi-tile pattern,
 	// so that both threads compile regexes, fill the match cache and run formulas.
 	f += "[tile_pattern]\nid=\"" + code + "_top\"\nimage=\"sheet.png\"\ntiles=\"+1\"\npattern=\".*,!" + code +
-	     ",.*,.*," + code + ",.*,.*,.*,.*\"\n[variation]\nimage=\"sheet.png\"\ntiles=\"+2\"\n[/variation]\n[/tile_pattern]\n";
-	f += "[tile_pattern]\nid=\"" + code + "_odd\"\nimage=\"sheet.png\"\ntiles=\"+3\"\nfilter=\"x % 2 = 1\"\npattern=\"" +
-	     code + "\"\n[/tile_pattern]\n";
-	f += "[tile_pattern]\nid=\"" + code + "\"\nimage=\"sheet.png\"\ntiles=\"+4\"\npattern=\"" + code + "\"\n[/tile_pattern]\n";
+	     ",.*,.*," + code +
+	     ",.*,.*,.*,.*\"\n[variation]\nimage=\"sheet.png\"\ntiles=\"+2\"\n[/variation]\n[/tile_pattern]\n";
+	f += "[tile_pattern]\nid=\"" + code +
+	     "_odd\"\nimage=\"sheet.png\"\ntiles=\"+3\"\nfilter=\"x % 2 = 1\"\npattern=\"" + code +
+	     "\"\n[/tile_pattern]\n";
+	f += "[tile_pattern]\nid=\"" + code + "\"\nimage=\"sheet.png\"\ntiles=\"+4\"\npattern=\"" + code +
+	     "\"\n[/tile_pattern]\n";
 	f += "[multi_tile_pattern]\nid=\"" + code + "_pair\"\nchance=\"50\"\npattern=\"" + code + "->x," + code +
 	     "->x\"\n[x]\nid=\"" + code + "_pair\"\nimage=\"sheet.png\"\n[/x]\n[/multi_tile_pattern]\n";
 	return f;

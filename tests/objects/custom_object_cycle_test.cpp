@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "formula/map_formula_callable.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/custom_object_commands.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
 #include "support/object_type_fixture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -22,15 +25,29 @@ std::vector<std::string>& log_lines()
 	return v;
 }
 
-// Appends its label and, with a key, the event argument's value of it.
+// Appends its label and, with a key, the event argument's value of it (a
+// dotted key reads on: "collide_with.label").
 class record_command : public custom_object_command_callable
 {
   public:
 	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
 	void execute(level&, custom_object& ob) const override
 	{
-		log_lines().push_back(key_.empty() ? label_
-		                                   : label_ + " " + ob.get_value("arg").get_member(key_).to_debug_string());
+		if (key_.empty()) {
+			log_lines().push_back(label_);
+			return;
+		}
+		variant v = ob.get_value("arg");
+		std::string::size_type start = 0;
+		for (;;) {
+			const std::string::size_type dot = key_.find('.', start);
+			v = v.get_member(key_.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+			if (dot == std::string::npos) {
+				break;
+			}
+			start = dot + 1;
+		}
+		log_lines().push_back(label_ + " " + v.to_debug_string());
 	}
 
   private:
@@ -46,7 +63,7 @@ std::string handlers()
 	for (const char* e : recorded_events) {
 		text += std::string("on_") + e + "=\"rec_" + e + "\"\n";
 	}
-	return text + "on_collide_feet=\"rec_collide_feet\"\n";
+	return text + "on_collide_feet=\"rec_collide_feet\"\non_change_solid_dimensions_fail=\"rec_dims\"\n";
 }
 
 class custom_object_cycle : public objects_test::object_type_fixture
@@ -78,6 +95,7 @@ class custom_object_cycle : public objects_test::object_type_fixture
 			o->set_value(std::string("rec_") + e, variant(new record_command(e)));
 		}
 		o->set_value("rec_collide_feet", variant(new record_command("collide_feet", "collide_with")));
+		o->set_value("rec_dims", variant(new record_command("dims", "collide_with.label")));
 		return o;
 	}
 
@@ -316,6 +334,123 @@ TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
 	rider->process(lvl_);
 	EXPECT_EQ(rider->standing_on(), entity_ptr());
 	EXPECT_EQ(rider->velocity_x(), 300);
+}
+
+TEST_F(custom_object_cycle, a_solidity_change_that_collides_is_undone)
+{
+	const object_ptr a = make("brick", 0, 0);
+	const object_ptr b = make("brick", 8, 0);
+	b->set_label("other");
+	lvl_.add_character(a);
+	lvl_.add_character(b);
+	std::vector<variant> none;
+	a->set_value("solid_dimensions_in", variant(&none));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_TRUE(log_lines().empty());
+	std::vector<variant> dims = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&dims));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"dims 'other'"});
+
+	// Out of the level the change stands.
+	lvl_.remove_character(a);
+	log_lines().clear();
+	std::vector<variant> again = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&again));
+	EXPECT_EQ(a->solid_dimensions(), solid_dimension_bit(get_solid_dimension_id("player")));
+	EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
+{
+	object("beetle", "hitpoints=8\n[vars]\nshell=2\n[/vars]\n[animation]\nid=\"crawl\"\nrect=\"0,0,3,3\"\n[/animation]\n", false);
+	const object_ptr o = make("plain", 12, 0);
+	o->set_value("food", variant(4));
+	o->set_value("hitpoints", variant(2));
+	o->set_value("type", variant("beetle"));
+	EXPECT_EQ(o->type_id(), "beetle");
+	EXPECT_EQ(o->get_value("food").as_int(), 4);
+	EXPECT_EQ(o->get_value("shell").as_int(), 2);
+	EXPECT_EQ(o->frame_name(), "crawl");
+	EXPECT_EQ(o->hitpoints(), 2);
+	EXPECT_EQ(o->x(), 12);
+	EXPECT_EQ(o->base_type()->id(), "plain");
+}
+
+// Changes the object's animation back to the one the failure names.
+class restore_animation_command : public custom_object_command_callable
+{
+  public:
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back("restore " + ob.get_value("previous_animation").as_string());
+		ob.set_frame(ob.get_value("previous_animation").as_string());
+	}
+};
+
+TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal)
+{
+	const std::string animations = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nsolid_area=\"0,0,7,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n"
+	                               "[animation]\nid=\"wide\"\nrect=\"0,0,15,7\"\nsolid_area=\"0,0,15,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n";
+	object("shifter", "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
+	                  "on_enter_anim=\"rec_enter\"\n" + animations, false);
+	object("stubborn", "adjust_feet_on_animation_change=no\n" + animations, false);
+	lvl_.add_solid_rect(20, 0, 60, 40, 0, 0, 0);
+
+	const object_ptr o = make("shifter", 0, 0);
+	o->set_value("restore", variant(new restore_animation_command));
+	o->set_value("rec_enter", variant(new record_command("enter")));
+	// Out of the level nothing is checked.
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "wide");
+	o->set_frame("normal");
+	log_lines().clear();
+
+	lvl_.add_character(o);
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "normal");
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"restore normal", "enter", "enter"}));
+
+	const object_ptr s = make("stubborn", 0, 0);
+	lvl_.add_character(s);
+	EXPECT_DEATH(s->set_frame("wide"), "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	                                   "from frame normal to wide and doesn't handle it properly");
+	// A dead object is not held to it.
+	s->die_silently();
+	s->set_frame("wide");
+	EXPECT_EQ(s->frame_name(), "wide");
+}
+
+TEST_F(custom_object_cycle, variations_vary_the_base_type)
+{
+	object("morph", handlers() + "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
+	                "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
+	                "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
+	                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
+	// Read before the variations: the plain type's; after them: the varied type's.
+	EXPECT_EQ(o->zorder(), 1);
+	EXPECT_EQ(o->parallax_scale_millis_x(), 500);
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(o->get_type()->zorder(), 9);
+	EXPECT_EQ(o->base_type()->zorder(), 1);
+	EXPECT_EQ(o->write_to_zml()->attr("variations").str(), "tough");
+	const object_ptr again(new custom_object(o->write_to_zml()));
+	EXPECT_EQ(again->mass(), 99);
+
+	o = make("morph", 0, 0);
+	o->set_value("rec_reset", variant(new record_command("reset")));
+	o->set_value("rec_set", variant(new record_command("set")));
+	o->set_value("variations", variant("tough"));
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"reset", "set"}));
+	std::vector<variant> none;
+	o->set_value("variations", variant(&none));
+	EXPECT_EQ(o->get_type(), o->base_type());
+	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
 }
 
 } // namespace

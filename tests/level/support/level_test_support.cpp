@@ -32,6 +32,7 @@ unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 #include "graphics/png_writer.hpp"
 #include "graphics/pixel_layout.hpp"
 #include "graphics/surface.hpp"
+#include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -41,19 +42,30 @@ unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 #include <memory>
 #include <stdexcept>
 
-namespace level_test {
+namespace level_test
+{
 
-namespace {
+namespace
+{
 bool external_texture_manager = false;
 }
 
-void texture_manager_is_external() { external_texture_manager = true; }
+void texture_manager_is_external()
+{
+	external_texture_manager = true;
+}
 
 void ensure_texture_manager()
 {
 	if (!external_texture_manager) {
 		static std::unique_ptr<graphics::texture::manager> manager(new graphics::texture::manager);
 	}
+}
+
+void forget_images()
+{
+	graphics::texture::clear_textures();
+	surface_cache::invalidate_cache();
 }
 
 void write_image(const std::string& path, int w, int h, const std::function<std::uint32_t(int, int)>& pixel)
@@ -86,11 +98,15 @@ void write_cell_sheet(const std::string& path, int w, int h)
 	write_image(path, w, h, [per_row](int x, int y) { return cell_colour((y / 16) * per_row + x / 16); });
 }
 
-zml::node_ptr parse(const std::string& text) { return zml::parse_zml(text); }
+zml::node_ptr parse(const std::string& text)
+{
+	return zml::parse_zml(text);
+}
 
 tile_dir::tile_dir() : test_support::scratch_cwd("quillby-tiles-")
 {
 	ensure_texture_manager();
+	forget_images();
 	make_dir("data/tiles");
 	make_dir("images");
 	set_index("");

@@ -15,13 +15,18 @@
 #include "tests/objects/support/objects_test_support.hpp"
 #include "zml/zml_fwd.hpp"
 
-namespace level_test {
+namespace level_test
+{
 
 // Textures may be built only while a texture manager exists; one is made on
 // the first call and lives until the process ends, unless the window tests
 // said that theirs is in charge.
 void ensure_texture_manager();
 void texture_manager_is_external();
+
+// Empties the image caches, which are keyed by path: a test that writes an
+// image in a directory of its own must not get another test's picture.
+void forget_images();
 
 // Writes "images/" + path below the working directory as an RGBA PNG;
 // pixel(x, y) gives 0xRRGGBBAA.
@@ -39,7 +44,7 @@ zml::node_ptr parse(const std::string& text);
 // tile index; the tile tables are reset from the index.
 class tile_dir : public test_support::scratch_cwd
 {
-public:
+  public:
 	tile_dir();
 	// Writes the tile index (attributes of the root) and resets the tables.
 	void set_index(const std::string& attributes);
