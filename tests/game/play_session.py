@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""A scripted game session: the real program in the display given by DISPLAY, played with XTest.
+
+    play_session.py PROGRAM SAMPLE_DIR SESSION
+
+SESSION "title": the game starts on the title level and its cycle counter advances (seen in the saves
+Ctrl+S writes), the hedgehog drops through the portal into the cottage ("id" of the save), F11 writes a
+screenshot, and a closed window ends the program with 0 and preferences.cfg written.
+SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
+start, with its hit points, in a fresh level.
+
+User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
+state. Waits poll the files the game writes, never the wall clock alone."""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+CAPTION = b"Quillby Special version OS4 1.2.21 (Linux build)"
+
+xlib = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xlib.XStringToKeysym.restype = ctypes.c_ulong
+xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
+xlib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def fail(message):
+    print("play session: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+class Game:
+    def __init__(self, program, sample_dir, args):
+        self.userdata = tempfile.mkdtemp(prefix="quillby-play-")
+        self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
+        self.proc = subprocess.Popen([program, "--no-tests", "--config-path=" + self.userdata] + args,
+                                     cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
+        self.display = xlib.XOpenDisplay(None)
+        if not self.display:
+            fail("no X display")
+        self.window = None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.userdata, ignore_errors=True)
+
+    def output(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def find_window(self, timeout=60):
+        end = time.time() + timeout
+        root = xlib.XDefaultRootWindow(self.display)
+        while time.time() < end:
+            if not self.alive():
+                fail("the program ended before its window opened:\n" + self.output())
+            r, p = ctypes.c_ulong(), ctypes.c_ulong()
+            children = ctypes.POINTER(ctypes.c_ulong)()
+            n = ctypes.c_uint()
+            if xlib.XQueryTree(self.display, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(children),
+                               ctypes.byref(n)):
+                for i in range(n.value):
+                    name = ctypes.c_char_p()
+                    if xlib.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value == CAPTION:
+                        self.window = children[i]
+                        return
+            time.sleep(0.2)
+        fail("the window never opened")
+
+    def key(self, name, modifier=None):
+        """Presses and releases a key, with a modifier held around it."""
+        # The pointer rests in the window, whose keyboard focus follows it.
+        xtst.XTestFakeMotionEvent(self.display, -1, 100, 100, 0)
+        codes = []
+        if modifier:
+            codes.append(xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(modifier.encode())))
+        codes.append(xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode())))
+        for c in codes:
+            xtst.XTestFakeKeyEvent(self.display, c, 1, 0)
+            xlib.XSync(self.display, 0)
+            time.sleep(0.05)
+        for c in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
+            xlib.XSync(self.display, 0)
+            time.sleep(0.05)
+
+    def close_window(self):
+        """What a window manager sends when the window's close button is pressed."""
+        e = XEvent()
+        e.xclient.type = 33  # ClientMessage
+        e.xclient.window = self.window
+        e.xclient.message_type = xlib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        e.xclient.format = 32
+        e.xclient.data[0] = xlib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(e))
+        xlib.XSync(self.display, 0)
+
+    def save(self, timeout=20):
+        """Ctrl+S until a new save appears; its text."""
+        path = os.path.join(self.userdata, "save.cfg")
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(path):
+                os.remove(path)
+            self.key("s", "Control_L")
+            for _ in range(20):
+                if os.path.exists(path):
+                    with open(path) as f:
+                        return f.read()
+                time.sleep(0.05)
+            if not self.alive():
+                fail("the program ended:\n" + self.output())
+        fail("Ctrl+S wrote no save")
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            fail("the program did not end")
+
+
+def level_attr(text, key):
+    """An attribute of the saved level element itself (before its first child)."""
+    m = re.search(r'^' + key + r'="([^"]*)"', text.split("[character]")[0], re.M)
+    return m.group(1) if m else None
+
+
+def player_of(text):
+    """The attributes of the saved human player."""
+    for block in re.findall(r"\[character\](.*?)\[/character\]", text, re.S):
+        attrs = dict(re.findall(r'^\s*([a-z_]+)="([^"]*)"', block, re.M))
+        if attrs.get("is_human") in ("yes", "true", "1") or attrs.get("type") == "quillby_playable":
+            return attrs
+    return None
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG")
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    return w, h
+
+
+def session_title(program, sample):
+    game = Game(program, sample, [])
+    try:
+        game.find_window()
+        saves = []
+        while True:
+            text = game.save(timeout=60)
+            saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or -1)))
+            if os.environ.get("PLAY_DEBUG"):
+                print(player_of(text))
+            if saves[-1][0] != "titlescreen.cfg" or len(saves) > 400:
+                break
+            time.sleep(0.1)
+        print("saves:", saves[:3], "...", saves[-3:], len(saves))
+        title = [c for (name, c) in saves if name == "titlescreen.cfg"]
+        if not title:
+            fail("the game did not start on titlescreen.cfg: " + str(saves))
+        if len(title) < 2 or any(b <= a for a, b in zip(title, title[1:])):
+            fail("the title level's cycle did not advance: " + str(title))
+        if saves[-1][0] != "to-the-cottage.cfg":
+            fail("the portal did not lead to the cottage: " + str(saves[-1]))
+
+        shot = os.path.join(game.userdata, "screenshot.png")
+        game.key("F11")
+        for _ in range(100):
+            if os.path.exists(shot):
+                break
+            time.sleep(0.05)
+        time.sleep(0.3)
+        if not os.path.exists(shot):
+            fail("F11 wrote no screenshot")
+        w, h = read_png(shot)
+        if (w, h) != (800, 600):
+            fail("the screenshot is %dx%d" % (w, h))
+
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()))
+        if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
+            fail("no preferences.cfg was written")
+        print("title session passed")
+    finally:
+        game.close()
+
+
+def session_death(program, sample):
+    game = Game(program, sample, ["--level", "test.cfg"])
+    try:
+        game.find_window()
+        states = []
+        died = False
+        for _ in range(400):
+            p = player_of(game.save(timeout=60))
+            if p is None:
+                fail("the save holds no player")
+            hp, y = int(p.get("hitpoints", "0")), int(p.get("y", "0"))
+            states.append((hp, y))
+            if hp <= 0:
+                died = True
+            elif died and hp == 4 and y <= 310:
+                print("states:", states)
+                game.close_window()
+                if game.wait_exit() != 0:
+                    fail("closing the window did not end the program with 0")
+                print("death session passed")
+                return
+            time.sleep(0.05)
+        fail("the hedgehog never died and came back: " + str(states))
+    finally:
+        game.close()
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail(__doc__)
+    program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    {"title": session_title, "death": session_death}[session](program, sample)
+
+
+if __name__ == "__main__":
+    main()
