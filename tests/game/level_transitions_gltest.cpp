@@ -87,15 +87,17 @@ TEST_F(level_transitions_gltest, the_iris_closes_round_the_player_and_is_black_a
 
 	const transition_frame_fn frame = transition_frame(transition_kind::iris, true);
 	white_scene(1);
-	// Radius (1 - 0.8)² × 500 = 20.
-	frame(lvl_, pos_, 0.8f);
-	EXPECT_EQ(20, iris_radius(0.8f));
+	// Radius (1 - 0.75)² × 500 = 31 (truncated); 0.8 gives 19 in single
+	// precision, not 20.
+	EXPECT_EQ(31, iris_radius(0.75f));
+	EXPECT_EQ(19, iris_radius(0.8f));
+	frame(lvl_, pos_, 0.75f);
 	EXPECT_EQ(0xFFFFFFu, read_pixel(cx, cy));
-	EXPECT_EQ(0xFFFFFFu, read_pixel(cx + 12, cy));
-	EXPECT_EQ(0u, read_pixel(cx + 24, cy));
-	EXPECT_EQ(0u, read_pixel(cx, cy - 24));
+	EXPECT_EQ(0xFFFFFFu, read_pixel(cx + 20, cy));
+	EXPECT_EQ(0u, read_pixel(cx + 36, cy));
+	EXPECT_EQ(0u, read_pixel(cx, cy - 36));
 	// Inside the square, outside the circle: the corners are black too.
-	EXPECT_EQ(0u, read_pixel(cx + 18, cy + 18));
+	EXPECT_EQ(0u, read_pixel(cx + 26, cy + 26));
 	EXPECT_EQ(0u, read_pixel(5, 5));
 
 	white_scene(1);

@@ -145,7 +145,9 @@ class Game:
             if os.path.exists(path):
                 os.remove(path)
             self.key("s", "Control_L")
-            for _ in range(20):
+            # A press the game did not see in time (during a transition the
+            # modifier is up again when the key is read) is simply repeated.
+            for _ in range(6):
                 if os.path.exists(path):
                     with open(path) as f:
                         return f.read()
@@ -180,16 +182,42 @@ def read_png(path):
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail(path + " is not a PNG")
-    pos, idat, w, h = 8, b"", 0, 0
+    pos, idat, w, h, colour = 8, b"", 0, 0, 2
     while pos < len(data):
         n, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + n]
         if kind == b"IHDR":
             w, h = struct.unpack(">II", body[:8])
+            colour = body[9]
         elif kind == b"IDAT":
             idat += body
         pos += 12 + n
-    return w, h
+    raw = zlib.decompress(idat)
+    if colour not in (2, 6):
+        fail("the screenshot is not 8-bit RGB or RGBA")
+    bpp = 3 if colour == 2 else 4
+    stride = bpp * w
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(h):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xff
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xff
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xff
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xff
+        rows.append([bytes(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
 
 
 def session_title(program, sample):
@@ -199,7 +227,7 @@ def session_title(program, sample):
         saves = []
         while True:
             text = game.save(timeout=60)
-            saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or -1)))
+            saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or 0)))
             if os.environ.get("PLAY_DEBUG"):
                 print(player_of(text))
             if saves[-1][0] != "titlescreen.cfg" or len(saves) > 400:
@@ -214,6 +242,15 @@ def session_title(program, sample):
         if saves[-1][0] != "to-the-cottage.cfg":
             fail("the portal did not lead to the cottage: " + str(saves[-1]))
 
+        # The pace the game keeps, for the record (never asserted: the
+        # machine is shared).
+        t0, c0 = time.time(), saves[-1][1]
+        time.sleep(10)
+        text = game.save()
+        t1, c1 = time.time(), int(level_attr(text, "cycle") or 0)
+        if level_attr(text, "id") == "to-the-cottage.cfg" and c1 > c0:
+            print("frame time over %.1f s: %.2f ms" % (t1 - t0, 1000.0 * (t1 - t0) / (c1 - c0)))
+
         shot = os.path.join(game.userdata, "screenshot.png")
         game.key("F11")
         for _ in range(100):
@@ -223,9 +260,13 @@ def session_title(program, sample):
         time.sleep(0.3)
         if not os.path.exists(shot):
             fail("F11 wrote no screenshot")
-        w, h = read_png(shot)
+        w, h, rows = read_png(shot)
         if (w, h) != (800, 600):
             fail("the screenshot is %dx%d" % (w, h))
+        # The cottage's ground lies in the lower rows and the sky above is
+        # empty: the picture is the game's, not a blank buffer.
+        if len(set(rows[h - 40])) < 3 or len(set(rows[40])) != 1:
+            fail("the screenshot does not show the cottage's ground under an empty sky")
 
         game.close_window()
         rc = game.wait_exit()
@@ -239,27 +280,33 @@ def session_title(program, sample):
 
 
 def session_death(program, sample):
+    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. The reload
+    comes 30 cycles after the death, in a fresh level (its cycle counted from 0 again), with the
+    hedgehog back at its start with full hit points; it then falls again."""
     game = Game(program, sample, ["--level", "test.cfg"])
     try:
         game.find_window()
         states = []
-        died = False
-        for _ in range(400):
-            p = player_of(game.save(timeout=60))
+        dead_at = None
+        for _ in range(600):
+            text = game.save(timeout=60)
+            p = player_of(text)
             if p is None:
                 fail("the save holds no player")
-            hp, y = int(p.get("hitpoints", "0")), int(p.get("y", "0"))
-            states.append((hp, y))
+            cycle = int(level_attr(text, "cycle") or 0)
+            hp, x, y = int(p.get("hitpoints", "4")), int(p.get("x", "0")), int(p.get("y", "0"))
+            states.append((cycle, hp, x, y))
+            if os.environ.get("PLAY_DEBUG"):
+                print(states[-1], flush=True)
             if hp <= 0:
-                died = True
-            elif died and hp == 4 and y <= 310:
-                print("states:", states)
+                dead_at = cycle
+            elif dead_at is not None and cycle < dead_at and hp == 4 and x == 384 and y < 600:
+                print("states:", states[-6:])
                 game.close_window()
                 if game.wait_exit() != 0:
                     fail("closing the window did not end the program with 0")
                 print("death session passed")
                 return
-            time.sleep(0.05)
         fail("the hedgehog never died and came back: " + str(states))
     finally:
         game.close()
