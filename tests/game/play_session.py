@@ -220,6 +220,27 @@ def read_png(path):
     return w, h, rows
 
 
+def earth_rows(shot, sheet_path):
+    """How many rows of 32-pixel tiles of the picture, from x 32 to 736, are the sheet's cell "03"
+    (plain earth, 16 pixels at (48, 0)) scaled to twice its size. Colours may differ by the
+    window's 16-bit depth."""
+    sw, sh, sheet = read_png(sheet_path)
+    cell = [[sheet[y // 2][48 + x // 2] for x in range(32)] for y in range(32)]
+
+    def close(a, b):
+        return all(abs(p - q) <= 8 for p, q in zip(a, b))
+
+    def block_is_cell(x0, y0):
+        return all(close(shot[y0 + y][x0 + x], cell[y][x]) for y in range(0, 32, 3) for x in range(0, 32, 3))
+
+    h = len(shot)
+    rows = 0
+    for y0 in range(0, h - 31):
+        if all(block_is_cell(x0, y0) for x0 in range(32, 737, 32)):
+            rows += 1
+    return rows
+
+
 def session_title(program, sample):
     game = Game(program, sample, [])
     try:
@@ -263,10 +284,12 @@ def session_title(program, sample):
         w, h, rows = read_png(shot)
         if (w, h) != (800, 600):
             fail("the screenshot is %dx%d" % (w, h))
-        # The cottage's ground lies in the lower rows and the sky above is
-        # empty: the picture is the game's, not a blank buffer.
-        if len(set(rows[h - 40])) < 3 or len(set(rows[40])) != 1:
-            fail("the screenshot does not show the cottage's ground under an empty sky")
+        # The cottage's earth: every tile of a row under the grass is the
+        # sheet's plain-earth cell drawn at twice its size.
+        matched = earth_rows(rows, os.path.join(sample, "images", "tiles", "forest.png"))
+        if matched < 2:
+            fail("the screenshot does not show the cottage's earth tiles (%d rows matched)" % matched)
+        print("screenshot: %d tile rows of earth match the sheet cell" % matched)
 
         game.close_window()
         rc = game.wait_exit()
