@@ -166,6 +166,8 @@ void play_game(startup_options& options)
 {
 	std::string& level_cfg = options.level_cfg;
 	std::string& start_level_cfg = options.start_level_cfg;
+	// Levels are made by the level model from here on.
+	level::install_level_builder();
 	bool quit = false;
 	while (!quit) {
 		level_ptr lvl = load_level(level_cfg);

@@ -539,22 +539,39 @@ TEST_F(level_runner_test, an_exit_inside_the_level_moves_the_player_only)
 	EXPECT_EQ(1, fake_.cycles_processed);
 }
 
-TEST_F(level_runner_test, a_missing_saved_game_is_reported_and_play_goes_on)
+TEST_F(level_runner_test, a_missing_or_damaged_saved_game_is_reported_and_play_goes_on)
 {
-	levels_.make = [](const std::string& name) -> level* {
-		throw level_load_error("LOAD LEVEL ZML FOR " + name + " FAILED");
+	struct broken_save {
+		const char* name;
+		std::function<level*(const std::string&)> make;
+		const char* reason;
 	};
-	const test_entity_ptr player = add_player();
-	const level_ptr here = lvl_;
-	lvl_->force_enter_portal(portal_to("save.cfg", "instant"));
-	level_runner r(lvl_, level_cfg_, start_cfg_);
-	captured_cerr err;
-	EXPECT_TRUE(r.play_cycle());
-	EXPECT_NE(std::string::npos, err.text().find("COULD NOT LOAD SAVED GAME save.cfg")) << err.text();
-	EXPECT_EQ(here, lvl_);
-	EXPECT_EQ("here.cfg", level_cfg_);
-	EXPECT_EQ(player, lvl_->player());
-	EXPECT_TRUE(r.play_cycle());
+	const std::vector<broken_save> cases = {
+	    {"missing", [](const std::string& name) -> level* {
+		     throw level_load_error("LOAD LEVEL ZML FOR " + name + " FAILED");
+	     },
+	     "LOAD LEVEL ZML FOR save.cfg FAILED"},
+	    {"damaged", [](const std::string&) -> level* { throw zml::parse_error("unexpected end of input"); },
+	     "unexpected end of input"},
+	};
+	for (const broken_save& c : cases) {
+		SCOPED_TRACE(c.name);
+		levels_.make = c.make;
+		lvl_.reset(new named_level("here.cfg"));
+		const test_entity_ptr player = add_player();
+		const level_ptr here = lvl_;
+		lvl_->force_enter_portal(portal_to("save.cfg", "instant"));
+		level_runner r(lvl_, level_cfg_, start_cfg_);
+		captured_cerr err;
+		EXPECT_TRUE(r.play_cycle());
+		EXPECT_NE(std::string::npos, err.text().find(std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + c.reason))
+		    << err.text();
+		EXPECT_EQ(here, lvl_);
+		EXPECT_EQ("here.cfg", level_cfg_);
+		EXPECT_EQ(player, lvl_->player());
+		EXPECT_TRUE(r.play_cycle());
+		EXPECT_EQ(1, r.cycle());
+	}
 }
 
 TEST_F(level_runner_test, a_dead_player_is_brought_back_to_the_save_point_30_cycles_later)
