@@ -18,6 +18,7 @@
 #include "game/scene_overlays.hpp"
 #include "game/window_resize.hpp"
 #include "graphics/font.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "tests/game/support/runner_test_support.hpp"
@@ -236,6 +237,25 @@ TEST_F(level_runner_test, hot_keys_and_their_modifiers)
 		EXPECT_EQ(c.pixel_scaling_toggled, preferences::use_pixel_scaling() != scaling);
 		preferences::set_use_pixel_scaling(scaling);
 	}
+}
+
+TEST_F(level_runner_test, ctrl_f_toggles_full_screen_and_ctrl_l_pixel_scaling)
+{
+	const bool full = preferences::fullscreen(), scaling = preferences::use_pixel_scaling();
+	level_runner r(lvl_, level_cfg_, start_cfg_);
+	fake_.key(SDLK_f, KMOD_RCTRL);
+	r.play_cycle();
+	EXPECT_NE(full, preferences::fullscreen());
+	ASSERT_EQ(1u, fake_.video_modes.size());
+	EXPECT_EQ(std::make_pair(graphics::screen_width(), graphics::screen_height()), fake_.video_modes[0]);
+	fake_.key(SDLK_f, KMOD_LALT);
+	r.play_cycle();
+	EXPECT_EQ(1u, fake_.video_modes.size());
+	fake_.key(SDLK_l, KMOD_LCTRL);
+	r.play_cycle();
+	EXPECT_NE(scaling, preferences::use_pixel_scaling());
+	preferences::set_fullscreen(full);
+	preferences::set_use_pixel_scaling(scaling);
 }
 
 TEST_F(level_runner_test, f11_writes_the_screenshot_into_the_user_data_folder)
