@@ -32,7 +32,8 @@
 
 #include <iostream>
 
-namespace {
+namespace
+{
 
 void real_draw(const level& lvl, screen_position& pos, bool do_draw, const performance_data* perf)
 {
@@ -188,10 +189,10 @@ std::string next_known_level(const std::vector<std::string>& levels, const std::
 level_runner::level_runner(level_ptr& lvl, std::string& level_cfg, std::string& start_level_cfg)
     : lvl_(lvl), level_cfg_(level_cfg), start_level_cfg_(start_level_cfg), quit_(false),
       current_second_(runner_backend().wall_second()), current_fps_(0), next_fps_(0), current_cycles_(0),
-      next_cycles_(0), current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0), current_process_(0),
-      next_process_(0), current_flip_(0), next_flip_(0), current_events_(0), skipped_frames_(0), cycle_(0),
-      die_at_(-1), paused_(false), done_(false), start_time_(runner_backend().ticks()),
-      pause_time_(-paused_ticks_total())
+      next_cycles_(0), current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0),
+      current_process_(0), next_process_(0), current_flip_(0), next_flip_(0), current_events_(0),
+      skipped_frames_(0), cycle_(0), die_at_(-1), paused_(false), done_(false),
+      start_time_(runner_backend().ticks()), pause_time_(-paused_ticks_total())
 {
 	const int waited = elapsed(start_time_, runner_backend().ticks());
 	if (waited < 8) {
@@ -550,11 +551,14 @@ bool transition_for_name(const std::string& name, transition_kind* kind)
 	if (name == "instant") {
 		return false;
 	}
-	*kind = name == "flip" ? transition_kind::flip : name == "fade" ? transition_kind::fade : transition_kind::iris;
+	*kind = name == "flip"   ? transition_kind::flip
+	        : name == "fade" ? transition_kind::fade
+	                         : transition_kind::iris;
 	return true;
 }
 
-namespace {
+namespace
+{
 
 // The labelled object's point, facing-adjusted, or the portal's own point.
 point arrival_at_label(const level& lvl, const level::portal& p, bool* labelled)

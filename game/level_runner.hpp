@@ -37,7 +37,8 @@ struct level_runner_backend {
 	std::function<void()> update_joysticks;
 	std::function<void(level& lvl)> process_level;
 	// One frame of the scene, then (when perf is not null) the statistics lines.
-	std::function<void(const level& lvl, screen_position& pos, bool do_draw, const performance_data* perf)> draw;
+	std::function<void(const level& lvl, screen_position& pos, bool do_draw, const performance_data* perf)>
+	    draw;
 	// glFlush, then the buffer swap.
 	std::function<void()> swap;
 	// The scene into both buffers.

@@ -25,7 +25,8 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
-namespace {
+namespace
+{
 
 using runner_test::fake_backend;
 using runner_test::fake_levels;
@@ -121,8 +122,11 @@ TEST_F(level_runner_test, frame_schedule)
 	    {"one late frame", {5, 5, 50, 5, 5, 5}, 6, {true, true, false, true, true, true}, 30},
 	    // Always over time: two frames undrawn, then one drawn, never three
 	    // undrawn in a row.
-	    {"always late", {30, 30, 30, 30, 30, 30, 30, 30, 30}, 9,
-	     {false, false, true, false, false, true, false, false, true}, -1},
+	    {"always late",
+	     {30, 30, 30, 30, 30, 30, 30, 30, 30},
+	     9,
+	     {false, false, true, false, false, true, false, false, true},
+	     -1},
 	};
 	for (const schedule_case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -221,11 +225,15 @@ TEST_F(level_runner_test, hot_keys_and_their_modifiers)
 		bool pixel_scaling_toggled;
 	};
 	const std::vector<key_case> cases = {
-	    {SDLK_p, KMOD_LCTRL, true, false},   {SDLK_p, KMOD_RCTRL, true, false},
+	    {SDLK_p, KMOD_LCTRL, true, false},
+	    {SDLK_p, KMOD_RCTRL, true, false},
 	    {SDLK_p, SDLMod(KMOD_LCTRL | KMOD_LALT), true, false},
-	    {SDLK_p, KMOD_LALT, false, true},    {SDLK_p, KMOD_NONE, false, false},
-	    {SDLK_p, KMOD_LSHIFT, false, false}, {SDLK_s, KMOD_NONE, false, false},
-	    {SDLK_w, KMOD_NONE, false, false},   {SDLK_l, KMOD_LALT, false, false},
+	    {SDLK_p, KMOD_LALT, false, true},
+	    {SDLK_p, KMOD_NONE, false, false},
+	    {SDLK_p, KMOD_LSHIFT, false, false},
+	    {SDLK_s, KMOD_NONE, false, false},
+	    {SDLK_w, KMOD_NONE, false, false},
+	    {SDLK_l, KMOD_LALT, false, false},
 	};
 	for (const key_case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.mod));
@@ -346,7 +354,7 @@ TEST(next_known_level, wraps_and_puts_an_unknown_level_after_the_last)
 		const char* next;
 	};
 	const std::vector<jump_case> cases = {
-	    {three, "a.cfg", "b.cfg"}, {three, "c.cfg", "a.cfg"}, {three, "zzz.cfg", "b.cfg"},
+	    {three, "a.cfg", "b.cfg"},     {three, "c.cfg", "a.cfg"},     {three, "zzz.cfg", "b.cfg"},
 	    {{"a.cfg"}, "a.cfg", "a.cfg"}, {{"a.cfg"}, "x.cfg", "a.cfg"}, {{}, "a.cfg", ""},
 	};
 	for (const jump_case& c : cases) {
@@ -567,7 +575,8 @@ TEST_F(level_runner_test, a_missing_or_damaged_saved_game_is_reported_and_play_g
 		const char* reason;
 	};
 	const std::vector<broken_save> cases = {
-	    {"missing", [](const std::string& name) -> level* {
+	    {"missing",
+	     [](const std::string& name) -> level* {
 		     throw level_load_error("LOAD LEVEL ZML FOR " + name + " FAILED");
 	     },
 	     "LOAD LEVEL ZML FOR save.cfg FAILED"},
@@ -584,7 +593,8 @@ TEST_F(level_runner_test, a_missing_or_damaged_saved_game_is_reported_and_play_g
 		level_runner r(lvl_, level_cfg_, start_cfg_);
 		captured_cerr err;
 		EXPECT_TRUE(r.play_cycle());
-		EXPECT_NE(std::string::npos, err.text().find(std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + c.reason))
+		EXPECT_NE(std::string::npos,
+		          err.text().find(std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + c.reason))
 		    << err.text();
 		EXPECT_EQ(here, lvl_);
 		EXPECT_EQ("here.cfg", level_cfg_);

@@ -65,8 +65,8 @@ TEST(fade_accumulated_alpha, grows_with_every_frame_and_a_closing_fade_ends_blac
 {
 	EXPECT_EQ(0.0f, fade_accumulated_alpha({0.0f}, true));
 	// 0.5 × 128 = 64 of 255, twice.
-	EXPECT_NEAR(1.0f - (1.0f - 64 / 255.0f) * (1.0f - 64 / 255.0f), fade_accumulated_alpha({0.5f, 0.5f}, false),
-	            1e-6);
+	EXPECT_NEAR(1.0f - (1.0f - 64 / 255.0f) * (1.0f - 64 / 255.0f),
+	            fade_accumulated_alpha({0.5f, 0.5f}, false), 1e-6);
 	EXPECT_EQ(1.0f, fade_accumulated_alpha({0.5f, 1.0f}, true));
 	// Opening (the end of the game's sequence), the first frames are the darkest.
 	EXPECT_NEAR(128 / 255.0f, fade_accumulated_alpha({1.0f}, false), 1e-6);

@@ -11,9 +11,11 @@
 #include <memory>
 #include <mutex>
 
-namespace runner_test {
+namespace runner_test
+{
 
-namespace {
+namespace
+{
 
 boost::shared_ptr<frame> plain_frame()
 {
@@ -131,7 +133,8 @@ void fake_backend::push(Uint8 type)
 	events.push_back(e);
 }
 
-namespace {
+namespace
+{
 std::mutex built_mutex;
 }
 

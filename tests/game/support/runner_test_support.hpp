@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace runner_test {
+namespace runner_test
+{
 
 // An object with a frame, hit points, and a log of the events it receives;
 // a player when made so, with a save point its save_game copies.
@@ -39,7 +40,8 @@ class test_entity : public entity
 		teleport_x_ = x;
 		teleport_y_ = y;
 	}
-	bool handle_event(const std::string& event, const game_logic::formula_callable* context = nullptr) override;
+	bool handle_event(const std::string& event,
+	                  const game_logic::formula_callable* context = nullptr) override;
 	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) override;
 	// Event names, built-in ones by number ("#1").
 	const std::vector<std::string>& events() const { return events_; }
