@@ -13,6 +13,7 @@
 #include "game/level_runner.hpp"
 #include "game/load_level.hpp"
 #include "game/message_dialog.hpp"
+#include "game/multiplayer.hpp"
 #include "game/pause_scope.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -530,6 +531,23 @@ TEST_F(level_runner_test, arrival_points)
 		EXPECT_EQ(player, lvl_->player());
 		EXPECT_EQ(c.expected, point(player->x(), player->y()));
 	}
+}
+
+TEST_F(level_runner_test, a_level_with_another_number_of_players_needs_a_new_turn)
+{
+	levels_.make = [](const std::string& name) {
+		named_level* l = new named_level(name);
+		l->add_player(new test_entity(70, 80, true));
+		l->add_multi_player(new test_entity(90, 80, true));
+		return l;
+	};
+	add_player();
+	lvl_->force_enter_portal(portal_to("two.cfg", "instant"));
+	level_runner r(lvl_, level_cfg_, start_cfg_);
+	EXPECT_THROW(r.play_cycle(), multiplayer_exception);
+	EXPECT_TRUE(r.done());
+	EXPECT_EQ("two.cfg", level_cfg_);
+	EXPECT_EQ("two.cfg", static_cast<named_level&>(*lvl_).name);
 }
 
 TEST_F(level_runner_test, a_saved_game_portal_leaves_the_loaded_player_alone)
