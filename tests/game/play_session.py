@@ -45,6 +45,13 @@ xlib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctyp
 xlib.XInternAtom.restype = ctypes.c_ulong
 xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+# Windows come and go while the tree is searched (the loading screen's, SDL's own): an error about
+# one that has gone is no reason to stop.
+X_ERROR_HANDLER_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+X_ERROR_HANDLER = X_ERROR_HANDLER_TYPE(lambda d, e: 0)
+xlib.XSetErrorHandler.argtypes = [X_ERROR_HANDLER_TYPE]
+xlib.XSetErrorHandler.restype = ctypes.c_void_p
+xlib.XSetErrorHandler(X_ERROR_HANDLER)
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 
@@ -294,7 +301,7 @@ def session_title(program, sample):
         game.close_window()
         rc = game.wait_exit()
         if rc != 0:
-            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()))
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
         if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
             fail("no preferences.cfg was written")
         print("title session passed")
@@ -326,8 +333,9 @@ def session_death(program, sample):
             elif dead_at is not None and cycle < dead_at and hp == 4 and x == 384 and y < 600:
                 print("states:", states[-6:])
                 game.close_window()
-                if game.wait_exit() != 0:
-                    fail("closing the window did not end the program with 0")
+                rc = game.wait_exit()
+                if rc != 0:
+                    fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
                 print("death session passed")
                 return
         fail("the hedgehog never died and came back: " + str(states))
