@@ -254,7 +254,7 @@ void level::read_document(const std::string& level_cfg)
 		level_tile t = level_object::build_tile(*it);
 		if (!t.object) {
 			// A tile of an unknown id has nothing to draw or to stand on.
-			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("id").str() << "' at " << t.x << ","
+			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("tile").str() << "' at " << t.x << ","
 			          << t.y << "\n";
 			continue;
 		}

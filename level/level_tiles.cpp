@@ -171,6 +171,11 @@ void level::rebuild_tiles_rect(const rect& r)
 		entry.second.build_tiles(fresh, &r);
 	}
 	for (const level_tile& t : fresh) {
+		// The layers build the rectangle's far edges too, whose tiles were kept
+		// above: taking them again would double them with every edit.
+		if (!point_in_rect(point(t.x, t.y), r)) {
+			continue;
+		}
 		add_tile_solid(t);
 		tiles_.push_back(t);
 		layers_.insert(t.zorder);

@@ -168,6 +168,34 @@ TEST_F(level_draw, a_layer_of_two_sheets_binds_each_quads_own)
 	EXPECT_EQ(read_pixel(106, 10), sheet_b);
 }
 
+TEST_F(level_draw, opaque_rectangles_over_the_view_leave_the_background_undrawn)
+{
+	const std::string sky = "[background]\ntop=\"ff0000\"\nbottom=\"ff0000\"\n[/background]\n";
+	const struct {
+		std::string attributes;
+		bool show;
+		std::uint32_t expected;
+	} cases[] = {
+	    {"", true, 0xFF0000},
+	    // The whole view covered: not even cleared.
+	    {"opaque_rects=\"0,0,319,239:\"\n", true, 0x0000FF},
+	    // The left half covered: the background draws the right half.
+	    {"opaque_rects=\"0,0,159,239:\"\n", true, 0xFF0000},
+	    {"", false, 0x0000FF},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		dir_->write("data/level/bg.cfg", "[level]\n" + c.attributes + sky + "[/level]\n");
+		const level_ptr lvl(new level("bg.cfg"));
+		lvl->finish_loading();
+		lvl->set_show_background(c.show);
+		glClearColor(0, 0, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		lvl->draw_background(0, 0, 0);
+		EXPECT_EQ(read_pixel(200, 100), c.expected) << c.attributes << c.show;
+	}
+}
+
 // Last: the option stays on for the rest of the process.
 TEST_F(level_draw, zz_hitboxes_show_solid_cells_white_or_red_by_damage)
 {

@@ -77,7 +77,7 @@ class level_fixture : public ::testing::Test
 		dir_.make_dir("data/objects");
 		dir_.make_dir("data/compiled/objects");
 		level_test::write_cell_sheet("sheet.png", 64, 64);
-		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
+		dir_.write_tile_file("t.cfg", "[tile_pattern]\nid=\"solid_x\"\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
 		                              "pattern=\"x\"\n[/tile_pattern]\n"
 		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
 		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n"
@@ -251,6 +251,25 @@ TEST_F(level_fixture, a_segmented_level_is_cut_row_by_row)
 	// Switching a segment on lends its solidity at its offset.
 	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	EXPECT_TRUE(lvl->solid(645, 5));
+	EXPECT_TRUE(lvl->get_chars().empty());
+
+	// With its objects: a copy moved by the offset joins the level. Switching
+	// off removes only copies that are active; this one was never processed.
+	EXPECT_TRUE(lvl->add_sub_level("1", 640 + 64, 0, true));
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+	EXPECT_EQ(lvl->get_chars()[0]->x(), 700 + 64);
+	EXPECT_NE(lvl->get_chars()[0], lvl->sub_levels().at("1").lvl->get_chars()[0]);
+	EXPECT_EQ(lvl->sub_levels().at("1").objects.size(), 1u);
+	EXPECT_TRUE(lvl->remove_sub_level("1"));
+	EXPECT_FALSE(lvl->sub_levels().at("1").active);
+	EXPECT_TRUE(lvl->sub_levels().at("1").objects.empty());
+	EXPECT_EQ(lvl->get_chars().size(), 1u);
+	// Its solidity stays until a sub-level is switched on again.
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("0", 0, 0, false));
+	EXPECT_FALSE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(lvl->add_sub_level("9", 0, 0, false));
 	EXPECT_FALSE(lvl->remove_sub_level("9"));
@@ -271,7 +290,7 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	     "[vars]\ncount=\"3\"\nname=\"'a\\\"b'\"\nlist=\"[1, 2]\"\n[/vars]\n"
 	     "[script]\nid=\"walk\"\n[/script]\n[water]\n[area]\nrect=\"0,0,10,10\"\n[/area]\n[/water]\n"},
 	    {"dimensions=\"0,0,639,479\"", layer("x,x,p\n,x", 0) + layer(",,x", 1000, "x_speed=\"50\"\n") +
-	                                      "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\nid=\"unknown_id\"\n[/tile]\n" +
+	                                      "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\ntile=\"unknown_id\"\n[/tile]\n" +
 	                                      character("thing", 100, 200, "label=\"a\"\n") + character("thing", 5, 5)},
 	};
 	// Finishing preloads the neighbours, which must exist.
@@ -320,7 +339,7 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 
 TEST_F(level_fixture, a_new_tile_map_reads_back_under_its_own_zorder)
 {
-	level_file("z.cfg", "", "[tile]\nx=\"0\"\ny=\"0\"\nzorder=\"4\"\nid=\"nothing_here\"\n[/tile]\n" + layer("x", 0));
+	level_file("z.cfg", "", "[tile]\nx=\"0\"\ny=\"0\"\nzorder=\"4\"\ntile=\"nothing_here\"\n[/tile]\n" + layer("x", 0));
 	testing::internal::CaptureStderr();
 	const level_ptr lvl = finished("z.cfg");
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("UNKNOWN TILE ID IN z.cfg: 'nothing_here'"),
@@ -574,12 +593,15 @@ TEST_F(level_fixture, tile_edits_write_cells_column_by_column)
 	EXPECT_FALSE(lvl->solid(5, 40));
 	EXPECT_TRUE(lvl->standable(5, 32));
 	EXPECT_TRUE(lvl->solid(37, 5));
+	EXPECT_TRUE(lvl->solid(70, 5));
 
 	lvl->clear_tile_rect(0, 0, 40, 40);
 	lvl->rebuild_tiles_rect(rect(0, 0, 64, 64));
 	EXPECT_FALSE(lvl->solid(5, 5));
 	EXPECT_FALSE(lvl->solid(37, 5));
-	EXPECT_LT(lvl->tiles().size(), 6u);
+	// The third column lies outside the rebuilt rectangle and keeps its tiles.
+	EXPECT_TRUE(lvl->solid(70, 5));
+	EXPECT_EQ(lvl->tiles().size(), 2u);
 }
 
 TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_nothing)
@@ -867,6 +889,30 @@ TEST_F(level_fixture, a_tile_facing_left_sets_its_mask_mirrored)
 		}
 		EXPECT_EQ(mismatches, 0) << (face_right ? "facing right" : "facing left");
 	}
+}
+
+TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
+{
+	// "tile" children name definitions of tile files already loaded.
+	tile_map::load("t.cfg");
+	std::string tiles;
+	const int columns = 100, rows = 83;
+	for (int r = 0; r < rows; ++r) {
+		for (int c = 0; c < columns; ++c) {
+			tiles += "[tile]\nx=\"" + std::to_string(c * 32) + "\"\ny=\"" + std::to_string(r * 32) +
+			         "\"\nzorder=\"0\"\ntile=\"solid_x\"\n[/tile]\n";
+		}
+	}
+	level_file("big.cfg", "dimensions=\"0,0,3199,2655\"", tiles);
+	const level_ptr lvl(new level("big.cfg"));
+	GTEST_ASSERT_EQ(lvl->tiles().size(), std::size_t(columns * rows));
+	const blit_info& info = lvl->blit_cache().at(0);
+	EXPECT_EQ(info.blit_vertexes.size(), std::size_t(4 * columns * rows));
+	GTEST_ASSERT_EQ(info.tile_rows.size(), std::size_t(rows));
+	// The last quad's first vertex, far past what 16 bits hold, is in its cell.
+	const std::int32_t last = info.tile_rows[rows - 1][columns - 1];
+	EXPECT_EQ(last < 0 ? -last : last, 4 * (columns * rows - 1));
+	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
 }
 
 // The sample levels, on a copy of the sample so that nothing is written into it.
