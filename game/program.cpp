@@ -7,11 +7,15 @@
 #include "formula/formula_fwd.hpp"
 #include "game/command_line.hpp"
 #include "game/joystick.hpp"
+#include "game/level_runner.hpp"
 #include "game/load_level.hpp"
 #include "game/loading_screen.hpp"
+#include "game/multiplayer.hpp"
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
 #include "game/stats.hpp"
+#include "game/scene_overlays.hpp"
+#include "game/screen_position.hpp"
 #include "graphics/font.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
@@ -19,7 +23,9 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_section.hpp"
+#include "level/level.hpp"
 #include "level/tile_map.hpp"
+#include "objects/player_info.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -139,13 +145,59 @@ void report_startup_error(const std::string& message)
 	}
 }
 
-// The loop over levels, one turn per level, until the player quits. Returns
-// false when it cannot play.
-bool play_game(const startup_options& options)
+// Lockstep play waits for its peers in a level of its own; every game here is
+// local, so the wait returns at once.
+void play_waiting_room(level& lvl, const std::string& server_host, std::string& start_level_cfg)
 {
-	std::cerr << "quillby: the game loop is not built yet, so the level '" << options.level_cfg
-	          << "' cannot be played\n";
-	return false;
+	multiplayer::connect_to_server(server_host);
+	last_draw_position() = screen_position();
+	std::string waiting_cfg = "waiting-room.cfg";
+	level_ptr waiting = load_level(waiting_cfg);
+	waiting->set_multiplayer_slot(0);
+	if (waiting->player() && waiting->player()->is_human()) {
+		waiting->player()->is_human()->set_current_level(waiting_cfg);
+	}
+	waiting->set_as_current_level();
+	level_runner runner(waiting, waiting_cfg, start_level_cfg);
+	multiplayer::wait_for_start(lvl, [&runner] { runner.play_cycle(); });
+	lvl.set_multiplayer_slot(multiplayer::slot());
+}
+
+// The loop over levels, one turn per level, until the player quits.
+void play_game(startup_options& options)
+{
+	std::string& level_cfg = options.level_cfg;
+	std::string& start_level_cfg = options.start_level_cfg;
+	// Levels are made by the level model from here on.
+	level::install_level_builder();
+	bool quit = false;
+	while (!quit) {
+		level_ptr lvl = load_level(level_cfg);
+		std::unique_ptr<multiplayer::manager> turn(new multiplayer::manager(lvl->players().size() > 1));
+		if (lvl->players().size() > 1) {
+			play_waiting_room(*lvl, options.server_host, start_level_cfg);
+		}
+		last_draw_position() = screen_position();
+		if (!lvl->music().empty()) {
+			sound::play_music(lvl->music());
+		}
+		const entity_ptr player = lvl->player();
+		if (player && player->is_human() && level_cfg != "autosave.cfg") {
+			player->is_human()->set_current_level(level_cfg);
+			player->save_game();
+		}
+		set_scene_title(lvl->title(), 150);
+		try {
+			level_runner runner(lvl, level_cfg, start_level_cfg);
+			quit = runner.play_level();
+			level_cfg = start_level_cfg;
+		} catch (const multiplayer_exception&) {
+			// The next turn plays the level the runner moved to, with the
+			// set-up its number of players needs.
+		}
+		turn.reset();
+		lvl.reset();
+	}
 }
 
 } // namespace
@@ -329,10 +381,6 @@ int run_program(int argc, char** argv)
 		return shut_down_other_modes(s, exit_ok);
 	}
 
-	if (!play_game(options)) {
-		// The game never started: nothing to shut down behind it and no
-		// settings to rewrite.
-		return shut_down_other_modes(s, EXIT_FAILURE);
-	}
+	play_game(options);
 	return shut_down_after_game(s, exit_ok);
 }

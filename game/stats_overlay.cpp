@@ -31,6 +31,18 @@ void draw_point_array(GLfloat r, GLfloat g, GLfloat b, const float* vertices, GL
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+void draw_line_array(const float* vertices, GLsizei n)
+{
+	glDisable(GL_TEXTURE_2D);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glColor4f(0.0f, 0.0f, 1.0f, 128.0f / 255.0f);
+	glVertexPointer(2, GL_FLOAT, 0, vertices);
+	glDrawArrays(GL_LINES, 0, n);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnable(GL_TEXTURE_2D);
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 void draw_single_point(GLfloat r, GLfloat g, GLfloat b, const point& p)
 {
 	const float vertex[2] = {static_cast<float>(p.x), static_cast<float>(p.y)};
@@ -51,7 +63,13 @@ void player_move_record::prepare_draw() const
 	append_point(move_lines_, dst_);
 }
 
-void player_move_record::draw() const { prepare_draw(); }
+// Drawn alone, without touching the overlay's arrays, however often it is called.
+void player_move_record::draw() const
+{
+	const float vertices[4] = {static_cast<float>(src_.x), static_cast<float>(src_.y), static_cast<float>(dst_.x),
+	                           static_cast<float>(dst_.y)};
+	draw_line_array(vertices, 2);
+}
 
 void prepare_draw(const std::vector<record_ptr>& records)
 {
@@ -66,14 +84,7 @@ void prepare_draw(const std::vector<record_ptr>& records)
 void draw_stats()
 {
 	if (!move_lines_.empty()) {
-		glDisable(GL_TEXTURE_2D);
-		glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-		glColor4f(0.0f, 0.0f, 1.0f, 128.0f / 255.0f);
-		glVertexPointer(2, GL_FLOAT, 0, move_lines_.data());
-		glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(move_lines_.size() / 2));
-		glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-		glEnable(GL_TEXTURE_2D);
-		glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+		draw_line_array(move_lines_.data(), static_cast<GLsizei>(move_lines_.size() / 2));
 	}
 	draw_points(255, 0, 0, die_points_);
 	draw_points(255, 255, 0, quit_points_);

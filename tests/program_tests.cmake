@@ -161,10 +161,11 @@ quillby_program_test_of(quillby_with_test_additions unhandled_data_error
   GAME_DIR=${CMAKE_BINARY_DIR}/program-unhandled-game BREAK_FILE=data/later.cfg "BREAK_TEXT=[level]\n[object]\n"
   EXIT_CODE=1
   "EXPECT=(^|\n)zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
-# The game never starts, so the settings are not rewritten.
-quillby_program_test(game_not_built
+# A starting level that is not there ends the program before the game runs,
+# so the settings are not rewritten.
+quillby_program_test(game_missing_level
   "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-game --no-tests --level first.cfg" EXIT_CODE=1
-  "EXPECT=the game loop is not built yet, so the level 'first\\.cfg'"
+  "EXPECT=FAILED TO LOAD data/level/first\\.cfg"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
@@ -204,3 +205,14 @@ quillby_program_test(utility_correct_solidity
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
   "NOT_EXPECT=ASSERTION|COULD NOT")
+
+# Scripted game sessions: the real program in its own Xvfb, driven with XTest
+# keys and a window manager's close request, user data in a temporary folder.
+if(TARGET quillby)
+  foreach(session title death)
+    add_test(NAME play_session_${session}
+      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
+              ${QUILLBY_SAMPLE_DIR} ${session})
+    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()

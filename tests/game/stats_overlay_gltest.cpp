@@ -149,9 +149,21 @@ TEST_F(StatsOverlayGlTest, ARecordDrawsItselfAlone)
 	EXPECT_EQ(5.0f, current(GL_POINT_SIZE));
 	EXPECT_TRUE(stats::die_points().empty());
 
-	// A movement record's draw only repeats its line in the overlay's array.
-	move(1, 2, 3, 4)->draw();
-	EXPECT_EQ((std::vector<float>{1, 2, 3, 4}), stats::move_lines());
+	// A movement record draws its own line and leaves the overlay's arrays
+	// alone, however often it is drawn.
+	stats::prepare_draw({move(0, 40, 63, 40)});
+	const stats::record_ptr m = move(0, 60, 63, 60);
+	m->draw();
+	m->draw();
+	glFinish();
+	EXPECT_EQ((std::vector<float>{0, 40, 63, 40}), stats::move_lines());
+	const rgb line = pixel(10, 60);
+	EXPECT_EQ(0, line.r);
+	EXPECT_EQ(0, line.g);
+	EXPECT_LT(100, line.b);
+	EXPECT_EQ((rgb{0, 0, 0}), pixel(10, 40));
+	EXPECT_EQ(1.0f, current(GL_CURRENT_COLOR, 3));
+	EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
 } // namespace

@@ -1,0 +1,686 @@
+// The level runner's frame cycle: the schedule, events and hot keys, processing, drawing and waiting.
+#include "game/level_runner.hpp"
+
+#include "core/filesystem.hpp"
+#include "game/draw_scene.hpp"
+#include "game/joystick.hpp"
+#include "game/load_level.hpp"
+#include "game/message_dialog.hpp"
+#include "game/multiplayer.hpp"
+#include "game/pause_scope.hpp"
+#include "game/preferences.hpp"
+#include "game/controls.hpp"
+#include "game/sound.hpp"
+#include "game/stats.hpp"
+#include "game/window_resize.hpp"
+#include "graphics/font.hpp"
+#include "graphics/png_writer.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/surface_cache.hpp"
+#include "graphics/texture.hpp"
+#include "level/level.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_events.hpp"
+#include "objects/player_info.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
+
+#include <GL/gl.h>
+
+#include <iostream>
+
+namespace
+{
+
+void real_draw(const level& lvl, screen_position& pos, bool do_draw, const performance_data* perf)
+{
+	draw_scene(lvl, pos, nullptr, do_draw);
+	if (perf) {
+		draw_statistics_overlay(lvl, *perf);
+	}
+}
+
+void real_swap()
+{
+	glFlush();
+	SDL_GL_SwapBuffers();
+}
+
+void real_draw_twice(const level& lvl, screen_position& pos)
+{
+	for (int i = 0; i != 2; ++i) {
+		draw_scene(lvl, pos, nullptr, true);
+		real_swap();
+	}
+}
+
+void real_transition(const level& lvl, screen_position& pos, bool out, transition_kind kind)
+{
+	run_transition(lvl, pos, out, transition_frame(kind, out));
+}
+
+void real_screenshot(const std::string& path)
+{
+	take_screenshot(path.c_str(), -1);
+}
+
+void real_set_video_mode(int w, int h)
+{
+	graphics::set_video_mode(w, h);
+}
+
+// The text is revealed letter by letter over black, then the game waits for
+// a key, a joystick button or a closed window.
+void real_end_sequence(const level& lvl)
+{
+	run_transition(lvl, last_draw_position(), false, transition_frame(transition_kind::fade, false));
+	const std::string text = "to be continued...";
+	graphics::texture t = font::render_text(text, graphics::color_white(), 48);
+	const int x = graphics::screen_width() / 2 - t.width() / 2;
+	const int y = graphics::screen_height() / 2 - t.height() / 2;
+	const int len = static_cast<int>(text.size());
+	for (int i = 0; i <= len; ++i) {
+		const float fraction = static_cast<float>(i) / len;
+		graphics::draw_rect(rect(0, 0, graphics::screen_width(), graphics::screen_height()),
+		                    graphics::color(0, 0, 0, 255));
+		graphics::blit_texture(t, x, y, static_cast<int>(fraction * t.width()), t.height(), 0.0f, 0.0f, 0.0f,
+		                       fraction, 1.0f);
+		real_swap();
+		SDL_Delay(40);
+	}
+	bool done = false;
+	while (!done) {
+		SDL_Event event;
+		while (SDL_PollEvent(&event)) {
+			if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
+				done = true;
+			}
+		}
+		joystick::update();
+		for (int b = 0; b != 6; ++b) {
+			done = done || joystick::button(b);
+		}
+		if (!done) {
+			SDL_Delay(20);
+		}
+	}
+}
+
+level_runner_backend& current_backend()
+{
+	static level_runner_backend b = real_level_runner_backend();
+	return b;
+}
+
+int elapsed(Uint32 since, Uint32 now)
+{
+	return static_cast<int>(now - since);
+}
+
+void add_player_record(const level& lvl, bool quit)
+{
+	const entity_ptr& p = lvl.player();
+	if (!p || !p->is_human()) {
+		return;
+	}
+	const point mid = p->midpoint();
+	stats::add_record(lvl.id(), quit ? stats::record_ptr(new stats::quit_record(mid))
+	                                 : stats::record_ptr(new stats::die_record(mid)));
+}
+
+bool is_saved_game_name(const std::string& name)
+{
+	return name == "save.cfg" || name == "autosave.cfg";
+}
+
+} // namespace
+
+level_runner_backend real_level_runner_backend()
+{
+	level_runner_backend b;
+	b.ticks = SDL_GetTicks;
+	b.delay = SDL_Delay;
+	b.wall_second = [] { return std::time(nullptr); };
+	b.poll_event = [](SDL_Event* e) { return SDL_PollEvent(e) != 0; };
+	b.mod_state = SDL_GetModState;
+	b.show_cursor = [](bool show) { SDL_ShowCursor(show ? 1 : 0); };
+	b.update_joysticks = joystick::update;
+	b.process_level = [](level& lvl) { lvl.process(); };
+	b.draw = real_draw;
+	b.swap = real_swap;
+	b.draw_twice = real_draw_twice;
+	b.transition = real_transition;
+	b.pause_menu = show_pause_game_dialog;
+	b.screenshot = real_screenshot;
+	b.set_video_mode = real_set_video_mode;
+	b.end_sequence = real_end_sequence;
+	return b;
+}
+
+level_runner_backend& runner_backend()
+{
+	return current_backend();
+}
+
+void set_runner_backend(const level_runner_backend& backend)
+{
+	current_backend() = backend;
+}
+
+std::string next_known_level(const std::vector<std::string>& levels, const std::string& current)
+{
+	if (levels.empty()) {
+		return std::string();
+	}
+	const std::size_t n = levels.size();
+	std::size_t index = n;
+	for (std::size_t i = 0; i != n; ++i) {
+		if (levels[i] == current) {
+			index = i;
+			break;
+		}
+	}
+	return levels[(index + 1) % n];
+}
+
+level_runner::level_runner(level_ptr& lvl, std::string& level_cfg, std::string& start_level_cfg)
+    : lvl_(lvl), level_cfg_(level_cfg), start_level_cfg_(start_level_cfg), quit_(false),
+      current_second_(runner_backend().wall_second()), current_fps_(0), next_fps_(0), current_cycles_(0),
+      next_cycles_(0), current_delay_(0), next_delay_(0), current_draw_(0), next_draw_(0),
+      current_process_(0), next_process_(0), current_flip_(0), next_flip_(0), current_events_(0),
+      skipped_frames_(0), cycle_(0), die_at_(-1), paused_(false), done_(false),
+      start_time_(runner_backend().ticks()), pause_time_(-paused_ticks_total())
+{
+	const int waited = elapsed(start_time_, runner_backend().ticks());
+	if (waited < 8) {
+		runner_backend().delay(8 - waited);
+	}
+}
+
+bool level_runner::play_level()
+{
+	sound::stop_looped_sounds(nullptr);
+	lvl_->set_as_current_level();
+	while (!done_ && !quit_) {
+		if (!play_cycle()) {
+			return quit_;
+		}
+	}
+	return quit_;
+}
+
+void level_runner::handle_pause_result(PAUSE_GAME_RESULT result)
+{
+	switch (result) {
+	case PAUSE_GAME_QUIT:
+		add_player_record(*lvl_, true);
+		quit_ = true;
+		done_ = true;
+		break;
+	case PAUSE_GAME_GO_TO_TITLESCREEN:
+		done_ = true;
+		start_level_cfg_ = "titlescreen.cfg";
+		break;
+	default:
+		break;
+	}
+}
+
+bool level_runner::play_cycle()
+{
+	level_runner_backend& b = runner_backend();
+	const int first_invalid = controls::first_invalid_cycle();
+	if (first_invalid >= 0) {
+		lvl_->controls_cycle_hook(first_invalid);
+		controls::mark_valid();
+	}
+	const bool single_player = controls::num_players() <= 1;
+	if (!single_player) {
+		lvl_->multiplayer_hook();
+	}
+
+	const int frame_time = preferences::frame_time_millis();
+	Uint32 deadline = start_time_ + pause_time_ + paused_ticks_total() + frame_time * (cycle_ + 1);
+	const Uint32 now = b.ticks();
+	if (single_player && elapsed(deadline, now) > 0) {
+		// A late frame moves the whole schedule instead of being caught up.
+		const Uint32 moved = now + frame_time;
+		pause_time_ += elapsed(deadline, moved);
+		deadline = moved;
+	}
+
+	if (!handle_death()) {
+		// Dead without a save point: the game loop returns to its start.
+		return false;
+	}
+	if (follow_exit()) {
+		return !done_;
+	}
+
+	b.update_joysticks();
+	sound::process();
+	if (!message_dialog::current()) {
+		handle_events();
+	}
+
+	if (!message_dialog::current() && !paused_) {
+		const Uint32 start = b.ticks();
+		try {
+			b.process_level(*lvl_);
+		} catch (const interrupt_game_exception& e) {
+			handle_pause_result(e.result);
+		}
+		b.show_cursor(false);
+		next_process_ += elapsed(start, b.ticks());
+	} else if (!message_dialog::current()) {
+		pause_time_ += frame_time;
+	} else {
+		message_dialog::current()->process();
+		pause_time_ += frame_time;
+	}
+
+	if (lvl_->end_game()) {
+		b.end_sequence(*lvl_);
+		done_ = true;
+		return true;
+	}
+
+	draw_frame(deadline);
+	++next_cycles_;
+	roll_over_statistics();
+	wait_for(deadline);
+	if (!paused_) {
+		++cycle_;
+	}
+	return !quit_;
+}
+
+void level_runner::draw_frame(Uint32 deadline)
+{
+	level_runner_backend& b = runner_backend();
+	const Uint32 draw_start = b.ticks();
+	// At most two frames in a row go undrawn.
+	if (!(elapsed(deadline, draw_start) < 0 || skipped_frames_ >= 2)) {
+		++skipped_frames_;
+		return;
+	}
+	const bool skipping = is_skipping_dialogs();
+	lvl_->fire_draw_event();
+	performance_data perf;
+	perf.frames = current_fps_;
+	perf.cycles = current_cycles_;
+	perf.idle_ms = current_delay_;
+	perf.draw_ms = current_draw_;
+	perf.process_ms = current_process_;
+	perf.flip_ms = current_flip_;
+	perf.runner_count = cycle_;
+	perf.events = current_events_;
+	perf.profile_text = profile_text_;
+	const bool stats = !skipping && preferences::show_fps();
+	b.draw(*lvl_, last_draw_position(), !skipping, stats ? &perf : nullptr);
+	next_draw_ += elapsed(draw_start, b.ticks());
+
+	// Every drawn frame spends at least one tick before the swap.
+	const Uint32 t = b.ticks();
+	if (b.ticks() == t) {
+		b.delay(1 - elapsed(t, b.ticks()));
+	}
+	if (!skipping) {
+		b.swap();
+	}
+	next_flip_ += elapsed(t, b.ticks());
+	++next_fps_;
+	skipped_frames_ = 0;
+}
+
+void level_runner::roll_over_statistics()
+{
+	const std::time_t second = runner_backend().wall_second();
+	if (second == current_second_) {
+		return;
+	}
+	current_second_ = second;
+	current_fps_ = next_fps_;
+	current_cycles_ = next_cycles_;
+	current_delay_ = next_delay_;
+	current_draw_ = next_draw_;
+	current_process_ = next_process_;
+	current_flip_ = next_flip_;
+	next_fps_ = next_cycles_ = next_delay_ = next_draw_ = next_process_ = next_flip_ = 0;
+	current_events_ = custom_object::events_handled_count();
+	custom_object::reset_events_handled_count();
+	profile_text_.clear();
+}
+
+void level_runner::wait_for(Uint32 deadline)
+{
+	level_runner_backend& b = runner_backend();
+	int delay = elapsed(b.ticks(), deadline);
+	if (delay < 1) {
+		delay = 1;
+	}
+	next_delay_ += delay;
+	if (is_skipping_dialogs()) {
+		// The next frame is due at once: skipped dialogs play through at
+		// processing speed.
+		const int left = elapsed(b.ticks(), deadline);
+		if (left > 0) {
+			pause_time_ -= left;
+		}
+		return;
+	}
+	if (delay > 1) {
+		b.delay(delay);
+	}
+}
+
+void level_runner::handle_events()
+{
+	level_runner_backend& b = runner_backend();
+	bool pause_menu = false;
+	SDL_Event event;
+	while (b.poll_event(&event)) {
+		switch (event.type) {
+		case SDL_QUIT:
+			add_player_record(*lvl_, true);
+			quit_ = true;
+			done_ = true;
+			break;
+		case SDL_VIDEORESIZE:
+			resize_window(event.resize.w, event.resize.h);
+			break;
+		case SDL_KEYDOWN:
+			handle_key(event.key.keysym, b.mod_state(), &pause_menu);
+			break;
+		default:
+			break;
+		}
+	}
+	if (pause_menu) {
+		handle_pause_result(b.pause_menu());
+	}
+}
+
+void level_runner::resize_window(int w, int h)
+{
+	if (!resize_keeping_aspect(preferences::window_width(), preferences::window_height(), w, h)) {
+		return;
+	}
+	preferences::set_window_width(w);
+	preferences::set_window_height(h);
+	runner_backend().set_video_mode(w, h);
+}
+
+void level_runner::handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_menu)
+{
+	level_runner_backend& b = runner_backend();
+	const bool ctrl = (mod & KMOD_CTRL) != 0;
+	const bool alt = (mod & KMOD_ALT) != 0;
+	switch (key.sym) {
+	case SDLK_ESCAPE:
+		b.show_cursor(true);
+		*pause_menu = true;
+		break;
+	case SDLK_F11:
+		b.screenshot(std::string(preferences::user_data_path()) + "screenshot.png");
+		break;
+	case SDLK_s:
+		if (ctrl) {
+			save_game_to_file();
+		}
+		break;
+	case SDLK_w:
+		if (ctrl) {
+			jump_to_next_level();
+		}
+		break;
+	case SDLK_l:
+		if (ctrl) {
+			preferences::set_use_pixel_scaling(!preferences::use_pixel_scaling());
+			surface_cache::invalidate_cache();
+			graphics::texture::clear_textures();
+		}
+		break;
+	case SDLK_m:
+		if (ctrl) {
+			sound::mute(!sound::muted());
+		}
+		break;
+	case SDLK_p:
+		if (ctrl) {
+			paused_ = !paused_;
+		} else if (alt) {
+			preferences::set_use_pixel_scaling(!preferences::use_pixel_scaling());
+		}
+		break;
+	case SDLK_f:
+		if (ctrl) {
+			preferences::set_fullscreen(!preferences::fullscreen());
+			b.set_video_mode(graphics::screen_width(), graphics::screen_height());
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void level_runner::save_game_to_file()
+{
+	std::cerr << "SAVING...\n";
+	const zml::node_ptr copy = zml::deep_copy(lvl_->write());
+	const std::string music = sound::current_music();
+	if (!music.empty()) {
+		copy->set_attr("music", music);
+	}
+	std::string text;
+	zml::write(copy, text);
+	const std::string path = preferences::save_file_path();
+	// The file is written beside the old save and renamed over it, so a
+	// failure keeps the old save whole.
+	if (!write_file(path, text)) {
+		std::cerr << "COULD NOT SAVE GAME TO " << path << "\n";
+	}
+}
+
+void level_runner::jump_to_next_level()
+{
+	const std::string name = next_known_level(get_known_levels(), lvl_->id());
+	if (name.empty()) {
+		return;
+	}
+	const level_ptr next = load_level(name);
+	next->set_as_current_level();
+	if (!next->music().empty()) {
+		sound::play_music(next->music());
+	}
+	set_scene_title(next->title(), 150);
+	lvl_ = next;
+}
+
+bool level_runner::handle_death()
+{
+	if (die_at_ <= 0 && lvl_->players().size() == 1 && lvl_->player() && lvl_->player()->is_human() &&
+	    lvl_->player()->hitpoints() <= 0) {
+		die_at_ = cycle_;
+	}
+	if (die_at_ <= 0 || cycle_ < die_at_ + 30) {
+		return true;
+	}
+	die_at_ = -1;
+	// The player may have left the level meanwhile (a script removed it):
+	// there is no one to bring back, and play goes on.
+	const entity_ptr player = lvl_->player();
+	if (!player || !player->is_human()) {
+		return true;
+	}
+	const std::vector<entity_ptr> chars = lvl_->get_chars();
+	for (const entity_ptr& c : chars) {
+		c->handle_event(OBJECT_EVENT_PLAYER_DEATH);
+	}
+	add_player_record(*lvl_, false);
+	const entity_ptr save = player->save_condition();
+	if (!save || !save->is_human()) {
+		return false;
+	}
+	level_runner_backend& b = runner_backend();
+	b.draw_twice(*lvl_, last_draw_position());
+	const std::string reload = save->is_human()->current_level();
+	preload_level(reload);
+	b.transition(*lvl_, last_draw_position(), true, transition_kind::fade);
+	sound::stop_looped_sounds(nullptr);
+	const level_ptr next = load_level(reload);
+	if (!next->music().empty()) {
+		sound::play_music(next->music());
+	}
+	set_scene_title(next->title(), 150);
+	next->add_player(save);
+	next->set_as_current_level();
+	save->save_game();
+	save->handle_event(OBJECT_EVENT_LOAD_CHECKPOINT);
+	place_entity_in_level(*next, *save);
+	lvl_ = next;
+	last_draw_position() = screen_position();
+	return true;
+}
+
+bool transition_for_name(const std::string& name, transition_kind* kind)
+{
+	if (name == "instant") {
+		return false;
+	}
+	*kind = name == "flip"   ? transition_kind::flip
+	        : name == "fade" ? transition_kind::fade
+	                         : transition_kind::iris;
+	return true;
+}
+
+namespace
+{
+
+// The labelled object's point, facing-adjusted, or the portal's own point.
+point arrival_at_label(const level& lvl, const level::portal& p, bool* labelled)
+{
+	*labelled = false;
+	if (p.dest_label.empty()) {
+		return p.dest;
+	}
+	const entity_ptr target = lvl.get_entity_by_label(p.dest_label);
+	if (!target) {
+		return p.dest;
+	}
+	*labelled = true;
+	const int s = target->face_right() ? 1 : -1;
+	return point(target->x() + s * target->teleport_offset_x(), target->y() + target->teleport_offset_y());
+}
+
+void move_player(level& lvl, entity& player, const point& arrival)
+{
+	player.set_centi_pos(arrival.x * 100, arrival.y * 100);
+	if (!player.no_move_to_standing()) {
+		player.move_to_standing(lvl);
+	}
+}
+
+} // namespace
+
+bool level_runner::follow_exit()
+{
+	const level::portal* found = lvl_->get_portal();
+	if (!found) {
+		return false;
+	}
+	level::portal portal = *found;
+	const std::string previous_cfg = level_cfg_;
+	level_cfg_ = portal.level_dest;
+	level_runner_backend& b = runner_backend();
+
+	if (portal.level_dest.empty()) {
+		bool labelled = false;
+		const point arrival = arrival_at_label(*lvl_, portal, &labelled);
+		last_draw_position() = screen_position();
+		const entity_ptr player = lvl_->player();
+		if (player && player->is_human()) {
+			move_player(*lvl_, *player, arrival);
+		}
+		return false;
+	}
+
+	if (preferences::load_compiled()) {
+		const level::summary s = level::get_summary(level_cfg_);
+		if (!s.music.empty()) {
+			sound::play_music(s.music);
+		}
+	}
+	b.draw_twice(*lvl_, last_draw_position());
+	transition_kind kind = transition_kind::iris;
+	const bool animated = transition_for_name(portal.transition, &kind);
+	if (animated && kind == transition_kind::fade) {
+		preload_level(level_cfg_);
+	}
+	if (animated) {
+		b.transition(*lvl_, last_draw_position(), true, kind);
+	}
+	sound::stop_looped_sounds(nullptr);
+
+	level_ptr next;
+	if (is_saved_game_name(level_cfg_)) {
+		// A missing or damaged save must not end the game: say so and stay.
+		try {
+			next = load_level(level_cfg_);
+		} catch (const zml::parse_error& e) {
+			std::cerr << "COULD NOT LOAD SAVED GAME " << level_cfg_ << ": " << e.message << "\n";
+		} catch (const std::exception& e) {
+			std::cerr << "COULD NOT LOAD SAVED GAME " << level_cfg_ << ": " << e.what() << "\n";
+		}
+		if (!next) {
+			level_cfg_ = previous_cfg;
+			last_draw_position() = screen_position();
+			return true;
+		}
+	} else {
+		next = load_level(level_cfg_);
+	}
+	if (!preferences::load_compiled() && !next->music().empty()) {
+		sound::play_music(next->music());
+	}
+
+	bool labelled = false;
+	point arrival = arrival_at_label(*next, portal, &labelled);
+	if (labelled) {
+		portal.dest_starting_pos = false;
+	}
+	next->set_as_current_level();
+	set_scene_title(next->title(), 150);
+	if (portal.dest_str.empty()) {
+		if (portal.dest_starting_pos && next->player() && next->player()->is_human()) {
+			arrival = point(next->player()->x(), next->player()->y());
+		}
+	} else {
+		arrival = next->get_dest_from_str(portal.dest_str);
+	}
+
+	const entity_ptr player = lvl_->player();
+	if (player && player->is_human() && !portal.saved_game) {
+		player->set_centi_pos(arrival.x * 100, arrival.y * 100);
+		next->add_player(player);
+		if (!player->no_move_to_standing()) {
+			player->move_to_standing(*next);
+		}
+		player->handle_event("enter_level");
+	}
+
+	if (lvl_->players().size() != next->players().size()) {
+		lvl_ = next;
+		done_ = true;
+		throw multiplayer_exception();
+	}
+	lvl_ = next;
+	last_draw_position() = screen_position();
+	if (animated && kind == transition_kind::flip) {
+		b.transition(*lvl_, last_draw_position(), false, transition_kind::flip);
+	}
+	return true;
+}

@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""A scripted game session: the real program in the display given by DISPLAY, played with XTest.
+
+    play_session.py PROGRAM SAMPLE_DIR SESSION
+
+SESSION "title": the game starts on the title level and its cycle counter advances (seen in the saves
+Ctrl+S writes), the hedgehog drops through the portal into the cottage ("id" of the save), F11 writes a
+screenshot, and a closed window ends the program with 0 and preferences.cfg written.
+SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
+start, with its hit points, in a fresh level.
+
+User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
+state. Waits poll the files the game writes, never the wall clock alone."""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+CAPTION = b"Quillby Special version OS4 1.2.21 (Linux build)"
+
+xlib = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xlib.XStringToKeysym.restype = ctypes.c_ulong
+xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
+xlib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+# Windows come and go while the tree is searched (the loading screen's, SDL's own): an error about
+# one that has gone is no reason to stop.
+X_ERROR_HANDLER_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+X_ERROR_HANDLER = X_ERROR_HANDLER_TYPE(lambda d, e: 0)
+xlib.XSetErrorHandler.argtypes = [X_ERROR_HANDLER_TYPE]
+xlib.XSetErrorHandler.restype = ctypes.c_void_p
+xlib.XSetErrorHandler(X_ERROR_HANDLER)
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def fail(message):
+    print("play session: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+class Game:
+    def __init__(self, program, sample_dir, args):
+        self.userdata = tempfile.mkdtemp(prefix="quillby-play-")
+        self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
+        self.proc = subprocess.Popen([program, "--no-tests", "--config-path=" + self.userdata] + args,
+                                     cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
+        self.display = xlib.XOpenDisplay(None)
+        if not self.display:
+            fail("no X display")
+        self.window = None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.userdata, ignore_errors=True)
+
+    def output(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def find_window(self, timeout=60):
+        end = time.time() + timeout
+        root = xlib.XDefaultRootWindow(self.display)
+        while time.time() < end:
+            if not self.alive():
+                fail("the program ended before its window opened:\n" + self.output())
+            r, p = ctypes.c_ulong(), ctypes.c_ulong()
+            children = ctypes.POINTER(ctypes.c_ulong)()
+            n = ctypes.c_uint()
+            if xlib.XQueryTree(self.display, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(children),
+                               ctypes.byref(n)):
+                for i in range(n.value):
+                    name = ctypes.c_char_p()
+                    if xlib.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value == CAPTION:
+                        self.window = children[i]
+                        return
+            time.sleep(0.2)
+        fail("the window never opened")
+
+    def key(self, name, modifier=None):
+        """Presses and releases a key, with a modifier held around it."""
+        # The pointer rests in the window, whose keyboard focus follows it.
+        xtst.XTestFakeMotionEvent(self.display, -1, 100, 100, 0)
+        codes = []
+        if modifier:
+            codes.append(xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(modifier.encode())))
+        codes.append(xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode())))
+        for c in codes:
+            xtst.XTestFakeKeyEvent(self.display, c, 1, 0)
+            xlib.XSync(self.display, 0)
+            time.sleep(0.05)
+        for c in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
+            xlib.XSync(self.display, 0)
+            time.sleep(0.05)
+
+    def close_window(self):
+        """What a window manager sends when the window's close button is pressed."""
+        e = XEvent()
+        e.xclient.type = 33  # ClientMessage
+        e.xclient.window = self.window
+        e.xclient.message_type = xlib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        e.xclient.format = 32
+        e.xclient.data[0] = xlib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(e))
+        xlib.XSync(self.display, 0)
+
+    def save(self, timeout=20):
+        """Ctrl+S until a new save appears; its text."""
+        path = os.path.join(self.userdata, "save.cfg")
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(path):
+                os.remove(path)
+            self.key("s", "Control_L")
+            # A press the game did not see in time (during a transition the
+            # modifier is up again when the key is read) is simply repeated.
+            for _ in range(6):
+                if os.path.exists(path):
+                    with open(path) as f:
+                        return f.read()
+                time.sleep(0.05)
+            if not self.alive():
+                fail("the program ended:\n" + self.output())
+        fail("Ctrl+S wrote no save")
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            fail("the program did not end")
+
+
+def level_attr(text, key):
+    """An attribute of the saved level element itself (before its first child)."""
+    m = re.search(r'^' + key + r'="([^"]*)"', text.split("[character]")[0], re.M)
+    return m.group(1) if m else None
+
+
+def player_of(text):
+    """The attributes of the saved human player."""
+    for block in re.findall(r"\[character\](.*?)\[/character\]", text, re.S):
+        attrs = dict(re.findall(r'^\s*([a-z_]+)="([^"]*)"', block, re.M))
+        if attrs.get("is_human") in ("yes", "true", "1") or attrs.get("type") == "quillby_playable":
+            return attrs
+    return None
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG")
+    pos, idat, w, h, colour = 8, b"", 0, 0, 2
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+            colour = body[9]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    if colour not in (2, 6):
+        fail("the screenshot is not 8-bit RGB or RGBA")
+    bpp = 3 if colour == 2 else 4
+    stride = bpp * w
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(h):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xff
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xff
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xff
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xff
+        rows.append([bytes(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
+
+
+def earth_rows(shot, sheet_path):
+    """How many rows of 32-pixel tiles of the picture, from x 32 to 736, are the sheet's cell "03"
+    (plain earth, 16 pixels at (48, 0)) scaled to twice its size. Colours may differ by the
+    window's 16-bit depth."""
+    sw, sh, sheet = read_png(sheet_path)
+    cell = [[sheet[y // 2][48 + x // 2] for x in range(32)] for y in range(32)]
+
+    def close(a, b):
+        return all(abs(p - q) <= 8 for p, q in zip(a, b))
+
+    def block_is_cell(x0, y0):
+        return all(close(shot[y0 + y][x0 + x], cell[y][x]) for y in range(0, 32, 3) for x in range(0, 32, 3))
+
+    h = len(shot)
+    rows = 0
+    for y0 in range(0, h - 31):
+        if all(block_is_cell(x0, y0) for x0 in range(32, 737, 32)):
+            rows += 1
+    return rows
+
+
+def session_title(program, sample):
+    game = Game(program, sample, [])
+    try:
+        game.find_window()
+        saves = []
+        while True:
+            text = game.save(timeout=60)
+            saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or 0)))
+            if os.environ.get("PLAY_DEBUG"):
+                print(player_of(text))
+            if saves[-1][0] != "titlescreen.cfg" or len(saves) > 400:
+                break
+            time.sleep(0.1)
+        print("saves:", saves[:3], "...", saves[-3:], len(saves))
+        title = [c for (name, c) in saves if name == "titlescreen.cfg"]
+        if not title:
+            fail("the game did not start on titlescreen.cfg: " + str(saves))
+        if len(title) < 2 or any(b <= a for a, b in zip(title, title[1:])):
+            fail("the title level's cycle did not advance: " + str(title))
+        if saves[-1][0] != "to-the-cottage.cfg":
+            fail("the portal did not lead to the cottage: " + str(saves[-1]))
+
+        # The pace the game keeps, for the record (never asserted: the
+        # machine is shared).
+        t0, c0 = time.time(), saves[-1][1]
+        time.sleep(10)
+        text = game.save()
+        t1, c1 = time.time(), int(level_attr(text, "cycle") or 0)
+        if level_attr(text, "id") == "to-the-cottage.cfg" and c1 > c0:
+            print("frame time over %.1f s: %.2f ms" % (t1 - t0, 1000.0 * (t1 - t0) / (c1 - c0)))
+
+        shot = os.path.join(game.userdata, "screenshot.png")
+        game.key("F11")
+        for _ in range(100):
+            if os.path.exists(shot):
+                break
+            time.sleep(0.05)
+        time.sleep(0.3)
+        if not os.path.exists(shot):
+            fail("F11 wrote no screenshot")
+        w, h, rows = read_png(shot)
+        if (w, h) != (800, 600):
+            fail("the screenshot is %dx%d" % (w, h))
+        # The cottage's earth: every tile of a row under the grass is the
+        # sheet's plain-earth cell drawn at twice its size.
+        matched = earth_rows(rows, os.path.join(sample, "images", "tiles", "forest.png"))
+        if matched < 2:
+            fail("the screenshot does not show the cottage's earth tiles (%d rows matched)" % matched)
+        print("screenshot: %d tile rows of earth match the sheet cell" % matched)
+
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
+            fail("no preferences.cfg was written")
+        print("title session passed")
+    finally:
+        game.close()
+
+
+def session_death(program, sample):
+    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. The reload
+    comes 30 cycles after the death, in a fresh level (its cycle counted from 0 again), with the
+    hedgehog back at its start with full hit points; it then falls again."""
+    game = Game(program, sample, ["--level", "test.cfg"])
+    try:
+        game.find_window()
+        states = []
+        dead_at = None
+        for _ in range(600):
+            text = game.save(timeout=60)
+            p = player_of(text)
+            if p is None:
+                fail("the save holds no player")
+            cycle = int(level_attr(text, "cycle") or 0)
+            hp, x, y = int(p.get("hitpoints", "4")), int(p.get("x", "0")), int(p.get("y", "0"))
+            states.append((cycle, hp, x, y))
+            if os.environ.get("PLAY_DEBUG"):
+                print(states[-1], flush=True)
+            if hp <= 0:
+                dead_at = cycle
+            elif dead_at is not None and cycle < dead_at and hp == 4 and x == 384 and y < 600:
+                print("states:", states[-6:])
+                game.close_window()
+                rc = game.wait_exit()
+                if rc != 0:
+                    fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+                print("death session passed")
+                return
+        fail("the hedgehog never died and came back: " + str(states))
+    finally:
+        game.close()
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail(__doc__)
+    program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    {"title": session_title, "death": session_death}[session](program, sample)
+
+
+if __name__ == "__main__":
+    main()
