@@ -121,8 +121,9 @@ class where_scope : public formula_callable
 				return r.second;
 			}
 		}
-		results_.emplace_back(&b->first, b->second->evaluate(base_));
-		return results_.back().second;
+		variant value = b->second->evaluate(base_);
+		results_.emplace_back(&b->first, value);
+		return value;
 	}
 	variant get_value_by_slot(int slot) const override { return base_.get_value_by_slot(slot); }
 
