@@ -198,8 +198,11 @@ void node::erase_attr(const std::string& name)
 	}
 	const std::vector<std::string>::const_iterator i = std::find(attr_order_->begin(), attr_order_->end(), name);
 	if (i != attr_order_->end()) {
+		// Taken before own_attr_order, which may copy a shared order and so
+		// leave i pointing into the other vector.
+		const std::ptrdiff_t at = i - attr_order_->begin();
 		std::vector<std::string>& order = own_attr_order();
-		order.erase(order.begin() + (i - attr_order_->begin()));
+		order.erase(order.begin() + at);
 	}
 }
 

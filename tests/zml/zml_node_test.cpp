@@ -1,11 +1,13 @@
 // Tests of the markup node model: lookups, attribute order, child indexes, strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace {
 
@@ -79,6 +81,24 @@ TEST(zml_node, attribute_order_through_set_and_erase)
 	n->clear_attrs();
 	EXPECT_TRUE(attr_names(*n).empty());
 	EXPECT_EQ(n->attr_order(), std::vector<std::string>{"a"});
+}
+
+// Elements read with the same names in the same order share one order list:
+// erasing an attribute of one (here a copy, as the tile compiler makes) must
+// change its own order only, wherever the erased name stands.
+TEST(zml_node, erasing_from_a_shared_attribute_order_changes_only_that_element)
+{
+	for (const char* erased : {"x", "y", "z"}) {
+		const node_ptr doc = zml::parse_zml("[r]\n[e]\nx=1\ny=2\nz=3\n[/e]\n[e]\nx=4\ny=5\nz=6\n[/e]\n[/r]\n");
+		const node_ptr first = doc->children()[0];
+		const node_ptr copy = zml::deep_copy(doc->children()[1]);
+		copy->erase_attr(erased);
+		std::vector<std::string> expected{"x", "y", "z"};
+		EXPECT_EQ(first->attr_order(), expected) << erased;
+		EXPECT_EQ(doc->children()[1]->attr_order(), expected) << erased;
+		expected.erase(std::find(expected.begin(), expected.end(), std::string(erased)));
+		EXPECT_EQ(copy->attr_order(), expected) << erased;
+	}
 }
 
 TEST(zml_node, names_iterate_in_byte_order)
