@@ -29,15 +29,12 @@ namespace {
 // The call stack's first frames sit in a plain array, which a thread reaches
 // without the first-use check a thread_local with a destructor costs on each
 // access; deeper frames go on in a vector.
-const std::size_t call_stack_fixed_frames = 256;
-thread_local const char* call_stack_fixed[call_stack_fixed_frames];
-thread_local std::size_t call_stack_size = 0;
 thread_local std::vector<const char*> call_stack_deeper;
 thread_local std::set<variant*> variants_loading;
 
 const char* call_stack_frame(std::size_t i)
 {
-	return i < call_stack_fixed_frames ? call_stack_fixed[i] : call_stack_deeper[i - call_stack_fixed_frames];
+	return i < call_stack_detail::fixed_frames ? call_stack_detail::fixed[i] : call_stack_deeper[i - call_stack_detail::fixed_frames];
 }
 
 const variant& shared_null_variant()
@@ -147,31 +144,18 @@ type_error::type_error(const std::string& m) : message(m)
 	std::_Exit(EXIT_FAILURE);
 }
 
-void push_call_stack(const char* text)
-{
-	if (call_stack_size < call_stack_fixed_frames) {
-		call_stack_fixed[call_stack_size] = text;
-	} else {
-		call_stack_deeper.push_back(text);
-	}
-	++call_stack_size;
-}
+namespace call_stack_detail {
+__thread const char* fixed[fixed_frames];
+__thread std::size_t size = 0;
 
-void pop_call_stack()
-{
-	if (call_stack_size == 0) {
-		return;
-	}
-	--call_stack_size;
-	if (call_stack_size >= call_stack_fixed_frames) {
-		call_stack_deeper.pop_back();
-	}
-}
+void push_deeper(const char* text) { call_stack_deeper.push_back(text); }
+void pop_deeper() { call_stack_deeper.pop_back(); }
+} // namespace call_stack_detail
 
 std::string get_call_stack()
 {
 	std::string result;
-	for (std::size_t i = 0; i != call_stack_size; ++i) {
+	for (std::size_t i = 0; i != call_stack_detail::size; ++i) {
 		const char* const frame = call_stack_frame(i);
 		if (frame == nullptr) {
 			continue;
@@ -249,15 +233,10 @@ variant variant::create_object_loading(object_id id)
 	return v;
 }
 
-variant::variant(variant&& v) noexcept : type_(v.type_), word_(v.word_)
+void variant::moved_loading(const variant& v)
 {
-	if (type_ == TYPE_OBJECT_LOADING) {
-		// Placeholders are tracked by address: the new one replaces the old.
-		variants_loading.insert(this);
-		variants_loading.erase(&v);
-	}
-	v.type_ = TYPE_NULL;
-	v.word_ = 0;
+	variants_loading.insert(this);
+	variants_loading.erase(const_cast<variant*>(&v));
 }
 
 variant& variant::operator=(const variant& v)

@@ -1,6 +1,7 @@
 // The dynamic value of the formula language and of every scripted property.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -29,8 +30,35 @@ struct type_error {
 // The formula call stack: the source texts of the expressions being evaluated,
 // innermost last. Entries are borrowed (they belong to the expressions) and may
 // be null. Each thread that evaluates formulas has its own stack.
-void push_call_stack(const char* text);
-void pop_call_stack();
+// Inline, as every node of every evaluation pushes and pops a frame: the
+// first frames are plain per-thread storage (__thread: no constructor, so
+// reaching it needs no call), deeper ones a vector.
+namespace call_stack_detail {
+const std::size_t fixed_frames = 256;
+extern __thread const char* fixed[fixed_frames];
+extern __thread std::size_t size;
+void push_deeper(const char* text);
+void pop_deeper();
+} // namespace call_stack_detail
+inline void push_call_stack(const char* text)
+{
+	if (call_stack_detail::size < call_stack_detail::fixed_frames) {
+		call_stack_detail::fixed[call_stack_detail::size] = text;
+	} else {
+		call_stack_detail::push_deeper(text);
+	}
+	++call_stack_detail::size;
+}
+inline void pop_call_stack()
+{
+	if (call_stack_detail::size == 0) {
+		return;
+	}
+	--call_stack_detail::size;
+	if (call_stack_detail::size >= call_stack_detail::fixed_frames) {
+		call_stack_detail::pop_deeper();
+	}
+}
 // One line "  FRAME <index>: <text>\n" per non-null entry, outermost first.
 std::string get_call_stack();
 
@@ -92,7 +120,14 @@ public:
 			increment_refcount();
 		}
 	}
-	variant(variant&& v) noexcept;
+	variant(variant&& v) noexcept : type_(v.type_), word_(v.word_)
+	{
+		if (type_ == TYPE_OBJECT_LOADING) {
+			moved_loading(v);
+		}
+		v.type_ = TYPE_NULL;
+		v.word_ = 0;
+	}
 	~variant()
 	{
 		if (type_ > TYPE_INT) {
@@ -227,6 +262,8 @@ public:
 	void release();
 
 private:
+	// Placeholders are tracked by address: this one replaces v in the set.
+	void moved_loading(const variant& v);
 	[[noreturn]] void type_mismatch(TYPE expected) const;
 	[[noreturn]] void not_list_or_map() const;
 

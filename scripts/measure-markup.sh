@@ -24,14 +24,17 @@ if [ "$what" != formula ]; then
 fi
 
 if [ "$what" != markup ]; then
-	# Instructions of the whole benchmark run (warm-up and every pass) over
-	# the evaluations it made: 1 + 10 + ... + the last pass's count.
+	# Instructions inside formula::execute (every evaluation, warm-up and
+	# every pass, without the benchmark's own loop) over the evaluations it
+	# made: 1 + 10 + ... + the last pass's count. The benchmark runner itself
+	# is not a usable toggle: its calls are not seen as entries in a Release build.
+	# (None of these formulas runs another, which would toggle the count off.)
 	cd sample
 	for name in "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input" \
 		"formula read_input_sub" "formula array" "formula array_str" "formula string" \
 		"formula null_function" "formula if_function" formula_add formula_if; do
 		SDL_AUDIODRIVER=dummy valgrind --tool=callgrind --callgrind-out-file="$out/f.cg" --collect-atstart=no \
-			--toggle-collect='test::internal::run_benchmark_with_ticks*' \
+			--toggle-collect='game_logic::formula::execute(game_logic::formula_callable const&) const' \
 			"../$build/quillby_selftests" "--benchmarks=$name" >"$out/f.log" 2>&1
 		last=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' "$out/f.log")
 		total=$(awk -v last="$last" 'BEGIN { t = 1; for (n = 10; n <= last; n *= 10) t += n; print t }')

@@ -123,22 +123,52 @@ const std::string& node::get_attr_comment(const std::string& name) const
 	return i == extras_->attr_comments.end() ? empty_text() : i->second;
 }
 
+namespace {
+// The child at a position of the name index against a name, for the searches.
+struct index_name_less {
+	const node_ptr* children;
+	bool operator()(std::uint32_t n, const std::string& name) const { return name_less()(children[n]->name(), name); }
+	bool operator()(const std::string& name, std::uint32_t n) const { return name_less()(name, children[n]->name()); }
+};
+} // namespace
+
+std::size_t node::lower_index(const std::string& name) const
+{
+	return static_cast<std::size_t>(
+	    std::lower_bound(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()}) -
+	    by_name_.begin());
+}
+
+std::size_t node::upper_index(const std::string& name) const
+{
+	return static_cast<std::size_t>(
+	    std::upper_bound(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()}) -
+	    by_name_.begin());
+}
+
+std::pair<std::size_t, std::size_t> node::equal_indexes(const std::string& name) const
+{
+	const auto r = std::equal_range(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()});
+	return std::make_pair(static_cast<std::size_t>(r.first - by_name_.begin()),
+	                      static_cast<std::size_t>(r.second - by_name_.begin()));
+}
+
 node_ptr node::get_child(const std::string& name)
 {
-	const child_iterator i = children_by_name_.lower_bound(name);
-	if (i == children_by_name_.end() || i->first != name) {
+	const std::size_t n = lower_index(name);
+	if (n == by_name_.size() || children_[by_name_[n]]->name() != name) {
 		return node_ptr();
 	}
-	return i->second;
+	return children_[by_name_[n]];
 }
 
 const_node_ptr node::get_child(const std::string& name) const
 {
-	const const_child_iterator i = children_by_name_.lower_bound(name);
-	if (i == children_by_name_.end() || i->first != name) {
+	const std::size_t n = lower_index(name);
+	if (n == by_name_.size() || children_[by_name_[n]]->name() != name) {
 		return const_node_ptr();
 	}
-	return i->second;
+	return children_[by_name_[n]];
 }
 
 node_ptr node::get_base_element(const std::string& name) const
@@ -168,10 +198,11 @@ void node::erase_attr(const std::string& name)
 	}
 	const std::vector<std::string>::const_iterator i = std::find(attr_order_->begin(), attr_order_->end(), name);
 	if (i != attr_order_->end()) {
-		// Taken before own_attr_order(), which may replace the shared order by a copy.
-		const std::ptrdiff_t index = i - attr_order_->begin();
+		// Taken before own_attr_order, which may copy a shared order and so
+		// leave i pointing into the other vector.
+		const std::ptrdiff_t at = i - attr_order_->begin();
 		std::vector<std::string>& order = own_attr_order();
-		order.erase(order.begin() + index);
+		order.erase(order.begin() + at);
 	}
 }
 
@@ -183,39 +214,93 @@ void node::set_attr_comment(const std::string& name, const std::string& comment)
 void node::add_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
-	// A multimap inserts after the entries with an equal key; the hint makes
-	// the usual case, a name not before the last one, constant time.
-	children_by_name_.emplace_hint(children_by_name_.end(), child->name(), child);
+	ASSERT_LOG(children_.size() < UINT32_MAX, "too many children in element '" << name_ << "'");
+	const std::uint32_t n = static_cast<std::uint32_t>(children_.size());
 	children_.push_back(child);
+	// After the children of an equal name: the usual case, a name not
+	// before the last one, appends.
+	if (by_name_.empty() || !name_less()(child->name(), children_[by_name_.back()]->name())) {
+		by_name_.push_back(n);
+	} else {
+		by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(upper_index(child->name())), n);
+	}
+}
+
+void node::append_child(const node_ptr& child)
+{
+	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
+	ASSERT_LOG(children_.size() < UINT32_MAX, "too many children in element '" << name_ << "'");
+	if (!by_name_.empty() && name_less()(child->name(), children_[by_name_.back()]->name())) {
+		by_name_unsorted_ = true;
+	}
+	by_name_.push_back(static_cast<std::uint32_t>(children_.size()));
+	children_.push_back(child);
+}
+
+void node::sort_children()
+{
+	if (by_name_unsorted_) {
+		rebuild_name_index();
+	}
+}
+
+void node::rebuild_name_index()
+{
+	by_name_.resize(children_.size());
+	for (std::size_t n = 0; n != by_name_.size(); ++n) {
+		by_name_[n] = static_cast<std::uint32_t>(n);
+	}
+	// Stable: equal names stay in document order.
+	const node_ptr* const children = children_.data();
+	std::stable_sort(by_name_.begin(), by_name_.end(), [children](std::uint32_t a, std::uint32_t b) {
+		return name_less()(children[a]->name(), children[b]->name());
+	});
+	by_name_unsorted_ = false;
 }
 
 void node::erase_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child erased from element '" << name_ << "'");
-	const std::pair<child_iterator, child_iterator> range = children_by_name_.equal_range(child->name());
-	for (child_iterator i = range.first; i != range.second; ++i) {
-		if (i->second == child) {
-			children_by_name_.erase(i);
-			break;
+	const child_list::iterator i = std::find(children_.begin(), children_.end(), child);
+	if (i == children_.end()) {
+		return;
+	}
+	const std::uint32_t gone = static_cast<std::uint32_t>(i - children_.begin());
+	children_.erase(i);
+	std::vector<std::uint32_t>::iterator out = by_name_.begin();
+	for (const std::uint32_t n : by_name_) {
+		if (n != gone) {
+			*out++ = n > gone ? n - 1 : n;
 		}
 	}
-	const child_list::iterator i = std::find(children_.begin(), children_.end(), child);
-	if (i != children_.end()) {
-		children_.erase(i);
-	}
+	by_name_.erase(out, by_name_.end());
 }
 
 void node::clear_children(const std::string& name)
 {
-	children_by_name_.erase(name);
+	const std::pair<std::size_t, std::size_t> r = equal_indexes(name);
+	if (r.first == r.second) {
+		return;
+	}
 	children_.erase(std::remove_if(children_.begin(), children_.end(),
 	                               [&name](const node_ptr& c) { return c->name() == name; }),
 	                children_.end());
+	// The names before and after the cleared ones keep their order: only
+	// the positions move.
+	std::vector<std::uint32_t> removed(by_name_.begin() + static_cast<std::ptrdiff_t>(r.first),
+	                                   by_name_.begin() + static_cast<std::ptrdiff_t>(r.second));
+	std::sort(removed.begin(), removed.end());
+	by_name_.erase(by_name_.begin() + static_cast<std::ptrdiff_t>(r.first),
+	               by_name_.begin() + static_cast<std::ptrdiff_t>(r.second));
+	for (std::uint32_t& n : by_name_) {
+		n -= static_cast<std::uint32_t>(std::lower_bound(removed.begin(), removed.end(), n) - removed.begin());
+	}
 }
 
 void node::clear_all_children()
 {
-	children_by_name_.clear();
+	by_name_.clear();
+	by_name_unsorted_ = false;
 	children_.clear();
 }
 

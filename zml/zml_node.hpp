@@ -1,9 +1,13 @@
 // A markup element: attributes, children by name and in order, comments and base elements.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,10 +51,83 @@ class node {
 public:
 	typedef boost::container::flat_map<std::string, value, name_less> attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
-	typedef std::multimap<std::string, node_ptr> child_map;
-	typedef child_map::iterator child_iterator;
-	typedef child_map::const_iterator const_child_iterator;
 	typedef std::vector<node_ptr> child_list;
+
+	// Walks the children in name order, equal names in document order, as a
+	// multimap from name to child would: the entry's first is the child's
+	// name, its second the child. Adding or removing a child of the element
+	// invalidates every iterator into it.
+	template <bool Const>
+	class basic_child_iterator {
+	public:
+		typedef typename std::conditional<Const, const node_ptr, node_ptr>::type child_type;
+		struct entry {
+			const std::string& first;
+			child_type& second;
+		};
+		struct arrow {
+			entry e;
+			const entry* operator->() const { return &e; }
+		};
+		typedef std::bidirectional_iterator_tag iterator_category;
+		typedef entry value_type;
+		typedef std::ptrdiff_t difference_type;
+		typedef arrow pointer;
+		typedef entry reference;
+
+		basic_child_iterator() : pos_(nullptr), children_(nullptr) {}
+		basic_child_iterator(const std::uint32_t* pos, child_type* children) : pos_(pos), children_(children) {}
+		// A mutable iterator converts to a const one, as a multimap's does.
+		template <bool C, typename = typename std::enable_if<Const && !C>::type>
+		basic_child_iterator(const basic_child_iterator<C>& i) : pos_(i.pos_), children_(i.children_)
+		{
+		}
+
+		entry operator*() const
+		{
+			child_type& child = children_[*pos_];
+			return entry{child->name(), child};
+		}
+		arrow operator->() const { return arrow{**this}; }
+		basic_child_iterator& operator++()
+		{
+			++pos_;
+			return *this;
+		}
+		basic_child_iterator operator++(int)
+		{
+			basic_child_iterator before = *this;
+			++pos_;
+			return before;
+		}
+		basic_child_iterator& operator--()
+		{
+			--pos_;
+			return *this;
+		}
+		basic_child_iterator operator--(int)
+		{
+			basic_child_iterator before = *this;
+			--pos_;
+			return before;
+		}
+		friend bool operator==(const basic_child_iterator& a, const basic_child_iterator& b)
+		{
+			return a.pos_ == b.pos_;
+		}
+		friend bool operator!=(const basic_child_iterator& a, const basic_child_iterator& b)
+		{
+			return a.pos_ != b.pos_;
+		}
+
+	private:
+		template <bool C>
+		friend class basic_child_iterator;
+		const std::uint32_t* pos_;
+		child_type* children_;
+	};
+	typedef basic_child_iterator<false> child_iterator;
+	typedef basic_child_iterator<true> const_child_iterator;
 	typedef std::map<std::string, node_ptr> base_map;
 
 	explicit node(std::string name);
@@ -77,23 +154,19 @@ public:
 	// First child of that name in insertion order, or null.
 	node_ptr get_child(const std::string& name);
 	const_node_ptr get_child(const std::string& name) const;
-	child_iterator child_lower_bound(const std::string& name) { return children_by_name_.lower_bound(name); }
-	const_child_iterator child_lower_bound(const std::string& name) const
-	{
-		return children_by_name_.lower_bound(name);
-	}
-	child_iterator child_upper_bound(const std::string& name) { return children_by_name_.upper_bound(name); }
-	const_child_iterator child_upper_bound(const std::string& name) const
-	{
-		return children_by_name_.upper_bound(name);
-	}
+	child_iterator child_lower_bound(const std::string& name) { return child_at(lower_index(name)); }
+	const_child_iterator child_lower_bound(const std::string& name) const { return child_at(lower_index(name)); }
+	child_iterator child_upper_bound(const std::string& name) { return child_at(upper_index(name)); }
+	const_child_iterator child_upper_bound(const std::string& name) const { return child_at(upper_index(name)); }
 	std::pair<child_iterator, child_iterator> child_equal_range(const std::string& name)
 	{
-		return children_by_name_.equal_range(name);
+		const std::pair<std::size_t, std::size_t> r = equal_indexes(name);
+		return std::make_pair(child_at(r.first), child_at(r.second));
 	}
 	std::pair<const_child_iterator, const_child_iterator> child_equal_range(const std::string& name) const
 	{
-		return children_by_name_.equal_range(name);
+		const std::pair<std::size_t, std::size_t> r = equal_indexes(name);
+		return std::make_pair(child_at(r.first), child_at(r.second));
 	}
 	child_list::iterator begin_children() { return children_.begin(); }
 	child_list::iterator end_children() { return children_.end(); }
@@ -142,10 +215,28 @@ private:
 	};
 	extras& get_extras();
 
+	// Positions in children_ of the entries of the name index.
+	std::size_t lower_index(const std::string& name) const;
+	std::size_t upper_index(const std::string& name) const;
+	std::pair<std::size_t, std::size_t> equal_indexes(const std::string& name) const;
+	child_iterator child_at(std::size_t n) { return child_iterator(by_name_.data() + n, children_.data()); }
+	const_child_iterator child_at(std::size_t n) const
+	{
+		return const_child_iterator(by_name_.data() + n, children_.data());
+	}
+	// Appends to both lists; the index is sorted again by sort_children().
+	void append_child(const node_ptr& child);
+	void sort_children();
+	void rebuild_name_index();
+
 	std::string name_;
 	attr_map attributes_;
-	child_map children_by_name_;
 	child_list children_;
+	// Every child's position in children_, ordered by the child's name, equal
+	// names in document order: a multimap's order in 4 bytes a child.
+	std::vector<std::uint32_t> by_name_;
+	// Set when append_child put a name before an earlier one.
+	bool by_name_unsorted_ = false;
 	// Shared between elements read with the same names in the same order
 	// (every object of a level, say) and copied before it is changed, so
 	// nothing another element sees ever changes.

@@ -15,6 +15,10 @@ struct node_builder {
 	typedef std::shared_ptr<const std::vector<std::string>> shared_order;
 	static const shared_order& attr_order(const node& n) { return n.attr_order_; }
 	static void set_attr_order(node& n, const shared_order& order) { n.attr_order_ = order; }
+	// Adds a child without keeping the name index sorted: lookups on the
+	// element are wrong until finish_children.
+	static void append_child(node& n, const node_ptr& child) { n.append_child(child); }
+	static void finish_children(node& n) { n.sort_children(); }
 };
 
 } // namespace zml

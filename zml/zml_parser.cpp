@@ -479,6 +479,7 @@ private:
 			         std::string(close_name, close_size) + "'",
 			     token_);
 		}
+		node_builder::finish_children(*top.el);
 		finish_attributes(top);
 		if (schemas_.back()) {
 			schemas_.back()->validate_node(top.el);
@@ -681,7 +682,7 @@ private:
 				if (stack_.empty()) {
 					result_ = el;
 				} else {
-					stack_.back().el->add_child(el);
+					node_builder::append_child(*stack_.back().el, el);
 				}
 				schemas_.pop_back();
 				return;
@@ -727,7 +728,7 @@ private:
 			if (stack_.empty()) {
 				result_ = el;
 			} else {
-				stack_.back().el->add_child(el);
+				node_builder::append_child(*stack_.back().el, el);
 			}
 		} else {
 			fail("unrecognized element prefix", after_tag);
@@ -851,7 +852,7 @@ private:
 			if (stack_.empty()) {
 				fail("@include of an element at top level: '" + path + "'", token_);
 			}
-			stack_.back().el->add_child(child);
+			node_builder::append_child(*stack_.back().el, child);
 		}
 	}
 

@@ -83,8 +83,9 @@ node_ptr deep_copy(const const_node_ptr& src)
 		}
 	}
 	for (const node_ptr& child : src->children()) {
-		result->add_child(deep_copy(child));
+		node_builder::append_child(*result, deep_copy(child));
 	}
+	node_builder::finish_children(*result);
 	return result;
 }
 
@@ -102,8 +103,9 @@ void merge_over(const const_node_ptr& src, const node_ptr& dst)
 	// walk a list it is growing.
 	const node::child_list children = src->children();
 	for (const node_ptr& child : children) {
-		dst->add_child(deep_copy(child));
+		node_builder::append_child(*dst, deep_copy(child));
 	}
+	node_builder::finish_children(*dst);
 }
 
 void replace_contents(const const_node_ptr& src, const node_ptr& dst)

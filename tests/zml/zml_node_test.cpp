@@ -1,7 +1,7 @@
 // Tests of the markup node model: lookups, attribute order, child indexes, strip.
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,23 +83,22 @@ TEST(zml_node, attribute_order_through_set_and_erase)
 	EXPECT_EQ(n->attr_order(), std::vector<std::string>{"a"});
 }
 
-// Elements read with the same names in the same order share one order list
-// until one of them changes it: erasing from a shared list must leave the
-// other element's order alone and remove the right name from its own.
-TEST(zml_node, erasing_from_a_shared_attribute_order)
+// Elements read with the same names in the same order share one order list:
+// erasing an attribute of one (here a copy, as the tile compiler makes) must
+// change its own order only, wherever the erased name stands.
+TEST(zml_node, erasing_from_a_shared_attribute_order_changes_only_that_element)
 {
-	const node_ptr doc = zml::parse_zml("[r]\n[e]\nx=1\ny=2\nz=3\n[/e]\n[e]\nx=4\ny=5\nz=6\n[/e]\n[/r]\n");
-	const auto range = doc->child_equal_range("e");
-	const node_ptr first = range.first->second;
-	const node_ptr second = std::next(range.first)->second;
-	const node_ptr copy = zml::deep_copy(first);
-	for (const char* name : {"y", "z", "x"}) {
-		const node_ptr n = std::string(name) == "z" ? copy : first;
-		n->erase_attr(name);
+	for (const char* erased : {"x", "y", "z"}) {
+		const node_ptr doc = zml::parse_zml("[r]\n[e]\nx=1\ny=2\nz=3\n[/e]\n[e]\nx=4\ny=5\nz=6\n[/e]\n[/r]\n");
+		const node_ptr first = doc->children()[0];
+		const node_ptr copy = zml::deep_copy(doc->children()[1]);
+		copy->erase_attr(erased);
+		std::vector<std::string> expected{"x", "y", "z"};
+		EXPECT_EQ(first->attr_order(), expected) << erased;
+		EXPECT_EQ(doc->children()[1]->attr_order(), expected) << erased;
+		expected.erase(std::find(expected.begin(), expected.end(), std::string(erased)));
+		EXPECT_EQ(copy->attr_order(), expected) << erased;
 	}
-	EXPECT_EQ(first->attr_order(), std::vector<std::string>{"z"});
-	EXPECT_EQ(copy->attr_order(), (std::vector<std::string>{"x", "y"}));
-	EXPECT_EQ(second->attr_order(), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST(zml_node, names_iterate_in_byte_order)
