@@ -93,6 +93,18 @@ int register_formula_callable_definition(const std::string& type_name, const for
 	return ++r.registrations;
 }
 
+bool unregister_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def)
+{
+	definition_registry& r = registry();
+	threading::lock l(r.mutex);
+	auto i = r.defs.find(type_name);
+	if (i == r.defs.end() || i->second != def) {
+		return false;
+	}
+	r.defs.erase(i);
+	return true;
+}
+
 const formula_callable_definition* get_formula_callable_definition(const std::string& type_name)
 {
 	definition_registry& r = registry();

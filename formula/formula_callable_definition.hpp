@@ -38,5 +38,8 @@ formula_callable_definition_ptr create_formula_callable_definition(const std::ve
 int register_formula_callable_definition(const std::string& type_name,
                                          const formula_callable_definition* def);
 const formula_callable_definition* get_formula_callable_definition(const std::string& type_name);
+// Forgets the name's registration when it is still def (a dying owner takes
+// back only its own); answers whether it did.
+bool unregister_formula_callable_definition(const std::string& type_name, const formula_callable_definition* def);
 
 } // namespace game_logic

@@ -610,6 +610,11 @@ void texture::build_textures_from_worker_threads()
 
 } // namespace graphics
 
+bool graphics::texture::manager::active()
+{
+	return graphics_initialized;
+}
+
 BENCHMARK(texture_copy_ctor)
 {
 	// The benchmark runner may run without the program's start-up; building a

@@ -28,6 +28,8 @@ public:
 		~manager();
 		manager(const manager&) = delete;
 		manager& operator=(const manager&) = delete;
+		// Whether a manager exists now.
+		static bool active();
 	};
 
 	// Thrown by get_id on a loader thread when a new block of names is needed.

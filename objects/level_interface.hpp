@@ -13,6 +13,7 @@
 #include "formula/formula_fwd.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_solid_map.hpp"
+#include "zml/zml_fwd.hpp"
 
 class speech_dialog;
 
@@ -26,6 +27,11 @@ class level : public game_logic::formula_callable
 
 	// An empty level: no solidity, no objects, cycle 0.
 	level();
+	// The level file of that name in the level directory ("data/level/"): its id, "dimensions" and its
+	// "character" children, which become objects when loading finishes.
+	explicit level(const std::string& name);
+	// Builds the objects of the file's "character" children, on the main thread.
+	void finish_loading();
 	~level();
 	level(const level&) = delete;
 	level& operator=(const level&) = delete;
@@ -34,6 +40,7 @@ class level : public game_logic::formula_callable
 
 	const std::string& id() const { return id_; }
 	int cycle() const { return cycle_; }
+	void set_cycle(int cycle) { cycle_ = cycle; }
 	const rect& boundaries() const { return boundaries_; }
 	void set_boundaries(const rect& r) { boundaries_ = r; }
 
@@ -88,6 +95,32 @@ class level : public game_logic::formula_callable
 	bool has_character(const entity_ptr& e) const;
 	static bool current_has_character(const entity_ptr& e);
 
+	// Players: add_character sends player objects here; the first added is
+	// the level's player until another replaces it.
+	const std::vector<entity_ptr>& players() const { return players_; }
+	const entity_ptr& player() const { return player_; }
+	void set_player(const entity_ptr& p) { player_ = p; }
+	void add_player(const entity_ptr& p);
+
+	// Hundredths slowing objects down each cycle, in air and in water.
+	int air_resistance() const { return air_resistance_; }
+	int water_resistance() const { return water_resistance_; }
+	void set_resistances(int air, int water)
+	{
+		air_resistance_ = air;
+		water_resistance_ = water;
+	}
+	// This level has no water and no currents.
+	bool is_underwater(const rect& r) const
+	{
+		(void)r;
+		return false;
+	}
+	void get_current(const entity& e, int* velocity_x, int* velocity_y) const
+	{
+		(void)e, (void)velocity_x, (void)velocity_y;
+	}
+
 	variant get_value(const std::string& key) const override;
 
 	// What the camera follows and how: the player, the level keys
@@ -123,7 +156,12 @@ class level : public game_logic::formula_callable
 
   private:
 	std::string id_;
+	zml::const_node_ptr node_;
 	int cycle_;
+	int air_resistance_;
+	int water_resistance_;
+	std::vector<entity_ptr> players_;
+	entity_ptr player_;
 	rect boundaries_;
 	level_solid_map solid_;
 	level_solid_map standable_;

@@ -25,6 +25,25 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
 quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+quillby_bench_test(custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
+  "custom_object_handle_event ant_non_exist")
+
+# quillby_bench_arg_test(<name> <argument>): a benchmark that takes a text
+# argument ("--benchmarks=name:argument"), run and reported under its name.
+function(quillby_bench_arg_test name arg)
+  if(NOT TARGET quillby_selftests)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "bench_${name}_${arg}" test_name)
+  add_test(NAME ${test_name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=${name}:${arg}"
+            "-DEXPECT=RUNNING BENCHMARK ${name}\\.\\.\\.\nBENCH ${name}: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()
+quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
+quillby_bench_arg_test(custom_object_handle_event "ant_black:die")
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.

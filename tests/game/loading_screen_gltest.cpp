@@ -107,12 +107,12 @@ TEST_F(loading_screen_gltest, start_up_data_reaches_its_owners)
 TEST_F(loading_screen_gltest, every_preload_entry_shows_its_step_and_loads_what_it_names)
 {
 	const zml::node_ptr doc = zml::parse_zml("[preload_list]\n"
-	                                         "[preload]\nmessage=\"A frog\"\ntype=\"object\"\nname=\"frog\"\n[/preload]\n"
-	                                         "[other]\nmessage=\"not a step\"\ntype=\"object\"\nname=\"toad\"\n[/other]\n"
+	                                         "[preload]\nmessage=\"A hedgehog\"\ntype=\"object\"\nname=\"quillby_playable\"\n[/preload]\n"
+	                                         "[other]\nmessage=\"not a step\"\ntype=\"object\"\nname=\"dummy_gui_object\"\n[/other]\n"
 	                                         "[preload]\nmessage=\"A noise\"\ntype=\"sound\"\nname=\"x.wav\"\n[/preload]\n"
 	                                         "[preload]\nmessage=\"No type\"\n[/preload]\n"
 	                                         "[preload]\nmessage=\"The bar\"\ntype=\"texture\"\nname=\"statusbar.png\"\n[/preload]\n"
-	                                         "[preload]\nmessage=\"A toad\"\ntype=\"object\"\nname=\"toad\"\n[/preload]\n"
+	                                         "[preload]\nmessage=\"A stand-in\"\ntype=\"object\"\nname=\"dummy_gui_object\"\n[/preload]\n"
 	                                         "[/preload_list]\n");
 	loading_screen screen(0);
 	screen.set_number_of_items(12);
@@ -122,6 +122,10 @@ TEST_F(loading_screen_gltest, every_preload_entry_shows_its_step_and_loads_what_
 	EXPECT_EQ(screen.status(), 5);
 	EXPECT_EQ(screen.items(), 12);
 	EXPECT_EQ(custom_object_type::num_requests() - requests, 2);
+	// They were really loaded: the cache answers them built from their files.
+	const const_custom_object_type_ptr hedgehog = custom_object_type::get("quillby_playable");
+	GTEST_ASSERT_TRUE(hedgehog);
+	EXPECT_TRUE(hedgehog->is_human());
 	// The bar after them: 5 of 12 is 41 pixels.
 	screen.draw_frame("");
 	const int cx = graphics_test::window_w / 2, cy = graphics_test::window_h / 2;

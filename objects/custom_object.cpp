@@ -1,0 +1,1007 @@
+// The custom object's life: construction from a type or a saved element, copies, events and commands,
+// animation changes, standing, platforms, vehicles and the other small operations of one object.
+#include "objects/custom_object.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/asserts.hpp"
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "formula/map_formula_callable.hpp"
+#include "game/controls.hpp"
+#include "game/sound.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/raster_distortion.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/custom_object_commands.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
+#include "objects/level_interface.hpp"
+#include "objects/object_events.hpp"
+#include "objects/player_info.hpp"
+#include "objects/solid_map.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
+
+namespace
+{
+
+// Main thread only, like all object work.
+int events_handled = 0;
+
+// How many animation-change failure resolutions are in progress, nested
+// through handlers that change the animation again. Main thread only.
+int animation_failure_depth = 0;
+
+bool read_bool(const zml::node& node, const std::string& key, bool default_value)
+{
+	if (!node.has_attr(key)) {
+		return default_value;
+	}
+	const std::string& s = node.attr(key).str();
+	return s == "yes" || s == "true";
+}
+
+int read_int(const zml::node& node, const std::string& key, int default_value)
+{
+	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
+}
+
+std::vector<int> read_int_list(const std::string& text)
+{
+	int count = 1;
+	for (char c : text) {
+		count += c == ',';
+	}
+	std::vector<int> v(count);
+	int n = count;
+	split_into_ints(text.c_str(), v.data(), &n);
+	v.resize(std::min(n, count));
+	return v;
+}
+
+// Strong and weak masks from a dimension list; "level_only" stands for none.
+void read_dimension_list(const std::string& text, std::uint32_t& strong, std::uint32_t& weak)
+{
+	strong = weak = 0;
+	for (const std::string& piece : split(text, ',', 3)) {
+		if (piece == "level_only") {
+			continue;
+		}
+		if (piece[0] == '~') {
+			weak |= solid_dimension_bit(get_solid_dimension_id(piece.substr(1)));
+		} else {
+			strong |= solid_dimension_bit(get_solid_dimension_id(piece));
+		}
+	}
+}
+
+int floor100(int v)
+{
+	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
+}
+
+// While alive, one more level of an object's events is in progress; the
+// object and the event's argument are held, so a handler that removes the
+// object from its level, or keeps "arg", frees nothing still in use.
+class event_scope
+{
+  public:
+	event_scope(int& depth, std::deque<const game_logic::formula_callable*>& args,
+	            const game_logic::formula_callable* self, const game_logic::formula_callable* arg)
+	    : depth_(depth), args_(args), self_(game_logic::hold_if_counted(*self)),
+	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr())
+	{
+		++depth_;
+		args_.push_back(arg);
+	}
+	~event_scope()
+	{
+		args_.pop_back();
+		--depth_;
+	}
+	event_scope(const event_scope&) = delete;
+	event_scope& operator=(const event_scope&) = delete;
+
+  private:
+	int& depth_;
+	std::deque<const game_logic::formula_callable*>& args_;
+	game_logic::const_formula_callable_ptr self_;
+	game_logic::const_formula_callable_ptr arg_;
+};
+
+} // namespace
+
+int custom_object::events_handled_count()
+{
+	return events_handled;
+}
+
+void custom_object::reset_events_handled_count()
+{
+	events_handled = 0;
+}
+
+custom_object::custom_object(const std::string& type, int x, int y, bool face_right)
+    : entity(x, y, face_right), previous_y_(y), type_(custom_object_type::get(type)), base_type_(type_),
+      frame_(nullptr), frame_name_("normal"), time_in_frame_(0), time_in_frame_delta_(1), velocity_x_(0),
+      velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), was_underwater_(false), invincible_(0),
+      sound_volume_(128), animation_change_count_(0), cycle_(0), loaded_(false),
+      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), interactive_(false),
+      fall_through_platforms_(0), shader_program_(0), always_active_(false), last_cycle_active_(0),
+      parent_prev_x_(0), parent_prev_y_(0), parent_prev_facing_(true), min_difficulty_(-1),
+      max_difficulty_(-1), event_depth_(0)
+{
+	ASSERT_LOG(type_.get(), "type_.get()");
+	frame_ = &type_->default_frame();
+	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
+	parallax_scale_millis_.reset(new std::pair<int, int>(parallax ? *parallax : std::make_pair(1000, 1000)));
+	zorder_ = type_->zorder();
+	zsub_order_ = type_->zsub_order();
+	hitpoints_ = max_hitpoints_ = type_->hitpoints();
+	has_feet_ = type_->has_feet();
+	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
+	tmp_.reset(new game_logic::formula_variable_storage(type_->tmp_variables()));
+	tags_.reset(new game_logic::map_formula_callable(type_->tags()));
+	activation_border_ = type_->activation_border();
+
+	set_solid_dimensions(type_->solid_dimensions(), type_->weak_solid_dimensions());
+	set_collide_dimensions(type_->collide_dimensions(), type_->weak_collide_dimensions());
+	generate_label();
+	init_from_type_frame();
+	next_animation_formula_ = type_->next_animation_formula();
+}
+
+// The last steps of both constructors: the current frame by name, its motion
+// values over what was read, and the rectangles.
+void custom_object::init_from_type_frame()
+{
+	frame_ = &type_->get_frame(frame_name_);
+	time_in_frame_ = 0;
+	if (frame_->velocity_x() != INT_MIN) {
+		velocity_x_ = frame_->velocity_x() * (face_right_ ? 1 : -1);
+	}
+	if (frame_->velocity_y() != INT_MIN) {
+		velocity_y_ = frame_->velocity_y();
+	}
+	if (frame_->accel_x() != INT_MIN) {
+		accel_x_ = frame_->accel_x();
+	}
+	if (frame_->accel_y() != INT_MIN) {
+		accel_y_ = frame_->accel_y();
+	}
+	recalculate_rects();
+}
+
+custom_object::custom_object(zml::const_node_ptr node_ptr)
+    : entity(node_ptr), previous_y_(0), frame_(nullptr), rotate_(), was_underwater_(false), invincible_(0),
+      sound_volume_(128), animation_change_count_(0), loaded_(false), standing_on_prev_x_(INT_MIN),
+      standing_on_prev_y_(INT_MIN), interactive_(false), fall_through_platforms_(0), shader_program_(0),
+      last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0), parent_prev_facing_(true), event_depth_(0)
+{
+	const zml::node& node = *node_ptr;
+	previous_y_ = floor100(y_);
+
+	if (zml::const_node_ptr type_node = node.get_child("type")) {
+		type_node_ = zml::deep_copy(type_node);
+		type_.reset(new custom_object_type(type_node));
+	} else {
+		type_ = custom_object_type::get(node.attr("type").str());
+	}
+	ASSERT_LOG(type_.get(), "type_.get()");
+	base_type_ = type_;
+
+	frame_ = &type_->default_frame();
+	frame_name_ = node.has_attr("current_frame") ? node.attr("current_frame").str() : "normal";
+	time_in_frame_ = read_int(node, "time_in_frame", 0);
+	time_in_frame_delta_ = read_int(node, "time_in_frame_delta", 1);
+	velocity_x_ = read_int(node, "velocity_x", 0);
+	velocity_y_ = read_int(node, "velocity_y", 0);
+	accel_x_ = read_int(node, "accel_x", 0);
+	accel_y_ = read_int(node, "accel_y", 0);
+	gravity_shift_ = read_int(node, "gravity_shift", 0);
+
+	// Defaults of the unvaried type: the variations come later.
+	zorder_ = read_int(node, "zorder", type_->zorder());
+	zsub_order_ = read_int(node, "zsub_order", type_->zsub_order());
+	hitpoints_ = read_int(node, "hitpoints", type_->hitpoints());
+	max_hitpoints_ = read_int(node, "max_hitpoints", type_->hitpoints());
+	has_feet_ = read_bool(node, "has_feet", type_->has_feet());
+	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
+	tmp_.reset(new game_logic::formula_variable_storage(type_->tmp_variables()));
+	cycle_ = read_int(node, "cycle", 0);
+	activation_border_ = read_int(node, "activation_border", type_->activation_border());
+	fragment_shaders_ = split(node.attr("fragment_shaders").str(), ',', 3);
+	vertex_shaders_ = split(node.attr("vertex_shaders").str(), ',', 3);
+	always_active_ = read_bool(node, "always_active", false);
+	parent_pivot_ = node.attr("pivot").str();
+	min_difficulty_ = read_int(node, "min_difficulty", -1);
+	max_difficulty_ = read_int(node, "max_difficulty", -1);
+
+	if (node.has_attr("platform_area")) {
+		set_platform_area(rect(node.attr("platform_area").str()));
+	}
+
+	const char* const schedule_keys[] = {"x_schedule", "y_schedule", "rotation_schedule"};
+	for (int i = 0; i < 3; ++i) {
+		if (!node.has_attr(schedule_keys[i])) {
+			continue;
+		}
+		position_schedule& s = schedule_for_write();
+		const std::vector<int> values = read_int_list(node.attr(schedule_keys[i]).str());
+		if (i == 0) {
+			s.x = values;
+		} else if (i == 1) {
+			s.y = values;
+		} else {
+			s.rotation.clear();
+			for (int v : values) {
+				s.rotation.push_back(decimal::from_raw_value(v));
+			}
+		}
+	}
+	if (position_schedule_ && node.has_attr("schedule_speed")) {
+		position_schedule_->speed = read_int(node, "schedule_speed", 1);
+	}
+
+	if (node.has_attr("draw_area")) {
+		draw_area_.reset(new rect(node.attr("draw_area").str()));
+	}
+	if (node.has_attr("draw_scale")) {
+		draw_scale_.reset(new decimal(decimal::from_raw_value(read_int(node, "draw_scale", 0))));
+	}
+	if (node.has_attr("activation_area")) {
+		activation_area_.reset(new rect(node.attr("activation_area").str()));
+	}
+	if (node.has_attr("clip_area")) {
+		clip_area_.reset(new rect(node.attr("clip_area").str()));
+	}
+
+	if (node.has_attr("variations")) {
+		current_variation_ = split(node.attr("variations").str(), ',', 3);
+		type_ = base_type_->get_variation(current_variation_);
+		ASSERT_LOG(type_.get(), "type_.get()");
+	}
+
+	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
+	const std::pair<int, int> type_parallax = parallax ? *parallax : std::make_pair(1000, 1000);
+	parallax_scale_millis_.reset(new std::pair<int, int>(read_int(node, "parallax_scale_x", type_parallax.first),
+	                                                     read_int(node, "parallax_scale_y", type_parallax.second)));
+
+	vars_->read(node.get_child("vars"));
+
+	std::uint32_t solid = type_->solid_dimensions(), weak_solid = type_->weak_solid_dimensions();
+	std::uint32_t collide = type_->collide_dimensions(), weak_collide = type_->weak_collide_dimensions();
+	if (node.has_attr("solid_dim")) {
+		read_dimension_list(node.attr("solid_dim").str(), solid, weak_solid);
+	}
+	if (node.has_attr("collide_dim")) {
+		read_dimension_list(node.attr("collide_dim").str(), collide, weak_collide);
+	}
+	set_solid_dimensions(solid, weak_solid);
+	set_collide_dimensions(collide, weak_collide);
+
+	if (zml::const_node_ptr tags = node.get_child("tags")) {
+		tags_.reset(new game_logic::map_formula_callable(tags));
+	} else {
+		tags_.reset(new game_logic::map_formula_callable(type_->tags()));
+	}
+	if (node.has_attr("draw_color")) {
+		draw_color_.reset(new graphics::color_transform(node.attr("draw_color").str()));
+	}
+	if (node.has_attr("label")) {
+		label_ = node.attr("label").str();
+	} else {
+		generate_label();
+	}
+	if (!type_->respawns()) {
+		respawn_ = false;
+	}
+
+	init_from_type_frame();
+	next_animation_formula_ = type_->next_animation_formula();
+
+	custom_object_type::event_handler_list handlers;
+	custom_object_type::init_event_handlers(node_ptr, handlers);
+	event_handlers_.assign(handlers.begin(), handlers.end());
+	interactive_ = event_handlers_.size() > OBJECT_EVENT_INTERACT && event_handlers_[OBJECT_EVENT_INTERACT];
+
+	if (zml::const_node_ptr text = node.get_child("text")) {
+		set_text(text->attr("text").str(), text->attr("font").str(), read_int(*text, "size", 2),
+		         read_bool(*text, "centered", false));
+	}
+	if (node.has_attr("particles")) {
+		for (const std::string& name : split(node.attr("particles").str(), ',', 3)) {
+			add_particle_system(name, name);
+		}
+	}
+	const auto lights = node.child_equal_range("light");
+	for (auto it = lights.first; it != lights.second; ++it) {
+		if (light_ptr l = light::create_light(*this, it->second)) {
+			lights_.push_back(l);
+		}
+	}
+}
+
+custom_object::custom_object(const custom_object& o)
+    : entity(o), previous_y_(o.previous_y_), type_node_(o.type_node_), type_(o.type_), base_type_(o.base_type_),
+      current_variation_(o.current_variation_), frame_(o.frame_), frame_name_(o.frame_name_),
+      time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
+      velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_),
+      gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
+      parallax_scale_millis_(new std::pair<int, int>(*o.parallax_scale_millis_)), zorder_(o.zorder_),
+      zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
+      was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
+      sound_volume_(o.sound_volume_), next_animation_formula_(o.next_animation_formula_),
+      vars_(new game_logic::formula_variable_storage(*o.vars_)),
+      tmp_(new game_logic::formula_variable_storage(*o.tmp_)),
+      tags_(new game_logic::map_formula_callable(o.tags_->values())), last_hit_by_(o.last_hit_by_),
+      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), loaded_(o.loaded_),
+      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
+      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
+      distortion_(o.distortion_),
+      draw_color_(o.draw_color_ ? new graphics::color_transform(*o.draw_color_) : nullptr),
+      activation_border_(o.activation_border_), interactive_(o.interactive_),
+      particle_systems_(o.particle_systems_), text_(o.text_), driver_(o.driver_), blur_(o.blur_),
+      fall_through_platforms_(o.fall_through_platforms_), fragment_shaders_(o.fragment_shaders_),
+      vertex_shaders_(o.vertex_shaders_), shader_program_(o.shader_program_), always_active_(o.always_active_),
+      last_cycle_active_(0), parent_(o.parent_), parent_pivot_(o.parent_pivot_),
+      parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_),
+      parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
+      max_difficulty_(o.max_difficulty_), event_depth_(0)
+{
+	// Without its platform area the copy's platform is the type's again.
+	recalculate_rects();
+}
+
+custom_object::~custom_object()
+{
+	sound::stop_looped_sounds(this);
+}
+
+void custom_object::get_inputs(std::vector<game_logic::formula_input>* inputs) const
+{
+	inputs->push_back(game_logic::formula_input("time_in_animation", game_logic::FORMULA_READ_WRITE));
+	inputs->push_back(game_logic::formula_input("level", game_logic::FORMULA_READ_ONLY));
+	inputs->push_back(game_logic::formula_input("animation", game_logic::FORMULA_READ_ONLY));
+	inputs->push_back(game_logic::formula_input("hitpoints", game_logic::FORMULA_READ_WRITE));
+}
+
+// Events.
+
+game_logic::const_formula_ptr custom_object::get_event_handler(int event_id) const
+{
+	if (event_id < 0 || static_cast<std::size_t>(event_id) >= event_handlers_.size()) {
+		return game_logic::const_formula_ptr();
+	}
+	return event_handlers_[event_id];
+}
+
+void custom_object::set_event_handler(int event_id, game_logic::const_formula_ptr handler)
+{
+	ASSERT_LOG(event_id >= 0, "event ids are not negative: " << event_id);
+	if (static_cast<std::size_t>(event_id) >= event_handlers_.size()) {
+		event_handlers_.resize(event_id + 1);
+	}
+	event_handlers_[event_id] = handler;
+}
+
+bool custom_object::handle_event(const std::string& event, const game_logic::formula_callable* context)
+{
+	return handle_event(get_object_event_id(event), context);
+}
+
+bool custom_object::handle_event(int event_id, const game_logic::formula_callable* context)
+{
+	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
+		return false;
+	}
+	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id), type_->get_event_handler(event_id)};
+	if (!handlers[0] && !handlers[1]) {
+		return false;
+	}
+	if (event_depth_ >= max_event_depth) {
+		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
+		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
+		throw game_logic::formula_error();
+	}
+	const event_scope scope(event_depth_, event_arg_stack_, this, context);
+	for (const game_logic::const_formula_ptr& handler : handlers) {
+		if (!handler) {
+			continue;
+		}
+		++events_handled;
+		const variant result = handler->execute(*this);
+		if (!execute_command(result)) {
+			break;
+		}
+	}
+	return true;
+}
+
+bool custom_object::execute_command(const variant& cmd)
+{
+	if (cmd.is_list()) {
+		bool result = true;
+		const std::size_t n = cmd.num_elements();
+		for (std::size_t i = 0; i < n; ++i) {
+			// Hold the element: a command may replace what holds the list.
+			const variant element = cmd[i];
+			result = execute_command(element) && result;
+		}
+		return result;
+	}
+	if (!cmd.is_callable()) {
+		return true;
+	}
+	const game_logic::formula_callable* c = cmd.as_callable();
+	if (!c) {
+		return true;
+	}
+	if (const custom_object_command_callable* command = dynamic_cast<const custom_object_command_callable*>(c)) {
+		command->execute(level::current(), *this);
+	} else if (const entity_command_callable* command = dynamic_cast<const entity_command_callable*>(c)) {
+		command->execute(level::current(), *this);
+	} else if (dynamic_cast<const swallow_object_command_callable*>(c)) {
+		return false;
+	}
+	return true;
+}
+
+void custom_object::die()
+{
+	hitpoints_ = 0;
+	handle_event(OBJECT_EVENT_DIE);
+}
+
+// Animation changes.
+
+void custom_object::set_frame(const std::string& name)
+{
+	const std::string old_name = frame_name_;
+	if (frame_ && name != frame_name_) {
+		handle_event(frame_->leave_event_id());
+	}
+	const int start_x = feet_x();
+	const int start_y = feet_y();
+
+	// One choice among the frames of that name, so the feet adjustment below
+	// is measured on the frame that is kept.
+	const frame& chosen = type_->get_frame(name);
+	frame_ = &chosen;
+	recalculate_rects();
+	++animation_change_count_;
+
+	const int dx = feet_x() - start_x;
+	const int dy = feet_y() - start_y;
+	if (type_->adjust_feet_on_animation_change()) {
+		move_by(-dx * 100, -dy * 100);
+	}
+
+	frame_name_ = name;
+	time_in_frame_ = 0;
+	if (frame_->velocity_x() != INT_MIN) {
+		velocity_x_ = frame_->velocity_x() * (face_right_ ? 1 : -1);
+	}
+	if (frame_->velocity_y() != INT_MIN) {
+		velocity_y_ = frame_->velocity_y();
+	}
+	if (frame_->accel_x() != INT_MIN) {
+		accel_x_ = frame_->accel_x();
+	}
+	if (frame_->accel_y() != INT_MIN) {
+		accel_y_ = frame_->accel_y();
+	}
+	recalculate_rects();
+	frame_->play_sound(this);
+
+	level* lvl = level::current_ptr();
+	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(entity_ptr(this))) {
+		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
+		arg->add("previous_animation", variant(old_name));
+		DATA_ASSERT_LOG(animation_failure_depth <= 4,
+		                "OBJECT " << type_->id() << " FAILS TO RESOLVE ANIMATION CHANGE FAILURES");
+		struct depth_scope {
+			depth_scope() { ++animation_failure_depth; }
+			~depth_scope() { --animation_failure_depth; }
+		};
+		{
+			const depth_scope depth;
+			handle_event(OBJECT_EVENT_CHANGE_ANIMATION_FAILURE, arg.get());
+			handle_event("change_animation_failure_" + frame_name_, arg.get());
+		}
+		DATA_ASSERT_LOG(destroyed() || !entity_collides(*lvl, *this, MOVE_NONE),
+		                "Object '" << type_->id() << "' has different solid areas when changing from frame "
+		                           << old_name << " to " << frame_name_ << " and doesn't handle it properly");
+	}
+
+	handle_event(OBJECT_EVENT_ENTER_ANIM);
+	handle_event(frame_->enter_event_id());
+}
+
+// Accessors answered by the type.
+
+int custom_object::surface_friction() const
+{
+	return type_->surface_friction();
+}
+int custom_object::surface_traction() const
+{
+	return type_->surface_traction();
+}
+const frame& custom_object::default_frame() const
+{
+	return type_->default_frame();
+}
+bool custom_object::body_harmful() const
+{
+	return type_->body_harmful();
+}
+bool custom_object::body_passthrough() const
+{
+	return type_->body_passthrough();
+}
+int custom_object::teleport_offset_x() const
+{
+	return type_->teleport_offset_x();
+}
+int custom_object::teleport_offset_y() const
+{
+	return type_->teleport_offset_y();
+}
+bool custom_object::no_move_to_standing() const
+{
+	return type_->no_move_to_standing();
+}
+bool custom_object::reverse_global_vertical_zordering() const
+{
+	return type_->reverse_global_vertical_zordering();
+}
+bool custom_object::dies_on_inactive() const
+{
+	return type_->dies_on_inactive();
+}
+bool custom_object::always_active() const
+{
+	return always_active_ || type_->always_active();
+}
+bool custom_object::is_vacant_vehicle() const
+{
+	return type_->is_vehicle() && !driver_;
+}
+int custom_object::mass() const
+{
+	return type_->mass();
+}
+const_editor_entity_info_ptr custom_object::editor_info() const
+{
+	return type_->editor_info();
+}
+bool custom_object::serializable() const
+{
+	return type_->serializable();
+}
+const std::string& custom_object::type_id() const
+{
+	return type_->id();
+}
+bool custom_object::use_image_for_collisions() const
+{
+	return type_->use_image_for_collisions();
+}
+
+bool custom_object::appears_at_difficulty(int difficulty) const
+{
+	if (min_difficulty_ != -1 && difficulty < min_difficulty_) {
+		return false;
+	}
+	return max_difficulty_ == -1 || difficulty <= max_difficulty_;
+}
+
+void custom_object::set_sound_volume(int volume)
+{
+	sound::change_volume(this, volume);
+	sound_volume_ = volume;
+}
+
+// Copies.
+
+entity_ptr custom_object::backup() const
+{
+	return entity_ptr(new custom_object(*this));
+}
+
+entity_ptr custom_object::clone() const
+{
+	entity_ptr copy(new custom_object(*this));
+	copy->generate_label();
+	return copy;
+}
+
+// Areas.
+
+const solid_info* custom_object::solid() const
+{
+	if (!type_->has_solid()) {
+		return nullptr;
+	}
+	if (const solid_info* s = frame_->solid().get()) {
+		return s;
+	}
+	return type_->solid().get();
+}
+
+const solid_info* custom_object::platform() const
+{
+	if (platform_solid_info_) {
+		return platform_solid_info_.get();
+	}
+	if (platform_area_) {
+		return nullptr;
+	}
+	return type_->platform().get();
+}
+
+void custom_object::set_platform_area(const rect& area)
+{
+	platform_area_.reset(new rect(area));
+	if (area.w() >= 1 && area.h() >= 1) {
+		platform_solid_info_ = solid_info::create_platform(area);
+	} else {
+		platform_solid_info_.reset();
+	}
+	recalculate_rects();
+}
+
+void custom_object::set_blur(const blur_info* blur)
+{
+	if (!blur) {
+		blur_.reset();
+	} else if (blur_) {
+		blur_->copy_settings(*blur);
+	} else {
+		blur_.reset(new blur_info(*blur));
+	}
+}
+
+void custom_object::add_particle_system(const std::string& key, const std::string& type)
+{
+	particle_systems_[key] = type_->get_particle_system_factory(type)->create(*this);
+}
+
+// Standing and surfaces.
+
+int custom_object::is_standing(const level& lvl, collision_info* info) const
+{
+	if (!has_feet()) {
+		return 0;
+	}
+	const ALLOW_PLATFORM allow = fall_through_platforms_ ? SOLID_ONLY : SOLID_AND_PLATFORMS;
+	const int w = type_->feet_width();
+	if (w <= 0) {
+		return ::point_standable(lvl, *this, feet_x(), feet_y(), info, allow) ? 2 : 0;
+	}
+	const int f = face_right_ ? w : -w;
+	if (::point_standable(lvl, *this, feet_x() + f, feet_y(), info, allow)) {
+		return 2;
+	}
+	if (::point_standable(lvl, *this, feet_x() - f, feet_y(), info, allow)) {
+		return 1;
+	}
+	return 0;
+}
+
+bool custom_object::point_standable(int x, int y, int* friction, int* traction, int* adjust_y) const
+{
+	if (!body_passthrough() && !body_harmful() && point_collides(x, y)) {
+		if (friction) {
+			*friction = type_->surface_friction();
+		}
+		if (traction) {
+			*traction = type_->surface_traction();
+		}
+		if (adjust_y) {
+			if (type_->use_image_for_collisions()) {
+				int adjust = 0;
+				// Bounded by the picture: above it every pixel is transparent.
+				while (point_collides(x, y - adjust - 1)) {
+					--adjust;
+				}
+				*adjust_y = adjust;
+			} else {
+				*adjust_y = y - body_rect().y();
+			}
+		}
+		return true;
+	}
+
+	const rect& p = frame_->platform_rect();
+	const int s = frame_->scale();
+	if (p.w() <= 0) {
+		return false;
+	}
+	const int top_now = floor100(y_) + p.y() * s;
+	const int top_before = previous_y_ + p.y() * s;
+	const int lo = std::min(top_now, top_before), hi = std::max(top_now, top_before);
+	const int left = floor100(x_) + p.x() * s;
+	if (y < lo || y > hi || x < left || x >= left + p.w() * s) {
+		return false;
+	}
+	if (friction) {
+		*friction = type_->surface_friction();
+	}
+	if (traction) {
+		*traction = type_->surface_traction();
+	}
+	if (adjust_y) {
+		*adjust_y = top_now - y;
+	}
+	return true;
+}
+
+bool custom_object::point_collides(int x, int y) const
+{
+	if (type_->use_image_for_collisions()) {
+		return !frame_->is_alpha(x - floor100(x_), y - floor100(y_), time_in_frame_, face_right_);
+	}
+	return point_in_rect(point(x, y), body_rect());
+}
+
+bool custom_object::rect_collides(const rect& r) const
+{
+	if (!type_->use_image_for_collisions()) {
+		return rects_intersect(r, body_rect());
+	}
+	const rect drawn(floor100(x_), floor100(y_), frame_width(), frame_height());
+	if (!rects_intersect(drawn, r)) {
+		return false;
+	}
+	const rect area = intersection_rect(drawn, r);
+	for (int y = area.y(); y < area.y2(); ++y) {
+		for (int x = area.x(); x < area.x2(); ++x) {
+			if (point_collides(x, y)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+int custom_object::frame_width() const
+{
+	return frame_->width() * frame_->scale();
+}
+
+int custom_object::frame_height() const
+{
+	return frame_->height() * frame_->scale();
+}
+
+void custom_object::move_to_standing(level& lvl)
+{
+	const int start_y = floor100(y_);
+	const auto step = [this](int dy) {
+		x_ = floor100(x_) * 100;
+		y_ = (floor100(y_) + dy) * 100;
+		recalculate_rects();
+	};
+	for (;;) {
+		bool stood_at_once = is_standing(lvl) != 0;
+		if (!stood_at_once) {
+			int n = 0;
+			while (n < 10000 && !is_standing(lvl)) {
+				step(1);
+				++n;
+			}
+			if (!is_standing(lvl)) {
+				x_ = floor100(x_) * 100;
+				y_ = start_y * 100;
+				recalculate_rects();
+			}
+			return;
+		} else {
+			int n = 0;
+			while (n < 10000 && is_standing(lvl)) {
+				step(-1);
+				++n;
+			}
+			if (is_standing(lvl)) {
+				return;
+			}
+			step(1);
+		}
+		if (floor100(y_) >= lvl.boundaries().y()) {
+			return;
+		}
+		// Standing inside solid ground above the level: go down through it.
+		for (int n = 0; n < 10000 && is_standing(lvl); ++n) {
+			step(1);
+		}
+	}
+}
+
+int custom_object::slope_standing_on(int range) const
+{
+	(void)range;
+	level* lvl = level::current_ptr();
+	if (!lvl || !is_standing(*lvl)) {
+		return 0;
+	}
+	const int fx = feet_x();
+	const int fy = feet_y();
+	int gy = fy + 10;
+	for (int y = fy; y <= fy + 10; ++y) {
+		if (lvl->standable(fx, y)) {
+			gy = y;
+			break;
+		}
+	}
+	const int f = face_right_ ? 1 : -1;
+	static const struct {
+		int offset, depth, divisor;
+	} attempts[] = {{6, 7, 12}, {6, 7, 10}, {5, 6, 8}, {4, 5, 6}, {3, 4, 4}, {2, 3, 2}};
+	for (const auto& a : attempts) {
+		const int front = find_ground_level(*lvl, fx + f * a.offset, gy, a.depth);
+		const int back = find_ground_level(*lvl, fx - f * a.offset, gy, a.depth);
+		if (front != INT_MIN && back != INT_MIN) {
+			return (back - front) * 45 / a.divisor;
+		}
+	}
+	return 0;
+}
+
+bool custom_object::is_active(const rect& screen_area) const
+{
+	if (controls::num_players() > 1 || always_active()) {
+		return true;
+	}
+	if (type_->goes_inactive_only_when_standing()) {
+		level* lvl = level::current_ptr();
+		if (!lvl || !is_standing(*lvl)) {
+			return true;
+		}
+	}
+	if (activation_area_) {
+		return rects_intersect(*activation_area_, screen_area);
+	}
+	if (text_ && rects_intersect(rect(floor100(x_), floor100(y_), text_->dimensions.w(), text_->dimensions.h()),
+	                             screen_area)) {
+		return true;
+	}
+	if (draw_area_) {
+		return rects_intersect(rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2),
+		                       screen_area);
+	}
+	const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
+	if (px != 1000 || py != 1000) {
+		const int sx = screen_area.x(), sy = screen_area.y();
+		const rect moved(sx - sx * (px - 1000) / 1000, sy - sy * (py - 1000) / 1000, screen_area.w(),
+		                 screen_area.h());
+		return rects_intersect(frame_rect_, moved);
+	}
+	const int b = activation_border_;
+	return frame_rect_.x() < screen_area.x2() + b && frame_rect_.x2() > screen_area.x() - b &&
+	       frame_rect_.y() < screen_area.y2() + b && frame_rect_.y2() > screen_area.y() - b;
+}
+
+// Vehicles.
+
+void custom_object::board_vehicle(level& lvl, const entity_ptr& player)
+{
+	player->boarded_vehicle();
+	// A player boarding becomes the player class's copy of the vehicle; that
+	// class comes with the player objects. Any other rider leaves the level.
+	if (player->is_human()) {
+		return;
+	}
+	driver_ = player;
+	lvl.remove_character(player);
+}
+
+void custom_object::unboard_vehicle(level& lvl)
+{
+	ASSERT_LOG(driver_, "px != 0");
+	if (velocity_x_ > 100) {
+		driver_->set_face_right(false);
+	} else if (velocity_x_ < -100) {
+		driver_->set_face_right(true);
+	}
+	if (player_info* vehicle_record = is_human()) {
+		boost::intrusive_ptr<custom_object> copy(new custom_object(*this));
+		copy->driver_.reset();
+		lvl.add_character(copy);
+		lvl.add_player(driver_);
+		driver_->unboarded_vehicle();
+		player_info* driver_record = driver_->is_human();
+		ASSERT_LOG(driver_record, "a player vehicle's driver is a player");
+		driver_record->swap_objects_destroyed(*vehicle_record);
+		return;
+	}
+	lvl.add_character(driver_);
+	driver_->unboarded_vehicle();
+	driver_.reset();
+}
+
+void custom_object::move_driver()
+{
+	if (!driver_) {
+		return;
+	}
+	driver_->set_face_right(face_right_);
+	const frame& df = driver_->current_frame();
+	const int driver_w = df.width() * df.scale();
+	const int px = floor100(x_);
+	const int dx = face_right_ ? px + type_->passenger_x() : px + frame_width() - type_->passenger_x() - driver_w;
+	driver_->set_centi_pos(dx * 100, (floor100(y_) + type_->passenger_y()) * 100);
+}
+
+// Shifting, references and parents.
+
+void custom_object::shift_position(int dx, int dy)
+{
+	entity::shift_position(dx, dy);
+	if (standing_on_prev_x_ != INT_MIN) {
+		standing_on_prev_x_ += dx;
+	}
+	if (standing_on_prev_y_ != INT_MIN) {
+		standing_on_prev_y_ += dy;
+	}
+	if (position_schedule_) {
+		for (int& x : position_schedule_->x) {
+			x += dx;
+		}
+		for (int& y : position_schedule_->y) {
+			y += dy;
+		}
+	}
+	if (activation_area_) {
+		activation_area_.reset(new rect(activation_area_->x() + dx, activation_area_->y() + dy,
+		                                activation_area_->w(), activation_area_->h()));
+	}
+}
+
+void custom_object::map_object_references(const std::map<entity_ptr, entity_ptr>& mapping)
+{
+	if (last_hit_by_) {
+		const auto it = mapping.find(last_hit_by_);
+		if (it != mapping.end()) {
+			last_hit_by_ = it->second;
+		}
+	}
+}
+
+void custom_object::set_parent(const entity_ptr& parent, const std::string& pivot)
+{
+	parent_ = parent;
+	parent_pivot_ = pivot;
+	if (parent_) {
+		const point p = parent_->pivot(parent_pivot_);
+		parent_prev_x_ = p.x;
+		parent_prev_y_ = p.y;
+		parent_prev_facing_ = parent_->face_right();
+	} else {
+		parent_prev_x_ = parent_prev_y_ = 0;
+	}
+}
+
+int custom_object::parent_depth(int n) const
+{
+	if (parent_ && n <= 10) {
+		if (const custom_object* p = dynamic_cast<const custom_object*>(parent_.get())) {
+			return p->parent_depth(n + 1);
+		}
+		return n + 1;
+	}
+	return n;
+}
+
+// Every plain object in a saved level is one of these; player objects come
+// with the player class.
+entity_ptr entity::build(zml::const_node_ptr node)
+{
+	ASSERT_LOG(node, "a character node is required");
+	return entity_ptr(new custom_object(node));
+}

@@ -1,0 +1,288 @@
+// The game object of the system: built from a type or a saved "character" element, run cycle by cycle by
+// its handler formulas, moved pixel by pixel, drawn, copied and written back to markup.
+#pragma once
+
+#include <climits>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "core/decimal.hpp"
+#include "core/geometry.hpp"
+#include "formula/formula_fwd.hpp"
+#include "gui/graphical_font.hpp"
+#include "objects/blur_info.hpp"
+#include "objects/custom_object_fwd.hpp"
+#include "objects/entity.hpp"
+#include "objects/light_interface.hpp"
+#include "objects/particle_system_interface.hpp"
+#include "objects/solid_map.hpp"
+
+struct collision_info;
+
+namespace graphics
+{
+class color_transform;
+class raster_distortion;
+} // namespace graphics
+
+namespace game_logic
+{
+class formula_variable_storage;
+class map_formula_callable;
+} // namespace game_logic
+
+// A line of text drawn with an object in a bitmap font.
+struct custom_object_text {
+	std::string text;
+	const_graphical_font_ptr font;
+	int size;
+	bool centered;
+	// The text's extent at size 2, measured when it was set.
+	rect dimensions;
+	int alpha;
+};
+
+// Positions an object follows cycle by cycle; an empty list schedules nothing.
+struct position_schedule {
+	position_schedule() : speed(1) {}
+	int speed;
+	std::vector<int> x, y;
+	std::vector<decimal> rotation;
+};
+
+class custom_object : public entity
+{
+  public:
+	// Nested events deeper than this are a formula error naming the type and
+	// event: handlers firing events at each other would otherwise recurse
+	// until the stack runs out.
+	static const int max_event_depth = 1000;
+
+	// x and y in whole pixels.
+	custom_object(const std::string& type, int x, int y, bool face_right);
+	// A saved "character" element; the node must not be null.
+	explicit custom_object(zml::const_node_ptr node);
+	custom_object(const custom_object& o);
+	custom_object& operator=(const custom_object&) = delete;
+	~custom_object() override;
+
+	// Handlers evaluated since the counter was last cleared; the frame loop
+	// reads and clears it once a frame.
+	static int events_handled_count();
+	static void reset_events_handled_count();
+
+	// formula_callable
+	void get_inputs(std::vector<game_logic::formula_input>* inputs) const override;
+	void set_value(const std::string& key, const variant& value) override;
+	void set_value_by_slot(int slot, const variant& value) override;
+	variant get_value(const std::string& key) const override;
+	variant get_value_by_slot(int slot) const override;
+
+	// entity
+	zml::node_ptr write_to_zml() const override;
+	void setup_drawing() const override;
+	void draw() const override;
+	void draw_label_and_group() const override;
+	void process(level& lvl) override;
+	bool execute_command(const variant& cmd) override;
+	void shift_position(int dx, int dy) override;
+	void set_zsub_order(int value) override { zsub_order_ = value; }
+	int parallax_scale_millis_x() const override { return parallax_scale_millis_->first; }
+	int parallax_scale_millis_y() const override { return parallax_scale_millis_->second; }
+	int zorder() const override { return zorder_; }
+	int zsub_order() const override { return zsub_order_; }
+	const std::pair<int, int>* parallax_scale_millis() const override { return parallax_scale_millis_.get(); }
+	int velocity_x() const override { return velocity_x_; }
+	int velocity_y() const override { return velocity_y_; }
+	bool point_standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
+	                     int* adjust_y = nullptr) const override;
+	bool destroyed() const override { return hitpoints_ <= 0; }
+	int surface_friction() const override;
+	int surface_traction() const override;
+	bool point_collides(int x, int y) const override;
+	bool rect_collides(const rect& r) const override;
+	const frame& default_frame() const override;
+	const frame& current_frame() const override { return *frame_; }
+	rect draw_rect() const override;
+	bool has_feet() const override { return has_feet_ && solid() != nullptr; }
+	bool body_harmful() const override;
+	int time_in_frame() const override { return time_in_frame_; }
+	int teleport_offset_x() const override;
+	int teleport_offset_y() const override;
+	bool no_move_to_standing() const override;
+	bool reverse_global_vertical_zordering() const override;
+	void die_silently() override { hitpoints_ = 0; }
+	bool is_active(const rect& screen_area) const override;
+	bool dies_on_inactive() const override;
+	bool always_active() const override;
+	const game_logic::formula_variable_storage* vars() const override { return vars_.get(); }
+	game_logic::formula_variable_storage* vars() override { return vars_.get(); }
+	bool body_passthrough() const override;
+	bool is_vacant_vehicle() const override;
+	void board_vehicle(level& lvl, const entity_ptr& player) override;
+	void unboard_vehicle(level& lvl) override;
+	void boarded_vehicle() override {}
+	void unboarded_vehicle() override {}
+	void set_sound_volume(int volume) override;
+	int mass() const override;
+	const_editor_entity_info_ptr editor_info() const override;
+	entity_ptr clone() const override;
+	entity_ptr backup() const override;
+	game_logic::const_formula_ptr get_event_handler(int event_id) const override;
+	void set_event_handler(int event_id, game_logic::const_formula_ptr handler) override;
+	bool handle_event(const std::string& event, const game_logic::formula_callable* context = nullptr) override;
+	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) override;
+	bool is_interactive() const override { return interactive_; }
+	bool serializable() const override;
+	const std::string& type_id() const override;
+	void map_object_references(const std::map<entity_ptr, entity_ptr>& mapping) override;
+	void move_to_standing(level& lvl) override;
+	int hitpoints() const override { return hitpoints_; }
+	int animation_change_count() const override { return animation_change_count_; }
+	bool use_image_for_collisions() const override;
+	const std::vector<light_ptr>& lights() const override { return lights_; }
+	void swap_lights(std::vector<light_ptr>& lights) override { lights_.swap(lights); }
+	bool appears_at_difficulty(int difficulty) const override;
+	int parent_depth() const override { return parent_depth(0); }
+	const solid_info* solid() const override;
+	const solid_info* platform() const override;
+	// Down minus up for players; 0 for every other object.
+	virtual int vertical_control_input() const { return 0; }
+
+	// The length of the parent chain above depth n; stops past 10.
+	int parent_depth(int n) const;
+
+	// Fires the event and dies: hitpoints 0, then "die".
+	void die();
+
+	// Changes to the named animation of the type.
+	void set_frame(const std::string& name);
+	const std::string& frame_name() const { return frame_name_; }
+
+	// 0: not standing; 1: on the back foot only; 2: on the front foot or the one foot.
+	int is_standing(const level& lvl, collision_info* info = nullptr) const;
+	int slope_standing_on(int range) const;
+
+	void set_text(const std::string& text, const std::string& font, int size, bool centered);
+	const boost::shared_ptr<custom_object_text>& text() const { return text_; }
+	// The colour transform drawing uses; a shared white one when the object has none.
+	const graphics::color_transform& draw_color() const;
+	// Gives the object a colour of its own (white) when it has none.
+	void make_draw_color();
+
+	void set_parent(const entity_ptr& parent, const std::string& pivot);
+	void set_platform_area(const rect& area);
+	// Null removes the trail; an existing trail takes only the parameters.
+	void set_blur(const blur_info* blur);
+	const blur_info_ptr& blur() const { return blur_; }
+	void add_particle_system(const std::string& key, const std::string& type);
+	void move_driver();
+	const entity_ptr& driver() const { return driver_; }
+	void set_driver(const entity_ptr& d) { driver_ = d; }
+
+	const const_custom_object_type_ptr& get_type() const { return type_; }
+	const const_custom_object_type_ptr& base_type() const { return base_type_; }
+	int time_in_frame_delta() const { return time_in_frame_delta_; }
+	int accel_x() const { return accel_x_; }
+	int accel_y() const { return accel_y_; }
+	int cycle() const { return cycle_; }
+	const position_schedule* schedule() const { return position_schedule_.get(); }
+	const entity_ptr& standing_on() const { return standing_on_; }
+	const std::string& parent_pivot() const { return parent_pivot_; }
+	const entity_ptr& parent() const { return parent_; }
+	const std::map<std::string, particle_system_ptr>& particle_systems() const { return particle_systems_; }
+	const std::deque<const game_logic::formula_callable*>& event_arg_stack() const { return event_arg_stack_; }
+	const rect* platform_area() const { return platform_area_.get(); }
+
+  protected:
+	// The stepped movement of one cycle (dx, dy in hundredths, in and out).
+	void move_in_steps(level& lvl, int& dx, int& dy, bool standing);
+
+  private:
+	void init_from_type_frame();
+	int frame_width() const;
+	int frame_height() const;
+	// The solidity-checked position write of the x and y properties.
+	void set_position_checked(int x, int y, bool restore_x, bool restore_y);
+	void set_dimensions(const variant& value, bool solid, bool invert);
+	void set_area(boost::shared_ptr<rect>& area, const variant& value, const char* error);
+	position_schedule& schedule_for_write();
+	void set_type(const std::string& id);
+	void set_variations(const variant& value);
+	void follow_parent();
+	void run_schedule();
+	void move_vertically(level& lvl, int& dy, bool standing, bool& collided_below, collision_info& c);
+	void move_horizontally(level& lvl, int dx, bool standing, bool collided_below, collision_info& c);
+	void follow_slope(level& lvl, int pass, int s0, int y_before);
+	void climb(level& lvl, int pass, int y_before);
+	void fire_collision_events(int event_id, const collision_info& c, int damage);
+	void draw_frame(int x, int y, bool plain) const;
+
+	int previous_y_;
+	zml::node_ptr type_node_;
+	const_custom_object_type_ptr type_;
+	const_custom_object_type_ptr base_type_;
+	std::vector<std::string> current_variation_;
+	const frame* frame_;
+	std::string frame_name_;
+	int time_in_frame_;
+	int time_in_frame_delta_;
+	int velocity_x_, velocity_y_;
+	int accel_x_, accel_y_;
+	int gravity_shift_;
+	decimal rotate_;
+	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
+	int zorder_, zsub_order_;
+	int hitpoints_, max_hitpoints_;
+	bool was_underwater_;
+	bool has_feet_;
+	int invincible_;
+	int sound_volume_;
+	game_logic::const_formula_ptr next_animation_formula_;
+	boost::intrusive_ptr<game_logic::formula_variable_storage> vars_;
+	boost::intrusive_ptr<game_logic::formula_variable_storage> tmp_;
+	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
+	entity_ptr last_hit_by_;
+	int animation_change_count_;
+	int cycle_;
+	bool loaded_;
+	std::vector<game_logic::const_formula_ptr> event_handlers_;
+	entity_ptr standing_on_;
+	int standing_on_prev_x_, standing_on_prev_y_;
+	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
+	boost::shared_ptr<graphics::color_transform> draw_color_;
+	boost::shared_ptr<decimal> draw_scale_;
+	boost::shared_ptr<rect> draw_area_;
+	boost::shared_ptr<rect> activation_area_;
+	boost::shared_ptr<rect> clip_area_;
+	int activation_border_;
+	bool interactive_;
+	std::map<std::string, particle_system_ptr> particle_systems_;
+	boost::shared_ptr<custom_object_text> text_;
+	entity_ptr driver_;
+	blur_info_ptr blur_;
+	int fall_through_platforms_;
+	std::vector<std::string> fragment_shaders_, vertex_shaders_;
+	unsigned shader_program_;
+	mutable boost::intrusive_ptr<game_logic::map_formula_callable> shader_;
+	bool always_active_;
+	std::deque<const game_logic::formula_callable*> event_arg_stack_;
+	int last_cycle_active_;
+	std::unique_ptr<position_schedule> position_schedule_;
+	std::vector<light_ptr> lights_;
+	std::unique_ptr<rect> platform_area_;
+	const_solid_info_ptr platform_solid_info_;
+	entity_ptr parent_;
+	std::string parent_pivot_;
+	int parent_prev_x_, parent_prev_y_;
+	bool parent_prev_facing_;
+	int min_difficulty_, max_difficulty_;
+	// Not state of the object: how deeply its events nest right now.
+	int event_depth_;
+};

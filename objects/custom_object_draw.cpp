@@ -1,0 +1,178 @@
+// Drawing a custom object: its driver and attached objects, the frame with colour passes above full
+// intensity, the blur trail, particle systems, its text, and the editor's label overlay.
+#include "objects/custom_object.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "core/asserts.hpp"
+#include "graphics/color_utils.hpp"
+#include "graphics/font.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/raster_distortion.hpp"
+#include "objects/frame.hpp"
+
+namespace
+{
+
+int floor100(int v)
+{
+	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
+}
+
+// The objects drawn so far by the draw in progress, through drivers and
+// attached objects: each is drawn once, and objects attached to each other
+// (or a vehicle its driver rides in) never draw without end. Main thread only.
+std::vector<const custom_object*>& drawn_in_pass()
+{
+	static std::vector<const custom_object*> v;
+	return v;
+}
+
+} // namespace
+
+const graphics::color_transform& custom_object::draw_color() const
+{
+	if (draw_color_) {
+		return *draw_color_;
+	}
+	static const graphics::color_transform* const white = new graphics::color_transform(255, 255, 255, 255);
+	return *white;
+}
+
+void custom_object::make_draw_color()
+{
+	if (!draw_color_) {
+		draw_color_.reset(new graphics::color_transform(draw_color()));
+	}
+}
+
+void custom_object::setup_drawing() const
+{
+	if (distortion_) {
+		graphics::add_raster_distortion(distortion_.get());
+	}
+}
+
+rect custom_object::draw_rect() const
+{
+	if (draw_area_) {
+		return rect(floor100(x_), floor100(y_), draw_area_->w() * 2, draw_area_->h() * 2);
+	}
+	return rect(floor100(x_), floor100(y_), frame_width(), frame_height());
+}
+
+void custom_object::draw_frame(int x, int y, bool plain) const
+{
+	const GLfloat rotate = static_cast<GLfloat>(rotate_.as_double());
+	if (!plain && draw_scale_) {
+		frame_->draw(x, y, face_right_, upside_down_, time_in_frame_, rotate,
+		             static_cast<GLfloat>(draw_scale_->as_double()));
+	} else if (!plain && draw_area_) {
+		frame_->draw(x, y, *draw_area_, face_right_, upside_down_, time_in_frame_, rotate);
+	} else {
+		frame_->draw(x, y, face_right_, upside_down_, time_in_frame_, rotate);
+	}
+}
+
+void custom_object::draw() const
+{
+	if (!frame_) {
+		return;
+	}
+	std::vector<const custom_object*>& drawn = drawn_in_pass();
+	if (std::find(drawn.begin(), drawn.end(), this) != drawn.end()) {
+		return;
+	}
+	struct pass_scope {
+		explicit pass_scope(const custom_object* o) : outermost(drawn_in_pass().empty())
+		{
+			drawn_in_pass().push_back(o);
+		}
+		~pass_scope()
+		{
+			if (outermost) {
+				drawn_in_pass().clear();
+			}
+		}
+		bool outermost;
+	} scope(this);
+
+	if (driver_) {
+		driver_->draw();
+	}
+	for (const entity_ptr& attached : attached_objects_) {
+		attached->draw();
+	}
+
+	if (draw_color_) {
+		draw_color_->to_color().set_as_current_color();
+	}
+
+	const int px = floor100(x_);
+	const int py = floor100(y_);
+	// The even pixel toward zero.
+	const int dx = px / 2 * 2;
+	const int dy = py / 2 * 2;
+	draw_frame(dx, dy, false);
+
+	if (blur_) {
+		blur_->draw();
+	}
+
+	if (draw_color_) {
+		if (!draw_color_->fits_in_color()) {
+			glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+			graphics::color_transform t = *draw_color_;
+			while (!t.fits_in_color()) {
+				t = t - graphics::color_transform(t.to_color());
+				t.to_color().set_as_current_color();
+				draw_frame(dx, dy, true);
+			}
+			glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		}
+		glColor4f(1.0, 1.0, 1.0, 1.0);
+	}
+
+	draw_debug_rects();
+
+	const rect visible(0, 0, graphics::screen_width(), graphics::screen_height());
+	for (const auto& system : particle_systems_) {
+		system.second->draw(visible, *this);
+	}
+
+	if (text_ && text_->font && text_->alpha) {
+		glColor4f(1.0, 1.0, 1.0, text_->alpha / 255.0f);
+		const int tx = text_->centered ? px - text_->dimensions.w() / 2 : px;
+		text_->font->draw(tx, py, text_->text, text_->size);
+		glColor4f(1.0, 1.0, 1.0, 1.0);
+	}
+}
+
+void custom_object::draw_label_and_group() const
+{
+	const int px = floor100(x_);
+	const int py = floor100(y_);
+	if (!label_.empty() && label_[0] != '_') {
+		const graphics::texture t = font::render_text(label_, graphics::color_yellow(), 32);
+		graphics::blit_texture(t, px, py + 26);
+	}
+	if (group_ >= 0) {
+		const graphics::texture t = font::render_text(std::to_string(group_), graphics::color_yellow(), 24);
+		graphics::blit_texture(t, px, py);
+	}
+}
+
+void custom_object::set_text(const std::string& text, const std::string& font, int size, bool centered)
+{
+	boost::shared_ptr<custom_object_text> t(new custom_object_text);
+	t->text = text;
+	t->font = graphical_font::get(font);
+	DATA_ASSERT_LOG(t->font, "UNKNOWN FONT: " << font);
+	t->size = size;
+	t->centered = centered;
+	t->alpha = 255;
+	t->dimensions = t->font->dimensions(text);
+	text_ = t;
+}

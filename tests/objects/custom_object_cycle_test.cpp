@@ -1,0 +1,321 @@
+// Tests of a custom object's cycle: the order of its events, physics, the position schedule, and the stepped
+// movement against a small level: landing, ceilings, getting stuck, slopes, walls and carrying platforms.
+#include "objects/custom_object.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formula/map_formula_callable.hpp"
+#include "objects/custom_object_commands.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/level_interface.hpp"
+#include "objects/object_events.hpp"
+#include "support/object_type_fixture.hpp"
+
+namespace
+{
+
+typedef boost::intrusive_ptr<custom_object> object_ptr;
+
+std::vector<std::string>& log_lines()
+{
+	static std::vector<std::string> v;
+	return v;
+}
+
+// Appends its label and, with a key, the event argument's value of it.
+class record_command : public custom_object_command_callable
+{
+  public:
+	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back(key_.empty() ? label_
+		                                   : label_ + " " + ob.get_value("arg").get_member(key_).to_debug_string());
+	}
+
+  private:
+	std::string label_, key_;
+};
+
+const char* const recorded_events[] = {"load", "create", "done_create", "become_active", "process", "timer",
+                                       "end_anim", "collide_head", "collide_side", "stuck", "jumped_on"};
+
+std::string handlers()
+{
+	std::string text;
+	for (const char* e : recorded_events) {
+		text += std::string("on_") + e + "=\"rec_" + e + "\"\n";
+	}
+	return text + "on_collide_feet=\"rec_collide_feet\"\n";
+}
+
+class custom_object_cycle : public objects_test::object_type_fixture
+{
+  protected:
+	void SetUp() override
+	{
+		object_type_fixture::SetUp();
+		log_lines().clear();
+		const std::string animation = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n";
+		object("plain", handlers() + "timer_frequency=2\n" + animation, false);
+		object("floaty", handlers() + "friction=1000\n" + animation, false);
+		// A 16 by 16 body on legs that narrow to a point.
+		object("walker", handlers() + "solid_area=\"0,0,7,7\"\n" + animation, false);
+		object("rider", handlers() + "solid_area=\"0,0,7,7\"\nfriction=1000\n" + animation, false);
+		object("brick", handlers() + "solid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n" + animation, false);
+		object("raft", handlers() + "solid_area=\"0,0,15,3\"\nsolid_shape=\"rect\"\nhas_feet=no\nbody_harmful=no\n"
+		                            "surface_friction=1000\n[animation]\nid=\"normal\"\nrect=\"0,0,15,3\"\n"
+		                            "duration=\"1000\"\n[/animation]\n",
+		       false);
+		lvl_.set_as_current_level();
+		lvl_.set_boundaries(rect(-1000, -1000, 3000, 3000));
+	}
+
+	object_ptr make(const std::string& type, int x, int y)
+	{
+		object_ptr o(new custom_object(type, x, y, true));
+		for (const char* e : recorded_events) {
+			o->set_value(std::string("rec_") + e, variant(new record_command(e)));
+		}
+		o->set_value("rec_collide_feet", variant(new record_command("collide_feet", "collide_with")));
+		return o;
+	}
+
+	level lvl_;
+};
+
+TEST_F(custom_object_cycle, events_of_the_first_cycles_in_order)
+{
+	const object_ptr o = make("plain", 0, 0);
+	lvl_.set_cycle(6);
+	o->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"become_active", "load", "create", "done_create", "process"}));
+	log_lines().clear();
+	lvl_.set_cycle(7);
+	o->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"process", "timer"}));
+
+	// A new object at level cycle 3 is not told it became active.
+	log_lines().clear();
+	const object_ptr early = make("plain", 0, 0);
+	lvl_.set_cycle(3);
+	early->process(lvl_);
+	EXPECT_EQ(log_lines().front(), "load");
+
+	// A copy has been loaded and created already.
+	log_lines().clear();
+	const entity_ptr copy = o->backup();
+	lvl_.set_cycle(8);
+	copy->process(lvl_);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"become_active", "process"}));
+}
+
+TEST_F(custom_object_cycle, friction_and_gravity)
+{
+	lvl_.set_resistances(10, 100);
+	const struct {
+		const char* type;
+		int vx, vy, accel_y;
+		int expected_vx, expected_vy;
+	} cases[] = {
+	    {"floaty", 0, 400, 0, 0, 398},   {"floaty", 0, -400, 0, 0, -396}, {"floaty", 400, 0, 0, 396, 0},
+	    {"floaty", -400, 0, 0, -396, 0}, {"plain", 0, 0, 100, 0, 100},    {"plain", 0, 50, -30, 0, 20},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make(c.type, 0, 0);
+		o->set_value("velocity_x", variant(c.vx));
+		o->set_value("velocity_y", variant(c.vy));
+		o->set_value("accel_y", variant(c.accel_y));
+		o->process(lvl_);
+		EXPECT_EQ(o->velocity_x(), c.expected_vx) << c.type << " " << c.vx << "," << c.vy;
+		EXPECT_EQ(o->velocity_y(), c.expected_vy) << c.type << " " << c.vx << "," << c.vy;
+	}
+}
+
+TEST_F(custom_object_cycle, position_schedule)
+{
+	const struct {
+		int speed;
+		std::vector<int> xs;
+		int cycle; // after the cycle's count goes up
+		int expected_x;
+	} cases[] = {
+	    {10, {0, 100}, 5, 50},  {10, {0, 100}, 10, 100}, {10, {0, 100}, 15, 100},
+	    {10, {0, 100}, 20, 0},  {10, {0, 100}, 35, 50},  {1, {7, 8, 9}, 4, 8},
+	    // A speed below 1 counts as 1; a negative cycle still picks an entry.
+	    {0, {7, 8, 9}, 4, 8},   {-5, {7, 8, 9}, 4, 8},   {1, {7, 8, 9}, -3, 7},
+	    {1, {7, 8, 9}, -1, 9},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make("plain", 0, 0);
+		std::vector<variant> xs;
+		for (int x : c.xs) {
+			xs.push_back(variant(x));
+		}
+		o->set_value("x_schedule", variant(&xs));
+		o->set_value("schedule_speed", variant(c.speed));
+		o->set_value("cycle", variant(c.cycle - 1));
+		o->process(lvl_);
+		EXPECT_EQ(o->x(), c.expected_x) << "speed " << c.speed << " cycle " << c.cycle;
+		EXPECT_EQ(o->y(), 0);
+	}
+}
+
+TEST_F(custom_object_cycle, landing_and_ceilings)
+{
+	lvl_.add_solid_rect(-100, 100, 200, 140, 0, 0, 0);
+	lvl_.add_solid_rect(-100, 0, 200, 40, 0, 0, 0);
+
+	const object_ptr faller = make("brick", 0, 60);
+	lvl_.add_character(faller);
+	faller->set_value("velocity_y", variant(3000));
+	faller->process(lvl_);
+	EXPECT_EQ(faller->y(), 84);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_feet (null)", "process"}));
+	EXPECT_EQ(faller->velocity_y(), 3000);
+	log_lines().clear();
+	faller->process(lvl_);
+	EXPECT_EQ(faller->velocity_y(), 0);
+	EXPECT_EQ(faller->y(), 84);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"process"});
+	lvl_.remove_character(faller);
+
+	log_lines().clear();
+	const object_ptr riser = make("brick", 0, 60);
+	lvl_.add_character(riser);
+	riser->set_value("velocity_y", variant(-3000));
+	riser->process(lvl_);
+	EXPECT_EQ(riser->y(), 40);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_head", "process"}));
+}
+
+TEST_F(custom_object_cycle, a_body_caught_beside_its_feet_slides_or_is_stuck)
+{
+	const struct {
+		int block_x2; // the block below spans x from -40 up to this (exclusive)
+		int expected_x, expected_y;
+		std::vector<std::string> events;
+	} cases[] = {
+	    // Under the left edge only: one pixel to the right is free.
+	    {1, 1, 60 + 30, {}},
+	    // Under the left half: neither side is free.
+	    {7, 0, 84, {"stuck", "collide_feet (null)"}},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		lvl.add_solid_rect(-40, 100, c.block_x2, 140, 0, 0, 0);
+		log_lines().clear();
+		const object_ptr o = make("brick", 0, 60);
+		o->set_value("cycle", variant(5)); // no creation events
+		o->set_value("velocity_y", variant(3000));
+		o->process(lvl);
+		EXPECT_EQ(o->x(), c.expected_x) << c.block_x2;
+		EXPECT_EQ(o->y(), c.expected_y) << c.block_x2;
+		std::vector<std::string> expected = {"load"};
+		expected.insert(expected.end(), c.events.begin(), c.events.end());
+		expected.push_back("process");
+		EXPECT_EQ(log_lines(), expected) << c.block_x2;
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, walking_into_steps_and_walls)
+{
+	const struct {
+		int step; // pixels the ground rises at x 60
+		bool climbs;
+	} cases[] = {{1, true}, {2, true}, {3, false}, {6, false}};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		lvl.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+		lvl.add_solid_rect(60, 100 - c.step, 300, 100, 0, 0, 0);
+		const object_ptr o = make("walker", 0, 84);
+		o->move_to_standing(lvl);
+		const int start_y = o->y();
+		o->set_value("cycle", variant(5));
+		o->set_value("velocity_x", variant(400));
+		log_lines().clear();
+		for (int i = 0; i < 30; ++i) {
+			o->process(lvl);
+		}
+		const bool side_hit =
+		    std::find(log_lines().begin(), log_lines().end(), "collide_side") != log_lines().end();
+		if (c.climbs) {
+			EXPECT_GT(o->x(), 100) << c.step;
+			EXPECT_EQ(o->y(), start_y - c.step) << c.step;
+			EXPECT_FALSE(side_hit) << c.step;
+		} else {
+			EXPECT_LT(o->x(), 60) << c.step;
+			EXPECT_EQ(o->y(), start_y) << c.step;
+			EXPECT_TRUE(side_hit) << c.step;
+		}
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, walking_up_a_slope)
+{
+	lvl_.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+	// One pixel up for every two to the right, from x 40 to 100.
+	for (int x = 40; x < 100; ++x) {
+		lvl_.add_solid_rect(x, 100 - (x - 38) / 2, x + 1, 100, 0, 0, 0);
+	}
+	lvl_.add_solid_rect(100, 69, 300, 100, 0, 0, 0);
+	const object_ptr o = make("walker", 0, 84);
+	o->move_to_standing(lvl_);
+	const int start_y = o->y();
+	o->set_value("cycle", variant(5));
+	o->set_value("velocity_x", variant(200));
+	for (int i = 0; i < 60; ++i) {
+		o->process(lvl_);
+		EXPECT_NE(o->is_standing(lvl_), 0) << "cycle " << i << " at " << o->x() << "," << o->y();
+	}
+	EXPECT_EQ(o->x(), 120);
+	EXPECT_EQ(o->y(), start_y - 31);
+	EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "collide_side"), 0);
+}
+
+TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
+{
+	const object_ptr raft = make("raft", 0, 100);
+	const object_ptr rider = make("rider", 0, 60);
+	lvl_.add_character(raft);
+	lvl_.add_character(rider);
+	rider->move_to_standing(lvl_);
+	raft->set_value("velocity_x", variant(300));
+	raft->set_value("cycle", variant(5));
+	rider->set_value("cycle", variant(5));
+	for (int i = 0; i < 10; ++i) {
+		log_lines().clear();
+		raft->process(lvl_);
+		rider->process(lvl_);
+		if (i == 0) {
+			// The raft hears who landed on it.
+			EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "jumped_on"), 1);
+			EXPECT_EQ(rider->standing_on(), raft);
+		}
+	}
+	// Landing takes the raft's motion off the rider's velocity; once friction
+	// has worn that off, the rider moves with the raft.
+	const int raft_x = raft->x(), rider_x = rider->x();
+	for (int i = 0; i < 5; ++i) {
+		raft->process(lvl_);
+		rider->process(lvl_);
+	}
+	EXPECT_EQ(raft->x() - raft_x, 15);
+	EXPECT_EQ(rider->x() - rider_x, 15);
+	EXPECT_EQ(rider->standing_on(), raft);
+
+	// Jumping off keeps the raft's motion.
+	rider->set_value("velocity_y", variant(-1000));
+	raft->process(lvl_);
+	rider->process(lvl_);
+	EXPECT_EQ(rider->standing_on(), entity_ptr());
+	EXPECT_EQ(rider->velocity_x(), 300);
+}
+
+} // namespace

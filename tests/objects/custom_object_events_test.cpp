@@ -1,0 +1,241 @@
+// Tests of custom object events: handler order, commands and swallowing, the event argument, dead objects,
+// the nesting cap, and handlers that remove their object or argument from the level.
+#include "objects/custom_object.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formula/formula.hpp"
+#include "formula/map_formula_callable.hpp"
+#include "objects/custom_object_commands.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/level_interface.hpp"
+#include "objects/object_events.hpp"
+#include "support/object_type_fixture.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace
+{
+
+typedef boost::intrusive_ptr<custom_object> object_ptr;
+
+std::vector<std::string>& log_lines()
+{
+	static std::vector<std::string> v;
+	return v;
+}
+
+// Appends its label, or with a key the object's value of that key ("arg.k":
+// the event argument's k), to the log.
+class record_command : public custom_object_command_callable
+{
+  public:
+	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
+	void execute(level&, custom_object& ob) const override
+	{
+		if (key_.empty()) {
+			log_lines().push_back(label_);
+		} else if (key_.compare(0, 4, "arg.") == 0) {
+			log_lines().push_back(label_ + ob.get_value("arg").get_member(key_.substr(4)).to_debug_string());
+		} else {
+			log_lines().push_back(label_ + ob.get_value(key_).to_debug_string());
+		}
+	}
+
+  private:
+	std::string label_, key_;
+};
+
+// Fires an event on the object, with a map argument holding "who".
+class fire_command : public custom_object_command_callable
+{
+  public:
+	fire_command(const std::string& event, const std::string& who) : event_(event), who_(who) {}
+	void execute(level&, custom_object& ob) const override
+	{
+		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
+		arg->add("who", variant(who_));
+		ob.handle_event(event_, arg.get());
+	}
+
+  private:
+	std::string event_, who_;
+};
+
+// Takes the object (or, with use_arg, the event's argument) out of the level.
+class remove_command : public custom_object_command_callable
+{
+  public:
+	explicit remove_command(bool use_arg) : use_arg_(use_arg) {}
+	void execute(level& lvl, custom_object& ob) const override
+	{
+		if (use_arg_) {
+			const entity* e = dynamic_cast<const entity*>(ob.get_value("arg").as_callable());
+			lvl.remove_character(entity_ptr(const_cast<entity*>(e)));
+		} else {
+			lvl.remove_character(entity_ptr(&ob));
+		}
+	}
+
+  private:
+	bool use_arg_;
+};
+
+class custom_object_events : public objects_test::object_type_fixture
+{
+  protected:
+	void SetUp() override
+	{
+		object_type_fixture::SetUp();
+		log_lines().clear();
+		object("bug", "on_blink=\"rec_type\"\non_die=\"rec_die\"\non_ping=\"fire_ping\"\non_outer=\"[who_is, fire_inner, who_is]\"\n"
+		              "on_inner=\"who_is\"");
+		lvl_.set_as_current_level();
+	}
+
+	object_ptr bug(const std::string& own_handlers = "")
+	{
+		object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=bug\n" + own_handlers + "\n[/character]\n")));
+		o->set_value("rec_type", variant(new record_command("type")));
+		o->set_value("rec_die", variant(new record_command("die")));
+		o->set_value("rec_a", variant(new record_command("a")));
+		o->set_value("rec_b", variant(new record_command("b")));
+		o->set_value("rec_own", variant(new record_command("own")));
+		o->set_value("swallow", variant(new swallow_object_command_callable));
+		o->set_value("who_is", variant(new record_command("who=", "who")));
+		o->set_value("fire_inner", variant(new fire_command("inner", "inner")));
+		o->set_value("fire_ping", variant(new fire_command("ping", "again")));
+		return o;
+	}
+
+	level lvl_;
+};
+
+TEST_F(custom_object_events, own_handler_first_and_swallowing)
+{
+	const struct {
+		const char* own;
+		std::vector<std::string> log;
+	} cases[] = {
+	    {"", {"type"}},
+	    {"on_blink=\"rec_own\"", {"own", "type"}},
+	    {"on_blink=\"swallow\"", {}},
+	    {"on_blink=\"[rec_a, swallow, rec_b]\"", {"a", "b"}},
+	    {"on_blink=\"[[rec_a, [swallow]], rec_b]\"", {"a", "b"}},
+	    {"on_blink=\"[rec_a, rec_b]\"", {"a", "b", "type"}},
+	    {"on_blink=\"5\"", {"type"}},
+	    {"on_blink=\"'text'\"", {"type"}},
+	    {"on_blink=\"{'a' -> swallow}\"", {"type"}},
+	    {"on_blink=\"[]\"", {"type"}},
+	};
+	for (const auto& c : cases) {
+		log_lines().clear();
+		const object_ptr o = bug(c.own);
+		const int before = custom_object::events_handled_count();
+		EXPECT_TRUE(o->handle_event("blink"));
+		EXPECT_EQ(log_lines(), c.log) << c.own;
+		const bool swallowed = c.log.empty() || c.log.back() != "type";
+		EXPECT_EQ(custom_object::events_handled_count() - before, std::string(c.own).empty() || swallowed ? 1 : 2)
+		    << c.own;
+		EXPECT_TRUE(o->event_arg_stack().empty());
+	}
+}
+
+TEST_F(custom_object_events, unanswered_events_and_dead_objects)
+{
+	const object_ptr o = bug();
+	const int before = custom_object::events_handled_count();
+	EXPECT_FALSE(o->handle_event("nobody_answers"));
+	EXPECT_EQ(custom_object::events_handled_count(), before);
+	EXPECT_TRUE(o->event_arg_stack().empty());
+
+	o->die_silently();
+	EXPECT_TRUE(log_lines().empty());
+	o->handle_event("blink");
+	EXPECT_TRUE(log_lines().empty());
+	o->handle_event(OBJECT_EVENT_DIE);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"die"});
+
+	log_lines().clear();
+	const object_ptr p = bug();
+	p->die();
+	EXPECT_EQ(p->hitpoints(), 0);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"die"});
+	custom_object::reset_events_handled_count();
+	EXPECT_EQ(custom_object::events_handled_count(), 0);
+}
+
+TEST_F(custom_object_events, arg_is_the_innermost_events_argument)
+{
+	const object_ptr o = bug();
+	boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
+	arg->add("who", variant("outer"));
+	o->handle_event("outer", arg.get());
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"who='outer'", "who='inner'", "who='outer'"}));
+	EXPECT_TRUE(o->get_value("arg").is_null());
+	EXPECT_TRUE(o->event_arg_stack().empty());
+}
+
+TEST_F(custom_object_events, handler_list_grows_to_the_id)
+{
+	const object_ptr o = bug("on_blink=\"1\"");
+	const game_logic::formula_ptr f(new game_logic::formula(zml::value("rec_own")));
+	o->set_event_handler(40, f);
+	EXPECT_EQ(o->get_event_handler(40), f);
+	for (int id = 0; id < 40; ++id) {
+		if (id != get_object_event_id("blink")) {
+			EXPECT_FALSE(o->get_event_handler(id)) << id;
+		}
+	}
+	EXPECT_FALSE(o->get_event_handler(41));
+	EXPECT_FALSE(o->get_event_handler(-1));
+	o->set_event_handler(40, game_logic::const_formula_ptr());
+	EXPECT_FALSE(o->get_event_handler(40));
+}
+
+TEST_F(custom_object_events, events_firing_themselves_stop_at_the_cap)
+{
+	const object_ptr o = bug();
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(o->handle_event("ping"), game_logic::formula_error);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: events of object type 'bug' nest more than 1000 deep at event 'ping'"),
+	          std::string::npos)
+	    << err;
+	// Every level unwound on the way out.
+	EXPECT_TRUE(o->event_arg_stack().empty());
+	log_lines().clear();
+	o->handle_event("blink");
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"type"});
+}
+
+TEST_F(custom_object_events, a_handler_removing_its_object_or_its_argument)
+{
+	{
+		object_ptr o = bug("on_blink=\"[remove_self, rec_a, who_is]\"");
+		o->set_value("remove_self", variant(new remove_command(false)));
+		lvl_.add_character(o);
+		custom_object* raw = o.get();
+		o.reset();
+		// Only the level holds it; the handler takes it out of the level.
+		raw->handle_event("blink");
+		EXPECT_TRUE(lvl_.get_chars().empty());
+	}
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"a", "who=(null)", "type"}));
+
+	log_lines().clear();
+	const object_ptr o = bug("on_blink=\"[remove_arg, arg_hitpoints]\"");
+	o->set_value("remove_arg", variant(new remove_command(true)));
+	o->set_value("arg_hitpoints", variant(new record_command("hp=", "arg.hitpoints")));
+	{
+		object_ptr other(new custom_object("bug", 0, 0, true));
+		other->set_value("hitpoints", variant(7));
+		lvl_.add_character(other);
+		custom_object* raw = other.get();
+		other.reset();
+		o->handle_event("blink", raw);
+	}
+	EXPECT_TRUE(lvl_.get_chars().empty());
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"hp=7", "type"}));
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+// Tests of drawing custom objects in a real window, pixels read back: the even-pixel position, colours above
+// full intensity, attached text and its alpha, the blur trail, and objects attached to each other.
+#include "objects/custom_object.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "formula/map_formula_callable.hpp"
+#include "graphics/color_utils.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
+#include "objects/level_interface.hpp"
+#include "support/objects_test_support.hpp"
+#include "tests/graphics/support/gl_window.hpp"
+#include "tests/graphics/support/graphics_test_support.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace
+{
+
+typedef boost::intrusive_ptr<custom_object> object_ptr;
+
+const std::uint32_t white = 0xFFFFFF, black = 0;
+
+class custom_object_gl : public graphics_test::gl_test
+{
+  protected:
+	void SetUp() override
+	{
+		objects_test::texture_manager_is_external();
+		graphics_test::gl_test::SetUp();
+		graphics::prefs::set_double_scale_flag_for_testing(-1);
+		custom_object_type::clear_cache();
+		static int counter = 0;
+		suffix_ = std::to_string(counter++);
+		// Textures are cached by path: every test draws its own images.
+		dir_.write_image("white" + suffix_ + ".png", graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF)));
+		dir_.write_image("grey" + suffix_ + ".png", graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0x404040FF)));
+		dir_.write_image("gui/font" + suffix_ + ".png", graphics_test::make_surface(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFF)));
+		write_type("dot", "white");
+		write_type("shade", "grey");
+		write_type("nothing", "");
+		graphical_font::init(zml::parse_zml("[fonts]\n[font]\nid=\"f" + suffix_ + "\"\ntexture=\"gui/font" + suffix_ +
+		                                    ".png\"\n[chars]\nchars=\"A\"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
+	}
+	void TearDown() override
+	{
+		custom_object_type::clear_cache();
+		graphics::prefs::set_double_scale_flag_for_testing(0);
+	}
+
+	void write_type(const std::string& id, const std::string& image)
+	{
+		dir_.mkdir_p("data/objects");
+		std::ofstream f("data/objects/" + id + ".cfg");
+		f << "[custom_object]\nid=\"" << id << "\"\n[animation]\nid=\"normal\"\n";
+		if (!image.empty()) {
+			f << "image=\"" << image << suffix_ << ".png\"\n";
+		}
+		f << "rect=\"0,0,3,3\"\n[/animation]\n[/custom_object]\n";
+	}
+
+	// The columns of row y that are lit, as [first, last]; {-1, -1} when none.
+	static std::pair<int, int> lit_columns(int y)
+	{
+		int first = -1, last = -1;
+		for (int x = 0; x < graphics_test::window_w; ++x) {
+			if (graphics_test::read_pixel(x, y) != black) {
+				if (first < 0) {
+					first = x;
+				}
+				last = x;
+			}
+		}
+		return {first, last};
+	}
+
+	std::string font_id() const { return "f" + suffix_; }
+
+	graphics_test::scratch_dir dir_;
+	std::string suffix_;
+};
+
+TEST_F(custom_object_gl, drawn_at_the_even_pixel_toward_zero)
+{
+	const struct {
+		int cx, cy; // hundredths
+		int left, top;
+	} cases[] = {{701, 1000, 6, 10}, {1399, 2050, 12, 20}, {600, 900, 6, 8}, {199, 4099, 0, 40}};
+	for (const auto& c : cases) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		const object_ptr o(new custom_object("dot", 0, 0, true));
+		o->set_centi_pos(c.cx, c.cy);
+		o->draw();
+		EXPECT_EQ(lit_columns(c.top + 2), std::make_pair(c.left, c.left + 7)) << c.cx;
+		EXPECT_EQ(graphics_test::read_pixel(c.left + 3, c.top - 1), black) << c.cy;
+		EXPECT_EQ(graphics_test::read_pixel(c.left + 3, c.top), white) << c.cy;
+		EXPECT_EQ(graphics_test::read_pixel(c.left + 3, c.top + 7), white) << c.cy;
+		EXPECT_EQ(graphics_test::read_pixel(c.left + 3, c.top + 8), black) << c.cy;
+		EXPECT_EQ(o->draw_rect(), rect(c.cx / 100, c.cy / 100, 8, 8));
+	}
+	const object_ptr area(new custom_object("dot", 0, 0, true));
+	std::vector<variant> r = {variant(0), variant(0), variant(10), variant(8)};
+	area->set_value("draw_area", variant(&r));
+	EXPECT_EQ(area->draw_rect(), rect(0, 0, 20, 16));
+}
+
+TEST_F(custom_object_gl, colours_above_full_intensity_add_passes)
+{
+	// Grey 0x40 drawn in red: 64 at 255; each additive pass adds 64 * c / 255.
+	const struct {
+		const char* color;
+		int red_min, red_max, green;
+	} cases[] = {
+	    {"255,255,255,255", 64, 64, 64},
+	    {"255,0,0,255", 64, 64, 0},
+	    {"600,0,0,255", 64 + 64 + 22, 64 + 64 + 23, 0}, // 255, then 255 and 90 added
+	    {"510,0,0,255", 64 + 64, 64 + 64, 0},
+	    {"300,300,0,255", 64 + 11, 64 + 12, 64 + 11},
+	};
+	for (const auto& c : cases) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=shade\nx=20\ny=20\nface_right=yes\ndraw_color=\"" +
+		                                                    std::string(c.color) + "\"\n[/character]\n")));
+		o->draw();
+		const std::uint32_t p = graphics_test::read_pixel(22, 22);
+		const int red = p >> 16, green = (p >> 8) & 0xFF;
+		EXPECT_GE(red, c.red_min) << c.color;
+		EXPECT_LE(red, c.red_max) << c.color;
+		EXPECT_NEAR(green, c.green, 1) << c.color;
+		// The colour and blending are back as they were.
+		GLfloat current[4];
+		glGetFloatv(GL_CURRENT_COLOR, current);
+		EXPECT_EQ(current[0], 1.0f);
+		EXPECT_EQ(current[1], 1.0f);
+		EXPECT_EQ(current[3], 1.0f);
+		GLint dst = 0;
+		glGetIntegerv(GL_BLEND_DST, &dst);
+		EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+	}
+
+	// A scaled object's extra passes are drawn unscaled.
+	glClear(GL_COLOR_BUFFER_BIT);
+	const object_ptr scaled(new custom_object(
+	    zml::parse_zml("[character]\ntype=shade\nx=40\ny=40\nface_right=yes\ndraw_scale=2000\ndraw_color=\"600,0,0,255\"\n[/character]\n")));
+	scaled->draw();
+	const int inside = graphics_test::read_pixel(44, 44) >> 16;
+	const int scaled_only = graphics_test::read_pixel(51, 51) >> 16;
+	EXPECT_GE(inside, 150);
+	EXPECT_EQ(scaled_only, 64);
+}
+
+TEST_F(custom_object_gl, text_is_drawn_at_the_pixel_with_its_alpha)
+{
+	const struct {
+		int alpha;
+		bool centered;
+		int x;
+		int expected_left; // -1: nothing drawn
+		int grey;
+	} cases[] = {
+	    {255, false, 31, 31, 255}, {128, false, 31, 31, 128}, {0, false, 31, -1, 0},
+	    {255, true, 31, 31 - 5, 255}, // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
+	};
+	for (const auto& c : cases) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		const object_ptr o(new custom_object("nothing", c.x, 51, true));
+		o->set_text("A", font_id(), 2, c.centered);
+		o->set_value("text_alpha", variant(c.alpha));
+		o->draw();
+		const std::pair<int, int> cols = lit_columns(53);
+		EXPECT_EQ(cols.first, c.expected_left) << c.alpha << " " << c.centered;
+		if (c.expected_left >= 0) {
+			EXPECT_EQ(cols.second, c.expected_left + 9);
+			const std::uint32_t p = graphics_test::read_pixel(c.expected_left + 1, 53);
+			EXPECT_NEAR(static_cast<int>(p & 0xFF), c.grey, 1);
+			// The text starts at the object's own row, not the even one.
+			EXPECT_EQ(graphics_test::read_pixel(c.expected_left + 1, 50), black);
+			EXPECT_NE(graphics_test::read_pixel(c.expected_left + 1, 51), black);
+		}
+	}
+}
+
+TEST_F(custom_object_gl, blur_trail)
+{
+	const frame& f = custom_object_type::get("dot")->default_frame();
+	blur_info b(0.5, 0.1, 2);
+	b.next_frame(100, 50, 110, 50, &f, boost::shared_ptr<const void>(), 0, true, false, 0);
+	ASSERT_EQ(b.frames().size(), 2u);
+	EXPECT_EQ(b.frames()[0].x, 110);
+	EXPECT_NEAR(b.frames()[0].alpha, 0.6, 1e-9);
+	EXPECT_EQ(b.frames()[1].x, 105);
+	EXPECT_NEAR(b.frames()[1].alpha, 0.55, 1e-9);
+	b.draw();
+	EXPECT_NEAR(static_cast<int>(graphics_test::read_pixel(106, 52) & 0xFF), 140, 1); // 0.55 only
+	EXPECT_NEAR(static_cast<int>(graphics_test::read_pixel(115, 52) & 0xFF), 153, 1); // 0.6 only
+	EXPECT_NEAR(static_cast<int>(graphics_test::read_pixel(111, 52) & 0xFF), 209, 2); // 0.55 over 0.6
+	GLfloat current[4];
+	glGetFloatv(GL_CURRENT_COLOR, current);
+	EXPECT_EQ(current[3], 1.0f);
+
+	b.next_frame(110, 50, 110, 50, &f, boost::shared_ptr<const void>(), 0, true, false, 0);
+	ASSERT_EQ(b.frames().size(), 4u);
+	EXPECT_NEAR(b.frames()[0].alpha, 0.5, 1e-9);
+	EXPECT_NEAR(b.frames()[1].alpha, 0.45, 1e-9);
+
+	// With a colour alpha of 128, every image is fainter by 128 / 255.
+	glClear(GL_COLOR_BUFFER_BIT);
+	blur_info one(1.0, 0.0, 1);
+	one.next_frame(200, 100, 200, 100, &f, boost::shared_ptr<const void>(), 0, true, false, 0);
+	glColor4f(1, 1, 1, 128 / 255.0f);
+	one.draw();
+	glColor4f(1, 1, 1, 1);
+	EXPECT_NEAR(static_cast<int>(graphics_test::read_pixel(202, 102) & 0xFF), 128, 1);
+}
+
+TEST_F(custom_object_gl, a_trail_keeps_its_frames_after_its_object_is_gone)
+{
+	level lvl;
+	lvl.set_as_current_level();
+	lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+	blur_info_ptr trail;
+	{
+		object_ptr o(new custom_object(zml::parse_zml("[character]\nx=60\ny=60\nface_right=yes\n[type]\nid=\"own\"\n"
+		                                              "[animation]\nid=\"normal\"\nimage=\"white" + suffix_ +
+		                                              ".png\"\nrect=\"0,0,3,3\"\nduration=\"100\"\n[/animation]\n"
+		                                              "[/type]\n[/character]\n")));
+		blur_info b(1.0, 0.1, 1);
+		o->set_blur(&b);
+		o->process(lvl);
+		trail = o->blur();
+	}
+	ASSERT_TRUE(trail);
+	ASSERT_EQ(trail->frames().size(), 1u);
+	trail->draw();
+	EXPECT_NE(graphics_test::read_pixel(62, 62), black);
+}
+
+TEST_F(custom_object_gl, objects_attached_to_each_other_draw_once)
+{
+	const object_ptr a(new custom_object("dot", 10, 100, true));
+	const object_ptr b(new custom_object("dot", 30, 100, true));
+	a->set_attached_objects({b});
+	b->set_attached_objects({a});
+	a->set_driver(b);
+	a->draw();
+	EXPECT_EQ(graphics_test::read_pixel(12, 102), white);
+	EXPECT_EQ(graphics_test::read_pixel(32, 102), white);
+	a->set_attached_objects({});
+	b->set_attached_objects({});
+	a->set_driver(entity_ptr());
+}
+
+} // namespace
