@@ -125,9 +125,7 @@ class level : public game_logic::formula_callable
 
 	// What the camera follows and how: the player, the level keys
 	// "auto_move_camera" (pixels per frame), "zoom", "focus", "lock_screen" and
-	// "camera_rotation", and the speech dialogs on screen.
-	const entity_ptr& player() const { return player_; }
-	void add_player(const entity_ptr& e) { player_ = e; }
+	// "camera_rotation", and the speech dialogs on screen (the player is above).
 	const point& auto_move_camera() const { return auto_move_camera_; }
 	void set_auto_move_camera(const point& p) { auto_move_camera_ = p; }
 	// Kept as set; the camera uses it within 1 to 10.
@@ -169,7 +167,6 @@ class level : public game_logic::formula_callable
 	std::vector<entity_ptr> active_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
 	mutable bool solid_chars_valid_;
-	entity_ptr player_;
 	point auto_move_camera_;
 	int zoom_level_;
 	std::vector<entity_ptr> focus_override_;
