@@ -293,7 +293,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		draw_color_.reset(new graphics::color_transform(node.attr("draw_color").str()));
 	}
 	if (node.has_attr("label")) {
-		label_ = node.attr("label").str();
+		set_label(node.attr("label").str());
 	} else {
 		generate_label();
 	}

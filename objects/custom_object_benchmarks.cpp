@@ -37,8 +37,8 @@ const custom_object& benchmark_ant()
 BENCHMARK(custom_object_spike)
 {
 	ensure_graphics();
-	static const boost::shared_ptr<level> lvl = [] {
-		boost::shared_ptr<level> l(new level("test.cfg"));
+	static const boost::intrusive_ptr<level> lvl = [] {
+		boost::intrusive_ptr<level> l(new level("test.cfg"));
 		l->finish_loading();
 		return l;
 	}();
@@ -80,7 +80,7 @@ BENCHMARK_ARG(custom_object_handle_event, const std::string& arg)
 	const std::string type = arg.substr(0, colon);
 	const std::string event = arg.substr(colon + 1);
 	ensure_graphics();
-	static const boost::shared_ptr<level> lvl(new level("titlescreen.cfg"));
+	static const boost::intrusive_ptr<level> lvl(new level("titlescreen.cfg"));
 	lvl->set_as_current_level();
 	static const boost::intrusive_ptr<custom_object> obj(new custom_object(type, 0, 0, false));
 	const int event_id = get_object_event_id(event);

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "core/asserts.hpp"
 #include "game/preferences.hpp"
@@ -43,7 +45,53 @@ int read_position(const zml::node& node, const std::string& key)
 	return static_cast<int>(std::max(-limit, std::min(limit, pixels)) * 100);
 }
 
+// The labels live objects hold, with their counts: generated labels must not
+// repeat one of them. Objects are built on loader threads too.
+std::mutex label_mutex;
+std::map<std::string, int>& live_labels()
+{
+	static std::map<std::string, int>* const m = new std::map<std::string, int>;
+	return *m;
+}
+
+void hold_label(const std::string& label)
+{
+	if (!label.empty()) {
+		const std::lock_guard<std::mutex> lock(label_mutex);
+		++live_labels()[label];
+	}
+}
+
+void release_label(const std::string& label)
+{
+	if (label.empty()) {
+		return;
+	}
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	const auto it = live_labels().find(label);
+	if (it != live_labels().end() && --it->second <= 0) {
+		live_labels().erase(it);
+	}
+}
+
 } // namespace
+
+int entity::label_holders(const std::string& label)
+{
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	const auto it = live_labels().find(label);
+	return it == live_labels().end() ? 0 : it->second;
+}
+
+void entity::set_label(const std::string& label)
+{
+	if (label == label_) {
+		return;
+	}
+	hold_label(label);
+	release_label(label_);
+	label_ = label;
+}
 
 entity::entity(int x, int y, bool face_right)
     : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100),
@@ -85,16 +133,29 @@ entity::entity(const entity& o)
 	for (int i = 0; i < NUM_CONTROLS; ++i) {
 		controls_[i] = o.controls_[i];
 	}
+	hold_label(label_);
 }
 
 // Members go in reverse order of declaration: the attached objects first, then
 // the commands, the current generator and last the label.
-entity::~entity() {}
+entity::~entity()
+{
+	release_label(label_);
+}
 
 void entity::generate_label()
 {
+	release_label(label_);
+	label_.clear();
 	char buf[32];
-	std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(std::rand()));
+	for (;;) {
+		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(std::rand()));
+		const std::lock_guard<std::mutex> lock(label_mutex);
+		if (live_labels().count(buf) == 0) {
+			++live_labels()[buf];
+			break;
+		}
+	}
 	label_ = buf;
 }
 

@@ -70,8 +70,11 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// object classes.
 	static entity_ptr build(zml::const_node_ptr node);
 
-	// "_" and one rand() value in lower-case hexadecimal.
+	// "_" and one rand() value in lower-case hexadecimal, drawn again while a
+	// live object holds that label.
 	void generate_label();
+	// How many live objects hold the label.
+	static int label_holders(const std::string& label);
 
 	// Commands waiting for a level cycle, kept sorted by cycle (then value).
 	void add_scheduled_command(int cycle, const variant& cmd);
@@ -96,7 +99,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void set_centi_pos(int x, int y);
 
 	const std::string& label() const { return label_; }
-	void set_label(const std::string& label) { label_ = label; }
+	void set_label(const std::string& label);
 	int group() const { return group_; }
 	void set_group(int group) { group_ = group; }
 	int get_id() const { return id_; }

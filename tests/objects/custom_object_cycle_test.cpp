@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formula/map_formula_callable.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/custom_object_commands.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/level_interface.hpp"
@@ -22,15 +23,29 @@ std::vector<std::string>& log_lines()
 	return v;
 }
 
-// Appends its label and, with a key, the event argument's value of it.
+// Appends its label and, with a key, the event argument's value of it (a
+// dotted key reads on: "collide_with.label").
 class record_command : public custom_object_command_callable
 {
   public:
 	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
 	void execute(level&, custom_object& ob) const override
 	{
-		log_lines().push_back(key_.empty() ? label_
-		                                   : label_ + " " + ob.get_value("arg").get_member(key_).to_debug_string());
+		if (key_.empty()) {
+			log_lines().push_back(label_);
+			return;
+		}
+		variant v = ob.get_value("arg");
+		std::string::size_type start = 0;
+		for (;;) {
+			const std::string::size_type dot = key_.find('.', start);
+			v = v.get_member(key_.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+			if (dot == std::string::npos) {
+				break;
+			}
+			start = dot + 1;
+		}
+		log_lines().push_back(label_ + " " + v.to_debug_string());
 	}
 
   private:
@@ -46,7 +61,7 @@ std::string handlers()
 	for (const char* e : recorded_events) {
 		text += std::string("on_") + e + "=\"rec_" + e + "\"\n";
 	}
-	return text + "on_collide_feet=\"rec_collide_feet\"\n";
+	return text + "on_collide_feet=\"rec_collide_feet\"\non_change_solid_dimensions_fail=\"rec_dims\"\n";
 }
 
 class custom_object_cycle : public objects_test::object_type_fixture
@@ -78,6 +93,7 @@ class custom_object_cycle : public objects_test::object_type_fixture
 			o->set_value(std::string("rec_") + e, variant(new record_command(e)));
 		}
 		o->set_value("rec_collide_feet", variant(new record_command("collide_feet", "collide_with")));
+		o->set_value("rec_dims", variant(new record_command("dims", "collide_with.label")));
 		return o;
 	}
 
@@ -316,6 +332,47 @@ TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
 	rider->process(lvl_);
 	EXPECT_EQ(rider->standing_on(), entity_ptr());
 	EXPECT_EQ(rider->velocity_x(), 300);
+}
+
+TEST_F(custom_object_cycle, a_solidity_change_that_collides_is_undone)
+{
+	const object_ptr a = make("brick", 0, 0);
+	const object_ptr b = make("brick", 8, 0);
+	b->set_label("other");
+	lvl_.add_character(a);
+	lvl_.add_character(b);
+	std::vector<variant> none;
+	a->set_value("solid_dimensions_in", variant(&none));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_TRUE(log_lines().empty());
+	std::vector<variant> dims = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&dims));
+	EXPECT_EQ(a->solid_dimensions(), 0u);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"dims 'other'"});
+
+	// Out of the level the change stands.
+	lvl_.remove_character(a);
+	log_lines().clear();
+	std::vector<variant> again = {variant("player")};
+	a->set_value("solid_dimensions_in", variant(&again));
+	EXPECT_EQ(a->solid_dimensions(), solid_dimension_bit(get_solid_dimension_id("player")));
+	EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
+{
+	object("beetle", "hitpoints=8\n[vars]\nshell=2\n[/vars]\n[animation]\nid=\"crawl\"\nrect=\"0,0,3,3\"\n[/animation]\n", false);
+	const object_ptr o = make("plain", 12, 0);
+	o->set_value("food", variant(4));
+	o->set_value("hitpoints", variant(2));
+	o->set_value("type", variant("beetle"));
+	EXPECT_EQ(o->type_id(), "beetle");
+	EXPECT_EQ(o->get_value("food").as_int(), 4);
+	EXPECT_EQ(o->get_value("shell").as_int(), 2);
+	EXPECT_EQ(o->frame_name(), "crawl");
+	EXPECT_EQ(o->hitpoints(), 2);
+	EXPECT_EQ(o->x(), 12);
+	EXPECT_EQ(o->base_type()->id(), "plain");
 }
 
 } // namespace

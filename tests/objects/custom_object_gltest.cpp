@@ -253,3 +253,29 @@ TEST_F(custom_object_gl, objects_attached_to_each_other_draw_once)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(custom_object_gl, text_round_trips_through_the_writer)
+{
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=nothing\n[text]\ntext=\"AA\"\nfont=\"" + font_id() +
+	                                                    "\"\nsize=\"3\"\ncentered=yes\n[/text]\n[/character]\n")));
+	ASSERT_TRUE(o->text());
+	EXPECT_TRUE(o->text()->centered);
+	const zml::node_ptr written = o->write_to_zml();
+	const zml::const_node_ptr text = written->get_child("text");
+	ASSERT_TRUE(text);
+	EXPECT_EQ(text->attr("text").str(), "AA");
+	EXPECT_EQ(text->attr("font").str(), font_id());
+	EXPECT_EQ(text->attr("size").str(), "3");
+	EXPECT_EQ(text->attr("centered").str(), "yes");
+	const object_ptr again(new custom_object(written));
+	ASSERT_TRUE(again->text());
+	EXPECT_TRUE(again->text()->centered);
+	EXPECT_EQ(again->text()->size, 3);
+	// Measured at size 2 whatever the size drawn.
+	EXPECT_EQ(again->text()->dimensions.w(), o->text()->dimensions.w());
+}
+
+} // namespace

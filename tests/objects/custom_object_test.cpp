@@ -529,3 +529,47 @@ TEST(custom_object_benchmarks, an_event_argument_needs_a_colon)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(custom_object_test, a_generated_label_is_not_one_a_live_object_holds)
+{
+	std::srand(77);
+	object_ptr first(new custom_object("box", 0, 0, true));
+	const std::string label = first->label();
+	EXPECT_EQ(entity::label_holders(label), 1);
+	std::srand(77);
+	const object_ptr second(new custom_object("box", 0, 0, true));
+	EXPECT_NE(second->label(), label);
+	const entity_ptr copy = first->backup();
+	EXPECT_EQ(entity::label_holders(label), 2);
+	first.reset();
+	EXPECT_EQ(entity::label_holders(label), 1);
+	copy->set_label("renamed");
+	EXPECT_EQ(entity::label_holders(label), 0);
+	std::srand(77);
+	const object_ptr third(new custom_object("box", 0, 0, true));
+	EXPECT_EQ(third->label(), label);
+}
+
+TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
+{
+	// Three "walk" animations with different feet; the type keeps the feet in place.
+	object("legs", "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nfeet_x=\"4\"\nfeet_y=\"7\"\n[/animation]\n"
+	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,7\"\nfeet_x=\"1\"\nfeet_y=\"2\"\n[/animation]\n"
+	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,9\"\nfeet_x=\"6\"\nfeet_y=\"9\"\n[/animation]\n"
+	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,5\"\nfeet_x=\"3\"\nfeet_y=\"5\"\n[/animation]\n",
+	       false);
+	const object_ptr o(new custom_object("legs", 50, 50, true));
+	const int fx = o->feet_x(), fy = o->feet_y();
+	for (int i = 0; i < 40; ++i) {
+		o->set_frame(i % 2 ? "walk" : "normal");
+		EXPECT_EQ(o->feet_x(), fx) << i;
+		EXPECT_EQ(o->feet_y(), fy) << i;
+		EXPECT_EQ(o->time_in_frame(), 0);
+	}
+	EXPECT_EQ(o->animation_change_count(), 40);
+}
+
+} // namespace
