@@ -1,0 +1,53 @@
+// The rows whose effects need parts of the game that are not in place yet (the full level with its
+// groups, water and effects, the main loop's saving, speech dialogs, the statistics and user-function
+// evaluation): each is callable with its argument count checked, and gives null until it is built.
+#include "objects/object_functions_internal.hpp"
+
+#define OBJECT_FUNCTION_NOT_YET_BUILT(fn)                                                                    \
+	variant fn##_function::execute(const game_logic::formula_callable&) const                                \
+	{                                                                                                        \
+		return variant();                                                                                    \
+	}
+
+OBJECT_FUNCTION_NOT_YET_BUILT(time)
+OBJECT_FUNCTION_NOT_YET_BUILT(report_)
+OBJECT_FUNCTION_NOT_YET_BUILT(checkpoint_game)
+OBJECT_FUNCTION_NOT_YET_BUILT(save_game)
+OBJECT_FUNCTION_NOT_YET_BUILT(load_game)
+OBJECT_FUNCTION_NOT_YET_BUILT(can_load_game)
+OBJECT_FUNCTION_NOT_YET_BUILT(radial_current)
+OBJECT_FUNCTION_NOT_YET_BUILT(distortion)
+OBJECT_FUNCTION_NOT_YET_BUILT(spawn)
+OBJECT_FUNCTION_NOT_YET_BUILT(spawn_player)
+OBJECT_FUNCTION_NOT_YET_BUILT(object)
+OBJECT_FUNCTION_NOT_YET_BUILT(solid)
+OBJECT_FUNCTION_NOT_YET_BUILT(standable)
+OBJECT_FUNCTION_NOT_YET_BUILT(group_size)
+OBJECT_FUNCTION_NOT_YET_BUILT(set_group)
+OBJECT_FUNCTION_NOT_YET_BUILT(transient_speech_dialog)
+OBJECT_FUNCTION_NOT_YET_BUILT(begin_skip_dialog_sequence)
+OBJECT_FUNCTION_NOT_YET_BUILT(end_skip_dialog_sequence)
+OBJECT_FUNCTION_NOT_YET_BUILT(speech_dialog)
+OBJECT_FUNCTION_NOT_YET_BUILT(paused_speech_dialog)
+OBJECT_FUNCTION_NOT_YET_BUILT(end_game)
+OBJECT_FUNCTION_NOT_YET_BUILT(achievement)
+OBJECT_FUNCTION_NOT_YET_BUILT(debug_console)
+OBJECT_FUNCTION_NOT_YET_BUILT(get_object)
+OBJECT_FUNCTION_NOT_YET_BUILT(add_object)
+OBJECT_FUNCTION_NOT_YET_BUILT(remove_object)
+OBJECT_FUNCTION_NOT_YET_BUILT(teleport)
+OBJECT_FUNCTION_NOT_YET_BUILT(add_water)
+OBJECT_FUNCTION_NOT_YET_BUILT(remove_water)
+OBJECT_FUNCTION_NOT_YET_BUILT(add_wave)
+OBJECT_FUNCTION_NOT_YET_BUILT(rect_current)
+OBJECT_FUNCTION_NOT_YET_BUILT(begin_script)
+OBJECT_FUNCTION_NOT_YET_BUILT(end_script)
+OBJECT_FUNCTION_NOT_YET_BUILT(circle_light)
+OBJECT_FUNCTION_NOT_YET_BUILT(add_particles)
+OBJECT_FUNCTION_NOT_YET_BUILT(collides)
+OBJECT_FUNCTION_NOT_YET_BUILT(collides_with_level)
+OBJECT_FUNCTION_NOT_YET_BUILT(add_level_module)
+OBJECT_FUNCTION_NOT_YET_BUILT(remove_level_module)
+OBJECT_FUNCTION_NOT_YET_BUILT(cosmic_shift)
+OBJECT_FUNCTION_NOT_YET_BUILT(eval)
+OBJECT_FUNCTION_NOT_YET_BUILT(get_document)
