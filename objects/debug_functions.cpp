@@ -1,4 +1,5 @@
 // Debugging aids for object scripts: messages on screen in debug mode, with nothing evaluated outside it.
+#include "formula/formula.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "objects/object_functions_internal.hpp"
@@ -6,20 +7,10 @@
 using game_logic::formula_callable;
 using object_functions::eval;
 
-namespace
+void debug_command::execute(level&, entity&) const
 {
-
-class debug_command : public entity_command_callable
-{
-  public:
-	explicit debug_command(const std::string& text) : text_(text) {}
-	void execute(level&, entity&) const override { add_debug_message(text_); }
-
-  private:
-	std::string text_;
-};
-
-} // namespace
+	add_debug_message(text_);
+}
 
 variant debug_function::execute(const formula_callable& variables) const
 {
@@ -36,8 +27,11 @@ variant debug_function::execute(const formula_callable& variables) const
 	return variant(new debug_command(text));
 }
 
+// It reports at once, so a call with constant arguments is never folded into
+// a value while the formula compiles (the message would show only then).
 variant debug_fn_function::execute(const formula_callable& variables) const
 {
+	game_logic::check_non_static();
 	const variant value = eval(args()[1], variables);
 	if (preferences::debug()) {
 		add_debug_message(eval(args()[0], variables).to_debug_string());

@@ -63,6 +63,18 @@ class slot_command : public entity_command_callable
 	variant value_;
 };
 
+// The message of "debug", shown on screen when an object executes it.
+class debug_command : public entity_command_callable
+{
+  public:
+	explicit debug_command(const std::string& text) : text_(text) {}
+	void execute(level& lvl, entity& ob) const override;
+	const std::string& text() const { return text_; }
+
+  private:
+	std::string text_;
+};
+
 // "set" and "add": with two arguments whose first names a property of the
 // definition the formula is compiled against, the slot is fixed when the
 // formula is compiled and the command is reused while no one else holds it.

@@ -92,7 +92,12 @@ property_function::property_function(const char* name, bool add, const args_list
 	if (args.size() != 2) {
 		return;
 	}
-	const variant literal = args[0]->literal_string();
+	// A literal string has been folded into a constant by now; what the
+	// parser folds into a string constant is as fixed as a literal.
+	variant literal = args[0]->literal_string();
+	if (!literal.is_string()) {
+		args[0]->get_constant(literal);
+	}
 	if (literal.is_string()) {
 		key_ = literal.as_string();
 	} else {

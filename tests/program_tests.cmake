@@ -58,6 +58,16 @@ function(quillby_utility_test name expect)
   set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
 quillby_utility_test(generate_scaling_code "PixelUnion pu;")
+# The object functions' help: every text sorted, its call form in braces, and nothing else.
+if(TARGET quillby_selftests)
+  add_test(NAME utility_document_object_functions
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
+            -DARGS=--utility=document_object_functions
+            -DSTDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(utility_document_object_functions PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
 # quillby_program_test(<name> <check variables for tests/run_program.cmake>...)
