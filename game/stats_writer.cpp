@@ -22,16 +22,19 @@ const Uint32 wait_timeout_ms = 600000;
 
 // Made on first use by whichever thread comes first (function-local statics
 // are initialised once, thread-safely).
+// Never destroyed: the flush thread may still be waiting on them when a fatal
+// data error ends the program with exit(), and destroying a condition that a
+// thread waits on blocks for ever.
 threading::mutex& stats_mutex()
 {
-	static threading::mutex m;
-	return m;
+	static threading::mutex* const m = new threading::mutex;
+	return *m;
 }
 
 threading::condition& stats_condition()
 {
-	static threading::condition c;
-	return c;
+	static threading::condition* const c = new threading::condition;
+	return *c;
 }
 
 // Guarded by stats_mutex.

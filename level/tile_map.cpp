@@ -1,18 +1,332 @@
-// Start-up hand-over of the tile definitions document.
+// One tile layer: its grid of codes read from and written to markup, cell access, editing and variations.
 #include "level/tile_map.hpp"
+#include "level/tile_map_internal.hpp"
+#include "level/tile_tables_internal.hpp"
 
-#include <boost/shared_ptr.hpp>
+#include "core/string_utils.hpp"
+#include "zml/zml_node.hpp"
 
-namespace {
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 
-zml::const_node_ptr& tiles_document()
+namespace
 {
-	static zml::const_node_ptr doc;
-	return doc;
+
+std::string trim_isspace(const std::string& s)
+{
+	std::string::size_type b = 0;
+	std::string::size_type e = s.size();
+	while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
+		++b;
+	}
+	while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
+		--e;
+	}
+	return s.substr(b, e - b);
+}
+
+tile_map::unique_tile make_unique_tile(const std::string& code)
+{
+	tile_map::unique_tile t;
+	std::memset(t.code, 0, sizeof(t.code));
+	std::memcpy(t.code, code.data(), std::min<std::size_t>(code.size(), 4));
+	return t;
+}
+
+void read_int_attr(const zml::node& n, const char* key, int& member)
+{
+	const std::string& s = n[key].str();
+	if (!s.empty()) {
+		member = std::atoi(s.c_str());
+	}
+}
+
+// Rows at line feeds (empty ones kept), numbers at commas, each read as atoi reads.
+std::vector<std::vector<int>> read_rows_of_ints(const std::string& text)
+{
+	std::vector<std::vector<int>> rows;
+	if (text.empty()) {
+		return rows;
+	}
+	for (const std::string& line : split(text, '\n', 0)) {
+		std::vector<int> row;
+		if (!line.empty()) {
+			for (const std::string& piece : split(line, ',', 0)) {
+				row.push_back(std::atoi(piece.c_str()));
+			}
+		}
+		rows.push_back(row);
+	}
+	return rows;
 }
 
 } // namespace
 
-void tile_map::init(const zml::const_node_ptr& doc) { tiles_document() = doc; }
+std::string tile_map::unique_tile::text() const
+{
+	return std::string(code, strnlen(code, 4));
+}
 
-zml::const_node_ptr tile_map::definitions() { return tiles_document(); }
+tile_map::tile_map()
+    : x_(0), y_(0), x_speed_(100), y_speed_(100), zorder_(0), unique_tiles_(1, make_unique_tile("")),
+      pattern_generation_(-1)
+{
+	unique_tiles_[0].matched_handles.push_back(get_regex_from_pool(""));
+	// The layer holds one reference on itself, so that formula values naming it
+	// (a filter's "tiles") never destroy it; only its owner does.
+	add_ref();
+}
+
+tile_map::tile_map(const tile_map& o)
+    : game_logic::formula_callable(o), x_(o.x_), y_(o.y_), x_speed_(o.x_speed_), y_speed_(o.y_speed_),
+      zorder_(o.zorder_), map_(o.map_), unique_tiles_(o.unique_tiles_),
+      relevant_multi_patterns_(o.relevant_multi_patterns_), relevant_patterns_(o.relevant_patterns_),
+      pattern_generation_(o.pattern_generation_), variations_(o.variations_)
+{
+	add_ref();
+}
+
+tile_map::tile_map(const zml::const_node_ptr& node) : tile_map()
+{
+	tile_tables::lock l;
+	const zml::node& n = *node;
+	read_int_attr(n, "x", x_);
+	read_int_attr(n, "y", y_);
+	read_int_attr(n, "x_speed", x_speed_);
+	read_int_attr(n, "y_speed", y_speed_);
+	read_int_attr(n, "zorder", zorder_);
+
+	for (const std::string& code : split(n["unique_tiles"].str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		const auto& index = tile_map_internal::get().index;
+		const auto it = index.find(code);
+		if (it == index.end()) {
+			continue;
+		}
+		// A copy: loading a file does not change the index, but stay independent of it.
+		const std::vector<std::string> files = it->second;
+		for (const std::string& file : files) {
+			load(file);
+		}
+	}
+
+	for (const std::string& line : split(n["tiles"].str(), '\n', 0)) {
+		map_.push_back(std::vector<int>());
+		if (line.empty()) {
+			continue;
+		}
+		for (const std::string& cell : split(line, ',', 0)) {
+			const std::string code = trim_isspace(cell);
+			if (code.size() > 4) {
+				std::cerr << "TILE PATTERN IS TOO LONG: " << code << "\n";
+				throw tile_data_error("TILE PATTERN IS TOO LONG: " + code);
+			}
+			int index = -1;
+			for (std::size_t i = 0; i < unique_tiles_.size(); ++i) {
+				if (unique_tiles_[i].text() == code) {
+					index = int(i);
+					break;
+				}
+			}
+			if (index == -1) {
+				index = int(unique_tiles_.size());
+				unique_tiles_.push_back(make_unique_tile(code));
+			}
+			map_.back().push_back(index);
+		}
+	}
+	// The writer writes the chosen variations; reading them back keeps them
+	// across saving and loading a level.
+	variations_ = read_rows_of_ints(n["variations"].str());
+	rebuild_pattern_index();
+}
+
+zml::node_ptr tile_map::write() const
+{
+	zml::node_ptr res(new zml::node("tile_map"));
+	res->set_attr("x", zml::value(std::to_string(x_)));
+	res->set_attr("y", zml::value(std::to_string(y_)));
+	res->set_attr("x_speed", zml::value(std::to_string(x_speed_)));
+	res->set_attr("y_speed", zml::value(std::to_string(y_speed_)));
+	res->set_attr("zorder", zml::value(std::to_string(zorder_)));
+
+	std::string tiles;
+	std::vector<std::string> written;
+	for (const std::vector<int>& row : map_) {
+		tiles += "\n";
+		std::size_t len = row.size();
+		while (len > 2 && row[len - 1] == 0) {
+			--len;
+		}
+		std::string line;
+		for (std::size_t i = 0; i < len; ++i) {
+			if (i > 0) {
+				line += ",";
+			}
+			const std::string code = unique_tiles_[std::size_t(row[i])].text();
+			line += code;
+			written.push_back(code);
+		}
+		// A row that writes no character (no cells, or one empty cell) would be
+		// an empty line, which the markup trims away when it is first or last:
+		// a lone comma keeps the row.
+		tiles += line.empty() ? "," : line;
+	}
+	std::sort(written.begin(), written.end());
+	written.erase(std::unique(written.begin(), written.end()), written.end());
+
+	std::string variations;
+	for (const std::vector<int>& row : variations_) {
+		variations += "\n";
+		if (row.empty()) {
+			variations += ",";
+			continue;
+		}
+		for (std::size_t i = 0; i < row.size(); ++i) {
+			if (i > 0) {
+				variations += ",";
+			}
+			variations += std::to_string(row[i]);
+		}
+	}
+	res->set_attr("unique_tiles", zml::value(join(written, ',')));
+	res->set_attr("tiles", zml::value(tiles));
+	res->set_attr("variations", zml::value(variations));
+	return res;
+}
+
+const tile_map::unique_tile& tile_map::unique_at(int col, int row) const
+{
+	if (row < 0 || col < 0 || std::size_t(row) >= map_.size() ||
+	    std::size_t(col) >= map_[std::size_t(row)].size()) {
+		return unique_tiles_[0];
+	}
+	return unique_tiles_[std::size_t(map_[std::size_t(row)][std::size_t(col)])];
+}
+
+std::string tile_map::get_tile(int row, int col) const
+{
+	return unique_at(col, row).text();
+}
+
+const tile_map::unique_tile& tile_map::get_unique_tile(int row, int col) const
+{
+	return unique_at(col, row);
+}
+
+int tile_map::get_variation(int col, int row) const
+{
+	if (row < 0 || col < 0 || std::size_t(row) >= variations_.size() ||
+	    std::size_t(col) >= variations_[std::size_t(row)].size()) {
+		return 0;
+	}
+	return variations_[std::size_t(row)][std::size_t(col)];
+}
+
+std::string tile_map::get_tile_from_pixel_pos(int x, int y) const
+{
+	const int col = (x - x_) / 32;
+	const int row = (y - y_) / 32;
+	if (col < 0 || row < 0) {
+		return std::string();
+	}
+	return get_tile(row, col);
+}
+
+int tile_map::get_unique_tile_index(const std::string& code)
+{
+	tile_tables::lock l;
+	return get_unique_tile_index_locked(code);
+}
+
+int tile_map::get_unique_tile_index_locked(const std::string& code)
+{
+	for (std::size_t i = 0; i < unique_tiles_.size(); ++i) {
+		if (unique_tiles_[i].text() == code) {
+			return int(i);
+		}
+	}
+	unique_tiles_.push_back(make_unique_tile(code));
+	rebuild_pattern_index();
+	return int(unique_tiles_.size()) - 1;
+}
+
+bool tile_map::set_tile(int x, int y, const std::string& text)
+{
+	tile_tables::lock l;
+	if (text.empty() && (x < x_ || y < y_)) {
+		return false;
+	}
+	if (x < x_) {
+		const int n = (x_ - x) / 32;
+		const int empty = get_unique_tile_index_locked("");
+		for (std::vector<int>& row : map_) {
+			row.insert(row.begin(), std::size_t(n), empty);
+		}
+		x_ = x;
+	}
+	while (y < y_) {
+		map_.insert(map_.begin(), std::vector<int>());
+		y_ -= 32;
+	}
+	const std::size_t col = std::size_t((x - x_) / 32);
+	const std::size_t row = std::size_t((y - y_) / 32);
+	if (row >= map_.size()) {
+		map_.resize(row + 1);
+	}
+	const int index = get_unique_tile_index_locked(text.substr(0, 3));
+	std::vector<int>& cells = map_[row];
+	if (col < cells.size() && cells[col] == index) {
+		return false;
+	}
+	if (col >= cells.size()) {
+		cells.resize(col + 1, get_unique_tile_index_locked(""));
+	}
+	cells[col] = index;
+	if (row < variations_.size() && col < variations_[row].size()) {
+		variations_[row][col] = 0;
+	}
+	return true;
+}
+
+int tile_map::get_variations(int x, int y)
+{
+	tile_tables::lock l;
+	candidate_cache cache;
+	const match m = get_matching_pattern(x - x_ / 32, y - y_ / 32, cache);
+	return m.pattern ? int(m.pattern->variations.size()) : 0;
+}
+
+void tile_map::flip_variation(int x, int y, int delta)
+{
+	tile_tables::lock l;
+	const int n = get_variations(x, y);
+	if (n <= 1) {
+		return;
+	}
+	const int col = x - x_ / 32;
+	const int row = y - y_ / 32;
+	// Left of or above the grid there is no cell to hold a variation.
+	if (col < 0 || row < 0) {
+		return;
+	}
+	if (std::size_t(row) >= variations_.size()) {
+		variations_.resize(std::size_t(row) + 1);
+	}
+	std::vector<int>& cells = variations_[std::size_t(row)];
+	if (std::size_t(col) >= cells.size()) {
+		cells.resize(std::size_t(col) + 1, 0);
+	}
+	int v = cells[std::size_t(col)] + delta;
+	while (v < 0) {
+		v += n;
+	}
+	cells[std::size_t(col)] = v % n;
+}
+
+variant tile_map::get_value(const std::string& /*key*/) const
+{
+	return variant();
+}

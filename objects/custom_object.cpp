@@ -21,6 +21,7 @@
 #include "objects/frame.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
+#include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
@@ -499,7 +500,7 @@ void custom_object::set_frame(const std::string& name)
 	frame_->play_sound(this);
 
 	level* lvl = level::current_ptr();
-	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(entity_ptr(this))) {
+	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(this)) {
 		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
 		arg->add("previous_animation", variant(old_name));
 		DATA_ASSERT_LOG(animation_failure_depth <= 4,
@@ -892,9 +893,14 @@ bool custom_object::is_active(const rect& screen_area) const
 void custom_object::board_vehicle(level& lvl, const entity_ptr& player)
 {
 	player->boarded_vehicle();
-	// A player boarding becomes the player class's copy of the vehicle; that
-	// class comes with the player objects. Any other rider leaves the level.
-	if (player->is_human()) {
+	// A player boarding becomes a player copy of the vehicle, which plays on
+	// with the boarding player's record. Any other rider leaves the level.
+	if (player_info* rider = player->is_human()) {
+		const boost::intrusive_ptr<playable_custom_object> vehicle(new playable_custom_object(*this));
+		vehicle->set_driver(player);
+		lvl.add_player(vehicle);
+		vehicle->is_human()->swap_objects_destroyed(*rider);
+		lvl.remove_character(entity_ptr(this));
 		return;
 	}
 	driver_ = player;
@@ -998,10 +1004,12 @@ int custom_object::parent_depth(int n) const
 	return n;
 }
 
-// Every plain object in a saved level is one of these; player objects come
-// with the player class.
+// Any text at all in "is_human" ("no" included) makes a player object.
 entity_ptr entity::build(zml::const_node_ptr node)
 {
 	ASSERT_LOG(node, "a character node is required");
+	if (node->has_attr("is_human")) {
+		return entity_ptr(new playable_custom_object(node));
+	}
 	return entity_ptr(new custom_object(node));
 }

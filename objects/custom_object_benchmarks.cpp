@@ -16,11 +16,14 @@ namespace
 // Objects load textures; a benchmark run without the program's start-up has
 // no texture manager, so one is made for the rest of the run (the fixtures
 // below keep their objects, and so their textures, until the program ends).
+// Kept in a plain global for the rest of the run, never destroyed: the cached
+// types hold textures until the program ends.
+graphics::texture::manager* benchmark_textures = nullptr;
+
 void ensure_graphics()
 {
 	if (!graphics::texture::manager::active()) {
-		static graphics::texture::manager* const manager = new graphics::texture::manager;
-		(void)manager;
+		benchmark_textures = new graphics::texture::manager;
 	}
 }
 

@@ -93,7 +93,7 @@ void custom_object::process(level& lvl)
 		return;
 	}
 	// Handlers may drop the level's hold on this object while it runs.
-	const entity_ptr self_hold(this);
+	const game_logic::const_formula_callable_ptr self_hold = game_logic::hold_if_counted(*this);
 
 	if (parent_) {
 		follow_parent();

@@ -484,7 +484,7 @@ void custom_object::set_position_checked(int x, int y, bool restore_x, bool rest
 	y_ = y;
 	recalculate_rects();
 	level& lvl = level::current();
-	if (entity_collides(lvl, *this, MOVE_NONE) && lvl.has_character(entity_ptr(this))) {
+	if (entity_collides(lvl, *this, MOVE_NONE) && lvl.has_character(this)) {
 		if (restore_x) {
 			x_ = old_x;
 			recalculate_rects();
@@ -519,7 +519,7 @@ void custom_object::set_dimensions(const variant& value, bool solid, bool invert
 	const std::uint32_t old_solid = solid_dimensions_, old_weak = weak_solid_dimensions_;
 	set_solid_dimensions(named, weak);
 	level* lvl = level::current_ptr();
-	if (!lvl || !lvl->has_character(entity_ptr(this))) {
+	if (!lvl || !lvl->has_character(this)) {
 		return;
 	}
 	collision_info info;

@@ -258,17 +258,24 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 
 	game_logic::register_formula_callable_definition(object_type_definition_name, &callable_definition_);
 
-	if (effective_base != nullptr) {
-		function_symbols_ = effective_base->function_symbols_;
-	} else if (node->has_attr("functions")) {
-		function_symbols_.reset(new game_logic::function_symbol_table);
-		function_symbols_->set_backup(get_custom_object_functions_symbol_table());
-		// Kept only for the functions its definitions add to the table.
-		const game_logic::formula definitions(node->attr("functions"), function_symbols_.get());
-	}
+	try {
+		if (effective_base != nullptr) {
+			function_symbols_ = effective_base->function_symbols_;
+		} else if (node->has_attr("functions")) {
+			function_symbols_.reset(new game_logic::function_symbol_table);
+			function_symbols_->set_backup(get_custom_object_functions_symbol_table());
+			// Kept only for the functions its definitions add to the table.
+			const game_logic::formula definitions(node->attr("functions"), function_symbols_.get());
+		}
 
-	init_event_handlers(node, event_handlers_, function_symbols(),
-	                    effective_base != nullptr ? &effective_base->event_handlers_ : nullptr);
+		init_event_handlers(node, event_handlers_, function_symbols(),
+		                    effective_base != nullptr ? &effective_base->event_handlers_ : nullptr);
+	} catch (...) {
+		// No destructor runs for a type that was never made: the
+		// registration must not outlive the definition it borrows.
+		game_logic::unregister_formula_callable_definition(object_type_definition_name, &callable_definition_);
+		throw;
+	}
 }
 
 custom_object_type::~custom_object_type()
@@ -390,7 +397,11 @@ const_custom_object_type_ptr custom_object_type::get_variation(const std::vector
 	// The base's own constants, so that unchanged constants let the varied
 	// type share the base's functions and handlers.
 	const game_logic::constants_loader scope_consts(node_->get_child("consts"));
-	entry.reset(new custom_object_type(copy, this));
+	const custom_object_type_ptr varied(new custom_object_type(copy, this));
+	// A sub-type's node holds only its bare id: the varied type keeps the
+	// base's, so that objects saved with it find their type again.
+	varied->id_ = id_;
+	entry = varied;
 	return entry;
 }
 

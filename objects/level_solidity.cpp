@@ -1,6 +1,11 @@
-// Filling a level's solid and standable grids and answering pixel, rectangle and object-outline queries.
+// Filling a level's solid and standable grids (from rectangles, tiles and sub-levels) and answering pixel,
+// rectangle, object-outline and connected-region queries.
 #include "objects/level_interface.hpp"
 
+#include <algorithm>
+#include <set>
+
+#include "level/level_object.hpp"
 #include "objects/frame.hpp"
 
 namespace
@@ -186,4 +191,77 @@ bool level::solid_for_object(const entity& e, const std::vector<point>& points, 
 		}
 	}
 	return false;
+}
+
+void level::add_tile_solid(const level_tile& t)
+{
+	// Foreground layers give no solidity.
+	if (t.zorder > 999 || !t.object) {
+		return;
+	}
+	const level_object& obj = *t.object;
+	widest_tile_ = std::max(widest_tile_, obj.width());
+	highest_tile_ = std::max(highest_tile_, obj.height());
+	if (obj.all_solid()) {
+		add_solid_rect(t.x, t.y, t.x + obj.width(), t.y + obj.height(), obj.friction(), obj.traction(),
+		               obj.damage());
+		return;
+	}
+	if (obj.solid().empty()) {
+		return;
+	}
+	level_solid_map& grid = obj.is_passthrough() ? standable_ : solid_;
+	for (int y = 0; y < obj.height(); ++y) {
+		for (int x = 0; x < obj.width(); ++x) {
+			// The mask is read mirrored for a tile that does not face right.
+			const int column = t.face_right ? x : obj.width() - 1 - x;
+			if (obj.is_solid(column, y)) {
+				set_solid(grid, t.x + x, t.y + y, obj.friction(), obj.traction(), obj.damage(), true);
+			}
+		}
+	}
+}
+
+std::vector<point> level::get_solid_contiguous_region(int x, int y) const
+{
+	const auto has_solid = [this](const point& p) {
+		const tile_solid_info* cell = solid_.find(p);
+		return cell && (cell->all_solid || cell->bitmap.any());
+	};
+	const point start = cell_of(x, y);
+	if (!has_solid(start)) {
+		return std::vector<point>();
+	}
+	std::set<point> region;
+	region.insert(start);
+	std::size_t size = 0;
+	while (region.size() != size) {
+		size = region.size();
+		std::vector<point> neighbours;
+		for (const point& p : region) {
+			neighbours.push_back(point(p.x - 1, p.y));
+			neighbours.push_back(point(p.x + 1, p.y));
+			neighbours.push_back(point(p.x, p.y - 1));
+			neighbours.push_back(point(p.x, p.y + 1));
+		}
+		for (const point& p : neighbours) {
+			if (!region.count(p) && has_solid(p)) {
+				region.insert(p);
+			}
+		}
+	}
+	return std::vector<point>(region.begin(), region.end());
+}
+
+void level::build_solid_from_sub_levels()
+{
+	solid_.clear();
+	standable_.clear();
+	for (const auto& entry : sub_levels_) {
+		const sub_level_data& sub = entry.second;
+		if (sub.active && sub.lvl) {
+			solid_.merge(sub.lvl->solid_, sub.xoffset / cell_size, sub.yoffset / cell_size);
+			standable_.merge(sub.lvl->standable_, sub.xoffset / cell_size, sub.yoffset / cell_size);
+		}
+	}
 }

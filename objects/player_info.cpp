@@ -9,6 +9,7 @@
 #include "game/controls.hpp"
 #include "objects/entity.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -30,7 +31,14 @@ player_info::player_info(entity& owner, zml::const_node_ptr node) : entity_(&own
 		std::vector<int> ids;
 		for (const std::string& piece :
 		     split(child.attr("objects").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
-			ids.push_back(boost::lexical_cast<int>(piece));
+			try {
+				ids.push_back(boost::lexical_cast<int>(piece));
+			} catch (const boost::bad_lexical_cast&) {
+				// A damaged save is reported like any markup that cannot be
+				// loaded, naming where it lies.
+				throw zml::parse_error("BAD OBJECT ID IN objects_destroyed OF LEVEL '" + child.attr("level").str() +
+				                       "': '" + child.attr("objects").str() + "'");
+			}
 		}
 		objects_destroyed_[child.attr("level").str()].swap(ids);
 	}

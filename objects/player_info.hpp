@@ -16,7 +16,7 @@ class player_info
   public:
 	explicit player_info(entity& owner);
 	// Also reads the "objects_destroyed" children of a saved player; a
-	// non-integer object id throws boost::bad_lexical_cast.
+	// non-integer object id throws zml::parse_error naming level and text.
 	player_info(entity& owner, zml::const_node_ptr node);
 
 	entity& get_entity() { return *entity_; }

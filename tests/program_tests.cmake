@@ -123,3 +123,16 @@ quillby_program_test(game_not_built
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+# Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
+# ends the program with the loader's text).
+quillby_program_test(benchmark_object_types
+  "ARGS=${program_userdata} --no-tests --benchmarks=custom_object_type_load,custom_object_type_quillby_load"
+  "EXPECT=RUNNING BENCHMARK custom_object_type_load\\.\\.\\.\nBENCH custom_object_type_load: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration.*RUNNING BENCHMARK custom_object_type_quillby_load\\.\\.\\.\nBENCH custom_object_type_quillby_load: [0-9]+ iterations"
+  "NOT_EXPECT=ASSERTION")
+quillby_program_test(utility_object_definition
+  "ARGS=${program_userdata} --no-tests --utility=object_definition quillby_playable ant_black"
+  "EXPECT=OBJECT quillby_playable\n---\n[^@]*\n\\[hittable\\]\n[^@]*id=\"quillby_playable\"[^@]*prototype=\"walker,hittable\"[^@]*\\[/hittable\\]\n+---\nOBJECT ant_black\n---\n[^@]*on_end_walk_anim=\"\\[\\[\\], \\[\\]\\]\"[^@]*traction=\"800\"[^@]*\\[/hittable\\]\n+---\n$"
+  "NOT_EXPECT=ASSERTION")
+quillby_program_test(utility_object_definition_unknown
+  "ARGS=${program_userdata} --no-tests --utility=object_definition ant_black x" EXIT_CODE=1
+  "EXPECT=^OBJECT ant_black\n---\n.*\n---\n.*ASSERTION FAILED: Could not find file for object 'x'\n$")

@@ -1,24 +1,28 @@
 #!/usr/bin/env python3
-"""Draws the sample game's enemy and prop sheets: the black ant and the chain.
+"""Draws the sprite sheets of the sample game's objects (ant, chain, crate) as PNG files.
 
 Run from anywhere: python3 sample/tools/make_object_images.py. Uses only the
-standard library. The key colour (111, 109, 81) marks transparent pixels.
+standard library. The key colour (111, 109, 81) marks transparent pixels, as
+in the other sheets.
 """
 import os
 
 import png_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-IMAGES = os.path.join(HERE, "..", "images")
+IMAGES = os.path.join(HERE, "..", "images", "objects")
 
 KEY = (111, 109, 81, 255)
-SHELL = (24, 22, 28, 255)
-SHELL_SHINE = (88, 84, 104, 255)
-LEG = (40, 36, 44, 255)
-EYE = (230, 60, 40, 255)
-STEEL = (150, 156, 168, 255)
-STEEL_DARK = (84, 88, 100, 255)
-STEEL_SHINE = (220, 226, 236, 255)
+ANT = (24, 20, 22, 255)
+ANT_SHINE = (88, 80, 92, 255)
+ANT_EYE = (230, 60, 40, 255)
+IRON = (96, 100, 110, 255)
+IRON_DARK = (52, 54, 62, 255)
+IRON_SHINE = (170, 176, 186, 255)
+WOOD = (168, 112, 56, 255)
+WOOD_DARK = (110, 70, 34, 255)
+WOOD_LIGHT = (206, 156, 92, 255)
+NAIL = (60, 60, 66, 255)
 
 
 def canvas(w, h):
@@ -30,63 +34,90 @@ def put(img, x, y, color):
         img[y][x] = color
 
 
-def blob(img, cx, cy, rx, ry, color):
-    for y in range(cy - ry, cy + ry + 1):
-        for x in range(cx - rx, cx + rx + 1):
-            if ((x - cx) / (rx + 0.5)) ** 2 + ((y - cy) / (ry + 0.5)) ** 2 <= 1.0:
+def fill(img, x1, y1, x2, y2, color):
+    """Inclusive corners."""
+    for y in range(y1, y2 + 1):
+        for x in range(x1, x2 + 1):
+            put(img, x, y, color)
+
+
+def ellipse(img, cx, cy, rx, ry, color):
+    for y in range(int(cy - ry) - 1, int(cy + ry) + 2):
+        for x in range(int(cx - rx) - 1, int(cx + rx) + 2):
+            if ((x + 0.5 - cx) / rx) ** 2 + ((y + 0.5 - cy) / ry) ** 2 <= 1.0:
                 put(img, x, y, color)
 
 
-def draw_ant(img, ox, step):
-    """One 16x16 walking frame facing right, its corner at (ox, 0)."""
-    # Three body segments: abdomen, thorax, head.
-    blob(img, ox + 4, 9, 3, 3, SHELL)
-    blob(img, ox + 8, 9, 2, 2, SHELL)
-    blob(img, ox + 12, 8, 2, 2, SHELL)
-    put(img, ox + 3, 7, SHELL_SHINE)
-    put(img, ox + 12, 7, SHELL_SHINE)
-    put(img, ox + 13, 7, EYE)
-    # Antennae.
-    put(img, ox + 13, 5, LEG)
-    put(img, ox + 14, 4, LEG)
-    # Three pairs of legs, alternating with the step.
-    for i, lx in enumerate((6, 8, 10)):
-        forward = 1 if (i + step) % 2 == 0 else -1
-        put(img, ox + lx, 12, LEG)
-        put(img, ox + lx + forward, 13, LEG)
-        put(img, ox + lx + forward, 14, LEG)
+def draw_ant(img, ox, oy, step, pose):
+    """One 16x16 frame, facing right. pose: "walk", "stand" or "hurt"."""
+    lift = (0, -1, 0, 1)[step % 4] if pose == "walk" else 0
+    drop = 2 if pose == "hurt" else 0
+    # Abdomen, thorax and head.
+    ellipse(img, ox + 4, oy + 9 + drop, 3.5, 2.8, ANT)
+    ellipse(img, ox + 8.5, oy + 9 + drop, 1.8, 1.6, ANT)
+    ellipse(img, ox + 12, oy + 8 + drop, 2.5, 2.2, ANT)
+    put(img, ox + 3, oy + 8 + drop, ANT_SHINE)
+    put(img, ox + 13, oy + 7 + drop, ANT_EYE)
+    # Feelers.
+    put(img, ox + 13, oy + 5 + drop, ANT)
+    put(img, ox + 14, oy + 4 + drop, ANT)
+    # Three pairs of legs, alternating as it walks.
+    for k, base in enumerate((6, 8, 10)):
+        swing = lift if k % 2 == 0 else -lift
+        for dy in range(1, 4):
+            put(img, ox + base + (swing if dy == 3 else 0), oy + 10 + dy + (0 if pose != "hurt" else -1), ANT)
 
 
-def draw_link(img, ox, upright):
-    """One 8x16 chain link, standing or seen edge on."""
-    if upright:
-        for y in range(2, 14):
-            put(img, ox + 2, y, STEEL)
-            put(img, ox + 5, y, STEEL_DARK)
-        for x in range(2, 6):
-            put(img, ox + x, 1, STEEL)
-            put(img, ox + x, 14, STEEL_DARK)
-        put(img, ox + 2, 4, STEEL_SHINE)
-    else:
-        for y in range(0, 16):
-            put(img, ox + 3, y, STEEL)
-            put(img, ox + 4, y, STEEL_DARK)
+def ant_sheet():
+    """4 columns by 2 rows of 16x16: walking, then standing and hurt."""
+    w, h = 64, 32
+    img = canvas(w, h)
+    for col in range(4):
+        draw_ant(img, col * 16, 0, col, "walk")
+    draw_ant(img, 0, 16, 0, "stand")
+    draw_ant(img, 16, 16, 0, "hurt")
+    return w, h, img
 
 
-def write(name, img):
-    png_file.write_png(os.path.join(IMAGES, name), len(img[0]), len(img), lambda x, y: img[y][x])
+def chain_sheet():
+    """The anchor plate (16x16) and two chain links (8x8) beside it."""
+    w, h = 32, 16
+    img = canvas(w, h)
+    fill(img, 1, 10, 14, 15, IRON_DARK)
+    fill(img, 2, 10, 13, 14, IRON)
+    fill(img, 2, 10, 13, 10, IRON_SHINE)
+    ellipse(img, 8, 7, 3, 4, IRON_DARK)
+    ellipse(img, 8, 7, 1.5, 2.5, KEY)
+    for ox in (16, 24):
+        ellipse(img, ox + 4, 4, 3.5, 3.5, IRON)
+        ellipse(img, ox + 4, 4, 1.8, 1.8, KEY)
+        put(img, ox + 2, 2, IRON_SHINE)
+    return w, h, img
+
+
+def crate_sheet():
+    """The crate (32x32), then its lid (32x8) below it."""
+    w, h = 32, 40
+    img = canvas(w, h)
+    fill(img, 0, 0, 31, 31, WOOD_DARK)
+    fill(img, 2, 2, 29, 29, WOOD)
+    for k in range(2, 30):
+        put(img, k, k, WOOD_DARK)
+        put(img, 31 - k, k, WOOD_DARK)
+    fill(img, 2, 2, 29, 3, WOOD_LIGHT)
+    for x, y in ((3, 3), (28, 3), (3, 28), (28, 28)):
+        put(img, x, y, NAIL)
+    fill(img, 0, 32, 31, 39, WOOD_DARK)
+    fill(img, 1, 33, 30, 38, WOOD_LIGHT)
+    put(img, 3, 35, NAIL)
+    put(img, 28, 35, NAIL)
+    return w, h, img
 
 
 def main():
-    ants = canvas(16 * 4, 16)
-    for step in range(4):
-        draw_ant(ants, step * 16, step)
-    write("characters/ant-black.png", ants)
-
-    chain = canvas(16, 16)
-    draw_link(chain, 0, True)
-    draw_link(chain, 8, False)
-    write("props/chain.png", chain)
+    for name, sheet in (("ant-black", ant_sheet), ("chain", chain_sheet), ("crate", crate_sheet)):
+        w, h, img = sheet()
+        png_file.write_png(os.path.join(IMAGES, name + ".png"), w, h, lambda x, y, img=img: img[y][x])
 
 
 if __name__ == "__main__":

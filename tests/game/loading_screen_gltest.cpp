@@ -77,7 +77,7 @@ TEST_F(loading_screen_gltest, start_up_data_reaches_its_owners)
 	EXPECT_TRUE(graphical_font::get("white_outline"));
 	EXPECT_TRUE(gui_section::has("speech_portrait_pane"));
 	EXPECT_TRUE(framed_gui_element::has("empty_window"));
-	EXPECT_TRUE(tile_map::definitions());
+	EXPECT_FALSE(tile_map::tile_index().empty());
 	const auto& functions = custom_object_function_names();
 	EXPECT_NE(std::find(functions.begin(), functions.end(), "clamp"), functions.end());
 

@@ -11,6 +11,8 @@
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
 #include "support/object_type_fixture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -373,6 +375,82 @@ TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
 	EXPECT_EQ(o->hitpoints(), 2);
 	EXPECT_EQ(o->x(), 12);
 	EXPECT_EQ(o->base_type()->id(), "plain");
+}
+
+// Changes the object's animation back to the one the failure names.
+class restore_animation_command : public custom_object_command_callable
+{
+  public:
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back("restore " + ob.get_value("previous_animation").as_string());
+		ob.set_frame(ob.get_value("previous_animation").as_string());
+	}
+};
+
+TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal)
+{
+	const std::string animations = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nsolid_area=\"0,0,7,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n"
+	                               "[animation]\nid=\"wide\"\nrect=\"0,0,15,7\"\nsolid_area=\"0,0,15,7\"\n"
+	                               "solid_shape=\"rect\"\n[/animation]\n";
+	object("shifter", "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
+	                  "on_enter_anim=\"rec_enter\"\n" + animations, false);
+	object("stubborn", "adjust_feet_on_animation_change=no\n" + animations, false);
+	lvl_.add_solid_rect(20, 0, 60, 40, 0, 0, 0);
+
+	const object_ptr o = make("shifter", 0, 0);
+	o->set_value("restore", variant(new restore_animation_command));
+	o->set_value("rec_enter", variant(new record_command("enter")));
+	// Out of the level nothing is checked.
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "wide");
+	o->set_frame("normal");
+	log_lines().clear();
+
+	lvl_.add_character(o);
+	o->set_frame("wide");
+	EXPECT_EQ(o->frame_name(), "normal");
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"restore normal", "enter", "enter"}));
+
+	const object_ptr s = make("stubborn", 0, 0);
+	lvl_.add_character(s);
+	EXPECT_DEATH(s->set_frame("wide"), "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	                                   "from frame normal to wide and doesn't handle it properly");
+	// A dead object is not held to it.
+	s->die_silently();
+	s->set_frame("wide");
+	EXPECT_EQ(s->frame_name(), "wide");
+}
+
+TEST_F(custom_object_cycle, variations_vary_the_base_type)
+{
+	object("morph", handlers() + "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
+	                "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
+	                "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
+	                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
+	// Read before the variations: the plain type's; after them: the varied type's.
+	EXPECT_EQ(o->zorder(), 1);
+	EXPECT_EQ(o->parallax_scale_millis_x(), 500);
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(o->get_type()->zorder(), 9);
+	EXPECT_EQ(o->base_type()->zorder(), 1);
+	EXPECT_EQ(o->write_to_zml()->attr("variations").str(), "tough");
+	const object_ptr again(new custom_object(o->write_to_zml()));
+	EXPECT_EQ(again->mass(), 99);
+
+	o = make("morph", 0, 0);
+	o->set_value("rec_reset", variant(new record_command("reset")));
+	o->set_value("rec_set", variant(new record_command("set")));
+	o->set_value("variations", variant("tough"));
+	EXPECT_EQ(o->mass(), 99);
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"reset", "set"}));
+	std::vector<variant> none;
+	o->set_value("variations", variant(&none));
+	EXPECT_EQ(o->get_type(), o->base_type());
+	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // prototype merging and every fatal text.
 #include <gtest/gtest.h>
 
+#include "core/unit_test.hpp"
 #include "formula/formula.hpp"
 #include "objects/custom_object_type.hpp"
 #include "support/object_type_fixture.hpp"
@@ -191,6 +192,27 @@ TEST_F(object_type_registry_death, a_schema_checks_every_load_once_found_at_the_
 	    ::testing::ExitedWithCode(7), "");
 }
 
+TEST_F(object_type_registry_death, the_definition_utility_prints_merged_files_and_names_what_it_lacks)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	prototype_file("p.cfg", "[p]\nmass=\"8\"\n[/p]\n");
+	object("crate", "prototype=\"p\"\n[object_type]\nid=\"lid\"\n[animation]\nid=\"normal\"\n[/animation]\n[/object_type]");
+	const test::utility_test utility = test::utility_registry().at("object_definition");
+	::testing::internal::CaptureStdout();
+	utility(std::vector<std::string>{"crate"});
+	utility(std::vector<std::string>());
+	const std::string out = ::testing::internal::GetCapturedStdout();
+	const std::string merged =
+	    zml::output(custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects//crate.cfg")));
+	EXPECT_EQ(out, "OBJECT crate\n---\n" + merged + "\n---\n");
+	EXPECT_NE(out.find("mass=\"8\""), std::string::npos);
+
+	EXPECT_EXIT(utility(std::vector<std::string>{"crate.box"}), ::testing::ExitedWithCode(1),
+	            "ASSERTION FAILED: NO OBJECT FOUND: crate\\.box\n");
+	EXPECT_EXIT(utility(std::vector<std::string>{"crate.lid"}), ::testing::ExitedWithCode(1),
+	            "ASSERTION FAILED: NO OBJECT FILE FOUND: crate\\.lid\n");
+}
+
 // Merging: each case is one object over its prototypes, and the merged
 // node's attributes that matter.
 struct merge_case {
@@ -199,6 +221,8 @@ struct merge_case {
 	std::vector<std::pair<const char*, const char*>> prototypes; // file name, text
 	std::vector<std::pair<const char*, const char*>> expect;     // attribute, text
 };
+
+void PrintTo(const merge_case& c, std::ostream* os) { *os << c.name; }
 
 class prototype_merging : public object_type_registry, public ::testing::WithParamInterface<merge_case>
 {

@@ -439,6 +439,14 @@ TEST(object_type, sub_types_are_named_after_their_parent_and_registration_follow
 	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), &second->callable_definition());
 	second.reset();
 	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), nullptr);
+
+	// A type whose handlers do not compile is never made: it leaves no
+	// registration behind.
+	const custom_object_type_ptr third = build(object_text("third", ""));
+	EXPECT_THROW(build(object_text("broken", "on_process=\"1 +\"")), game_logic::formula_error);
+	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), nullptr);
+	EXPECT_THROW(build(object_text("broken", "functions=\"def f(\"")), game_logic::formula_error);
+	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), nullptr);
 }
 
 TEST(object_type, editor_information_is_read_from_its_element)

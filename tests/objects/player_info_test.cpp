@@ -2,6 +2,8 @@
 #include "objects/player_info.hpp"
 
 #include <boost/lexical_cast.hpp>
+
+#include "zml/zml_parser.hpp"
 #include <gtest/gtest.h>
 
 #include "game/controls.hpp"
@@ -126,9 +128,25 @@ TEST(player_info, reading_lists_from_a_saved_player)
 	    {"", "3"}, {"a", "1,4"}, {"b", "8,9"}, {"c", ""}};
 	EXPECT_EQ(lists, expected);
 
-	zml::node_ptr bad = make_node("character", {});
-	bad->add_child(make_node("objects_destroyed", {{"level", "a"}, {"objects", "1,x"}}));
-	EXPECT_THROW(player_info(*player, bad), boost::bad_lexical_cast);
+	// A piece that is no integer is a load error naming the level and the text.
+	const struct {
+		const char* objects;
+		const char* message;
+	} bad_cases[] = {
+	    {"1,x", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '1,x'"},
+	    {"2, 3.5", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '2, 3.5'"},
+	    {"99999999999", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '99999999999'"},
+	};
+	for (const auto& c : bad_cases) {
+		zml::node_ptr bad = make_node("character", {});
+		bad->add_child(make_node("objects_destroyed", {{"level", "a"}, {"objects", c.objects}}));
+		try {
+			player_info info(*player, bad);
+			ADD_FAILURE() << "read " << c.objects;
+		} catch (const zml::parse_error& e) {
+			EXPECT_EQ(e.message, c.message);
+		}
+	}
 }
 
 TEST(player_info, lists_change_hands)

@@ -1,0 +1,328 @@
+// Background drawing: the horizon clears, the parallax layers behind the level and the foreground layers over it.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/asserts.hpp"
+#include "graphics/blit_queue.hpp"
+#include "graphics/graphics_prefs.hpp"
+#include "graphics/raster.hpp"
+#include "level/background.hpp"
+
+namespace
+{
+
+// Shared by every background; main thread only, empty between draws.
+graphics::blit_queue& layer_queue()
+{
+	static graphics::blit_queue* q = new graphics::blit_queue;
+	return *q;
+}
+
+std::vector<rect>& visible_areas()
+{
+	static std::vector<rect>* v = new std::vector<rect>;
+	return *v;
+}
+
+void set_clear_color(const SDL_Color& c)
+{
+	glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 0.0f);
+}
+
+// Replaces rows [top, bottom) of the area with the colour, in window coordinates.
+void fill_rows(int x, int y, const rect& area, int top, int bottom, const SDL_Color& c)
+{
+	glEnable(GL_SCISSOR_TEST);
+	glScissor(area.x() - x, graphics::screen_height() - (bottom - y), area.w(), bottom - top);
+	set_clear_color(c);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glDisable(GL_SCISSOR_TEST);
+}
+
+void queue_vertex(graphics::blit_queue& q, int vx, int vy, GLfloat s, GLfloat t)
+{
+	const int flag = graphics::prefs::double_scale_flag();
+	q.vertices().push_back(static_cast<GLshort>(vx & flag));
+	q.vertices().push_back(static_cast<GLshort>(vy & flag));
+	q.uvs().push_back(s);
+	q.uvs().push_back(t);
+}
+
+void queue_quad(graphics::blit_queue& q, int x1, int y1, int x2, int y2, GLfloat s1, GLfloat t1, GLfloat s2,
+                GLfloat t2)
+{
+	std::vector<GLshort>& v = q.vertices();
+	std::vector<GLfloat>& uv = q.uvs();
+	if (!v.empty()) {
+		const GLshort lx = v[v.size() - 2], ly = v[v.size() - 1];
+		const GLfloat ls = uv[uv.size() - 2], lt = uv[uv.size() - 1];
+		v.push_back(lx);
+		v.push_back(ly);
+		uv.push_back(ls);
+		uv.push_back(lt);
+	}
+	queue_vertex(q, x1, y1, s1, t1);
+	queue_vertex(q, x1, y1, s1, t1);
+	queue_vertex(q, x2, y1, s2, t1);
+	queue_vertex(q, x1, y2, s1, t2);
+	queue_vertex(q, x2, y2, s2, t2);
+}
+
+void draw_queue(const background::layer& bg, bool use_blend_flag)
+{
+	graphics::blit_queue& q = layer_queue();
+	const bool unblended = use_blend_flag && !bg.blend;
+	if (unblended) {
+		glDisable(GL_BLEND);
+	}
+	glColor4f(bg.color[0], bg.color[1], bg.color[2], bg.color[3]);
+	q.set_texture_name(bg.texture.get_id());
+	q.do_blit();
+	q.clear();
+	glColor4f(1, 1, 1, 1);
+	if (unblended) {
+		glEnable(GL_BLEND);
+	}
+}
+
+// Two layers may share one draw of the queue only when it looks the same for both.
+bool shares_draw(const background::layer& a, const background::layer& b)
+{
+	return !b.foreground && b.texture.valid() && a.texture.same_picture(b.texture) && a.blend == b.blend &&
+	       a.color[0] == b.color[0] && a.color[1] == b.color[1] && a.color[2] == b.color[2] &&
+	       a.color[3] == b.color[3];
+}
+
+} // namespace
+
+void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin, std::vector<rect>::const_iterator end,
+                    std::vector<rect>& out)
+{
+	rect cur = r;
+	for (std::vector<rect>::const_iterator s = begin; s != end; ++s) {
+		rect pieces[4];
+		const int n = rect_difference(cur, *s, pieces);
+		if (n == -1) {
+			continue;
+		}
+		if (n == 1) {
+			cur = pieces[0];
+			continue;
+		}
+		if (n == 0) {
+			return;
+		}
+		for (int i = 0; i != n; ++i) {
+			subtract_rects(pieces[i], s + 1, end, out);
+		}
+		return;
+	}
+	out.push_back(cur);
+}
+
+void background::draw(int x, int y, const rect& area, const std::vector<rect>& opaque_areas, int rotation,
+                      int cycle) const
+{
+	draw(x, y, area, opaque_areas, rotation, cycle, offset_);
+}
+
+void background::draw(int x, int y, const rect& area, const std::vector<rect>& opaque_areas, int rotation,
+                      int cycle, const point& offset) const
+{
+	const int horizon = height_ + 2 * offset.y;
+	const int sh = graphics::screen_height();
+	if (horizon < y) {
+		set_clear_color(bot_);
+		glClear(GL_COLOR_BUFFER_BIT);
+	} else if (horizon > y + sh) {
+		set_clear_color(top_);
+		glClear(GL_COLOR_BUFFER_BIT);
+	} else {
+		// d rows below the horizon, counted from the window's bottom; the sky
+		// takes the rest of the window's height.
+		const int d = y + sh - horizon;
+		const int w = graphics::prefs::window_width();
+		const int above = graphics::prefs::window_height() - d;
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(0, d, w, above > 0 ? above : 0);
+		set_clear_color(top_);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glScissor(0, 0, w, d);
+		set_clear_color(bot_);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glDisable(GL_SCISSOR_TEST);
+	}
+	draw_layers(x, y, area, opaque_areas, rotation, cycle, offset.y);
+}
+
+void background::draw_layers(int x, int y, const rect& area, const std::vector<rect>& opaque_areas, int rotation,
+                             int cycle, int offset_y) const
+{
+	std::vector<rect>& visible = visible_areas();
+	visible.clear();
+	subtract_rects(area, opaque_areas.begin(), opaque_areas.end(), visible);
+	for (std::size_t i = 0; i != layers_.size(); ++i) {
+		const layer& bg = layers_[i];
+		if (bg.foreground) {
+			continue;
+		}
+		for (const rect& r : visible) {
+			draw_layer(x, y, r, rotation, bg, cycle, offset_y);
+		}
+		if (layer_queue().vertices().empty()) {
+			continue;
+		}
+		if (i + 1 < layers_.size() && shares_draw(bg, layers_[i + 1])) {
+			continue;
+		}
+		draw_queue(bg, true);
+	}
+}
+
+void background::draw_foreground(double x, double y, int rotation, int cycle) const
+{
+	draw_foreground(x, y, rotation, cycle, offset_);
+}
+
+void background::draw_foreground(double xpos, double ypos, int rotation, int cycle, const point& offset) const
+{
+	const int x = static_cast<int>(xpos);
+	const int y = static_cast<int>(ypos);
+	const rect screen(x, y, graphics::screen_width(), graphics::screen_height());
+	for (const layer& bg : layers_) {
+		if (!bg.foreground) {
+			continue;
+		}
+		draw_layer(x, y, screen, rotation, bg, cycle, offset.y);
+		if (!layer_queue().vertices().empty()) {
+			draw_queue(bg, false);
+		}
+	}
+}
+
+bool background::fetch_texture(const layer& bg) const
+{
+	if (!bg.texture.valid()) {
+		bg.texture = palette_ != -1 ? graphics::texture::get_palette_mapped(bg.image, palette_)
+		                            : graphics::texture::get_with_formula(bg.image, bg.image_formula);
+		if (bg.texture.valid() && bg.y2 == 0) {
+			bg.y2 = bg.texture.height();
+		}
+	}
+	return bg.texture.valid();
+}
+
+void background::draw_layer(int x, int y, const rect& area, int rotation, const layer& bg, int cycle,
+                            int offset_y) const
+{
+	(void)rotation;
+	if (bg.y2 == 0 && !bg.texture.valid()) {
+		fetch_texture(bg);
+	}
+
+	int ytop = static_cast<std::int16_t>(
+	    static_cast<int>(y + 2.0 * (offset_y + bg.yoffset) - static_cast<double>(y * bg.yscale / 100)));
+	int ybot = static_cast<std::int16_t>(static_cast<int>(ytop + 2.0 * (bg.y2 - bg.y1)));
+
+	if (!bg.tile_downwards && (ybot <= y || ybot <= area.y())) {
+		return;
+	}
+	if (!bg.tile_upwards && ytop > area.y2()) {
+		return;
+	}
+	if (!fetch_texture(bg)) {
+		return;
+	}
+	ASSERT_GT(bg.texture.height(), 0);
+	ASSERT_GT(bg.texture.width(), 0);
+
+	// A layer of no height has nothing to stretch up or down.
+	if ((bg.tile_upwards || bg.tile_downwards) && ybot == ytop) {
+		return;
+	}
+
+	const int h = bg.texture.height();
+	const int w = bg.texture.width();
+	GLfloat t1 = bg.texture.translate_coord_y(static_cast<float>(static_cast<double>(bg.y1) / h));
+	GLfloat t2 = bg.texture.translate_coord_y(static_cast<float>(static_cast<double>(bg.y2) / h));
+
+	if (ytop < area.y()) {
+		t1 = t1 + float(area.y() - ytop) / float(ybot - ytop) * (t2 - t1);
+		ytop = area.y();
+	}
+	if (ytop > area.y()) {
+		if (bg.tile_upwards) {
+			t1 = t1 - float(ytop - area.y()) / float(ybot - ytop) * (t2 - t1);
+			ytop = area.y();
+		} else if (bg.color_above) {
+			fill_rows(x, y, area, area.y(), ytop, *bg.color_above);
+		}
+	}
+	if (ybot < area.y2()) {
+		if (bg.tile_downwards) {
+			t2 = t2 + float(area.y2() - ybot) / float(ybot - ytop) * (t2 - t1);
+			ybot = area.y2();
+		} else if (bg.color_below) {
+			fill_rows(x, y, area, ybot, area.y2(), *bg.color_below);
+		}
+	}
+	if (ybot > area.y2()) {
+		t2 = t2 - float(ybot - area.y2()) / float(ybot - ytop) * (t2 - t1);
+		ybot = area.y2();
+	}
+	if (ytop >= ybot || t1 > t2) {
+		return;
+	}
+	if (t1 > 1.0f) {
+		const float f = std::floor(t1);
+		t1 -= f;
+		t2 -= f;
+	}
+	if (t1 < 0.0f) {
+		const float f = std::floor(-t1) + 1;
+		t1 += f;
+		t2 += f;
+	}
+
+	// A gap of minus the image width or less leaves no repetition to lay out.
+	if (w + bg.xpad <= 0) {
+		return;
+	}
+	const float period = 2.0f * (w + bg.xpad);
+	const double xpos = std::trunc(bg.xscale * 0.01 * static_cast<double>(x + bg.xoffset));
+	const float shift = (static_cast<float>(xpos) - 0.001f * bg.xspeed * static_cast<float>(cycle)) / period;
+	float u = static_cast<float>(area.x() - x) / period + shift;
+	// The same as adding 1 until u is not negative, without a loop that a
+	// layer drifted far enough would never leave.
+	u = u - std::floor(u);
+	if (bg.xpad > 0) {
+		u = u * (w + bg.xpad) / w;
+	}
+
+	graphics::blit_queue& q = layer_queue();
+	int cx = area.x();
+	int remaining = area.w();
+	while (remaining > 0) {
+		const int piece = std::min(static_cast<int>(2.0 * w * (1.0 - u)), remaining);
+		if (piece > 0) {
+			const int x1 = static_cast<std::int16_t>(cx);
+			const int x2 = static_cast<std::int16_t>(x1 + piece);
+			const GLfloat s1 = bg.texture.translate_coord_x(u);
+			const GLfloat s2 = bg.texture.translate_coord_x(u + piece / (2.0f * w));
+			queue_quad(q, x1, ytop, x2, ybot, s1, t1, s2, t2);
+		}
+		// A negative gap that swallows the piece would never move on.
+		if (2 * bg.xpad + piece <= 0) {
+			break;
+		}
+		remaining = static_cast<int>(remaining - 2 * bg.xpad - piece);
+		if (remaining <= 0) {
+			break;
+		}
+		cx = static_cast<int>(cx + 2 * bg.xpad + piece);
+		u = 0;
+	}
+}

@@ -1,0 +1,617 @@
+// Building a level: from its file on any thread, finished with its objects and segments on the main thread,
+// and copied member by member.
+#include "level/level.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <tuple>
+
+#include <SDL.h>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+#include "game/controls.hpp"
+#include "game/load_level.hpp"
+#include "game/multiplayer.hpp"
+#include "game/preferences.hpp"
+#include "game/stats.hpp"
+#include "graphics/surface_palette.hpp"
+#include "graphics/texture.hpp"
+#include "gui/gui_algorithm.hpp"
+#include "gui/speech_dialog.hpp"
+#include "level/background.hpp"
+#include "level/compiled_tiles.hpp"
+#include "level/movement_script.hpp"
+#include "level/water.hpp"
+#include "zml/zml_formula_callable.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
+
+namespace
+{
+
+// An int attribute: atoi of a non-empty text, else the default.
+int int_attr(const zml::const_node_ptr& node, const char* key, int def)
+{
+	const std::string& text = node->attr(key).str();
+	return text.empty() ? def : std::atoi(text.c_str());
+}
+
+bool bool_attr(const zml::const_node_ptr& node, const char* key)
+{
+	const std::string& text = node->attr(key).str();
+	return text == "yes" || text == "true";
+}
+
+// Reports a construction failure as an assertion line and gives up the level.
+[[noreturn]] void construction_failed(const char* file, int line, const std::string& message)
+{
+	std::cerr << file << ":" << line << " ASSERTION FAILED: " << message << "\n";
+	throw level_load_error(message);
+}
+
+#define LEVEL_LOAD_CHECK(cond, message)                                                                        \
+	do {                                                                                                       \
+		if (!(cond)) {                                                                                         \
+			std::ostringstream level_load_stream_;                                                             \
+			level_load_stream_ << message;                                                                     \
+			construction_failed(__FILE__, __LINE__, level_load_stream_.str());                                 \
+		}                                                                                                      \
+	} while (0)
+
+bool is_saved_game(const std::string& name)
+{
+	return name == "save.cfg" || name == "autosave.cfg";
+}
+
+// Whether the level name has a file load_level_zml can read (a missing level
+// file would end the program there).
+bool level_file_exists(const std::string& name)
+{
+	return file_exists(level_zml_path(name));
+}
+
+bool tiles_in_order(const std::vector<level_tile>& tiles)
+{
+	for (std::size_t n = tiles.size(); n > 1; --n) {
+		const level_tile& a = tiles[n - 2];
+		const level_tile& b = tiles[n - 1];
+		if (std::tie(a.zorder, a.y, a.x) > std::tie(b.zorder, b.y, b.x)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The sub-levels being constructed on this thread, outermost first: a level
+// named again inside its own chain is refused instead of recursing forever.
+thread_local std::vector<std::string>* sub_level_chain = nullptr;
+
+} // namespace
+
+bool level_tiles_in_order(const std::vector<level_tile>& tiles)
+{
+	return tiles_in_order(tiles);
+}
+
+void sort_level_tiles(std::vector<level_tile>& tiles)
+{
+	if (!tiles_in_order(tiles)) {
+		std::sort(tiles.begin(), tiles.end(), [](const level_tile& a, const level_tile& b) {
+			return std::tie(a.zorder, a.y, a.x) < std::tie(b.zorder, b.y, b.x);
+		});
+	}
+}
+
+level::level()
+    : formula_callable(true), cycle_(0), time_freeze_(0), in_dialog_(false), x_resolution_(0), y_resolution_(0),
+      highlight_layer_(INT_MIN), num_compiled_tiles_(0), entered_portal_active_(false), widest_tile_(0),
+      highest_tile_(0), xscale_(100), yscale_(100), editor_(false), show_foreground_(true), show_background_(true),
+      dark_(false), dark_color_(0, 0, 0, 0), air_resistance_(20), water_resistance_(100), end_game_(false),
+      tile_rebuild_freeze_count_(0), gui_algorithm_name_("default"), zoom_level_(1), palettes_used_(0),
+      background_palette_(-1), segment_width_(0), segment_height_(0)
+{
+	boundaries_ = rect(0, 0, 800, 600);
+	layers_.insert(0);
+}
+
+level::level(const std::string& level_cfg) : level()
+{
+	id_ = level_cfg;
+	read_document(level_cfg);
+}
+
+void level::read_document(const std::string& level_cfg)
+{
+	const Uint32 start_time = SDL_GetTicks();
+	zml::const_node_ptr doc = load_level_zml(level_cfg);
+	LEVEL_LOAD_CHECK(doc, "LOAD LEVEL ZML FOR " << level_cfg << " FAILED");
+	if (!doc->attr("id").str().empty()) {
+		id_ = doc->attr("id").str();
+	}
+
+	zml::const_node_ptr saved_player;
+	if (preferences::load_compiled() && is_saved_game(level_cfg) &&
+	    doc->attr("version").str() != preferences::version()) {
+		for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+			if ((*it)->name() == "character" && bool_attr(*it, "is_human")) {
+				saved_player = *it;
+				break;
+			}
+		}
+		zml::node_ptr current;
+		const std::string& saved_id = doc->attr("id").str();
+		if (!saved_id.empty()) {
+			// A saved game naming a level that is no longer there keeps its
+			// own document rather than ending the program.
+			if (level_file_exists(saved_id)) {
+				current = load_level_zml(saved_id);
+			}
+		} else {
+			std::vector<std::string> files;
+			get_files_in_dir("data/compiled/level/", &files, nullptr, true);
+			for (const std::string& f : files) {
+				if (is_saved_game(f) || !level_file_exists(f)) {
+					continue;
+				}
+				zml::node_ptr candidate = load_level_zml(f);
+				if (candidate && candidate->attr("title").str() == doc->attr("title").str() &&
+				    candidate->attr("dimensions").str() == doc->attr("dimensions").str()) {
+					current = candidate;
+					break;
+				}
+			}
+		}
+		if (current) {
+			// The cached document is shared with every later load of the level.
+			current = zml::deep_copy(current);
+			const zml::const_node_ptr saved_objects = doc->get_child("serialized_objects");
+			const zml::node_ptr current_objects = current->get_child("serialized_objects");
+			if (saved_objects && current_objects) {
+				for (auto it = saved_objects->begin_children(); it != saved_objects->end_children(); ++it) {
+					if ((*it)->name() == "character") {
+						current_objects->add_child(zml::deep_copy(*it));
+					}
+				}
+			}
+			doc = current;
+		} else {
+			saved_player.reset();
+		}
+	}
+
+	dark_color_ = graphics::color_transform(0, 0, 0, 0);
+	dark_ = bool_attr(doc, "dark");
+	if (!doc->attr("dark_color").str().empty()) {
+		dark_color_ = graphics::color_transform(doc->attr("dark_color").str());
+	}
+
+	if (const zml::const_node_ptr vars = doc->get_child("vars")) {
+		for (auto it = vars->begin_attr(); it != vars->end_attr(); ++it) {
+			variant v;
+			v.serialize_from_string(it->second.str());
+			vars_[it->first] = v;
+		}
+	}
+
+	segment_width_ = int_attr(doc, "segment_width", 0);
+	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, "segment_width in " << id_ << " is not divisible by 32");
+	segment_height_ = int_attr(doc, "segment_height", 0);
+	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, "segment_height in " << id_ << " is not divisible by 32");
+
+	music_ = doc->attr("music").str();
+	replay_data_ = doc->attr("replay_data").str();
+	cycle_ = int_attr(doc, "cycle", 0);
+	x_resolution_ = int_attr(doc, "x_resolution", 0);
+	y_resolution_ = int_attr(doc, "y_resolution", 0);
+	title_ = doc->attr("title").str();
+
+	if (!doc->attr("dimensions").str().empty()) {
+		boundaries_ = rect(doc->attr("dimensions").str());
+	} else {
+		boundaries_ = rect(0, 0, int_attr(doc, "width", 800), int_attr(doc, "height", 600));
+	}
+	if (!doc->attr("lock_screen").str().empty()) {
+		lock_screen_.reset(new point(doc->attr("lock_screen").str()));
+	}
+	if (!doc->attr("opaque_rects").str().empty()) {
+		for (const std::string& r : split(doc->attr("opaque_rects").str(), ':', 3)) {
+			opaque_rects_.push_back(rect(r));
+		}
+	}
+	xscale_ = int_attr(doc, "xscale", 100);
+	yscale_ = int_attr(doc, "yscale", 100);
+	auto_move_camera_ = point(doc->attr("auto_move_camera").str());
+	air_resistance_ = int_attr(doc, "air_resistance", 20);
+	water_resistance_ = int_attr(doc, "water_resistance", 100);
+	camera_rotation_ = game_logic::formula::create_optional_formula(doc->attr("camera_rotation"));
+	preloads_ = split(doc->attr("preloads").str(), ',', 3);
+
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "solid_rect") {
+			continue;
+		}
+		solid_rect r;
+		r.area = rect((*it)->attr("rect").str());
+		r.friction = int_attr(*it, "friction", 100);
+		r.traction = int_attr(*it, "traction", 100);
+		r.damage = int_attr(*it, "damage", 0);
+		solid_rects_.push_back(r);
+		add_solid_rect(r.area.x(), r.area.y(), r.area.x2(), r.area.y2(), r.friction, r.traction, r.damage);
+	}
+
+	widest_tile_ = highest_tile_ = 0;
+	layers_.insert(0);
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "tile") {
+			continue;
+		}
+		level_tile t = level_object::build_tile(*it);
+		if (!t.object) {
+			// A tile of an unknown id has nothing to draw or to stand on.
+			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("id").str() << "' at " << t.x << ","
+			          << t.y << "\n";
+			continue;
+		}
+		tiles_.push_back(t);
+		layers_.insert(t.zorder);
+		add_tile_solid(t);
+	}
+	const std::size_t first_built = tiles_.size();
+
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "tile_map") {
+			continue;
+		}
+		tile_map m(*it);
+		const int z = m.zorder();
+		tile_maps_[z] = m;
+		tile_maps_[z].build_tiles(tiles_);
+	}
+
+	num_compiled_tiles_ = int_attr(doc, "num_compiled_tiles", 0);
+	LEVEL_LOAD_CHECK(num_compiled_tiles_ >= 0, "INCORRECT NUMBER OF COMPILED TILES");
+	std::size_t cursor = tiles_.size();
+	tiles_.resize(tiles_.size() + num_compiled_tiles_);
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "compiled_tiles") {
+			continue;
+		}
+		compiled_tiles::read_row(*it, tiles_, cursor);
+		compiled_tiles_nodes_.push_back(*it);
+	}
+	LEVEL_LOAD_CHECK(cursor == tiles_.size(), "INCORRECT NUMBER OF COMPILED TILES");
+	for (std::size_t n = first_built; n < tiles_.size(); ++n) {
+		add_tile_solid(tiles_[n]);
+		layers_.insert(tiles_[n].zorder);
+	}
+	sort_level_tiles(tiles_);
+
+	if (!doc->attr("palettes").str().empty()) {
+		for (const std::string& name : split(doc->attr("palettes").str(), ',', 3)) {
+			const int id = get_palette_id(name);
+			if (id >= 0 && id < 32) {
+				palettes_used_ |= 1u << id;
+			}
+		}
+	}
+	if (!doc->attr("background_palette").str().empty()) {
+		background_palette_ = get_palette_id(doc->attr("background_palette").str());
+	}
+
+	prepare_tiles_for_drawing();
+
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() == "character" && !(saved_player && bool_attr(*it, "is_human"))) {
+			object_nodes_.push_back(*it);
+		}
+	}
+	if (saved_player) {
+		object_nodes_.push_back(saved_player);
+	}
+	if (const zml::const_node_ptr serialized = doc->get_child("serialized_objects")) {
+		object_nodes_.push_back(serialized);
+	}
+
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "portal") {
+			continue;
+		}
+		portal p;
+		p.area = rect((*it)->attr("rect").str());
+		p.level_dest = (*it)->attr("level").str();
+		p.dest = point((*it)->attr("dest").str());
+		p.dest_starting_pos = (*it)->attr("dest_starting_pos").str() == "yes";
+		const std::string& automatic = (*it)->attr("automatic").str();
+		p.automatic = automatic.empty() || automatic == "yes" || automatic == "true";
+		p.transition = (*it)->attr("transition").str();
+		portals_.push_back(p);
+	}
+	if (!doc->attr("next_level").str().empty()) {
+		set_next_level(doc->attr("next_level").str());
+	}
+	if (!doc->attr("previous_level").str().empty()) {
+		set_previous_level(doc->attr("previous_level").str());
+	}
+
+	if (const zml::const_node_ptr bg = doc->get_child("background")) {
+		background_.reset(new background(bg, background_palette_));
+	} else if (!doc->attr("background").str().empty()) {
+		background_ = background::get(doc->attr("background").str(), background_palette_);
+		background_offset_ = point(doc->attr("background_offset").str());
+		if (background_) {
+			background_->set_offset(background_offset_);
+		}
+	}
+
+	if (const zml::const_node_ptr w = doc->get_child("water")) {
+		water_.reset(new water(w));
+	}
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() == "script") {
+			movement_script s(*it);
+			movement_scripts_[s.id()] = s;
+		}
+	}
+
+	stats::add_record(id_, stats::record_ptr(new stats::load_level_record(int(SDL_GetTicks() - start_time))));
+
+	gui_algorithm_name_ = doc->attr("gui").str();
+	if (gui_algorithm_name_.empty()) {
+		gui_algorithm_name_ = "default";
+	}
+	gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
+	LEVEL_LOAD_CHECK(gui_algorithm_, "NO GUI SCRIPT " << gui_algorithm_name_);
+	gui_algorithm_->new_level();
+
+	read_sub_levels(doc, level_cfg);
+}
+
+void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg)
+{
+	sub_level_str_ = doc->attr("sub_levels").str();
+	if (sub_level_str_.empty()) {
+		return;
+	}
+	std::vector<std::string> own_chain;
+	std::vector<std::string>* const outer = sub_level_chain;
+	std::vector<std::string>& chain = outer ? *outer : own_chain;
+	if (!outer) {
+		chain.push_back(level_cfg);
+	}
+	sub_level_chain = &chain;
+	try {
+		for (const std::string& name : split(sub_level_str_, ',', 3)) {
+			const std::string file = name + ".cfg";
+			if (std::find(chain.begin(), chain.end(), file) != chain.end() ||
+			    std::find(chain.begin(), chain.end(), name) != chain.end()) {
+				std::string text;
+				for (const std::string& c : chain) {
+					text += c + " -> ";
+				}
+				sub_level_chain = outer;
+				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << file);
+			}
+			chain.push_back(file);
+			sub_level_data& data = sub_levels_[name];
+			data = sub_level_data();
+			data.lvl.reset(new level(file));
+			chain.pop_back();
+			layers_.insert(data.lvl->layers_.begin(), data.lvl->layers_.end());
+		}
+	} catch (...) {
+		sub_level_chain = outer;
+		throw;
+	}
+	sub_level_chain = outer;
+}
+
+level::level(const level& o)
+    : formula_callable(true), id_(o.id_), music_(o.music_), replay_data_(o.replay_data_), cycle_(o.cycle_),
+      time_freeze_(o.time_freeze_), in_dialog_(o.in_dialog_), x_resolution_(o.x_resolution_),
+      y_resolution_(o.y_resolution_), vars_(o.vars_), solid_(), standable_(), title_(o.title_),
+      boundaries_(o.boundaries_), solid_rects_(o.solid_rects_), tiles_(o.tiles_), layers_(o.layers_),
+      hidden_layers_(o.hidden_layers_), highlight_layer_(o.highlight_layer_), blit_cache_(o.blit_cache_),
+      solid_color_rects_(o.solid_color_rects_), opaque_rects_(o.opaque_rects_), chars_(o.chars_),
+      active_chars_(o.active_chars_), solid_chars_(o.solid_chars_),
+      chars_immune_from_freeze_(o.chars_immune_from_freeze_), chars_by_label_(o.chars_by_label_),
+      player_(o.player_), last_touched_player_(o.last_touched_player_), players_(o.players_),
+      object_nodes_(o.object_nodes_), compiled_tiles_nodes_(o.compiled_tiles_nodes_),
+      num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), left_portal_(o.left_portal_),
+      right_portal_(o.right_portal_), portals_(o.portals_), entered_portal_active_(o.entered_portal_active_),
+      entered_portal_(o.entered_portal_), background_(o.background_), background_offset_(o.background_offset_),
+      widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
+      yscale_(o.yscale_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
+      editor_selection_(o.editor_selection_), show_foreground_(o.show_foreground_),
+      show_background_(o.show_background_), dark_(o.dark_), dark_color_(o.dark_color_),
+      auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
+      water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_), end_game_(o.end_game_),
+      preloads_(o.preloads_), water_(o.water_), movement_scripts_(o.movement_scripts_),
+      active_movement_scripts_(o.active_movement_scripts_), lock_screen_(o.lock_screen_),
+      tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_), gui_algorithm_name_(o.gui_algorithm_name_),
+      gui_algorithm_(o.gui_algorithm_), zoom_level_(o.zoom_level_), focus_override_(o.focus_override_),
+      speech_dialogs_(o.speech_dialogs_), palettes_used_(o.palettes_used_),
+      background_palette_(o.background_palette_), segment_width_(o.segment_width_),
+      segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_)
+{
+}
+
+level::~level()
+{
+	forget_if_current(this);
+}
+
+void level::cut_segments()
+{
+	const int seg_w = segment_width_ > 0 ? segment_width_ : boundaries_.w();
+	const int seg_h = segment_height_ > 0 ? segment_height_ : boundaries_.h();
+	if (seg_w <= 0 || seg_h <= 0) {
+		return;
+	}
+	std::vector<sub_level_data> segments;
+	for (int y = boundaries_.y(); y < boundaries_.y2(); y += seg_h) {
+		for (int x = boundaries_.x(); x < boundaries_.x2(); x += seg_w) {
+			level_ptr seg(new level(*this));
+			const rect area(x, y, seg_w, seg_h);
+			seg->boundaries_ = area;
+			std::vector<level_tile> kept;
+			for (const level_tile& t : seg->tiles_) {
+				if (t.x >= area.x() && t.y >= area.y() && t.x < area.x2() && t.y < area.y2()) {
+					kept.push_back(t);
+				}
+			}
+			seg->tiles_.swap(kept);
+			seg->solid_.clear();
+			seg->standable_.clear();
+			for (const level_tile& t : seg->tiles_) {
+				seg->add_tile_solid(t);
+			}
+			seg->prepare_tiles_for_drawing();
+			sub_level_data data;
+			data.lvl = seg;
+			data.xbase = x;
+			data.ybase = y;
+			segments.push_back(data);
+		}
+	}
+	solid_.clear();
+	standable_.clear();
+	tiles_.clear();
+	prepare_tiles_for_drawing();
+	for (std::size_t i = 0; i < segments.size(); ++i) {
+		sub_levels_[std::to_string(i)] = segments[i];
+	}
+}
+
+void level::finish_loading()
+{
+	const bool segmented = (segment_width_ > 0 || segment_height_ > 0) && !editor_ && !preferences::compiling_tiles();
+	if (segmented) {
+		cut_segments();
+	}
+
+	graphics::texture::build_textures_from_worker_threads();
+
+	const bool literal_mode = editor_ || preferences::compiling_tiles();
+	if (literal_mode) {
+		game_logic::set_string_literal_mode(true);
+	}
+
+	{
+		zml_formula_callable_read_scope read_scope;
+		for (const zml::const_node_ptr& node : object_nodes_) {
+			if (node->name() != "serialized_objects") {
+				continue;
+			}
+			for (auto it = node->begin_children(); it != node->end_children(); ++it) {
+				if ((*it)->name() != "character") {
+					continue;
+				}
+				const entity_ptr e = entity::build(*it);
+				zml_formula_callable_read_scope::add_serialized_object(parse_object_id((*it)->attr("_addr").str()),
+				                                                       e);
+			}
+		}
+		for (const zml::const_node_ptr& node : object_nodes_) {
+			if (node->name() == "serialized_objects") {
+				continue;
+			}
+			load_character(node);
+			const entity_ptr& e = chars_.back();
+			zml_formula_callable_read_scope::add_serialized_object(parse_object_id(node->attr("_addr").str()), e);
+			const std::string& attached = node->attr("attached_objects").str();
+			if (!attached.empty()) {
+				std::vector<entity_ptr> objects;
+				for (const std::string& piece : split(attached, ',', 3)) {
+					const game_logic::formula_callable_ptr obj =
+					    zml_formula_callable_read_scope::get_serialized_object(parse_object_id(piece));
+					if (entity* ent = dynamic_cast<entity*>(obj.get())) {
+						objects.push_back(entity_ptr(ent));
+					}
+				}
+				e->set_attached_objects(objects);
+			}
+		}
+		if (literal_mode) {
+			game_logic::set_string_literal_mode(false);
+		}
+		object_nodes_.clear();
+
+		controls::new_level(cycle_, players_.empty() ? 1 : int(players_.size()), multiplayer::slot());
+
+		if (!left_portal_.level_dest.empty()) {
+			preload_level_zml(left_portal_.level_dest);
+		}
+		if (!right_portal_.level_dest.empty()) {
+			preload_level_zml(right_portal_.level_dest);
+		}
+
+		if (segmented) {
+			const int seg_w = segment_width_ > 0 ? segment_width_ : boundaries_.w();
+			const int seg_h = segment_height_ > 0 ? segment_height_ : boundaries_.h();
+			for (auto& entry : sub_levels_) {
+				sub_level_data& seg = entry.second;
+				if (entry.first.empty() || entry.first.find_first_not_of("0123456789") != std::string::npos) {
+					continue;
+				}
+				const std::vector<entity_ptr> chars = chars_;
+				for (const entity_ptr& c : chars) {
+					if (c->is_human()) {
+						continue;
+					}
+					const point mid = c->midpoint();
+					if (mid.x >= seg.xbase && mid.x < seg.xbase + seg_w && mid.y >= seg.ybase &&
+					    mid.y < seg.ybase + seg_h) {
+						seg.lvl->add_character(c);
+						remove_character(c);
+					}
+				}
+			}
+		}
+	}
+}
+
+namespace
+{
+level* construct_for_loader(const std::string& name)
+{
+	return new level(name);
+}
+
+void finish_for_loader(level& lvl)
+{
+	lvl.finish_loading();
+}
+} // namespace
+
+void level::install_level_builder()
+{
+	level_builder b;
+	b.construct = construct_for_loader;
+	b.finish = finish_for_loader;
+	set_level_builder(b);
+}
+
+level::summary level::get_summary(const std::string& id)
+{
+	static const std::map<std::string, summary> index = [] {
+		std::map<std::string, summary> res;
+		const zml::const_node_ptr doc = zml::parse_zml_from_file("data/compiled/level_index.cfg");
+		for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+			if ((*it)->name() != "level") {
+				continue;
+			}
+			summary& s = res[(*it)->attr("level").str()];
+			s.music = (*it)->attr("music").str();
+			s.title = (*it)->attr("title").str();
+		}
+		return res;
+	}();
+	const auto it = index.find(id);
+	return it == index.end() ? summary() : it->second;
+}

@@ -1,0 +1,477 @@
+// One level while it is loaded, played or edited: its tile layers and placed tiles, solidity, objects and
+// players, portals, background, water, scripts, GUI script and sub-levels.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <stack>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "core/geometry.hpp"
+#include "core/variant.hpp"
+#include "formula/formula_callable.hpp"
+#include "formula/formula_fwd.hpp"
+#include "game/draw_tile.hpp"
+#include "graphics/color_utils.hpp"
+#include "level/level_object.hpp"
+#include "level/tile_map.hpp"
+#include "objects/entity.hpp"
+#include "objects/level_solid_map.hpp"
+#include "zml/zml_fwd.hpp"
+
+namespace graphics
+{
+class distortion_translation;
+}
+
+class background;
+class water;
+class movement_script;
+class active_movement_script;
+class gui_algorithm;
+class speech_dialog;
+class level;
+
+typedef boost::intrusive_ptr<level> level_ptr;
+typedef boost::shared_ptr<gui_algorithm> gui_algorithm_ptr;
+
+// An area of the level file's "solid_rect" children.
+struct solid_rect {
+	rect area;
+	int friction = 0;
+	int traction = 0;
+	int damage = 0;
+};
+
+// A placed level inside another: a sub-level named in "sub_levels" or a segment.
+struct sub_level_data {
+	level_ptr lvl;
+	// Pixels: the segment origin (0 for named sub-levels) and the placement minus it.
+	int xbase = 0, ybase = 0;
+	int xoffset = 0, yoffset = 0;
+	bool active = false;
+	// The copies of the sub-level's objects that switching on added.
+	std::vector<entity_ptr> objects;
+};
+
+// A run of equal plain-colour tiles drawn as one untextured rectangle.
+struct solid_color_rect {
+	graphics::color color = graphics::color(0, 0, 0, 0);
+	rect area;
+	int zorder = 0;
+};
+
+// The prepared drawing batch of one layer.
+struct blit_info {
+	// 0 before the first tile; no_texture when the quads use several sheets.
+	std::uint32_t texture_id = 0;
+	static constexpr std::uint32_t no_texture = 0xffffffffu;
+	// Four corners per quad, 12 bytes each, as the vertex arrays read them.
+	std::vector<tile_corner> blit_vertexes;
+	std::vector<std::uint32_t> vertex_texture_ids;
+	int x_base = -1, y_base = -1;
+	// Per row, per column: the first vertex of the quad there, positive for an
+	// opaque tile and negated otherwise, or no_tile. 32-bit entries, so a layer
+	// may hold any number of quads.
+	static constexpr std::int32_t no_tile = INT32_MAX;
+	std::vector<std::vector<std::int32_t>> tile_rows;
+	std::vector<std::uint32_t> opaque_indexes, translucent_indexes;
+	int visible_span[4] = {0, 0, 0, 0};
+};
+
+// Construction of a level failed; the text is the message the assertion line carried.
+struct level_load_error : std::runtime_error {
+	explicit level_load_error(const std::string& message) : std::runtime_error(message) {}
+};
+
+class level : public game_logic::formula_callable
+{
+  public:
+	// A level exit.
+	struct portal {
+		rect area;
+		std::string level_dest;
+		std::string dest_label;
+		// "left" or "right": the arrival side of the edge portals.
+		std::string dest_str;
+		point dest;
+		bool dest_starting_pos = false;
+		bool automatic = false;
+		std::string transition;
+		bool saved_game = false;
+	};
+
+	struct summary {
+		std::string music, title;
+	};
+
+	// The level being played; a fatal assertion when there is none.
+	static level& current();
+	// Null when no level is current.
+	static level* current_ptr();
+	static bool current_has_character(const entity_ptr& e);
+
+	// An empty level with no file: no tiles, no solidity, no objects.
+	level();
+	// Builds a level from the document of that level name (load_level_zml),
+	// everything that needs neither objects nor the main thread. Throws
+	// level_load_error after the assertion line on standard error.
+	explicit level(const std::string& level_cfg);
+	// Member by member: references shared, solidity grids empty.
+	level(const level& o);
+	level& operator=(const level&) = delete;
+	~level();
+
+	// Cuts segments, uploads queued textures and builds the objects; main thread only.
+	void finish_loading();
+	// The level as a "level" element that reads back into the same level.
+	zml::node_ptr write();
+
+	void set_as_current_level();
+
+	// Installs the level model as the builder that level loading uses.
+	static void install_level_builder();
+
+	// The compiled level index entry of an id; two empty texts when it has none.
+	static summary get_summary(const std::string& id);
+
+	const std::string& id() const { return id_; }
+	const std::string& title() const { return title_; }
+	const std::string& music() const { return music_; }
+	int cycle() const { return cycle_; }
+	void set_cycle(int cycle) { cycle_ = cycle; }
+	const rect& boundaries() const { return boundaries_; }
+	void set_boundaries(const rect& r) { boundaries_ = r; }
+	int air_resistance() const { return air_resistance_; }
+	int water_resistance() const { return water_resistance_; }
+	void set_resistances(int air, int water)
+	{
+		air_resistance_ = air;
+		water_resistance_ = water;
+	}
+	bool in_editor() const { return editor_; }
+	void set_editor(bool value = true) { editor_ = value; }
+	bool end_game() const { return end_game_; }
+	void set_end_game() { end_game_ = true; }
+	bool in_dialog() const { return in_dialog_; }
+	int time_freeze() const { return time_freeze_; }
+	const std::vector<std::string>& preloads() const { return preloads_; }
+	const std::map<std::string, variant>& vars() const { return vars_; }
+	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
+	std::uint32_t palettes_used() const { return palettes_used_; }
+	int segment_width() const { return segment_width_; }
+	int segment_height() const { return segment_height_; }
+	const graphics::color_transform& dark_color() const { return dark_color_; }
+	bool dark() const { return dark_; }
+	int num_compiled_tiles() const { return num_compiled_tiles_; }
+	const std::vector<rect>& opaque_rects() const { return opaque_rects_; }
+	int widest_tile() const { return widest_tile_; }
+	int highest_tile() const { return highest_tile_; }
+
+	// The cycle.
+	void process();
+	void process_objects();
+	void fire_draw_event();
+
+	// Solidity queries; the out-parameters are written only on a true answer,
+	// with the values of the cell holding the pixel.
+	bool solid(int x, int y, int* friction = nullptr, int* traction = nullptr, int* damage = nullptr) const;
+	// Solid, or else standable (a one-way surface).
+	bool standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
+	               int* damage = nullptr) const;
+	bool solid_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
+	                   int* damage = nullptr) const;
+	bool standable_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
+	                       int* damage = nullptr) const;
+	// Whether any cell of the solid grid lies under r; false means r holds
+	// no solid pixel, true says nothing more.
+	bool may_be_solid_in_rect(const rect& r) const;
+	// Whether any of the object pixels, placed by the object's position and
+	// facing, is solid.
+	bool solid_for_object(const entity& e, const std::vector<point>& points, int* friction = nullptr,
+	                      int* traction = nullptr, int* damage = nullptr) const;
+	// Cell positions of the solid cells connected to the cell of the pixel.
+	std::vector<point> get_solid_contiguous_region(int x, int y) const;
+
+	// Solidity writes.
+	void set_solid(level_solid_map& grid, int x, int y, int friction, int traction, int damage,
+	               bool value = true);
+	void set_solid(int x, int y, int friction, int traction, int damage)
+	{
+		set_solid(solid_, x, y, friction, traction, damage);
+	}
+	void set_standable(int x, int y, int friction, int traction, int damage)
+	{
+		set_solid(standable_, x, y, friction, traction, damage);
+	}
+	void set_solid_area(const rect& r, bool value);
+	// Pixels x1 <= x < x2, y1 <= y < y2 become solid; whole aligned cells at once.
+	void add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage);
+	void add_tile_solid(const level_tile& t);
+	void build_solid_from_sub_levels();
+
+	const level_solid_map& solid_grid() const { return solid_; }
+	const level_solid_map& standable_grid() const { return standable_; }
+
+	// Objects.
+	void load_character(const zml::const_node_ptr& node);
+	void add_character(const entity_ptr& e);
+	void add_player(const entity_ptr& p);
+	void add_multi_player(const entity_ptr& p);
+	void remove_character(const entity_ptr& e);
+	void remove_dead_character(const entity_ptr& e);
+	const std::vector<entity_ptr>& get_chars() const { return chars_; }
+	// The objects with a solid area or a platform, in level order; worked out
+	// on first use and kept until the objects change or the cycle ends.
+	const std::vector<entity_ptr>& get_solid_chars() const;
+	// Objects may have gained or lost solidity.
+	void solid_chars_changed() { solid_chars_.clear(); }
+	// The objects of the last object pass, in draw order.
+	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
+	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
+	bool has_character(const entity_ptr& e) const { return has_character(e.get()); }
+	bool has_character(const entity* e) const;
+	const std::vector<entity_ptr>& players() const { return players_; }
+	const entity_ptr& player() const { return player_; }
+	const entity_ptr& last_touched_player() const { return last_touched_player_; }
+	void set_player(const entity_ptr& p) { player_ = last_touched_player_ = p; }
+	void set_multiplayer_slot(int slot);
+	int player_difficulty() const;
+	const std::vector<std::vector<entity_ptr>>& groups() const { return groups_; }
+	void set_character_group(const entity_ptr& c, int group_num);
+	int add_group();
+	int group_size(int group) const;
+	const std::map<std::string, entity_ptr>& chars_by_label() const { return chars_by_label_; }
+	entity_ptr get_entity_by_label(const std::string& label) const;
+	void get_all_labels(std::vector<std::string>& labels) const;
+	const std::vector<entity_ptr>& chars_immune_from_freeze() const { return chars_immune_from_freeze_; }
+
+	// Portals and exits.
+	const portal* get_portal();
+	point get_dest_from_str(const std::string& key) const;
+	const std::vector<portal>& portals() const { return portals_; }
+	const portal& left_portal() const { return left_portal_; }
+	const portal& right_portal() const { return right_portal_; }
+	const std::string& previous_level() const { return left_portal_.level_dest; }
+	const std::string& next_level() const { return right_portal_.level_dest; }
+	void set_previous_level(const std::string& name);
+	void set_next_level(const std::string& name);
+	void force_enter_portal(const portal& p);
+
+	// Currents and water.
+	void get_current(const entity& e, int* velocity_x, int* velocity_y) const;
+	bool is_underwater(const rect& r, rect* area = nullptr, variant* obj = nullptr) const;
+	water& get_or_create_water();
+	const boost::shared_ptr<water>& get_water() const { return water_; }
+
+	// Background.
+	std::string get_background_id() const;
+	void set_background_by_id(const std::string& id);
+	const boost::shared_ptr<background>& get_background() const { return background_; }
+	void set_show_background(bool value) { show_background_ = value; }
+	void set_show_foreground(bool value) { show_foreground_ = value; }
+
+	// Movement scripts.
+	void begin_movement_script(const std::string& id, entity& e);
+	void end_movement_script();
+	std::size_t num_active_movement_scripts() const { return active_movement_scripts_.size(); }
+
+	// What the camera follows and how.
+	const point& auto_move_camera() const { return auto_move_camera_; }
+	void set_auto_move_camera(const point& p) { auto_move_camera_ = p; }
+	int zoom_level() const { return zoom_level_; }
+	void set_zoom_level(int zoom) { zoom_level_ = zoom; }
+	const std::vector<entity_ptr>& focus_override() const { return focus_override_; }
+	void set_focus_override(const std::vector<entity_ptr>& objects) { focus_override_ = objects; }
+	// Null while the screen is not locked.
+	const point* lock_screen() const { return lock_screen_.get(); }
+	void set_lock_screen(const point* p) { lock_screen_.reset(p ? new point(*p) : nullptr); }
+	// The "camera_rotation" formula's value on the level, truncated to an
+	// integer (thousandths of a degree); 0 without the formula.
+	int camera_rotation() const;
+	void set_camera_rotation(const game_logic::const_formula_ptr& f) { camera_rotation_ = f; }
+	void controls_cycle_hook(int cycle) { (void)cycle; }
+	void multiplayer_hook() {}
+
+	// Speech dialogs, the newest on top.
+	void add_speech_dialog(const boost::shared_ptr<speech_dialog>& d) { speech_dialogs_.push(d); }
+	void remove_speech_dialog();
+	boost::shared_ptr<speech_dialog> current_speech_dialog() const;
+	std::size_t num_speech_dialogs() const { return speech_dialogs_.size(); }
+	const gui_algorithm_ptr& gui() const { return gui_algorithm_; }
+
+	// Drawing. x, y: the view's top-left corner in level pixels.
+	void prepare_tiles_for_drawing();
+	void draw_layer(int zorder, int x, int y, int w, int h) const;
+	void draw_solid_color_rects(int zorder, int x, int y, int w, int h) const;
+	void draw_background(int x, int y, int rotation) const;
+	void draw(int x, int y, int w, int h) const;
+	void draw_object_with_parallax(const entity& e, int x, int y, bool editor) const;
+	void draw_solid(int x, int y, int w, int h) const;
+	void draw_darkness(int x, int y, int w, int h) const;
+	void draw_status() const;
+	const std::map<int, blit_info>& blit_cache() const { return blit_cache_; }
+	const std::vector<solid_color_rect>& solid_color_rects() const { return solid_color_rects_; }
+	const std::set<int>& layers() const { return layers_; }
+	void hide_tile_layer(int zorder, bool hide);
+	void set_highlight_layer(int zorder) { highlight_layer_ = zorder; }
+	void get_tile_layers(std::set<int>* all, std::set<int>* hidden) const;
+
+	// Tiles.
+	const std::vector<level_tile>& tiles() const { return tiles_; }
+	const std::map<int, tile_map>& tile_maps() const { return tile_maps_; }
+	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
+	void get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>>& out) const;
+	bool add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string>& tiles);
+	bool add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile);
+	void clear_tile_rect(int x1, int y1, int x2, int y2);
+	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
+	void flip_variations(int xtile, int ytile, int delta);
+	int variations(int x, int y) const;
+	const level_tile* get_tile_at(int x, int y) const;
+	void add_tile(const level_tile& t);
+	void remove_tiles_at(int x, int y);
+	void rebuild_tiles();
+	void rebuild_tiles_rect(const rect& r);
+	void refresh_tile_rect(int x1, int y1, int x2, int y2);
+	void complete_tiles_refresh();
+	void freeze_tile_rebuilds(bool value);
+	void enable_background_tile_rebuilds();
+	void start_rebuild_tiles_in_background(const std::vector<int>& layers);
+	void finish_background_tile_rebuilds();
+	void complete_rebuild_tiles_in_background();
+	// Whether a background rebuild runs or requests are being collected.
+	static bool background_rebuild_in_progress();
+	void record_zorders();
+	std::string package_name() const;
+
+	// Sub-levels: false with "SUB LEVEL NOT FOUND: " on standard error for an unknown name.
+	bool add_sub_level(const std::string& name, int x, int y, bool add_objects);
+	bool remove_sub_level(const std::string& name);
+	const std::map<std::string, sub_level_data>& sub_levels() const { return sub_levels_; }
+	void adjust_level_offset(int dx, int dy);
+	bool relocate_object(const entity_ptr& e, int x, int y);
+
+	// The editor.
+	void editor_select_object(const entity_ptr& c);
+	void editor_clear_selection();
+	void set_editor_highlight(const entity_ptr& c) { editor_highlight_ = c; }
+	const std::vector<entity_ptr>& editor_selection() const { return editor_selection_; }
+	std::vector<entity_ptr> get_characters_at_point(int x, int y, int camera_x, int camera_y) const;
+	entity_ptr get_next_character_at_point(int x, int y, int camera_x, int camera_y) const;
+	std::vector<entity_ptr> get_characters_in_rect(const rect& r) const;
+
+	// Properties for formulas.
+	variant get_value(const std::string& key) const override;
+	variant get_value_by_slot(int slot) const override;
+	void set_value(const std::string& key, const variant& value) override;
+	static game_logic::const_formula_callable_definition_ptr get_formula_definition();
+
+  private:
+	void read_document(const std::string& level_cfg);
+	void read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg);
+	static void forget_if_current(level* lvl);
+	void make_current();
+	void cut_segments();
+	void draw_layer_internal(int zorder, int x, int y, int w, int h, graphics::distortion_translation& distort) const;
+	static void build_tiles_in_background(const std::map<int, tile_map>& maps);
+
+	// Members in declaration order: the copy constructor copies them in this
+	// order and the destructor releases them in reverse.
+	std::string id_;
+	std::string music_;
+	std::string replay_data_;
+	int cycle_;
+	int time_freeze_;
+	bool in_dialog_;
+	int x_resolution_;
+	int y_resolution_;
+	std::map<std::string, variant> vars_;
+	level_solid_map solid_;
+	level_solid_map standable_;
+	std::string title_;
+	rect boundaries_;
+	std::vector<solid_rect> solid_rects_;
+	std::vector<level_tile> tiles_;
+	std::set<int> layers_;
+	std::set<int> hidden_layers_;
+	int highlight_layer_;
+	mutable std::map<int, blit_info> blit_cache_;
+	std::vector<solid_color_rect> solid_color_rects_;
+	std::vector<rect> opaque_rects_;
+	std::vector<entity_ptr> chars_;
+	std::vector<entity_ptr> active_chars_;
+	mutable std::vector<entity_ptr> solid_chars_;
+	std::vector<entity_ptr> chars_immune_from_freeze_;
+	std::map<std::string, entity_ptr> chars_by_label_;
+	entity_ptr player_;
+	entity_ptr last_touched_player_;
+	std::vector<entity_ptr> players_;
+	std::vector<zml::const_node_ptr> object_nodes_;
+	std::vector<zml::const_node_ptr> compiled_tiles_nodes_;
+	int num_compiled_tiles_;
+	std::vector<std::vector<entity_ptr>> groups_;
+	portal left_portal_;
+	portal right_portal_;
+	std::vector<portal> portals_;
+	bool entered_portal_active_;
+	portal entered_portal_;
+	boost::shared_ptr<background> background_;
+	point background_offset_;
+	int widest_tile_;
+	int highest_tile_;
+	std::map<int, tile_map> tile_maps_;
+	int xscale_;
+	int yscale_;
+	bool editor_;
+	entity_ptr editor_highlight_;
+	std::vector<entity_ptr> editor_selection_;
+	bool show_foreground_;
+	bool show_background_;
+	bool dark_;
+	graphics::color_transform dark_color_;
+	point auto_move_camera_;
+	int air_resistance_;
+	int water_resistance_;
+	game_logic::const_formula_ptr camera_rotation_;
+	bool end_game_;
+	std::vector<std::string> preloads_;
+	boost::shared_ptr<water> water_;
+	std::map<std::string, movement_script> movement_scripts_;
+	std::vector<boost::shared_ptr<active_movement_script>> active_movement_scripts_;
+	boost::shared_ptr<point> lock_screen_;
+	int tile_rebuild_freeze_count_;
+	std::string gui_algorithm_name_;
+	gui_algorithm_ptr gui_algorithm_;
+	int zoom_level_;
+	std::vector<entity_ptr> focus_override_;
+	std::stack<boost::shared_ptr<speech_dialog>, std::deque<boost::shared_ptr<speech_dialog>>> speech_dialogs_;
+	std::uint32_t palettes_used_;
+	int background_palette_;
+	int segment_width_;
+	int segment_height_;
+	std::string sub_level_str_;
+	std::map<std::string, sub_level_data> sub_levels_;
+};
+
+// Whether the tiles are in ascending (zorder, y, x) order; sorts them when they are not.
+bool level_tiles_in_order(const std::vector<level_tile>& tiles);
+void sort_level_tiles(std::vector<level_tile>& tiles);
+
+// The draw order of objects: true when a is drawn before b.
+bool zorder_compare(const entity_ptr& a, const entity_ptr& b);
+// Parents before the objects attached to them.
+bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b);
+
+// Writes the current level, with the music now playing, to the auto-save file
+// and then "1" to its ".stat" file. False, with the failure and the path on
+// standard error and no ".stat" written, when the save could not be written.
+bool save_game();

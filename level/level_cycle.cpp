@@ -1,0 +1,472 @@
+// One game cycle of a level, its objects, players and groups, the draw order, portals and currents.
+#include <algorithm>
+
+#include "core/asserts.hpp"
+#include "game/controls.hpp"
+#include "game/load_level.hpp"
+#include "game/multiplayer.hpp"
+#include "game/screen_position.hpp"
+#include "graphics/raster.hpp"
+#include "gui/gui_algorithm.hpp"
+#include "gui/speech_dialog.hpp"
+#include "level/level.hpp"
+#include "level/water.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/object_events.hpp"
+#include "objects/player_info.hpp"
+
+namespace
+{
+
+int floor_div100(int v)
+{
+	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
+}
+
+void remove_all(std::vector<entity_ptr>& v, const entity_ptr& e)
+{
+	v.erase(std::remove(v.begin(), v.end(), e), v.end());
+}
+
+void remove_label(std::map<std::string, entity_ptr>& labels, const entity_ptr& e)
+{
+	if (!e->label().empty()) {
+		labels.erase(e->label());
+	}
+}
+
+} // namespace
+
+bool zorder_compare(const entity_ptr& a, const entity_ptr& b)
+{
+	// A current level without a local player (the editor's, say) sorts as if
+	// the flag were off.
+	bool reverse = false;
+	const level* lvl = level::current_ptr();
+	if (lvl && lvl->player()) {
+		const player_info* info = lvl->player()->is_human();
+		reverse = info ? info->get_entity().reverse_global_vertical_zordering()
+		               : lvl->player()->reverse_global_vertical_zordering();
+	}
+	if (a->zorder() != b->zorder()) {
+		return a->zorder() < b->zorder();
+	}
+	if (a->zsub_order() != b->zsub_order()) {
+		return a->zsub_order() < b->zsub_order();
+	}
+	const point ma = a->midpoint();
+	const point mb = b->midpoint();
+	if (ma.y != mb.y) {
+		return reverse ? ma.y < mb.y : ma.y > mb.y;
+	}
+	if (ma.x != mb.x) {
+		return reverse ? ma.x < mb.x : ma.x > mb.x;
+	}
+	return false;
+}
+
+bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b)
+{
+	return a->parent_depth() < b->parent_depth();
+}
+
+void level::process()
+{
+	if (gui_algorithm_) {
+		gui_algorithm_->process(*this);
+	}
+	if (cycle_ >= 0 && cycle_ % 500 == 0 && std::size_t(cycle_ / 500) < preloads_.size()) {
+		preload_level(preloads_[cycle_ / 500]);
+	}
+	controls::read_local_controls();
+	multiplayer::exchange_packets();
+	process_objects();
+	if (!speech_dialogs_.empty() && speech_dialogs_.top()->process()) {
+		speech_dialogs_.pop();
+	}
+}
+
+void level::process_objects()
+{
+	if (cycle_ == 0) {
+		const std::vector<entity_ptr> chars = chars_;
+		for (const entity_ptr& e : chars) {
+			e->handle_event(OBJECT_EVENT_START_LEVEL);
+		}
+	}
+	++cycle_;
+	detect_user_collisions(*this);
+	active_chars_.clear();
+	if (!player_) {
+		return;
+	}
+
+	const screen_position& pos = last_draw_position();
+	const rect screen_area(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
+
+	for (entity_ptr& c : chars_) {
+		if (c->is_active(screen_area)) {
+			if (c->group() < 0) {
+				active_chars_.push_back(c);
+			} else {
+				ASSERT_LOG(std::size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
+				const std::vector<entity_ptr>& group = groups_[c->group()];
+				active_chars_.insert(active_chars_.end(), group.begin(), group.end());
+			}
+		} else if (c->dies_on_inactive()) {
+			if (!c->label().empty()) {
+				c->die_silently();
+				chars_by_label_.erase(c->label());
+			}
+			c.reset();
+		}
+	}
+	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+
+	std::sort(active_chars_.begin(), active_chars_.end());
+	active_chars_.erase(std::unique(active_chars_.begin(), active_chars_.end()), active_chars_.end());
+	std::sort(active_chars_.begin(), active_chars_.end(), zorder_compare);
+
+	// 32 bits, wrapping: summed unsigned so that overflow is defined.
+	unsigned checksum = 0;
+	for (const entity_ptr& c : chars_) {
+		checksum += unsigned(floor_div100(c->centi_x())) + unsigned(floor_div100(c->centi_y()));
+	}
+	controls::set_checksum(cycle_, int(checksum));
+
+	std::vector<entity_ptr> chars = active_chars_;
+	std::sort(chars.begin(), chars.end(), parent_depth_compare);
+	if (time_freeze_ >= 1000) {
+		time_freeze_ -= 1000;
+		chars = chars_immune_from_freeze_;
+	}
+	for (const entity_ptr& c : chars) {
+		if (!c->destroyed() || c->is_human()) {
+			c->process(*this);
+		}
+		if (c->destroyed() && !c->is_human()) {
+			if (!c->respawn() && c->get_id() != -1 && player_) {
+				if (player_info* info = player_->is_human()) {
+					info->object_destroyed(id_, c->get_id());
+				}
+			}
+			remove_dead_character(c);
+		}
+	}
+	if (water_) {
+		water_->process(*this);
+	}
+	solid_chars_.clear();
+}
+
+void level::fire_draw_event()
+{
+	const std::vector<entity_ptr> chars = active_chars_;
+	for (const entity_ptr& c : chars) {
+		c->handle_event(OBJECT_EVENT_DRAW);
+	}
+}
+
+void level::load_character(const zml::const_node_ptr& node)
+{
+	const entity_ptr e = entity::build(node);
+	chars_.push_back(e);
+	layers_.insert(e->zorder());
+	if (player_info* info = e->is_human()) {
+		if (int(players_.size()) == multiplayer::slot()) {
+			player_ = last_touched_player_ = e;
+		}
+		players_.push_back(e);
+		info->set_player_slot(int(players_.size()) - 1);
+	} else {
+		e->set_id(int(chars_.size()));
+	}
+	const int g = e->group();
+	if (g >= 0) {
+		if (std::size_t(g) >= groups_.size()) {
+			groups_.resize(g + 1);
+		}
+		groups_[g].push_back(e);
+	}
+	if (!e->label().empty()) {
+		chars_by_label_[e->label()] = e;
+	}
+	solid_chars_.clear();
+}
+
+void level::add_character(const entity_ptr& c)
+{
+	ASSERT_LOG(c, "add_character: no object");
+	if (!solid_chars_.empty() && c->solid()) {
+		solid_chars_.push_back(c);
+	}
+	if (!c->label().empty()) {
+		chars_by_label_[c->label()] = c;
+	}
+	if (c->is_human()) {
+		add_player(c);
+	} else {
+		chars_.push_back(c);
+	}
+	layers_.insert(c->zorder());
+}
+
+void level::add_player(const entity_ptr& p)
+{
+	ASSERT_LOG(p, "add_player: no object");
+	if (player_) {
+		remove_all(chars_, player_);
+	}
+	player_ = last_touched_player_ = p;
+	player_info* info = p->is_human();
+	if (info) {
+		info->set_player_slot(0);
+	}
+	if (players_.empty()) {
+		players_.push_back(p);
+	} else {
+		players_[0] = p;
+	}
+	chars_.push_back(p);
+
+	if (info) {
+		// Objects destroyed on an earlier visit stay away.
+		const std::vector<int>& destroyed = info->get_objects_destroyed(id_);
+		for (entity_ptr& c : chars_) {
+			if (c && !c->respawn() && std::binary_search(destroyed.begin(), destroyed.end(), c->get_id())) {
+				remove_label(chars_by_label_, c);
+				c.reset();
+			}
+		}
+	}
+	const int difficulty = player_difficulty();
+	for (entity_ptr& c : chars_) {
+		if (c && !c->appears_at_difficulty(difficulty)) {
+			c.reset();
+		}
+	}
+	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+}
+
+void level::add_multi_player(const entity_ptr& p)
+{
+	ASSERT_LOG(p && p->is_human(), "add_multi_player: not a player object");
+	last_touched_player_ = p;
+	p->is_human()->set_player_slot(int(players_.size()));
+	players_.push_back(p);
+	chars_.push_back(p);
+	if (!p->label().empty()) {
+		chars_by_label_[p->label()] = p;
+	}
+	layers_.insert(p->zorder());
+}
+
+void level::remove_character(const entity_ptr& e)
+{
+	ASSERT_LOG(e, "remove_character: no object");
+	remove_label(chars_by_label_, e);
+	remove_all(chars_, e);
+	// A removed object must not go on blocking others through the cache.
+	solid_chars_.clear();
+}
+
+void level::remove_dead_character(const entity_ptr& e)
+{
+	ASSERT_LOG(e, "remove_dead_character: no object");
+	remove_label(chars_by_label_, e);
+	remove_all(chars_, e);
+	if (e->group() >= 0) {
+		ASSERT_LOG(std::size_t(e->group()) < groups_.size(), "c->group() < groups_.size()");
+		remove_all(groups_[e->group()], e);
+	}
+	solid_chars_.clear();
+}
+
+const std::vector<entity_ptr>& level::get_solid_chars() const
+{
+	if (solid_chars_.empty()) {
+		for (const entity_ptr& e : chars_) {
+			if (e->solid() || e->platform()) {
+				solid_chars_.push_back(e);
+			}
+		}
+	}
+	return solid_chars_;
+}
+
+void level::set_character_group(const entity_ptr& c, int group_num)
+{
+	ASSERT_LOG(group_num < int(groups_.size()), "group_num < groups_.size()");
+	if (c->group() >= 0) {
+		ASSERT_LOG(std::size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
+		remove_all(groups_[c->group()], c);
+	}
+	c->set_group(group_num);
+	if (group_num >= 0) {
+		groups_[group_num].push_back(c);
+	}
+}
+
+int level::add_group()
+{
+	groups_.push_back(std::vector<entity_ptr>());
+	return int(groups_.size()) - 1;
+}
+
+int level::group_size(int group) const
+{
+	int n = 0;
+	for (const entity_ptr& c : active_chars_) {
+		if (c->group() == group) {
+			++n;
+		}
+	}
+	return n;
+}
+
+void level::set_multiplayer_slot(int slot)
+{
+	ASSERT_INDEX_INTO_VECTOR(slot, players_);
+	player_ = last_touched_player_ = players_[slot];
+	controls::new_level(cycle_, int(players_.size()), slot);
+}
+
+int level::player_difficulty() const
+{
+	if (last_touched_player_ && last_touched_player_->is_human()) {
+		return last_touched_player_->query_value("difficulty").as_int();
+	}
+	return 0;
+}
+
+entity_ptr level::get_entity_by_label(const std::string& label) const
+{
+	const auto it = chars_by_label_.find(label);
+	return it == chars_by_label_.end() ? entity_ptr() : it->second;
+}
+
+void level::get_all_labels(std::vector<std::string>& labels) const
+{
+	for (const auto& entry : chars_by_label_) {
+		labels.push_back(entry.first);
+	}
+}
+
+const level::portal* level::get_portal()
+{
+	if (entered_portal_active_) {
+		entered_portal_active_ = false;
+		return &entered_portal_;
+	}
+	if (!player_) {
+		return nullptr;
+	}
+	const rect body = player_->body_rect();
+	if (body.x() < boundaries_.x() && !left_portal_.level_dest.empty()) {
+		return &left_portal_;
+	}
+	if (boundaries_.x2() < body.x2() && !right_portal_.level_dest.empty()) {
+		return &right_portal_;
+	}
+	for (const portal& p : portals_) {
+		if (rects_intersect(p.area, body) && p.automatic) {
+			return &p;
+		}
+	}
+	return nullptr;
+}
+
+point level::get_dest_from_str(const std::string& key) const
+{
+	int y = 0;
+	if (player_) {
+		const player_info* info = player_->is_human();
+		y = floor_div100(info ? info->get_entity().centi_y() : player_->centi_y());
+	}
+	if (key == "left") {
+		return point(boundaries_.x() + 32, y);
+	}
+	if (key == "right") {
+		return point(boundaries_.x2() - 128, y);
+	}
+	return point(0, 0);
+}
+
+void level::get_current(const entity& e, int* velocity_x, int* velocity_y) const
+{
+	const int mass = e.mass();
+	if (mass == 0) {
+		return;
+	}
+	int dx = 0, dy = 0;
+	if (water_ && water_->is_underwater(e.body_rect())) {
+		int vx = *velocity_x, vy = *velocity_y;
+		water_->get_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	dx /= e.mass();
+	dy /= e.mass();
+	for (const entity_ptr& o : active_chars_) {
+		if (o.get() == &e) {
+			continue;
+		}
+		int vx = *velocity_x + dx, vy = *velocity_y + dy;
+		o->generate_current(e, &vx, &vy);
+		dx = vx - *velocity_x;
+		dy = vy - *velocity_y;
+	}
+	*velocity_x += dx;
+	*velocity_y += dy;
+}
+
+void level::editor_select_object(const entity_ptr& c)
+{
+	if (c) {
+		editor_selection_.push_back(c);
+	}
+}
+
+void level::editor_clear_selection()
+{
+	editor_selection_.clear();
+}
+
+std::vector<entity_ptr> level::get_characters_at_point(int x, int y, int camera_x, int camera_y) const
+{
+	std::vector<entity_ptr> res;
+	for (const entity_ptr& c : chars_) {
+		const int xp = x + (1000 - c->parallax_scale_millis_x()) * camera_x / 1000;
+		const int yp = y + (1000 - c->parallax_scale_millis_y()) * camera_y / 1000;
+		if (!c->point_is_transparent(xp, yp)) {
+			res.push_back(c);
+		}
+	}
+	return res;
+}
+
+entity_ptr level::get_next_character_at_point(int x, int y, int camera_x, int camera_y) const
+{
+	const std::vector<entity_ptr> v = get_characters_at_point(x, y, camera_x, camera_y);
+	if (v.empty()) {
+		return entity_ptr();
+	}
+	if (!editor_selection_.empty()) {
+		const auto it = std::find(v.begin(), v.end(), editor_selection_.back());
+		if (it != v.end() && it + 1 != v.end()) {
+			return *(it + 1);
+		}
+	}
+	return v.front();
+}
+
+std::vector<entity_ptr> level::get_characters_in_rect(const rect& r) const
+{
+	std::vector<entity_ptr> res;
+	for (const entity_ptr& c : chars_) {
+		if (point_in_rect(point(floor_div100(c->centi_x()), floor_div100(c->centi_y())), r)) {
+			res.push_back(c);
+		}
+	}
+	return res;
+}

@@ -1,0 +1,470 @@
+// Drawing a level: per-layer batches prepared from the placed tiles, layers with parallax and sub-levels,
+// objects between layers, editor overlays, the solidity view, the background and the status.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <GL/gl.h>
+
+#include "core/asserts.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
+#include "gui/gui_algorithm.hpp"
+#include "gui/speech_dialog.hpp"
+#include "level/background.hpp"
+#include "level/level.hpp"
+#include "level/water.hpp"
+#include "objects/collision_utils.hpp"
+
+namespace
+{
+
+// Frames drawn since the program started; the editor's pulsing follows it.
+int draw_count = 0;
+
+// Tile span coordinate: v / 32 rounded toward minus infinity.
+int span_of(int v)
+{
+	return v < 0 ? v / 32 - 1 : v / 32;
+}
+
+void add_quad_indexes(std::vector<std::uint32_t>& list, std::uint32_t e)
+{
+	const std::uint32_t idx[6] = {e, e + 1, e + 2, e + 1, e + 2, e + 3};
+	list.insert(list.end(), idx, idx + 6);
+}
+
+} // namespace
+
+void level::prepare_tiles_for_drawing()
+{
+	level_object::set_current_palette(palettes_used_);
+	solid_color_rects_.clear();
+	blit_cache_.clear();
+
+	const bool segmented = segment_width_ != 0 || segment_height_ != 0;
+	const auto plain_colour = [segmented](const level_tile& t) {
+		return t.object && t.object->solid_color() && !segmented;
+	};
+	const auto prepared = [this](const level_tile& t) {
+		if (!t.object) {
+			return false;
+		}
+		return editor_ || (boundaries_.x() - 32 < t.x && t.x < boundaries_.x2() && boundaries_.y() - 32 < t.y &&
+		                   t.y < boundaries_.y2());
+	};
+
+	for (const level_tile& t : tiles_) {
+		if (plain_colour(t) || !prepared(t)) {
+			continue;
+		}
+		blit_info& info = blit_cache_[t.zorder];
+		if (info.x_base == -1) {
+			info.texture_id = t.object->texture().get_id();
+			info.x_base = t.x;
+			info.y_base = t.y;
+		} else {
+			info.x_base = std::min(info.x_base, t.x);
+			info.y_base = std::min(info.y_base, t.y);
+		}
+	}
+
+	for (level_tile& t : tiles_) {
+		if (!prepared(t)) {
+			continue;
+		}
+		if (plain_colour(t)) {
+			t.draw_flag = true;
+			const graphics::color& c = *t.object->solid_color();
+			if (!solid_color_rects_.empty()) {
+				solid_color_rect& last = solid_color_rects_.back();
+				if (last.zorder == t.zorder && last.color.rgba() == c.rgba() && last.area.y() == t.y &&
+				    last.area.x2() == t.x) {
+					last.area = rect(last.area.x(), last.area.y(), last.area.w() + 32, last.area.h());
+					continue;
+				}
+			}
+			solid_color_rect r;
+			r.color = c;
+			r.area = rect(t.x, t.y, 32, 32);
+			r.zorder = t.zorder;
+			solid_color_rects_.push_back(r);
+			continue;
+		}
+		t.draw_flag = false;
+		blit_info& info = blit_cache_[t.zorder];
+		info.blit_vertexes.resize(info.blit_vertexes.size() + 4);
+		if (level_object::queue_draw(&info.blit_vertexes[info.blit_vertexes.size() - 4], t) == 0) {
+			info.blit_vertexes.resize(info.blit_vertexes.size() - 4);
+			continue;
+		}
+		const std::uint32_t tex = t.object->texture().get_id();
+		info.vertex_texture_ids.push_back(tex);
+		if (tex != info.texture_id) {
+			info.texture_id = blit_info::no_texture;
+		}
+		const int xtile = (t.x - info.x_base) / 32;
+		const int ytile = (t.y - info.y_base) / 32;
+		ASSERT_GE(xtile, 0);
+		ASSERT_GE(ytile, 0);
+		if (info.tile_rows.size() < std::size_t(ytile + 1)) {
+			info.tile_rows.resize(ytile + 1);
+		}
+		std::vector<std::int32_t>& row = info.tile_rows[ytile];
+		if (row.size() < std::size_t(xtile + 1)) {
+			row.resize(xtile + 1, blit_info::no_tile);
+		}
+		const std::int32_t first = std::int32_t(info.blit_vertexes.size()) - 4;
+		row[xtile] = t.object->is_opaque() ? first : -first;
+	}
+
+	for (std::size_t i = 1; i < solid_color_rects_.size(); ++i) {
+		solid_color_rect& a = solid_color_rects_[i - 1];
+		solid_color_rect& b = solid_color_rects_[i];
+		if (a.area.x() == b.area.x() && a.area.x2() == b.area.x2() && a.area.y2() == b.area.y() &&
+		    a.zorder == b.zorder) {
+			a.area = rect(a.area.x(), a.area.y(), a.area.w(), a.area.h() + b.area.h());
+			b.area = rect(0, 0, 0, 0);
+		}
+	}
+	solid_color_rects_.erase(std::remove_if(solid_color_rects_.begin(), solid_color_rects_.end(),
+	                                        [](const solid_color_rect& r) { return r.area.w() == 0; }),
+	                         solid_color_rects_.end());
+
+	std::set<point> opaque;
+	for (int n = int(tiles_.size()) - 1; n >= 0; --n) {
+		level_tile& t = tiles_[n];
+		// A zorder without a tile map scrolls with the level. No map is made
+		// for it: an empty one would be written and read back as a layer.
+		const auto m = tile_maps_.find(t.zorder);
+		const bool scrolls = m != tile_maps_.end() && (m->second.x_speed() != 100 || m->second.y_speed() != 100);
+		if (!scrolls) {
+			const point pos(t.x, t.y);
+			if (!t.draw_flag && opaque.count(pos)) {
+				t.draw_flag = true;
+			} else if (t.object && t.object->is_opaque()) {
+				opaque.insert(pos);
+			}
+		} else {
+			// A layer that scrolls with parallax neither covers nor is covered.
+			const int z = t.zorder;
+			while (n > 0 && tiles_[n - 1].zorder == z) {
+				--n;
+			}
+		}
+	}
+}
+
+void level::draw_layer(int zorder, int x, int y, int w, int h) const
+{
+	if (editor_ && !show_foreground_ && zorder > 999) {
+		return;
+	}
+	for (const auto& entry : sub_levels_) {
+		const sub_level_data& sub = entry.second;
+		if (sub.active && sub.lvl) {
+			glPushMatrix();
+			glTranslatef(GLfloat(sub.xoffset), GLfloat(sub.yoffset), 0.0f);
+			sub.lvl->draw_layer(zorder, x - sub.xoffset, y - sub.yoffset - 32, w, h + 32);
+			glPopMatrix();
+		}
+	}
+	if (editor_) {
+		if (zorder == highlight_layer_) {
+			glColor4f(1.0f, 1.0f, 1.0f, GLfloat(0.65 + 0.35 * std::sin(0.2 * draw_count)));
+		} else if (hidden_layers_.count(zorder)) {
+			glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
+		}
+	}
+	glPushMatrix();
+	{
+		graphics::distortion_translation distort;
+		draw_layer_internal(zorder, x, y, w, h, distort);
+		glPopMatrix();
+		glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+	}
+}
+
+void level::draw_layer_internal(int zorder, int x, int y, int w, int h, graphics::distortion_translation& distort) const
+{
+	const auto m = tile_maps_.find(zorder);
+	if (m != tile_maps_.end()) {
+		const int dx = x * (m->second.x_speed() - 100) / 100;
+		const int dy = y * (m->second.y_speed() - 100) / 100;
+		glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
+		// The distortion areas move with the layer.
+		distort.translate(dx, dy);
+		x -= dx;
+		y -= dy;
+	}
+
+	const auto first = std::lower_bound(tiles_.begin(), tiles_.end(), zorder,
+	                                    [](const level_tile& t, int z) { return t.zorder < z; });
+	bool any_below_top = false;
+	for (auto it = first; it != tiles_.end() && it->zorder == zorder; ++it) {
+		if (it->y >= y) {
+			any_below_top = true;
+			break;
+		}
+	}
+	const auto cache = blit_cache_.find(zorder);
+	if (!any_below_top || cache == blit_cache_.end()) {
+		return;
+	}
+	blit_info& info = cache->second;
+
+	const int span[4] = {span_of(x), span_of(y), span_of(x + w), span_of(y + h)};
+	if (editor_ || !std::equal(span, span + 4, info.visible_span)) {
+		std::copy(span, span + 4, info.visible_span);
+		info.opaque_indexes.clear();
+		info.translucent_indexes.clear();
+		const int row_begin = std::max(0, (y - info.y_base) / 32);
+		const int row_end = std::min(int(info.tile_rows.size()), (y + h - info.y_base) / 32 + 1);
+		for (int r = row_begin; r < row_end; ++r) {
+			const std::vector<std::int32_t>& row = info.tile_rows[r];
+			const int col_begin = std::max(0, (x - info.x_base) / 32);
+			const int col_end = std::min(int(row.size()), (x + w - info.x_base) / 32 + 1);
+			for (int c = col_begin; c < col_end; ++c) {
+				const std::int32_t e = row[c];
+				if (e == blit_info::no_tile) {
+					continue;
+				}
+				const std::uint32_t index = std::uint32_t(e > 0 ? e : -e);
+				ASSERT_LT(index + 3, info.blit_vertexes.size());
+				add_quad_indexes(e > 0 ? info.opaque_indexes : info.translucent_indexes, index);
+			}
+		}
+	}
+
+	glDisable(GL_BLEND);
+	draw_solid_color_rects(zorder, x, y, w, h);
+	const bool one_texture = info.texture_id != blit_info::no_texture;
+	if (one_texture) {
+		graphics::texture::set_current_texture(info.texture_id);
+	}
+	const char* base = reinterpret_cast<const char*>(info.blit_vertexes.data());
+	const auto draw_list = [&](const std::vector<std::uint32_t>& list) {
+		if (list.empty()) {
+			return;
+		}
+		glVertexPointer(2, GL_SHORT, sizeof(tile_corner), base);
+		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), base + 4);
+		if (one_texture) {
+			glDrawElements(GL_TRIANGLES, GLsizei(list.size()), GL_UNSIGNED_INT, list.data());
+			return;
+		}
+		// A layer mixing sheets binds each quad's own.
+		for (std::size_t k = 0; k < list.size(); k += 6) {
+			graphics::texture::set_current_texture(info.vertex_texture_ids[list[k] / 4]);
+			glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, &list[k]);
+		}
+	};
+	draw_list(info.opaque_indexes);
+	glEnable(GL_BLEND);
+	draw_list(info.translucent_indexes);
+}
+
+void level::draw_solid_color_rects(int zorder, int x, int y, int w, int h) const
+{
+	const auto first = std::lower_bound(solid_color_rects_.begin(), solid_color_rects_.end(), zorder,
+	                                    [](const solid_color_rect& r, int z) { return r.zorder < z; });
+	if (first == solid_color_rects_.end() || first->zorder != zorder) {
+		return;
+	}
+	glDisable(GL_TEXTURE_2D);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	const rect area(x, y, w, h);
+	for (auto it = first; it != solid_color_rects_.end() && it->zorder == zorder; ++it) {
+		if (!rects_intersect(it->area, area)) {
+			continue;
+		}
+		const rect r = intersection_rect(it->area, area);
+		it->color.set_as_current_color();
+		const GLshort v[8] = {GLshort(r.x()), GLshort(r.y()),  GLshort(r.x2()), GLshort(r.y()),
+		                      GLshort(r.x()), GLshort(r.y2()), GLshort(r.x2()), GLshort(r.y2())};
+		glVertexPointer(2, GL_SHORT, 0, v);
+		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+	}
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnable(GL_TEXTURE_2D);
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void level::draw(int x, int y, int w, int h) const
+{
+	++draw_count;
+	std::vector<entity_ptr> objects;
+	if (editor_) {
+		objects = chars_;
+		std::sort(objects.begin(), objects.end(), zorder_compare);
+	} else {
+		objects = active_chars_;
+	}
+	const int xw = x - widest_tile_, yh = y - highest_tile_;
+	const int ww = w + widest_tile_, hh = h + highest_tile_;
+	if (water_) {
+		water_->draw(xw, yh, ww, hh);
+	}
+	std::size_t next = 0;
+	for (int layer : layers_) {
+		while (next < objects.size() && objects[next]->zorder() <= layer) {
+			draw_object_with_parallax(*objects[next++], xw, yh, editor_);
+		}
+		draw_layer(layer, xw, yh, ww, hh);
+	}
+	while (next < objects.size()) {
+		draw_object_with_parallax(*objects[next++], xw, yh, editor_);
+	}
+
+	if (editor_) {
+		for (const entity_ptr& c : chars_) {
+			if (entity_collides_with_level(*this, *c, MOVE_NONE)) {
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+				glColor4f(1.0f, 0.0f, 0.0f, GLfloat((std::sin(0.2 * draw_count) + 1.0) * 0.5));
+				c->draw();
+				glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+			}
+		}
+	}
+	if (editor_highlight_ || !editor_selection_.empty()) {
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+		glColor4f(1.0f, 1.0f, 1.0f, GLfloat(0.5 + 0.5 * std::sin(0.2 * draw_count)));
+		if (editor_highlight_) {
+			editor_highlight_->draw();
+		}
+		for (const entity_ptr& c : editor_selection_) {
+			c->draw();
+		}
+		glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	}
+	draw_solid(xw, yh, ww, hh);
+	if (background_) {
+		background_->draw_foreground(x, y, 0, cycle_, background_offset_);
+	}
+	draw_darkness(x, y, w, h);
+}
+
+void level::draw_object_with_parallax(const entity& e, int x, int y, bool editor) const
+{
+	const std::pair<int, int>* parallax = e.parallax_scale_millis();
+	if (parallax) {
+		glPushMatrix();
+		glTranslatef(GLfloat(x * (parallax->first - 1000) / 1000), GLfloat(y * (parallax->second - 1000) / 1000),
+		             0.0f);
+	}
+	e.draw();
+	if (editor) {
+		e.draw_label_and_group();
+	}
+	if (parallax) {
+		glPopMatrix();
+	}
+}
+
+void level::draw_solid(int x, int y, int w, int h) const
+{
+	if (!preferences::show_hitboxes() || w / 32 + 4 <= 0 || h / 32 + 4 <= 0) {
+		return;
+	}
+	for (int col = x / 32 - 2; col < x / 32 + w / 32 + 2; ++col) {
+		for (int row = y / 32 - 2; row < y / 32 + h / 32 + 2; ++row) {
+			const tile_solid_info* cell = solid_.find(point(col, row));
+			if (!cell) {
+				continue;
+			}
+			if (cell->all_solid) {
+				graphics::draw_rect(rect(col * 32, row * 32, 32, 32), cell->damage == 0
+				                                                         ? graphics::color(255, 255, 255, 196)
+				                                                         : graphics::color(255, 0, 0, 196));
+				continue;
+			}
+			std::vector<GLshort> points;
+			for (int py = 0; py < 32; ++py) {
+				for (int px = 0; px < 32; ++px) {
+					if (cell->bitmap.test(py * 32 + px)) {
+						points.push_back(GLshort(col * 32 + px + 1));
+						points.push_back(GLshort(row * 32 + py + 1));
+					}
+				}
+			}
+			if (points.empty()) {
+				continue;
+			}
+			glDisable(GL_TEXTURE_2D);
+			glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+			if (cell->damage == 0) {
+				glColor4f(1.0f, 1.0f, 1.0f, 196.0f / 255.0f);
+			} else {
+				glColor4f(1.0f, 0.0f, 0.0f, 196.0f / 255.0f);
+			}
+			glPointSize(1.0f);
+			glVertexPointer(2, GL_SHORT, 0, points.data());
+			glDrawArrays(GL_POINTS, 0, GLsizei(points.size() / 2));
+			glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+			glEnable(GL_TEXTURE_2D);
+		}
+	}
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void level::draw_background(int x, int y, int rotation) const
+{
+	if (!show_background_) {
+		return;
+	}
+	if (water_) {
+		water_->begin_drawing();
+	}
+	for (const entity_ptr& c : active_chars_) {
+		c->setup_drawing();
+	}
+	if (!background_) {
+		glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		return;
+	}
+	static std::vector<rect> opaque_areas;
+	opaque_areas.clear();
+	rect area(x, y, graphics::screen_width(), graphics::screen_height());
+	for (const rect& r : opaque_rects_) {
+		if (!rects_intersect(r, area)) {
+			continue;
+		}
+		const rect i = intersection_rect(r, area);
+		if (i.w() == area.w() || i.h() == area.h()) {
+			rect pieces[4];
+			const int n = rect_difference(area, i, pieces);
+			ASSERT_LOG(n <= 2, "TOO MANY RESULTS " << n << " IN " << area << " - " << i);
+			if (n <= 0) {
+				return;
+			}
+			if (n == 1) {
+				area = pieces[0];
+			} else {
+				opaque_areas.push_back(i);
+			}
+		} else if (i.w() * i.h() >= 8192) {
+			opaque_areas.push_back(i);
+		}
+	}
+	background_->draw(x, y, area, opaque_areas, rotation, cycle_, background_offset_);
+}
+
+void level::draw_darkness(int, int, int, int) const
+{
+	// Darkness needs render-to-texture (graphics::texture_frame_buffer), which
+	// this system does not have: a dark level draws like any other.
+}
+
+void level::draw_status() const
+{
+	if (gui_algorithm_) {
+		gui_algorithm_->draw(*this);
+	}
+	if (!speech_dialogs_.empty() && speech_dialogs_.top()) {
+		speech_dialogs_.top()->draw();
+	}
+}

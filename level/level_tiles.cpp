@@ -1,0 +1,303 @@
+// Editing a level's tile codes over rectangles and rebuilding its placed tiles and solidity from them: in
+// full, over a rectangle, and on one background thread whose result the main thread takes over.
+#include <algorithm>
+#include <memory>
+
+#include <boost/bind/bind.hpp>
+
+#include "core/thread.hpp"
+#include "level/level.hpp"
+
+namespace
+{
+
+int floor_div(int v, int d)
+{
+	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
+}
+
+// The one background rebuild of the program. Everything but result_ready is
+// touched by the main thread only, or by the rebuild thread while the main
+// thread waits for result_ready before reading it.
+struct rebuild_state {
+	bool in_progress = false;
+	bool rerun_requested = false;
+	std::vector<int> pending_layers;
+	std::vector<int> working_layers;
+	// A level held by level pointers is held here too, so that it is never
+	// mistaken for a later level made at the same address; a level nobody
+	// counts (a local object) is only pointed at.
+	level* target_level = nullptr;
+	level_ptr target_ref;
+	bool result_ready = false;
+	std::vector<level_tile> result_tiles;
+	std::unique_ptr<threading::thread> rebuild_thread;
+};
+
+// Never destroyed: the state may hold a level and a thread until the program ends.
+rebuild_state& rebuild()
+{
+	static rebuild_state* s = new rebuild_state;
+	return *s;
+}
+
+threading::mutex& rebuild_mutex()
+{
+	static threading::mutex m;
+	return m;
+}
+
+} // namespace
+
+bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string>& tiles)
+{
+	if (tiles.empty()) {
+		return false;
+	}
+	if (x2 < x1) {
+		std::swap(x1, x2);
+	}
+	if (y2 < y1) {
+		std::swap(y1, y2);
+	}
+	const int xbegin = floor_div(x1, 32) * 32, xend = floor_div(x2 + 32, 32) * 32;
+	const int ybegin = floor_div(y1, 32) * 32, yend = floor_div(y2 + 32, 32) * 32;
+	tile_map& m = tile_maps_[zorder];
+	m.set_zorder(zorder);
+	bool changed = false;
+	std::size_t i = 0;
+	for (int x = xbegin; x < xend; x += 32) {
+		for (int y = ybegin; y < yend; y += 32) {
+			changed = m.set_tile(x, y, tiles[i]) || changed;
+			if (i + 1 < tiles.size()) {
+				++i;
+			}
+		}
+	}
+	return changed;
+}
+
+bool level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile)
+{
+	return add_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile));
+}
+
+void level::clear_tile_rect(int x1, int y1, int x2, int y2)
+{
+	for (int z : layers_) {
+		if (!hidden_layers_.count(z)) {
+			add_tile_rect(z, x1, y1, x2, y2, "");
+		}
+	}
+}
+
+void level::set_tile_layer_speed(int zorder, int x_speed, int y_speed)
+{
+	tile_map& m = tile_maps_[zorder];
+	m.set_speed(x_speed, y_speed);
+	m.set_zorder(zorder);
+}
+
+void level::flip_variations(int xtile, int ytile, int delta)
+{
+	for (auto& entry : tile_maps_) {
+		if (entry.second.get_variations(xtile, ytile) > 1) {
+			entry.second.flip_variation(xtile, ytile, delta);
+		}
+	}
+	rebuild_tiles_rect(rect(xtile * 32, ytile * 32, 32, 32));
+}
+
+void level::add_tile(const level_tile& t)
+{
+	const auto pos = std::lower_bound(tiles_.begin(), tiles_.end(), t.zorder,
+	                                  [](const level_tile& a, int z) { return a.zorder < z; });
+	tiles_.insert(pos, t);
+	add_tile_solid(t);
+	layers_.insert(t.zorder);
+	prepare_tiles_for_drawing();
+}
+
+void level::remove_tiles_at(int x, int y)
+{
+	tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
+	                            [x, y](const level_tile& t) {
+		                            return t.x <= x && x < t.x + 32 && t.y <= y && y < t.y + 32;
+	                            }),
+	             tiles_.end());
+	prepare_tiles_for_drawing();
+}
+
+void level::rebuild_tiles()
+{
+	if (tile_rebuild_freeze_count_) {
+		return;
+	}
+	tiles_.clear();
+	for (auto& entry : tile_maps_) {
+		entry.second.build_tiles(tiles_);
+	}
+	complete_tiles_refresh();
+}
+
+void level::complete_tiles_refresh()
+{
+	solid_.clear();
+	standable_.clear();
+	for (const level_tile& t : tiles_) {
+		add_tile_solid(t);
+		layers_.insert(t.zorder);
+	}
+	sort_level_tiles(tiles_);
+	prepare_tiles_for_drawing();
+}
+
+void level::rebuild_tiles_rect(const rect& r)
+{
+	if (tile_rebuild_freeze_count_) {
+		return;
+	}
+	for (int x = r.x(); x < r.x2(); x += 32) {
+		for (int y = r.y(); y < r.y2(); y += 32) {
+			solid_.erase(point(x / 32, y / 32));
+			standable_.erase(point(x / 32, y / 32));
+		}
+	}
+	tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
+	                            [&r](const level_tile& t) { return point_in_rect(point(t.x, t.y), r); }),
+	             tiles_.end());
+	std::vector<level_tile> fresh;
+	for (auto& entry : tile_maps_) {
+		entry.second.build_tiles(fresh, &r);
+	}
+	for (const level_tile& t : fresh) {
+		add_tile_solid(t);
+		tiles_.push_back(t);
+		layers_.insert(t.zorder);
+	}
+	sort_level_tiles(tiles_);
+	prepare_tiles_for_drawing();
+}
+
+void level::refresh_tile_rect(int x1, int y1, int x2, int y2)
+{
+	rebuild_tiles_rect(rect(x1 - 128, y1 - 128, x2 - x1 + 256, y2 - y1 + 256));
+}
+
+void level::freeze_tile_rebuilds(bool value)
+{
+	if (value) {
+		++tile_rebuild_freeze_count_;
+	} else if (--tile_rebuild_freeze_count_ == 0) {
+		rebuild_tiles();
+	}
+}
+
+void level::enable_background_tile_rebuilds()
+{
+	rebuild().in_progress = true;
+}
+
+void level::build_tiles_in_background(const std::map<int, tile_map>& source)
+{
+	rebuild_state& s = rebuild();
+	std::map<int, tile_map> maps = source;
+	s.result_tiles.clear();
+	if (s.working_layers.empty()) {
+		for (auto& entry : maps) {
+			entry.second.build_tiles(s.result_tiles);
+		}
+	} else {
+		for (int z : s.working_layers) {
+			const auto it = maps.find(z);
+			if (it != maps.end()) {
+				it->second.build_tiles(s.result_tiles);
+			}
+		}
+	}
+	threading::lock l(rebuild_mutex());
+	s.result_ready = true;
+}
+
+void level::start_rebuild_tiles_in_background(const std::vector<int>& layers)
+{
+	rebuild_state& s = rebuild();
+	if (layers.empty()) {
+		s.pending_layers.clear();
+	} else if (!(s.rerun_requested && s.pending_layers.empty())) {
+		s.pending_layers.insert(s.pending_layers.end(), layers.begin(), layers.end());
+		std::sort(s.pending_layers.begin(), s.pending_layers.end());
+		s.pending_layers.erase(std::unique(s.pending_layers.begin(), s.pending_layers.end()), s.pending_layers.end());
+	}
+	if (s.in_progress) {
+		s.rerun_requested = true;
+		return;
+	}
+	s.in_progress = true;
+	s.target_level = this;
+	s.target_ref = refcount() > 0 ? level_ptr(this) : level_ptr();
+	{
+		threading::lock l(rebuild_mutex());
+		s.result_ready = false;
+	}
+	s.working_layers = s.pending_layers;
+	s.pending_layers.clear();
+	const std::map<int, tile_map> maps = tile_maps_;
+	s.rebuild_thread.reset(new threading::thread(boost::bind(&level::build_tiles_in_background, maps)));
+}
+
+void level::finish_background_tile_rebuilds()
+{
+	rebuild_state& s = rebuild();
+	if (s.rebuild_thread) {
+		return;
+	}
+	s.in_progress = false;
+	const std::vector<int> layers = s.pending_layers;
+	start_rebuild_tiles_in_background(layers);
+}
+
+void level::complete_rebuild_tiles_in_background()
+{
+	rebuild_state& s = rebuild();
+	if (!s.in_progress) {
+		return;
+	}
+	{
+		threading::lock l(rebuild_mutex());
+		if (!s.result_ready) {
+			return;
+		}
+	}
+	s.rebuild_thread.reset();
+	if (s.target_level == this) {
+		if (s.working_layers.empty()) {
+			tiles_.clear();
+		} else {
+			for (int z : s.working_layers) {
+				tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
+				                            [z](const level_tile& t) { return t.layer_from == z; }),
+				             tiles_.end());
+			}
+		}
+		tiles_.insert(tiles_.end(), s.result_tiles.begin(), s.result_tiles.end());
+		s.result_tiles.clear();
+		complete_tiles_refresh();
+	}
+	{
+		threading::lock l(rebuild_mutex());
+		s.result_ready = false;
+	}
+	s.working_layers.clear();
+	s.in_progress = false;
+	if (s.rerun_requested) {
+		s.rerun_requested = false;
+		const std::vector<int> layers = s.pending_layers;
+		start_rebuild_tiles_in_background(layers);
+	}
+}
+
+bool level::background_rebuild_in_progress()
+{
+	return rebuild().in_progress;
+}

@@ -1,0 +1,156 @@
+// The level benchmarks and utilities, registered by name at start-up, and the level model's place as the
+// builder of level loading.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/random.hpp"
+#include "core/unit_test.hpp"
+#include "game/preferences.hpp"
+#include "level/level.hpp"
+#include "objects/collision_utils.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_writer.hpp"
+
+namespace
+{
+
+std::vector<std::string> level_files()
+{
+	std::vector<std::string> files;
+	get_files_in_dir(preferences::level_path(), &files, nullptr, true);
+	return files;
+}
+
+level_ptr make_finished_level(const std::string& name)
+{
+	level_ptr lvl(new level(name));
+	lvl->finish_loading();
+	return lvl;
+}
+
+// Writes a level's text; a failure is reported with the path and counted.
+void write_level(const std::string& path, const zml::node_ptr& node, int& failures)
+{
+	std::string text;
+	zml::write(node, text);
+	if (!write_file(path, text)) {
+		std::cerr << "COULD NOT WRITE LEVEL FILE " << path << "\n";
+		++failures;
+	}
+}
+
+void end_failing_if(int failures, const char* tool)
+{
+	DATA_ASSERT_LOG(failures == 0, tool << ": " << failures << " FILE(S) COULD NOT BE WRITTEN");
+}
+
+void load_all_levels(int n)
+{
+	const std::vector<std::string> files = level_files();
+	for (int i = 0; i < n; ++i) {
+		for (const std::string& f : files) {
+			const level_ptr lvl(new level(f));
+		}
+	}
+}
+
+void load_cottage(int n)
+{
+	for (int i = 0; i < n; ++i) {
+		level lvl("to-the-cottage.cfg");
+	}
+}
+
+void level_solid(int n)
+{
+	static level* const lvl = [] {
+		level* l = new level("stairway-to-the-sky.cfg");
+		l->add_ref();
+		return l;
+	}();
+	for (int i = 0; i < n; ++i) {
+		const int x = rng::generate() % 1000;
+		const int y = rng::generate() % 1000;
+		lvl->solid(x, y);
+	}
+}
+
+void load_and_save_all_levels(int n)
+{
+	int failures = 0;
+	for (int i = 0; i < n; ++i) {
+		for (const std::string& f : level_files()) {
+			const level_ptr lvl = make_finished_level(f);
+			write_level(preferences::level_path() + f, lvl->write(), failures);
+		}
+	}
+	end_failing_if(failures, "load_and_save_all_levels");
+}
+
+void compile_levels(const std::vector<std::string>&)
+{
+	preferences::set_compiling_tiles(true);
+	int failures = 0;
+	const zml::node_ptr index(new zml::node("level_index"));
+	std::error_code ignored;
+	std::filesystem::create_directories("data/compiled/level", ignored);
+	for (const std::string& f : level_files()) {
+		const level_ptr lvl = make_finished_level(f);
+		lvl->record_zorders();
+		zml::node_ptr node;
+		try {
+			node = lvl->write();
+		} catch (const tile_data_error& e) {
+			DATA_ASSERT_LOG(false, e.what());
+		}
+		write_level("data/compiled/level/" + f, node, failures);
+		zml::node_ptr entry(new zml::node("level"));
+		entry->set_attr("level", lvl->id());
+		entry->set_attr("title", lvl->title());
+		entry->set_attr("music", lvl->music());
+		index->add_child(entry);
+	}
+	write_level("data/compiled/level_index.cfg", index, failures);
+	if (!level_object::write_compiled()) {
+		std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
+		++failures;
+	}
+	end_failing_if(failures, "compile_levels");
+}
+
+void correct_solidity(const std::vector<std::string>&)
+{
+	int failures = 0;
+	for (const std::string& f : level_files()) {
+		if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".cfg") != 0) {
+			continue;
+		}
+		const level_ptr lvl = make_finished_level(f);
+		lvl->set_as_current_level();
+		for (const entity_ptr& c : lvl->get_chars()) {
+			if (entity_collides_with_level(*lvl, *c, MOVE_NONE)) {
+				place_entity_in_level(*lvl, *c);
+			}
+			c->handle_event("editor_removed");
+			c->handle_event("editor_added");
+		}
+		write_level(preferences::level_path() + f, lvl->write(), failures);
+	}
+	end_failing_if(failures, "correct_solidity");
+}
+
+[[maybe_unused]] const int registered = [] {
+	test::register_utility("correct_solidity", correct_solidity);
+	test::register_utility("compile_levels", compile_levels);
+	test::register_benchmark("level_solid", level_solid);
+	test::register_benchmark("load_cottage", load_cottage);
+	test::register_benchmark("load_all_levels", load_all_levels);
+	test::register_benchmark("load_and_save_all_levels", load_and_save_all_levels);
+	level::install_level_builder();
+	return 0;
+}();
+
+} // namespace

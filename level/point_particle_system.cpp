@@ -1,0 +1,228 @@
+// The point particle system: reading the settings and colour list, emitting with rand(), moving, drawing points.
+#include "level/point_particle_system.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "core/asserts.hpp"
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+#include "graphics/graphics_prefs.hpp"
+#include "level/effects_internal.hpp"
+#include "objects/entity.hpp"
+#include "zml/zml_node.hpp"
+
+using effects_internal::read_int;
+
+point_particle_info::point_particle_info(const zml::const_node_ptr& node)
+{
+	const zml::node& n = *node;
+	generation_rate_millis = read_int(n, "generation_rate_millis", 0);
+	pos_x = read_int(n, "pos_x", 0) * 1024;
+	pos_y = read_int(n, "pos_y", 0) * 1024;
+	pos_x_rand = read_int(n, "pos_x_rand", 0) * 1024;
+	pos_y_rand = read_int(n, "pos_y_rand", 0) * 1024;
+	velocity_x = read_int(n, "velocity_x", 0);
+	velocity_y = read_int(n, "velocity_y", 0);
+	velocity_x_rand = read_int(n, "velocity_x_rand", 0);
+	velocity_y_rand = read_int(n, "velocity_y_rand", 0);
+	accel_x = read_int(n, "accel_x", 0);
+	accel_y = read_int(n, "accel_y", 0);
+	time_to_live = read_int(n, "time_to_live", 0);
+	time_to_live_max = time_to_live + read_int(n, "time_to_live_rand", 0);
+	static const char* const channels[4] = {"red", "green", "blue", "alpha"};
+	static const int defaults[4] = {0, 0, 0, 255};
+	for (int i = 0; i != 4; ++i) {
+		const std::string c = channels[i];
+		rgba[i] = static_cast<std::uint8_t>(read_int(n, c, defaults[i]));
+		rgba_rand[i] = static_cast<std::uint8_t>(read_int(n, c + "_rand", 0));
+		rgba_delta[i] = static_cast<std::uint8_t>(read_int(n, c + "_delta", 0));
+	}
+	const bool double_scale = (graphics::prefs::double_scale_flag() & 1) != 0;
+	dot_size = read_int(n, "dot_size", 1) * (double_scale ? 2 : 1);
+	dot_rounded = effects_internal::read_bool(n, "dot_rounded");
+
+	for (const std::string& piece : split(n.attr("colors").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		colors.push_back(static_cast<std::uint32_t>(std::strtoul(piece.c_str(), nullptr, 16)));
+	}
+	if (n.has_attr("colors_expression")) {
+		const game_logic::formula f(n.attr("colors_expression"));
+		const variant result = f.execute();
+		for (std::size_t i = 0; i < result.num_elements(); ++i) {
+			const variant& c = result[i];
+			ASSERT_LOG(c.is_list() && c.num_elements() == 4, "UNEXPECTED colors_expression: " << c.to_debug_string());
+			colors.push_back(static_cast<std::uint32_t>(c[0].as_int()) * 16777216u +
+			                 static_cast<std::uint32_t>(c[1].as_int()) * 65536u +
+			                 static_cast<std::uint32_t>(c[2].as_int()) * 256u + static_cast<std::uint32_t>(c[3].as_int()));
+		}
+	}
+	std::reverse(colors.begin(), colors.end());
+	ttl_step = 1;
+	if (colors.size() >= 2) {
+		const unsigned step = static_cast<unsigned>(time_to_live_max) / static_cast<unsigned>(colors.size() - 1);
+		// More colours than cycles of life would give each colour 0 cycles: each gets one.
+		ttl_step = step == 0 || step > unsigned(INT_MAX) ? 1 : static_cast<int>(step);
+	}
+}
+
+std::uint32_t point_particle_info::color_for(int ttl) const
+{
+	const int last = static_cast<int>(colors.size()) - 1;
+	const int index = std::min(last, std::max(0, ttl / ttl_step));
+	return colors[index];
+}
+
+point_particle_system_factory::point_particle_system_factory(const zml::const_node_ptr& node) : info_(node) {}
+
+particle_system_ptr point_particle_system_factory::create(const entity& e) const
+{
+	(void)e;
+	return particle_system_ptr(new point_particle_system(
+	    boost::static_pointer_cast<const point_particle_system_factory>(shared_from_this())));
+}
+
+point_particle_system::point_particle_system(const boost::shared_ptr<const point_particle_system_factory>& factory)
+    : factory_(factory), info_(factory->info_), generation_accumulator_(0),
+      generation_rate_millis_(info_.generation_rate_millis), pos_x_(info_.pos_x), pos_x_rand_(info_.pos_x_rand),
+      pos_y_(info_.pos_y), pos_y_rand_(info_.pos_y_rand)
+{
+}
+
+void point_particle_system::process(const entity& e)
+{
+	generation_accumulator_ += generation_rate_millis_;
+
+	particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+	                                [](const particle& p) { return p.time_to_live <= 0; }),
+	                 particles_.end());
+
+	const double accel_x = info_.accel_x * (e.face_right() ? 0.001 : -0.001);
+	const double accel_y = info_.accel_y * 0.001;
+	for (particle& p : particles_) {
+		p.x += p.velocity_x;
+		p.y += p.velocity_y;
+		p.velocity_x = effects_internal::trunc_to_int16(p.velocity_x + accel_x);
+		p.velocity_y = effects_internal::trunc_to_int16(p.velocity_y + accel_y);
+		for (int i = 0; i != 4; ++i) {
+			p.rgba[i] = static_cast<std::uint8_t>(p.rgba[i] + info_.rgba_delta[i]);
+		}
+		--p.time_to_live;
+	}
+
+	while (generation_accumulator_ >= 1000) {
+		generation_accumulator_ -= 1000;
+		particle p;
+		p.time_to_live = info_.time_to_live;
+		if (info_.time_to_live_max != info_.time_to_live) {
+			p.time_to_live += std::rand() % (info_.time_to_live_max - info_.time_to_live);
+		}
+		p.velocity_x = effects_internal::low16(info_.velocity_x);
+		p.velocity_y = effects_internal::low16(info_.velocity_y);
+		if (info_.velocity_x_rand != 0) {
+			p.velocity_x = effects_internal::low16(p.velocity_x + std::rand() % info_.velocity_x_rand);
+		}
+		if (info_.velocity_y_rand != 0) {
+			p.velocity_y = effects_internal::low16(p.velocity_y + std::rand() % info_.velocity_y_rand);
+		}
+		p.x = e.x() * 1024 + pos_x_;
+		p.y = e.y() * 1024 + pos_y_;
+		if (pos_x_rand_ != 0) {
+			p.x += std::rand() % pos_x_rand_;
+		}
+		if (pos_y_rand_ != 0) {
+			p.y += std::rand() % pos_y_rand_;
+		}
+		for (int i = 0; i != 4; ++i) {
+			p.rgba[i] = info_.rgba[i];
+			if (info_.rgba_rand[i] != 0) {
+				p.rgba[i] = static_cast<std::uint8_t>(p.rgba[i] + std::rand() % info_.rgba_rand[i]);
+			}
+		}
+		particles_.push_back(p);
+	}
+}
+
+namespace
+{
+// Shared by every point system; valid during one draw.
+std::vector<GLshort>& point_vertices()
+{
+	static std::vector<GLshort>* v = new std::vector<GLshort>;
+	return *v;
+}
+
+std::vector<GLubyte>& point_colors()
+{
+	static std::vector<GLubyte>* v = new std::vector<GLubyte>;
+	return *v;
+}
+} // namespace
+
+void point_particle_system::draw(const rect& area, const entity& e) const
+{
+	(void)area, (void)e;
+	if (particles_.empty()) {
+		return;
+	}
+	std::vector<GLshort>& vertices = point_vertices();
+	std::vector<GLubyte>& colors = point_colors();
+	vertices.resize(particles_.size() * 2);
+	colors.resize(particles_.size() * 4);
+	const bool use_list = info_.colors.size() >= 2;
+	for (std::size_t i = 0; i != particles_.size(); ++i) {
+		const particle& p = particles_[i];
+		vertices[i * 2] = effects_internal::low16(p.x / 1024);
+		vertices[i * 2 + 1] = effects_internal::low16(p.y / 1024);
+		if (use_list) {
+			const std::uint32_t c = info_.color_for(p.time_to_live);
+			colors[i * 4] = GLubyte(c >> 24);
+			colors[i * 4 + 1] = GLubyte(c >> 16);
+			colors[i * 4 + 2] = GLubyte(c >> 8);
+			colors[i * 4 + 3] = GLubyte(c);
+		} else {
+			std::copy(p.rgba, p.rgba + 4, colors.begin() + i * 4);
+		}
+	}
+	glColor4f(1, 1, 1, 1);
+	glDisable(GL_TEXTURE_2D);
+	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnableClientState(GL_COLOR_ARRAY);
+	if (info_.dot_rounded) {
+		glEnable(GL_POINT_SMOOTH);
+	}
+	glPointSize(GLfloat(info_.dot_size));
+	glVertexPointer(2, GL_SHORT, 0, vertices.data());
+	glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particles_.size()));
+	glDisableClientState(GL_COLOR_ARRAY);
+	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+	glEnable(GL_TEXTURE_2D);
+	if (info_.dot_rounded) {
+		glDisable(GL_POINT_SMOOTH);
+	}
+	glColor4f(1, 1, 1, 1);
+}
+
+variant point_particle_system::get_value(const std::string& key) const
+{
+	(void)key;
+	return variant();
+}
+
+void point_particle_system::set_value(const std::string& key, const variant& value)
+{
+	if (key == "generation_rate") {
+		generation_rate_millis_ = value.as_int();
+	} else if (key == "pos_x") {
+		pos_x_ = value.as_int() * 1024;
+	} else if (key == "pos_x_rand") {
+		pos_x_rand_ = value.as_int() * 1024;
+	} else if (key == "pos_y") {
+		pos_y_ = value.as_int() * 1024;
+	} else if (key == "pos_y_rand") {
+		pos_y_rand_ = value.as_int() * 1024;
+	}
+}

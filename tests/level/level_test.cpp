@@ -1,0 +1,677 @@
+// Tests of the level model over fixture levels and a copy of the sample: construction, round trips through
+// the writer, the cycle, objects and players, solidity, properties, tile edits, sub-levels and saving.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/filesystem.hpp"
+#include "game/controls.hpp"
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
+#include "game/screen_position.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/player_info.hpp"
+#include "tests/level/support/level_test_support.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_writer.hpp"
+
+namespace
+{
+
+using objects_test::test_object;
+using objects_test::test_object_ptr;
+
+// Object identities are addresses, which differ from run to run.
+std::string without_addresses(const std::string& text)
+{
+	std::istringstream in(text);
+	std::string line, out;
+	while (std::getline(in, line)) {
+		if (line.find("_addr=") == std::string::npos) {
+			out += line + "\n";
+		}
+	}
+	return out;
+}
+
+// A player made in code: a test object with a player record.
+class test_player : public test_object
+{
+  public:
+	test_player(int x, int y)
+	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,9,9"}}), x, y), info_(*this)
+	{
+	}
+	const player_info* is_human() const override { return &info_; }
+	player_info* is_human() override { return &info_; }
+
+  private:
+	player_info info_;
+};
+
+// A scratch game: one fully solid tile "x" and one passthrough ledge "p",
+// an object type "thing" and a player type "hero".
+class level_fixture : public ::testing::Test
+{
+  protected:
+	void SetUp() override
+	{
+		// The tile fixtures own the texture manager; the object fixtures use it.
+		objects_test::texture_manager_is_external();
+		custom_object_type::clear_cache();
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		preferences::set_load_compiled(false);
+		dir_.make_dir("data/level");
+		dir_.make_dir("data/objects");
+		level_test::write_cell_sheet("sheet.png", 64, 64);
+		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
+		                              "pattern=\"x\"\n[/tile_pattern]\n"
+		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
+		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n");
+		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"");
+		object("thing", "");
+		object("hero", "is_human=\"yes\"\n");
+		object("fleeting", "dies_on_inactive=\"yes\"\n");
+	}
+	void TearDown() override
+	{
+		// The current level is released here, while the tables its objects
+		// use still exist, not at exit.
+		level idle;
+		idle.set_as_current_level();
+		clear_level_zml_cache();
+		custom_object_type::clear_cache();
+	}
+
+	void object(const std::string& id, const std::string& body)
+	{
+		dir_.write("data/objects/" + id + ".cfg", "[custom_object]\nid=\"" + id + "\"\n" + body +
+		                                              "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n"
+		                                              "[/custom_object]\n");
+	}
+	// A level file of these attributes and children.
+	void level_file(const std::string& name, const std::string& attributes, const std::string& children = "")
+	{
+		dir_.write("data/level/" + name, "[level]\n" + attributes + "\n" + children + "[/level]\n");
+	}
+	static std::string character(const std::string& type, int x, int y, const std::string& more = "")
+	{
+		return "[character]\ntype=\"" + type + "\"\nx=\"" + std::to_string(x) + "\"\ny=\"" + std::to_string(y) +
+		       "\"\n" + (type == "hero" ? "is_human=\"yes\"\n" : "") + more + "[/character]\n";
+	}
+	static std::string layer(const std::string& tiles, int zorder = 0, const std::string& more = "")
+	{
+		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p\"\n" + more + "tiles=\"" +
+		       tiles + "\"\n[/tile_map]\n";
+	}
+	static level_ptr finished(const std::string& name)
+	{
+		level_ptr lvl(new level(name));
+		lvl->finish_loading();
+		return lvl;
+	}
+	static std::string text_of(const level_ptr& lvl) { return without_addresses(zml::output(lvl->write())); }
+
+	level_test::tile_dir dir_;
+};
+
+TEST_F(level_fixture, attributes_read_with_their_defaults)
+{
+	level_file("plain.cfg", "");
+	level_file("wide.cfg", "width=\"1024\"\nid=\"\"\nxscale=\"\"\nyscale=\"abc\"");
+	level_file("named.cfg", "id=\"other\"\ndimensions=\"10,20,109,219\"\nnext_level=\"b.cfg\"",
+	           "[portal]\nrect=\"0,0,31,31\"\nlevel=\"c.cfg\"\ndest_starting_pos=\"true\"\n[/portal]\n"
+	           "[portal]\nautomatic=\"no\"\ndest_starting_pos=\"yes\"\n[/portal]\n");
+	const level_ptr plain(new level("plain.cfg"));
+	EXPECT_EQ(plain->boundaries(), rect(0, 0, 800, 600));
+	EXPECT_EQ(plain->id(), "plain.cfg");
+	EXPECT_EQ(plain->layers().count(0), 1u);
+	EXPECT_EQ(plain->air_resistance(), 20);
+	EXPECT_EQ(plain->water_resistance(), 100);
+	EXPECT_EQ(plain->dark_color().to_string(), "0,0,0,0");
+	ASSERT_TRUE(plain->gui());
+
+	const level_ptr wide(new level("wide.cfg"));
+	EXPECT_EQ(wide->boundaries(), rect(0, 0, 1024, 600));
+	EXPECT_EQ(wide->id(), "wide.cfg");
+	const std::string text = text_of(wide);
+	EXPECT_NE(text.find("xscale=\"100\""), std::string::npos);
+	EXPECT_NE(text.find("yscale=\"0\""), std::string::npos);
+
+	const level_ptr named(new level("named.cfg"));
+	EXPECT_EQ(named->id(), "other");
+	EXPECT_EQ(named->boundaries(), rect(10, 20, 100, 200));
+	EXPECT_EQ(named->next_level(), "b.cfg");
+	EXPECT_EQ(named->right_portal().dest_str, "left");
+	EXPECT_TRUE(named->right_portal().automatic);
+	EXPECT_TRUE(named->previous_level().empty());
+	GTEST_ASSERT_EQ(named->portals().size(), 2u);
+	EXPECT_TRUE(named->portals()[0].automatic);
+	EXPECT_FALSE(named->portals()[0].dest_starting_pos);
+	EXPECT_FALSE(named->portals()[1].automatic);
+	EXPECT_TRUE(named->portals()[1].dest_starting_pos);
+}
+
+TEST_F(level_fixture, construction_failures_name_their_cause)
+{
+	const struct {
+		std::string attributes, children, message;
+	} cases[] = {
+	    {"segment_width=\"100\"", "", "segment_width in bad.cfg is not divisible by 32"},
+	    {"segment_height=\"40\"", "", "segment_height in bad.cfg is not divisible by 32"},
+	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
+	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
+	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("bad.cfg", c.attributes, c.children);
+		testing::internal::CaptureStderr();
+		try {
+			level lvl("bad.cfg");
+			ADD_FAILURE() << "no failure for " << c.attributes;
+		} catch (const level_load_error& e) {
+			EXPECT_EQ(std::string(e.what()), c.message);
+		}
+		EXPECT_NE(testing::internal::GetCapturedStderr().find(" ASSERTION FAILED: " + c.message), std::string::npos)
+		    << c.attributes;
+	}
+	for (const int w : {0, 640}) {
+		clear_level_zml_cache();
+		level_file("ok.cfg", "segment_width=\"" + std::to_string(w) + "\"");
+		EXPECT_NO_THROW(level("ok.cfg"));
+	}
+}
+
+TEST_F(level_fixture, a_sub_level_chain_is_refused_naming_it)
+{
+	level_file("a.cfg", "sub_levels=\"b\"");
+	level_file("b.cfg", "sub_levels=\"c, a\"");
+	level_file("c.cfg", "", layer("x", 7));
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(level("a.cfg"), level_load_error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("SUB LEVEL CYCLE: a.cfg -> b.cfg -> a.cfg"),
+	          std::string::npos);
+
+	// Two sub-levels, one of them twice down the tree, is no cycle.
+	level_file("top.cfg", "sub_levels=\"c, mid\"");
+	level_file("mid.cfg", "sub_levels=\"c\"");
+	const level_ptr top(new level("top.cfg"));
+	GTEST_ASSERT_EQ(top->sub_levels().size(), 2u);
+	EXPECT_EQ(top->layers().count(7), 1u);
+	EXPECT_FALSE(top->sub_levels().at("c").active);
+}
+
+TEST_F(level_fixture, a_segmented_level_is_cut_row_by_row)
+{
+	// Tiles every 320 pixels along the top row of a 1600 by 480 level.
+	level_file("seg.cfg", "dimensions=\"0,0,1599,479\"\nsegment_width=\"640\"",
+	           layer("x,,,,,,,,,,x,,,,,,,,,,x,,,,,,,,,,x,,,,,,,,,,x,,,,,,,,,,x") +
+	               character("thing", 700, 100));
+	const level_ptr lvl = finished("seg.cfg");
+	EXPECT_TRUE(lvl->tiles().empty());
+	EXPECT_FALSE(lvl->solid(0, 0));
+	GTEST_ASSERT_EQ(lvl->sub_levels().size(), 3u);
+	const int xbase[] = {0, 640, 1280};
+	// The last segment reaches past the boundaries to 1920.
+	const std::size_t ntiles[] = {2, 2, 2};
+	int n = 0;
+	for (const auto& entry : lvl->sub_levels()) {
+		EXPECT_EQ(entry.first, std::to_string(n));
+		EXPECT_EQ(entry.second.xbase, xbase[n]);
+		EXPECT_EQ(entry.second.ybase, 0);
+		EXPECT_FALSE(entry.second.active);
+		EXPECT_EQ(entry.second.lvl->boundaries(), rect(xbase[n], 0, 640, 480));
+		EXPECT_EQ(entry.second.lvl->tiles().size(), ntiles[n]) << n;
+		EXPECT_TRUE(entry.second.lvl->solid(xbase[n] + 5, 5));
+		++n;
+	}
+	// The object went to the segment holding its midpoint.
+	EXPECT_TRUE(lvl->get_chars().empty());
+	EXPECT_EQ(lvl->sub_levels().at("0").lvl->get_chars().size(), 0u);
+	EXPECT_EQ(lvl->sub_levels().at("1").lvl->get_chars().size(), 1u);
+
+	// Switching a segment on lends its solidity at its offset.
+	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
+	EXPECT_TRUE(lvl->solid(645, 5));
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(lvl->add_sub_level("9", 0, 0, false));
+	EXPECT_FALSE(lvl->remove_sub_level("9"));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("SUB LEVEL NOT FOUND: 9"), std::string::npos);
+	EXPECT_TRUE(lvl->solid(645, 5));
+}
+
+TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
+{
+	const std::string fixtures[][2] = {
+	    {"", ""},
+	    {"title=\"T\"\nmusic=\"m.ogg\"\ndark=\"true\"\ndark_color=\"1,2,3,4\"\ncycle=\"5\"\nlock_screen=\"3,4\"\n"
+	     "preloads=\"a.cfg, b.cfg\"\nx_resolution=\"640\"\ncamera_rotation=\"cycle*10\"\nreplay_data=\"r\"\n"
+	     "next_level=\"n.cfg\"\nprevious_level=\"p.cfg\"\ngui=\"hud\"",
+	     "[solid_rect]\nrect=\"0,0,63,31\"\nfriction=\"50\"\n[/solid_rect]\n"
+	     "[portal]\nrect=\"1,2,3,4\"\nlevel=\"q.cfg\"\ndest=\"5,6\"\nautomatic=\"no\"\ntransition=\"flip\"\n"
+	     "[/portal]\n"
+	     "[vars]\ncount=\"3\"\nname=\"'a\\\"b'\"\nlist=\"[1, 2]\"\n[/vars]\n"
+	     "[script]\nid=\"walk\"\n[/script]\n[water]\n[area]\nrect=\"0,0,10,10\"\n[/area]\n[/water]\n"},
+	    {"dimensions=\"0,0,639,479\"", layer("x,x,p\n,x", 0) + layer(",,x", 1000, "x_speed=\"50\"\n") +
+	                                      "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\nid=\"unknown_id\"\n[/tile]\n" +
+	                                      character("thing", 100, 200, "label=\"a\"\n") + character("thing", 5, 5)},
+	};
+	// Finishing preloads the neighbours, which must exist.
+	level_file("n.cfg", "");
+	level_file("p.cfg", "");
+	for (const auto& f : fixtures) {
+		clear_level_zml_cache();
+		level_file("rt.cfg", f[0], f[1]);
+		testing::internal::CaptureStderr();
+		const std::string first = text_of(finished("rt.cfg"));
+		dir_.write("data/level/rt2.cfg", first);
+		clear_level_zml_cache();
+		const std::string second = text_of(finished("rt2.cfg"));
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(first, second) << f[0];
+	}
+	// What the writer's defaults and mends look like in the text.
+	clear_level_zml_cache();
+	level_file("rt.cfg", fixtures[1][0], fixtures[1][1]);
+	const zml::node_ptr node = finished("rt.cfg")->write();
+	EXPECT_EQ(node->attr("dark").str(), "yes");
+	EXPECT_EQ(node->attr("dark_color").str(), "1,2,3,4");
+	EXPECT_EQ(node->attr("x_resolution").str(), "640");
+	EXPECT_EQ(node->attr("y_resolution").str(), "0");
+	EXPECT_EQ(node->attr("preloads").str(), "a.cfg,b.cfg");
+	EXPECT_EQ(node->attr("dimensions").str(), "0,0,799,599");
+	EXPECT_FALSE(node->has_attr("replay_data"));
+	EXPECT_FALSE(node->has_attr("width"));
+	EXPECT_EQ(node->attr("camera_rotation").str(), "cycle*10");
+	EXPECT_EQ(node->children().back()->name(), "vars");
+	EXPECT_EQ(node->get_child("vars")->attr("name").str(), "'a\"b'");
+	const zml::const_node_ptr portal = node->get_child("portal");
+	ASSERT_TRUE(portal);
+	EXPECT_EQ(portal->attr("automatic").str(), "no");
+	EXPECT_EQ(portal->attr("dest_starting_pos").str(), "no");
+	EXPECT_TRUE(node->get_child("serialized_objects"));
+	// A fresh level's plain defaults: no dark colour, no cycle.
+	level_file("rt.cfg", "");
+	clear_level_zml_cache();
+	const zml::node_ptr plain = finished("rt.cfg")->write();
+	EXPECT_FALSE(plain->has_attr("dark_color"));
+	EXPECT_FALSE(plain->has_attr("cycle"));
+	EXPECT_FALSE(plain->has_attr("gui"));
+	EXPECT_FALSE(plain->get_child("vars"));
+}
+
+TEST_F(level_fixture, a_new_tile_map_reads_back_under_its_own_zorder)
+{
+	level_file("z.cfg", "", "[tile]\nx=\"0\"\ny=\"0\"\nzorder=\"4\"\nid=\"nothing_here\"\n[/tile]\n" + layer("x", 0));
+	testing::internal::CaptureStderr();
+	const level_ptr lvl = finished("z.cfg");
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("UNKNOWN TILE ID IN z.cfg: 'nothing_here'"),
+	          std::string::npos);
+	// The unknown tile was dropped, so only layer 0 is built.
+	EXPECT_EQ(lvl->tiles().size(), 1u);
+	lvl->add_tile_rect(9, 0, 64, 0, 64, "x");
+	lvl->rebuild_tiles();
+	lvl->prepare_tiles_for_drawing();
+	EXPECT_EQ(lvl->tile_maps().at(9).zorder(), 9);
+	dir_.write("data/level/z2.cfg", text_of(lvl));
+	const level_ptr again = finished("z2.cfg");
+	EXPECT_EQ(again->tile_maps().size(), 2u);
+	EXPECT_EQ(again->tile_maps().count(9), 1u);
+}
+
+TEST_F(level_fixture, objects_get_ids_and_players_take_slot_0)
+{
+	level_file("ids.cfg", "",
+	           character("thing", 10, 10) + character("thing", 20, 10, "respawn=\"no\"\n") +
+	               character("thing", 40, 10, "label=\"last\"\n"));
+	const level_ptr lvl = finished("ids.cfg");
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 3u);
+	const int ids[] = {1, 2, 3};
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_EQ(lvl->get_chars()[i]->get_id(), ids[i]) << i;
+	}
+	EXPECT_EQ(lvl->get_entity_by_label("last"), lvl->get_chars()[2]);
+
+	// "players" by name is not the list; by slot it is.
+	const boost::intrusive_ptr<test_player> first(new test_player(0, 0));
+	lvl->add_character(first);
+	EXPECT_EQ(lvl->player(), first);
+	EXPECT_EQ(lvl->last_touched_player(), first);
+	EXPECT_EQ(first->is_human()->player_slot(), 0);
+	EXPECT_TRUE(lvl->get_value("players").is_null());
+	EXPECT_EQ(lvl->get_value_by_slot(7).num_elements(), 1);
+	EXPECT_EQ(lvl->get_value("chars").num_elements(), 4);
+	EXPECT_EQ(lvl->get_value("local_player").as_callable(), first.get());
+	EXPECT_EQ(lvl->get_value("last").as_callable(), lvl->get_chars()[2].get());
+	lvl->set_value("players", variant(9));
+	EXPECT_EQ(lvl->get_value("players").as_int(), 9);
+	lvl->set_value("cycle", variant(77));
+	EXPECT_EQ(lvl->get_value("cycle").as_int(), lvl->cycle());
+
+	// A player entering replaces slot 0; objects destroyed on an earlier visit stay away.
+	const boost::intrusive_ptr<test_player> second(new test_player(0, 0));
+	second->is_human()->object_destroyed("ids.cfg", 2);
+	second->is_human()->object_destroyed("ids.cfg", 1);
+	lvl->add_player(second);
+	EXPECT_EQ(lvl->player(), second);
+	GTEST_ASSERT_EQ(lvl->players().size(), 1u);
+	EXPECT_EQ(lvl->players()[0], second);
+	EXPECT_FALSE(lvl->has_character(first));
+	std::vector<int> left;
+	for (const entity_ptr& c : lvl->get_chars()) {
+		left.push_back(c->get_id());
+	}
+	// Id 1 may come back (it respawns); id 2 may not.
+	EXPECT_EQ(left, (std::vector<int>{1, 3, -1}));
+
+	const boost::intrusive_ptr<test_player> third(new test_player(0, 0));
+	lvl->add_multi_player(third);
+	EXPECT_EQ(lvl->player(), second);
+	EXPECT_EQ(lvl->last_touched_player(), third);
+	EXPECT_EQ(third->is_human()->player_slot(), 1);
+}
+
+TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
+{
+	level_file("cyc.cfg", "",
+	           character("thing", 10, 0, "group=\"0\"\n") + character("thing", 20, 0, "group=\"0\"\n") +
+	               character("thing", 30, 0, "group=\"0\"\n") + character("thing", 40, 0, "group=\"0\"\n") +
+	               character("thing", 50, 0, "group=\"0\"\n"));
+	const level_ptr lvl = finished("cyc.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->set_as_current_level();
+	EXPECT_EQ(lvl->cycle(), 0);
+	lvl->process();
+	EXPECT_EQ(lvl->cycle(), 1);
+	EXPECT_EQ(lvl->active_chars().size(), 6u);
+	EXPECT_EQ(lvl->group_size(0), 5);
+	EXPECT_EQ(lvl->group_size(-1), 1);
+
+	// A destroyed object that must not come back is recorded under its id.
+	const entity_ptr victim = lvl->get_chars()[3];
+	GTEST_ASSERT_EQ(victim->get_id(), 4);
+	victim->set_respawn(false);
+	victim->die_silently();
+	lvl->process();
+	EXPECT_FALSE(lvl->has_character(victim));
+	EXPECT_EQ(lvl->groups()[0].size(), 4u);
+	const std::vector<int> destroyed = lvl->player()->is_human()->get_objects_destroyed("cyc.cfg");
+	EXPECT_EQ(destroyed, std::vector<int>(1, 4));
+
+	lvl->set_value("time_freeze", variant(2500));
+	lvl->process();
+	lvl->process();
+	EXPECT_EQ(lvl->time_freeze(), 500);
+	lvl->process();
+	EXPECT_EQ(lvl->time_freeze(), 500);
+	EXPECT_EQ(lvl->cycle(), 5);
+}
+
+TEST_F(level_fixture, a_level_without_a_player_processes_no_object)
+{
+	level_file("lonely.cfg", "", character("thing", 0, 0));
+	const level_ptr lvl = finished("lonely.cfg");
+	lvl->set_as_current_level();
+	lvl->process();
+	lvl->process();
+	EXPECT_EQ(lvl->cycle(), 2);
+	EXPECT_TRUE(lvl->active_chars().empty());
+	EXPECT_EQ(lvl->get_chars().size(), 1u);
+	// No local player: the draw order reads the flag as false.
+	EXPECT_FALSE(zorder_compare(lvl->get_chars()[0], lvl->get_chars()[0]));
+}
+
+TEST_F(level_fixture, dest_from_str_and_forced_portals)
+{
+	level_file("d.cfg", "dimensions=\"0,0,3199,599\"");
+	const level_ptr lvl = finished("d.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->player()->set_centi_pos(1000, 123450);
+	EXPECT_EQ(lvl->get_dest_from_str("right"), point(3072, 1234));
+	EXPECT_EQ(lvl->get_dest_from_str("left"), point(32, 1234));
+	EXPECT_EQ(lvl->get_dest_from_str("up"), point(0, 0));
+	level::portal p;
+	p.level_dest = "x.cfg";
+	lvl->force_enter_portal(p);
+	const level::portal* taken = lvl->get_portal();
+	ASSERT_TRUE(taken);
+	EXPECT_EQ(taken->level_dest, "x.cfg");
+	EXPECT_EQ(lvl->get_portal(), nullptr);
+}
+
+TEST_F(level_fixture, solidity_from_tiles_and_rectangles)
+{
+	level_file("s.cfg", "", layer("x,p") + "[solid_rect]\nrect=\"0,64,31,95\"\ndamage=\"5\"\n[/solid_rect]\n");
+	const level_ptr lvl(new level("s.cfg"));
+	EXPECT_TRUE(lvl->solid(0, 0));
+	EXPECT_TRUE(lvl->solid(31, 31));
+	// The ledge is standable, not solid.
+	EXPECT_FALSE(lvl->solid(40, 0));
+	int friction = -5;
+	EXPECT_TRUE(lvl->standable(40, 0, &friction));
+	EXPECT_FALSE(lvl->standable(40, 20));
+	EXPECT_EQ(lvl->widest_tile(), 32);
+
+	// Damage keeps the smallest write, except that a negative one is replaced.
+	int damage = 0;
+	EXPECT_TRUE(lvl->solid(0, 64, nullptr, nullptr, &damage));
+	EXPECT_EQ(damage, 5);
+	const int writes[][2] = {{3, 3}, {7, 3}, {-2, -2}, {9, 9}};
+	for (const auto& w : writes) {
+		lvl->set_solid(1, 65, 0, 0, w[0]);
+		EXPECT_TRUE(lvl->solid(1, 65, nullptr, nullptr, &damage));
+		EXPECT_EQ(damage, w[1]) << w[0];
+	}
+
+	// A tile facing left mirrors its mask; foreground tiles add nothing.
+	level lone;
+	level_tile t;
+	t.object = lvl->tiles()[0].object;
+	t.x = 128;
+	t.y = 0;
+	t.zorder = 1000;
+	lone.add_tile_solid(t);
+	EXPECT_FALSE(lone.solid(128, 0));
+	t.zorder = 999;
+	lone.add_tile_solid(t);
+	EXPECT_TRUE(lone.solid(128, 0));
+
+	// Cells that touch only at a corner are not one region.
+	level grid;
+	grid.add_solid_rect(0, 0, 32, 32, 0, 0, 0);
+	grid.add_solid_rect(32, 32, 64, 64, 0, 0, 0);
+	grid.add_solid_rect(64, 32, 96, 64, 0, 0, 0);
+	EXPECT_EQ(grid.get_solid_contiguous_region(5, 5), std::vector<point>(1, point(0, 0)));
+	EXPECT_EQ(grid.get_solid_contiguous_region(40, 40), (std::vector<point>{point(1, 1), point(2, 1)}));
+	grid.set_solid_area(rect(200, 200, 1, 1), false);
+	EXPECT_TRUE(grid.get_solid_contiguous_region(200, 200).empty());
+}
+
+TEST_F(level_fixture, tile_edits_write_cells_column_by_column)
+{
+	// The empty layer names the codes, so that their tile file is loaded.
+	level_file("e.cfg", "", layer(""));
+	const level_ptr lvl = finished("e.cfg");
+	EXPECT_TRUE(lvl->add_tile_rect_vector(0, 64, 32, 0, 0, {"x", "p", "x"}));
+	std::vector<std::string> codes;
+	lvl->get_tile_rect(0, 0, 0, 64, 32, codes);
+	EXPECT_EQ(codes, (std::vector<std::string>{"x", "p", "x", "x", "x", "x"}));
+	EXPECT_FALSE(lvl->add_tile_rect(0, 0, 0, 0, 0, "x"));
+	EXPECT_FALSE(lvl->add_tile_rect_vector(0, 0, 0, 0, 0, {}));
+	codes.clear();
+	lvl->get_tile_rect(5, 0, 0, 10, 10, codes);
+	EXPECT_EQ(codes, std::vector<std::string>(1, ""));
+
+	// Rebuilds are held while frozen and run once at the last release.
+	lvl->freeze_tile_rebuilds(true);
+	lvl->freeze_tile_rebuilds(true);
+	lvl->rebuild_tiles();
+	EXPECT_TRUE(lvl->tiles().empty());
+	lvl->freeze_tile_rebuilds(false);
+	EXPECT_TRUE(lvl->tiles().empty());
+	lvl->freeze_tile_rebuilds(false);
+	EXPECT_EQ(lvl->tiles().size(), 6u);
+	EXPECT_TRUE(lvl->solid(5, 5));
+	EXPECT_FALSE(lvl->solid(5, 40));
+	EXPECT_TRUE(lvl->standable(5, 32));
+	EXPECT_TRUE(lvl->solid(37, 5));
+
+	lvl->clear_tile_rect(0, 0, 40, 40);
+	lvl->rebuild_tiles_rect(rect(0, 0, 64, 64));
+	EXPECT_FALSE(lvl->solid(5, 5));
+	EXPECT_FALSE(lvl->solid(37, 5));
+	EXPECT_LT(lvl->tiles().size(), 6u);
+}
+
+TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_nothing)
+{
+	level_file("r1.cfg", "", layer("x,x"));
+	level_file("r2.cfg", "", layer("x"));
+	const level_ptr a = finished("r1.cfg");
+	const level_ptr b = finished("r2.cfg");
+	a->add_tile_rect(0, 64, 0, 64, 0, "x");
+	a->start_rebuild_tiles_in_background(std::vector<int>());
+	// Polls until the rebuild thread has finished and b has taken it over.
+	while (level::background_rebuild_in_progress()) {
+		b->complete_rebuild_tiles_in_background();
+		SDL_Delay(1);
+	}
+	EXPECT_EQ(b->tiles().size(), 1u);
+	EXPECT_EQ(a->tiles().size(), 2u);
+	EXPECT_FALSE(a->solid(70, 5));
+
+	a->start_rebuild_tiles_in_background(std::vector<int>());
+	while (level::background_rebuild_in_progress()) {
+		a->complete_rebuild_tiles_in_background();
+		SDL_Delay(1);
+	}
+	EXPECT_EQ(a->tiles().size(), 3u);
+	EXPECT_TRUE(a->solid(70, 5));
+}
+
+TEST_F(level_fixture, properties_written_by_formulas)
+{
+	level_file("p.cfg", "dimensions=\"0,0,99,99\"");
+	const level_ptr lvl = finished("p.cfg");
+	std::vector<variant> dims = {variant(100), variant(50), variant(0), variant(0)};
+	lvl->set_value("dimensions", variant(&dims));
+	EXPECT_EQ(lvl->boundaries(), rect(0, 0, 100, 50));
+	std::vector<variant> cam = {variant(300), variant(200)};
+	lvl->set_value("camera_position", variant(&cam));
+	const variant pos = lvl->get_value("camera_position");
+	EXPECT_EQ(pos[0].as_int(), 3);
+	EXPECT_EQ(pos[1].as_int(), 2);
+	lvl->set_value("zoom", variant(decimal::from_raw_value(2700)));
+	EXPECT_EQ(lvl->zoom_level(), 2);
+	testing::internal::CaptureStderr();
+	lvl->set_value("zoom", variant(0));
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("LEVEL ZOOM MUST BE AT LEAST 1"), std::string::npos);
+	EXPECT_EQ(lvl->zoom_level(), 2);
+	std::vector<variant> lock = {variant(400), variant(300)};
+	lvl->set_value("lock_screen", variant(&lock));
+	ASSERT_TRUE(lvl->lock_screen());
+	EXPECT_EQ(*lvl->lock_screen(), point(400, 300));
+	EXPECT_TRUE(lvl->get_value("lock_screen").is_null());
+	lvl->set_value("lock_screen", variant());
+	EXPECT_FALSE(lvl->lock_screen());
+	EXPECT_EQ(lvl->get_value("num_segments").as_int(), 0);
+	EXPECT_EQ(lvl->get_value("id").as_string(), "p.cfg");
+}
+
+TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
+{
+	level_file("sv.cfg", "title=\"Saved\"");
+	const level_ptr lvl = finished("sv.cfg");
+	lvl->set_as_current_level();
+	dir_.make_dir("ro");
+	ASSERT_TRUE(preferences::parse_arg("--config-path=ro"));
+	ASSERT_TRUE(save_game());
+	EXPECT_EQ(read_file("ro/autosave.cfg.stat"), "1");
+	EXPECT_NE(read_file("ro/autosave.cfg").find("title=\"Saved\""), std::string::npos);
+	std::filesystem::remove("ro/autosave.cfg.stat");
+	const std::string before = read_file("ro/autosave.cfg");
+	std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+	lvl->set_value("cycle", variant(1));
+	testing::internal::CaptureStderr();
+	const bool saved = save_game();
+	const std::string err = testing::internal::GetCapturedStderr();
+	std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
+	preferences::parse_arg("--config-path=userdata");
+	if (geteuid() == 0) {
+		GTEST_SKIP() << "root writes into read-only folders";
+	}
+	EXPECT_FALSE(saved);
+	EXPECT_NE(err.find("ro/autosave.cfg"), std::string::npos);
+	EXPECT_EQ(read_file("ro/autosave.cfg"), before);
+	EXPECT_FALSE(file_exists("ro/autosave.cfg.stat"));
+}
+
+// The sample levels, on a copy of the sample so that nothing is written into it.
+class sample_levels : public ::testing::Test
+{
+  protected:
+	void SetUp() override
+	{
+		const std::filesystem::path& source = source_;
+		std::filesystem::copy(source / "data", dir_.path() + "/data", std::filesystem::copy_options::recursive);
+		std::filesystem::copy(source / "images", dir_.path() + "/images", std::filesystem::copy_options::recursive);
+		level_test::ensure_texture_manager();
+		objects_test::texture_manager_is_external();
+		custom_object_type::clear_cache();
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	}
+	void TearDown() override
+	{
+		clear_level_zml_cache();
+		custom_object_type::clear_cache();
+	}
+	// Taken before the scratch directory becomes the working directory.
+	const std::filesystem::path source_ = std::filesystem::current_path();
+	test_support::scratch_cwd dir_;
+};
+
+TEST_F(sample_levels, each_reads_writes_and_reads_back_the_same)
+{
+	std::vector<std::string> files;
+	get_files_in_dir("data/level/", &files, nullptr, true);
+	GTEST_ASSERT_GE(files.size(), 6u);
+	for (const std::string& f : files) {
+		level_ptr lvl(new level(f));
+		lvl->finish_loading();
+		const std::string first = zml::output(lvl->write());
+		write_file("data/level/again-" + f, first);
+		level_ptr again(new level("again-" + f));
+		again->finish_loading();
+		EXPECT_EQ(without_addresses(first), without_addresses(zml::output(again->write()))) << f;
+		EXPECT_EQ(again->tiles().size(), lvl->tiles().size()) << f;
+	}
+}
+
+TEST_F(sample_levels, the_cottage_has_its_cellar)
+{
+	level_ptr lvl(new level("to-the-cottage.cfg"));
+	lvl->finish_loading();
+	EXPECT_EQ(lvl->title(), "To the Cottage");
+	EXPECT_EQ(lvl->sub_levels().count("cottage-cellar"), 1u);
+	EXPECT_EQ(lvl->layers().count(1), 1u);
+	EXPECT_FALSE(lvl->tiles().empty());
+	EXPECT_TRUE(lvl->solid(5, 15 * 32 + 5));
+	EXPECT_FALSE(lvl->solid(30 * 32 + 5, 15 * 32 + 5));
+	EXPECT_TRUE(lvl->add_sub_level("cottage-cellar", 640, 0, true));
+	EXPECT_TRUE(lvl->sub_levels().at("cottage-cellar").active);
+	EXPECT_TRUE(lvl->solid(640 + 5, 4 * 32 + 5));
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Tests of particle drawing in a real window: sprites mirrored and faded, point dots, weather lines, water dots.
+#include "level/particle_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "level/simple_particle_system.hpp"
+#include "level/water_particle_system.hpp"
+#include "tests/level/support/level_gl_support.hpp"
+#include "tests/level/support/level_test_support.hpp"
+#include "zml/zml_node.hpp"
+
+using graphics_test::read_pixel;
+using level_gl_test::camera;
+using objects_test::make_node;
+
+namespace
+{
+
+const std::uint32_t black = 0, red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, yellow = 0xFFFF00;
+
+class particle_draw : public graphics_test::gl_test
+{
+  protected:
+	void SetUp() override
+	{
+		graphics_test::gl_test::SetUp();
+		objects_test::texture_manager_is_external();
+		// One 4 by 2 sprite: left half red, right half green.
+		dir_.write_image("sprite.png", graphics_test::make_surface(4, 2, {0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF,
+		                                                                  0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF}));
+		owner_.reset(new objects_test::test_object(
+		    objects_test::make_frame({{"image", "no-such-image.png"}, {"w", "32"}, {"h", "16"}}), 50, 50));
+	}
+
+	particle_system_ptr make(objects_test::attributes attrs, bool with_sprite = false)
+	{
+		zml::node_ptr n = make_node("particle_system", attrs);
+		if (with_sprite) {
+			n->add_child(make_node("animation", {{"image", "sprite.png"},
+			                                     {"rect", "0,0,3,1"},
+			                                     {"no_remove_alpha_borders", "yes"}}));
+		}
+		return particle_system_factory::create_factory(n)->create(*owner_);
+	}
+
+	void draw(const particle_system& s)
+	{
+		camera cam(0, 0);
+		s.draw(rect(0, 0, 320, 240), *owner_);
+	}
+
+	// Lit pixels of a screen area.
+	static int lit(int x, int y, int w, int h)
+	{
+		int n = 0;
+		for (std::uint32_t p : graphics_test::read_area(x, y, w, h)) {
+			n += p != black;
+		}
+		return n;
+	}
+
+	graphics_test::scratch_dir dir_;
+	objects_test::test_object_ptr owner_;
+};
+
+} // namespace
+
+TEST_F(particle_draw, simple_sprites_mirrored_and_faded)
+{
+	particle_system_ptr s = make({{"type", "simple"}, {"spawn_rate", "1000"}, {"time_to_live", "100"}}, true);
+	s->process(*owner_);
+	s->set_value("spawn_rate", variant(0));
+	draw(*s);
+	// An 8 by 4 quad from the particle at (50, 50): red on the left, green on the right.
+	EXPECT_EQ(read_pixel(50, 50), red);
+	EXPECT_EQ(read_pixel(53, 53), red);
+	EXPECT_EQ(read_pixel(54, 50), green);
+	EXPECT_EQ(read_pixel(57, 53), green);
+	EXPECT_EQ(read_pixel(58, 50), black);
+	EXPECT_EQ(read_pixel(50, 54), black);
+	level_gl_test::expect_textured_quad_unchanged(200, 200);
+
+	// Facing left the same particle is drawn to the left of its place, mirrored.
+	glClear(GL_COLOR_BUFFER_BIT);
+	owner_->set_face_right(false);
+	draw(*s);
+	EXPECT_EQ(read_pixel(49, 50), red);
+	EXPECT_EQ(read_pixel(46, 52), red);
+	EXPECT_EQ(read_pixel(45, 50), green);
+	EXPECT_EQ(read_pixel(42, 53), green);
+	EXPECT_EQ(read_pixel(50, 50), black);
+	EXPECT_EQ(read_pixel(41, 50), black);
+
+	// Fading: opacity 256 - age * delta_a.
+	glClear(GL_COLOR_BUFFER_BIT);
+	owner_->set_face_right(true);
+	s->set_value("delta_a", variant(10));
+	for (int i = 0; i != 13; ++i) {
+		s->process(*owner_);
+	}
+	draw(*s);
+	EXPECT_TRUE(level_gl_test::near(read_pixel(51, 51), 0x7E0000, 2)) << std::hex << read_pixel(51, 51);
+	level_gl_test::expect_textured_quad_unchanged(200, 200);
+	for (int i = 0; i != 13; ++i) {
+		s->process(*owner_);
+	}
+	glClear(GL_COLOR_BUFFER_BIT);
+	draw(*s);
+	EXPECT_EQ(read_pixel(51, 51), black) << "fully faded from age 26";
+}
+
+TEST_F(particle_draw, point_dots)
+{
+	owner_->set_pos(30, 40);
+	particle_system_ptr s = make({{"type", "point"},
+	                              {"generation_rate_millis", "1000"},
+	                              {"time_to_live", "20"},
+	                              {"red", "255"},
+	                              {"velocity_x", "2048"}});
+	s->process(*owner_);
+	draw(*s);
+	// The window is as wide as the view, so dots are drawn at twice their size: 2 by 2.
+	EXPECT_EQ(read_pixel(30, 40), red);
+	EXPECT_EQ(lit(20, 30, 30, 20), 4);
+	level_gl_test::expect_textured_quad_unchanged(200, 200);
+	s->process(*owner_);
+	glClear(GL_COLOR_BUFFER_BIT);
+	draw(*s);
+	// The first dot moved 2 pixels right; a new one sits at the owner.
+	EXPECT_EQ(read_pixel(32, 40), red);
+	EXPECT_EQ(read_pixel(30, 40), red);
+	EXPECT_EQ(lit(20, 30, 30, 20), 8);
+
+	// With a colour list the list colours win over the particle's own.
+	glClear(GL_COLOR_BUFFER_BIT);
+	particle_system_ptr listed = make({{"type", "point"},
+	                                   {"generation_rate_millis", "1000"},
+	                                   {"time_to_live", "10"},
+	                                   {"red", "255"},
+	                                   {"colors", "00ff00ff,0000ffff"}});
+	listed->process(*owner_);
+	draw(*listed);
+	EXPECT_EQ(read_pixel(30, 40), green);
+	listed->set_value("generation_rate", variant(0));
+	listed->process(*owner_);
+	glClear(GL_COLOR_BUFFER_BIT);
+	draw(*listed);
+	EXPECT_EQ(read_pixel(30, 40), blue);
+	level_gl_test::expect_textured_quad_unchanged(200, 200);
+}
+
+TEST_F(particle_draw, weather_lines_repeat_over_the_view)
+{
+	std::srand(level_test::seed_for({{200, 20}, {200, 30}}));
+	particle_system_ptr s = make({{"type", "weather"},
+	                              {"number_of_particles", "1"},
+	                              {"repeat_period", "200"},
+	                              {"velocity_rand", "0"},
+	                              {"color", "255,255,0,255"}});
+	draw(*s);
+	// The 8-pixel streak below (20, 30), and its copies one square right and down.
+	for (const auto& at : {std::make_pair(20, 34), std::make_pair(220, 34), std::make_pair(20, 234)}) {
+		int hits = 0;
+		for (int x = at.first - 2; x <= at.first + 2; ++x) {
+			hits += read_pixel(x, at.second) == yellow;
+		}
+		EXPECT_EQ(hits, 1) << at.first << "," << at.second;
+	}
+	EXPECT_EQ(lit(0, 0, 320, 28), 0);
+	EXPECT_EQ(lit(60, 0, 140, 240), 0);
+	EXPECT_GE(lit(15, 30, 10, 8), 7);
+	level_gl_test::expect_textured_quad_unchanged(300, 200);
+
+	// Unusable settings hold and draw nothing.
+	glClear(GL_COLOR_BUFFER_BIT);
+	particle_system_ptr none = make({{"type", "weather"}, {"repeat_period", "0"}, {"color", "255,255,0,255"}});
+	none->process(*owner_);
+	draw(*none);
+	EXPECT_EQ(lit(0, 0, 320, 240), 0);
+}
+
+TEST_F(particle_draw, water_dots_only_in_their_rectangle)
+{
+	std::srand(17);
+	particle_system_ptr s = make({{"type", "water"},
+	                              {"number_of_particles", "400"},
+	                              {"repeat_period", "60"},
+	                              {"color", "255,255,255,255"}});
+	s->set_value("area", variant("100,100,149,139"));
+	for (int i = 0; i != 7; ++i) {
+		s->process(*owner_);
+	}
+	draw(*s);
+	// A dot on a whole level coordinate lands on a pixel corner: allow one pixel
+	// of rounding on each side of the rectangle.
+	const int inside = lit(99, 99, 53, 43);
+	EXPECT_GT(inside, 50);
+	EXPECT_EQ(lit(0, 0, 320, 240), inside) << "no dot outside the rectangle and its exclusive edges";
+	level_gl_test::expect_textured_quad_unchanged(200, 200);
+
+	// A view that misses the rectangle draws nothing.
+	glClear(GL_COLOR_BUFFER_BIT);
+	{
+		camera cam(0, 0);
+		s->draw(rect(0, 0, 90, 90), *owner_);
+	}
+	EXPECT_EQ(lit(0, 0, 320, 240), 0);
+}

@@ -1,0 +1,118 @@
+// The sample game's object types, loaded the way the game loads them: merged with their prototypes, checked
+// against the game's schema and built, with their editor categories and loaded variations.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/map_formula_callable.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
+#include "objects/object_events.hpp"
+#include "support/objects_test_support.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
+
+namespace
+{
+
+// The tests run in the sample game's directory.
+class sample_object_types : public ::testing::Test
+{
+  protected:
+	void SetUp() override
+	{
+		objects_test::ensure_texture_manager();
+		custom_object_type::clear_cache();
+	}
+	void TearDown() override { custom_object_type::clear_cache(); }
+};
+
+// Loads every type with the game's schema in force and exits 3 when the ids
+// and editor categories are the sample game's, 4 when not.
+void load_all_with_schema()
+{
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	std::set<std::string> ids;
+	std::set<std::string> categories;
+	for (const const_custom_object_type_ptr& t : custom_object_type::get_all()) {
+		ids.insert(t->id());
+		if (t->editor_info()) {
+			categories.insert(t->editor_info()->category());
+		}
+	}
+	const std::set<std::string> expected_ids = {"ant_black", "chain_base", "crate", "dummy_gui_object",
+	                                            "quillby_playable"};
+	const std::set<std::string> expected_categories = {"enemies", "player", "props"};
+	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
+}
+
+TEST_F(sample_object_types, every_type_loads_against_the_schema_with_its_editor_category)
+{
+	// In a fresh process, so that the schema is there at the first load.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(load_all_with_schema(), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(sample_object_types, creatures_take_what_their_prototypes_share)
+{
+	const const_custom_object_type_ptr ant = custom_object_type::get("ant_black");
+	GTEST_ASSERT_TRUE(ant);
+	// Its own keys win over both prototypes; walker's grip and hittable's
+	// constants come through.
+	EXPECT_EQ(ant->hitpoints(), 1);
+	EXPECT_EQ(ant->mass(), 60);
+	EXPECT_EQ(ant->traction(), 800);
+	EXPECT_EQ(ant->feet_width(), 3);
+	EXPECT_EQ(ant->consts()->get_value("INVINCIBLE_TIME"), variant(50));
+	EXPECT_EQ(ant->variables().at("walk_speed"), variant(150));
+	EXPECT_EQ(ant->variables().at("turns_at_cliffs"), variant(1));
+	EXPECT_EQ(ant->tmp_variables().at("invincible_cycles"), variant(0));
+	// The walker's animation timing merged into the ant's pictures by id.
+	EXPECT_EQ(ant->get_frame("walk").frame_duration(), 6);
+	EXPECT_EQ(ant->get_frame("walk").num_frames(), 4);
+	EXPECT_EQ(ant->default_frame().id(), "walk");
+	GTEST_ASSERT_TRUE(ant->get_event_handler(get_object_event_id("end_walk_anim")));
+	EXPECT_EQ(ant->get_event_handler(get_object_event_id("end_walk_anim"))->str(), "[[], []]");
+	EXPECT_TRUE(ant->get_event_handler(OBJECT_EVENT_GET_HIT));
+	EXPECT_NE(ant->solid_dimensions(), 0u);
+	EXPECT_EQ(ant->editor_info()->get_var_info("turns_at_cliffs")->type(), editor_variable_info::type_boolean);
+
+	const const_custom_object_type_ptr chain = custom_object_type::get("chain_base");
+	GTEST_ASSERT_TRUE(chain);
+	EXPECT_EQ(chain->hitpoints(), 10);
+	EXPECT_FALSE(chain->body_harmful());
+	EXPECT_TRUE(chain->get_event_handler(OBJECT_EVENT_CREATE));
+	EXPECT_EQ(chain->frames().at("link").size(), 3u);
+
+	const const_custom_object_type_ptr hedgehog = custom_object_type::get("quillby_playable");
+	EXPECT_TRUE(hedgehog->is_human());
+	EXPECT_EQ(hedgehog->get_frame("stand").frame_duration(), 20);
+	EXPECT_TRUE(hedgehog->get_event_handler(get_object_event_id("ctrl_jump")));
+
+	const const_custom_object_type_ptr dummy = custom_object_type::get("dummy_gui_object");
+	EXPECT_FALSE(dummy->serializable());
+	EXPECT_TRUE(dummy->always_active());
+}
+
+TEST_F(sample_object_types, the_crate_has_its_lid_and_its_heavy_variation_ready)
+{
+	const const_custom_object_type_ptr crate = custom_object_type::get("crate");
+	GTEST_ASSERT_TRUE(crate);
+	EXPECT_EQ(crate->tags().size(), 2u);
+	EXPECT_TRUE(crate->platform());
+	const const_custom_object_type_ptr lid = custom_object_type::get("crate.lid");
+	GTEST_ASSERT_TRUE(lid);
+	EXPECT_EQ(lid->id(), "crate.lid");
+	EXPECT_EQ(lid->hitpoints(), 1);
+	// Built while loading: asking for it builds nothing more.
+	const game_logic::formula_callable_definition* registered = game_logic::get_formula_callable_definition("object_type");
+	const const_custom_object_type_ptr heavy = crate->get_variation(std::vector<std::string>{"heavy"});
+	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), registered);
+	EXPECT_EQ(heavy->hitpoints(), 6);
+	EXPECT_EQ(heavy->mass(), 4000);
+	EXPECT_EQ(heavy->id(), "crate");
+}
+
+} // namespace
