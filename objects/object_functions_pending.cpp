@@ -9,7 +9,6 @@
 		return variant();                                                                                    \
 	}
 
-OBJECT_FUNCTION_NOT_YET_BUILT(time)
 OBJECT_FUNCTION_NOT_YET_BUILT(report_)
 OBJECT_FUNCTION_NOT_YET_BUILT(checkpoint_game)
 OBJECT_FUNCTION_NOT_YET_BUILT(save_game)
@@ -25,8 +24,6 @@ OBJECT_FUNCTION_NOT_YET_BUILT(begin_skip_dialog_sequence)
 OBJECT_FUNCTION_NOT_YET_BUILT(end_skip_dialog_sequence)
 OBJECT_FUNCTION_NOT_YET_BUILT(speech_dialog)
 OBJECT_FUNCTION_NOT_YET_BUILT(paused_speech_dialog)
-OBJECT_FUNCTION_NOT_YET_BUILT(end_game)
-OBJECT_FUNCTION_NOT_YET_BUILT(achievement)
 OBJECT_FUNCTION_NOT_YET_BUILT(debug_console)
 OBJECT_FUNCTION_NOT_YET_BUILT(add_water)
 OBJECT_FUNCTION_NOT_YET_BUILT(remove_water)

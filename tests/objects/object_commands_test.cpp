@@ -2,8 +2,12 @@
 // by name and by slot, object state, execute, fire_event and schedule, debug messages and screen effects.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "core/random.hpp"
+#include "game/achievements.hpp"
 #include "game/preferences.hpp"
 #include "gui/graphical_font.hpp"
 #include "zml/zml_parser.hpp"
@@ -526,6 +530,56 @@ TEST_F(object_commands, text_uses_the_default_font_and_twice_the_size)
 	const object_ptr o = make();
 	EXPECT_DEATH(run(*o, "text('hi', 'no_such_font')"), "UNKNOWN FONT: no_such_font");
 	EXPECT_EXIT(eval_on(*o, "text(5)"), ::testing::ExitedWithCode(1), "expected string");
+}
+
+TEST_F(object_commands, end_game_sets_the_flag_of_the_level_it_runs_against)
+{
+	const object_ptr o = make();
+	level other;
+	const variant cmd = eval_on(*o, "end_game()");
+	dynamic_cast<const custom_object_command_callable*>(cmd.as_callable())->execute(other, *o);
+	EXPECT_TRUE(other.end_game());
+	EXPECT_FALSE(lvl_.end_game());
+	run(*o, "end_game()");
+	EXPECT_TRUE(lvl_.end_game());
+}
+
+TEST_F(object_commands, an_achievement_shows_its_banner_once_and_an_unknown_one_shows_nothing)
+{
+	dir_.write("data/achievements.cfg",
+	           "[achievements]\n[achievement]\nid=\"t_star\"\nname=\"Star\"\n"
+	           "description=\"Found it\"\npoints=5\n[/achievement]\n[/achievements]\n");
+	const object_ptr o = make();
+	run(*o, "achievement('t_unknown')");
+	EXPECT_FALSE(achievement_displayed());
+	run(*o, "achievement('t_star')");
+	EXPECT_TRUE(achievement_displayed());
+	int frames = 0;
+	EXPECT_EQ(scene_overlays::take_achievement_frame(&frames), achievement::get("t_star"));
+	scene_overlays::reset();
+	run(*o, "achievement('t_star')");
+	EXPECT_FALSE(achievement_displayed());
+	EXPECT_EXIT(eval_on(*o, "achievement(vars.died)"), ::testing::ExitedWithCode(1), "expected string");
+}
+
+TEST_F(object_commands, time_reads_the_clock_and_moves_the_random_sequence_on)
+{
+	const object_ptr o = make();
+	game_logic::formula f("[time(), time()]", get_custom_object_functions_symbol_table(), &definition());
+	const std::uint32_t seed = rng::get_seed();
+	const int before = static_cast<int>(std::time(nullptr));
+	const variant t = f.execute(*o);
+	GTEST_ASSERT_EQ(t.num_elements(), 2u);
+	EXPECT_GE(t[0].as_int(), before);
+	EXPECT_GE(t[1].as_int(), t[0].as_int());
+	EXPECT_LE(t[1].as_int(), static_cast<int>(std::time(nullptr)));
+	rng::set_seed(seed);
+	rng::generate();
+	rng::generate();
+	const std::uint32_t after_two = rng::get_seed();
+	rng::set_seed(seed);
+	f.execute(*o);
+	EXPECT_EQ(rng::get_seed(), after_two);
 }
 
 } // namespace
