@@ -130,11 +130,10 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
     : entity(x, y, face_right), previous_y_(y), type_(custom_object_type::get(type)), base_type_(type_),
       frame_(nullptr), frame_name_("normal"), time_in_frame_(0), time_in_frame_delta_(1), velocity_x_(0),
       velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), was_underwater_(false), invincible_(0),
-      sound_volume_(128), animation_change_count_(0), cycle_(0), loaded_(false),
-      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), interactive_(false),
-      fall_through_platforms_(0), shader_program_(0), always_active_(false), last_cycle_active_(0),
-      parent_prev_x_(0), parent_prev_y_(0), parent_prev_facing_(true), min_difficulty_(-1),
-      max_difficulty_(-1), event_depth_(0)
+      sound_volume_(128), animation_change_count_(0), cycle_(0), loaded_(false), standing_on_prev_x_(INT_MIN),
+      standing_on_prev_y_(INT_MIN), interactive_(false), fall_through_platforms_(0), shader_program_(0),
+      always_active_(false), last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0),
+      parent_prev_facing_(true), min_difficulty_(-1), max_difficulty_(-1), event_depth_(0)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
 	frame_ = &type_->default_frame();
@@ -269,8 +268,9 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
 	const std::pair<int, int> type_parallax = parallax ? *parallax : std::make_pair(1000, 1000);
-	parallax_scale_millis_.reset(new std::pair<int, int>(read_int(node, "parallax_scale_x", type_parallax.first),
-	                                                     read_int(node, "parallax_scale_y", type_parallax.second)));
+	parallax_scale_millis_.reset(
+	    new std::pair<int, int>(read_int(node, "parallax_scale_x", type_parallax.first),
+	                            read_int(node, "parallax_scale_y", type_parallax.second)));
 
 	vars_->read(node.get_child("vars"));
 
@@ -328,11 +328,11 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 }
 
 custom_object::custom_object(const custom_object& o)
-    : entity(o), previous_y_(o.previous_y_), type_node_(o.type_node_), type_(o.type_), base_type_(o.base_type_),
-      current_variation_(o.current_variation_), frame_(o.frame_), frame_name_(o.frame_name_),
-      time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
-      velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_), accel_y_(o.accel_y_),
-      gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
+    : entity(o), previous_y_(o.previous_y_), type_node_(o.type_node_), type_(o.type_),
+      base_type_(o.base_type_), current_variation_(o.current_variation_), frame_(o.frame_),
+      frame_name_(o.frame_name_), time_in_frame_(o.time_in_frame_),
+      time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_),
+      accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
       parallax_scale_millis_(new std::pair<int, int>(*o.parallax_scale_millis_)), zorder_(o.zorder_),
       zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
       was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
@@ -348,9 +348,9 @@ custom_object::custom_object(const custom_object& o)
       activation_border_(o.activation_border_), interactive_(o.interactive_),
       particle_systems_(o.particle_systems_), text_(o.text_), driver_(o.driver_), blur_(o.blur_),
       fall_through_platforms_(o.fall_through_platforms_), fragment_shaders_(o.fragment_shaders_),
-      vertex_shaders_(o.vertex_shaders_), shader_program_(o.shader_program_), always_active_(o.always_active_),
-      last_cycle_active_(0), parent_(o.parent_), parent_pivot_(o.parent_pivot_),
-      parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_),
+      vertex_shaders_(o.vertex_shaders_), shader_program_(o.shader_program_),
+      always_active_(o.always_active_), last_cycle_active_(0), parent_(o.parent_),
+      parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_),
       parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), event_depth_(0)
 {
@@ -400,7 +400,8 @@ bool custom_object::handle_event(int event_id, const game_logic::formula_callabl
 	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
 		return false;
 	}
-	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id), type_->get_event_handler(event_id)};
+	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id),
+	                                             type_->get_event_handler(event_id)};
 	if (!handlers[0] && !handlers[1]) {
 		return false;
 	}
@@ -442,7 +443,8 @@ bool custom_object::execute_command(const variant& cmd)
 	if (!c) {
 		return true;
 	}
-	if (const custom_object_command_callable* command = dynamic_cast<const custom_object_command_callable*>(c)) {
+	if (const custom_object_command_callable* command =
+	        dynamic_cast<const custom_object_command_callable*>(c)) {
 		command->execute(level::current(), *this);
 	} else if (const entity_command_callable* command = dynamic_cast<const entity_command_callable*>(c)) {
 		command->execute(level::current(), *this);
@@ -868,13 +870,14 @@ bool custom_object::is_active(const rect& screen_area) const
 	if (activation_area_) {
 		return rects_intersect(*activation_area_, screen_area);
 	}
-	if (text_ && rects_intersect(rect(floor100(x_), floor100(y_), text_->dimensions.w(), text_->dimensions.h()),
-	                             screen_area)) {
+	if (text_ &&
+	    rects_intersect(rect(floor100(x_), floor100(y_), text_->dimensions.w(), text_->dimensions.h()),
+	                    screen_area)) {
 		return true;
 	}
 	if (draw_area_) {
-		return rects_intersect(rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2),
-		                       screen_area);
+		return rects_intersect(
+		    rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
 	}
 	const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
 	if (px != 1000 || py != 1000) {
@@ -940,7 +943,8 @@ void custom_object::move_driver()
 	const frame& df = driver_->current_frame();
 	const int driver_w = df.width() * df.scale();
 	const int px = floor100(x_);
-	const int dx = face_right_ ? px + type_->passenger_x() : px + frame_width() - type_->passenger_x() - driver_w;
+	const int dx =
+	    face_right_ ? px + type_->passenger_x() : px + frame_width() - type_->passenger_x() - driver_w;
 	driver_->set_centi_pos(dx * 100, (floor100(y_) + type_->passenger_y()) * 100);
 }
 

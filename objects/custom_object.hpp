@@ -136,7 +136,8 @@ class custom_object : public entity
 	entity_ptr backup() const override;
 	game_logic::const_formula_ptr get_event_handler(int event_id) const override;
 	void set_event_handler(int event_id, game_logic::const_formula_ptr handler) override;
-	bool handle_event(const std::string& event, const game_logic::formula_callable* context = nullptr) override;
+	bool handle_event(const std::string& event,
+	                  const game_logic::formula_callable* context = nullptr) override;
 	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) override;
 	bool is_interactive() const override { return interactive_; }
 	bool serializable() const override;
@@ -197,7 +198,10 @@ class custom_object : public entity
 	const std::string& parent_pivot() const { return parent_pivot_; }
 	const entity_ptr& parent() const { return parent_; }
 	const std::map<std::string, particle_system_ptr>& particle_systems() const { return particle_systems_; }
-	const std::deque<const game_logic::formula_callable*>& event_arg_stack() const { return event_arg_stack_; }
+	const std::deque<const game_logic::formula_callable*>& event_arg_stack() const
+	{
+		return event_arg_stack_;
+	}
 	const rect* platform_area() const { return platform_area_.get(); }
 
   protected:

@@ -1,6 +1,8 @@
 // The benchmarks of custom objects: creation with its event, property lookup, formulas and event dispatch.
 #include "objects/custom_object.hpp"
 
+#include <memory>
+
 #include "core/asserts.hpp"
 #include "core/unit_test.hpp"
 #include "formula/formula.hpp"
@@ -16,14 +18,11 @@ namespace
 // Objects load textures; a benchmark run without the program's start-up has
 // no texture manager, so one is made for the rest of the run (the fixtures
 // below keep their objects, and so their textures, until the program ends).
-// Kept in a plain global for the rest of the run, never destroyed: the cached
-// types hold textures until the program ends.
-graphics::texture::manager* benchmark_textures = nullptr;
-
 void ensure_graphics()
 {
+	static std::unique_ptr<graphics::texture::manager> manager;
 	if (!graphics::texture::manager::active()) {
-		benchmark_textures = new graphics::texture::manager;
+		manager.reset(new graphics::texture::manager);
 	}
 }
 

@@ -60,8 +60,9 @@ void custom_object::run_schedule()
 		const std::size_t c = list.size();
 		int v = list[wrap_index(n, c)];
 		if (r != 0 && static_cast<std::size_t>(n) + 1 != c) {
-			v = static_cast<int>((static_cast<long long>(v) * q + static_cast<long long>(r) * list[wrap_index(n + 1, c)]) /
-			                     speed);
+			v = static_cast<int>(
+			    (static_cast<long long>(v) * q + static_cast<long long>(r) * list[wrap_index(n + 1, c)]) /
+			    speed);
 		}
 		return v;
 	};
@@ -135,7 +136,8 @@ void custom_object::process(level& lvl)
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
-	for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null(); cmd = get_scheduled_command(lvl.cycle())) {
+	for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null();
+	     cmd = get_scheduled_command(lvl.cycle())) {
 		execute_command(cmd);
 	}
 
@@ -234,7 +236,8 @@ void custom_object::process(level& lvl)
 	if (p && p != standing_on_) {
 		velocity_y_ = 0;
 		velocity_x_ -= p->last_move_x() * 100 + p->platform_motion_x();
-		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable(this));
+		boost::intrusive_ptr<game_logic::map_formula_callable> arg(
+		    new game_logic::map_formula_callable(this));
 		arg->add("jumped_on_by", variant(this));
 		p->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
 	}
@@ -343,7 +346,8 @@ void set_y_pixel(int& y, int pixel)
 
 } // namespace
 
-void custom_object::move_vertically(level& lvl, int& dy, bool standing, bool& collided_below, collision_info& c)
+void custom_object::move_vertically(level& lvl, int& dy, bool standing, bool& collided_below,
+                                    collision_info& c)
 {
 	const int d = dy > 0 ? 1 : -1;
 	int remaining = std::abs(dy);

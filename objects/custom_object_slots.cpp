@@ -134,7 +134,8 @@ enum {
 	NUM_SLOTS
 };
 
-static_assert(static_cast<int>(NUM_SLOTS) == static_cast<int>(custom_object_callable::NUM_SLOTS), "the slot numbers follow the table");
+static_assert(static_cast<int>(NUM_SLOTS) == static_cast<int>(custom_object_callable::NUM_SLOTS),
+              "the slot numbers follow the table");
 
 int floor100(int v)
 {
@@ -226,8 +227,12 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(time_in_frame_);
 	case SLOT_TIME_IN_ANIMATION_DELTA:
 		return variant(time_in_frame_delta_);
-	case SLOT_LEVEL:
-		return variant(&level::current());
+	case SLOT_LEVEL: {
+		// Only a level that counted references own can be handed out: a
+		// reference taken on any other would delete it when dropped.
+		const level& lvl = level::current();
+		return lvl.refcount() > 0 ? variant(&lvl) : variant();
+	}
 	case SLOT_ANIMATION:
 		return frame_->variant_id();
 	case SLOT_AVAILABLE_ANIMATIONS:
@@ -345,14 +350,16 @@ variant custom_object::get_value_by_slot(int slot) const
 		return bool_value(standing_on_ || is_standing(level::current()));
 	case SLOT_NEAR_CLIFF_EDGE: {
 		const level& lvl = level::current();
-		return bool_value(is_standing(lvl) && cliff_edge_within(lvl, feet_x(), feet_y(), face_right_ ? 15 : -15));
+		return bool_value(is_standing(lvl) &&
+		                  cliff_edge_within(lvl, feet_x(), feet_y(), face_right_ ? 15 : -15));
 	}
 	case SLOT_DISTANCE_TO_CLIFF:
 		return variant(distance_to_cliff(level::current(), feet_x(), feet_y(), face_right_ ? 1 : -1));
 	case SLOT_SLOPE_STANDING_ON:
 		return variant(-slope_standing_on(6) * (face_right_ ? 1 : -1));
 	case SLOT_UNDERWATER: {
-		const rect area = solid() ? solid_rect_ : rect(floor100(x_), floor100(y_), frame_width(), frame_height());
+		const rect area =
+		    solid() ? solid_rect_ : rect(floor100(x_), floor100(y_), frame_width(), frame_height());
 		return bool_value(level::current().is_underwater(area));
 	}
 	case SLOT_WATER_BOUNDS:
@@ -525,7 +532,8 @@ void custom_object::set_dimensions(const variant& value, bool solid, bool invert
 	collision_info info;
 	if (entity_collides(*lvl, *this, MOVE_NONE, &info)) {
 		set_solid_dimensions(old_solid, old_weak);
-		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable(this));
+		boost::intrusive_ptr<game_logic::map_formula_callable> arg(
+		    new game_logic::map_formula_callable(this));
 		arg->add("collide_with", variant(info.collide_with.get()));
 		handle_event(OBJECT_EVENT_CHANGE_SOLID_DIMENSIONS_FAIL, arg.get());
 	}
@@ -697,8 +705,9 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 		make_draw_color();
 		const int v = truncate_to_char(value.as_int());
 		const graphics::color_transform& c = *draw_color_;
-		*draw_color_ = graphics::color_transform(slot == SLOT_RED ? v : c.r(), slot == SLOT_GREEN ? v : c.g(),
-		                                         slot == SLOT_BLUE ? v : c.b(), slot == SLOT_ALPHA ? v : c.a());
+		*draw_color_ =
+		    graphics::color_transform(slot == SLOT_RED ? v : c.r(), slot == SLOT_GREEN ? v : c.g(),
+		                              slot == SLOT_BLUE ? v : c.b(), slot == SLOT_ALPHA ? v : c.a());
 		break;
 	}
 	case SLOT_TEXT_ALPHA:
@@ -775,7 +784,8 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 		break;
 	case SLOT_DRAW_AREA:
 		if (value.is_list() && value.num_elements() == 4) {
-			draw_area_.reset(new rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()));
+			draw_area_.reset(
+			    new rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()));
 		} else {
 			draw_area_.reset();
 		}
@@ -830,10 +840,12 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 	case SLOT_PLATFORM_AREA: {
 		const std::size_t n = value.num_elements();
 		if (n < 3) {
-			QUILLBY_ASSERT_REPORT_(abort_with_report, " ASSERT GE FAILED: value.num_elements() < 3: " << n << " < 3");
+			QUILLBY_ASSERT_REPORT_(abort_with_report,
+			                       " ASSERT GE FAILED: value.num_elements() < 3: " << n << " < 3");
 		}
 		if (n > 4) {
-			QUILLBY_ASSERT_REPORT_(abort_with_report, " ASSERT LE FAILED: value.num_elements() > 4: " << n << " > 4");
+			QUILLBY_ASSERT_REPORT_(abort_with_report,
+			                       " ASSERT LE FAILED: value.num_elements() > 4: " << n << " > 4");
 		}
 		set_platform_area(rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), 1));
 		recalculate_rects();

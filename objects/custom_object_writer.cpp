@@ -79,7 +79,9 @@ zml::node_ptr custom_object::write_to_zml() const
 {
 	zml::node_ptr res(new zml::node("character"));
 	zml::node& n = *res;
-	const auto set = [&n](const std::string& key, const std::string& value) { n.set_attr(key, zml::value(value)); };
+	const auto set = [&n](const std::string& key, const std::string& value) {
+		n.set_attr(key, zml::value(value));
+	};
 
 	set("parallax_scale_x", int_text(parallax_scale_millis_->first));
 	set("parallax_scale_y", int_text(parallax_scale_millis_->second));
@@ -151,7 +153,8 @@ zml::node_ptr custom_object::write_to_zml() const
 	if (platform_motion_x()) {
 		set("platform_motion_x", int_text(platform_motion_x()));
 	}
-	if (solid_dimensions_ != type_->solid_dimensions() || weak_solid_dimensions_ != type_->weak_solid_dimensions()) {
+	if (solid_dimensions_ != type_->solid_dimensions() ||
+	    weak_solid_dimensions_ != type_->weak_solid_dimensions()) {
 		set("solid_dim", dimension_text(solid_dimensions_, weak_solid_dimensions_));
 	}
 	if (collide_dimensions_ != type_->collide_dimensions() ||
@@ -195,7 +198,8 @@ zml::node_ptr custom_object::write_to_zml() const
 	}
 	for (std::size_t id = 0; id < event_handlers_.size(); ++id) {
 		if (event_handlers_[id]) {
-			n.set_attr("on_" + get_object_event_str(static_cast<int>(id)), zml::value(event_handlers_[id]->str()));
+			n.set_attr("on_" + get_object_event_str(static_cast<int>(id)),
+			           zml::value(event_handlers_[id]->str()));
 		}
 	}
 

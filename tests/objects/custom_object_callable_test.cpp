@@ -10,10 +10,22 @@ TEST(custom_object_callable, slot_numbers_by_name)
 		const char* name;
 		int slot;
 	} cases[] = {
-	    {"consts", 0},       {"type", 1},           {"x", 12},          {"z", 15},
-	    {"zorder", 20},      {"group", 51},         {"me", 53},         {"self", 54},
-	    {"platform_area", 103}, {"ctrl_up", 104},   {"ctrl_tongue", 110}, {"X", -1},
-	    {"", -1},            {"xscale", -1},        {"Self", -1},       {"ctrl_tongue ", -1},
+	    {"consts", 0},
+	    {"type", 1},
+	    {"x", 12},
+	    {"z", 15},
+	    {"zorder", 20},
+	    {"group", 51},
+	    {"me", 53},
+	    {"self", 54},
+	    {"platform_area", 103},
+	    {"ctrl_up", 104},
+	    {"ctrl_tongue", 110},
+	    {"X", -1},
+	    {"", -1},
+	    {"xscale", -1},
+	    {"Self", -1},
+	    {"ctrl_tongue ", -1},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(def.get_slot(c.name), c.slot) << c.name;
@@ -46,8 +58,7 @@ TEST(custom_object_callable, instances_own_their_entries)
 	custom_object_callable first;
 	const game_logic::formula_callable_definition_ptr vars_def =
 	    game_logic::create_formula_callable_definition(std::vector<std::string>{"a", "b"});
-	game_logic::formula_callable_definition::entry* e =
-	    first.get_modifiable_entry(49);
+	game_logic::formula_callable_definition::entry* e = first.get_modifiable_entry(49);
 	ASSERT_NE(e, nullptr);
 	e->type_definition = vars_def.get();
 	e->type_definition_holder = vars_def;

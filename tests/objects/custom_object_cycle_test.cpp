@@ -30,7 +30,9 @@ std::vector<std::string>& log_lines()
 class record_command : public custom_object_command_callable
 {
   public:
-	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
+	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key)
+	{
+	}
 	void execute(level&, custom_object& ob) const override
 	{
 		if (key_.empty()) {
@@ -54,8 +56,9 @@ class record_command : public custom_object_command_callable
 	std::string label_, key_;
 };
 
-const char* const recorded_events[] = {"load", "create", "done_create", "become_active", "process", "timer",
-                                       "end_anim", "collide_head", "collide_side", "stuck", "jumped_on"};
+const char* const recorded_events[] = {"load",         "create", "done_create", "become_active",
+                                       "process",      "timer",  "end_anim",    "collide_head",
+                                       "collide_side", "stuck",  "jumped_on"};
 
 std::string handlers()
 {
@@ -73,16 +76,18 @@ class custom_object_cycle : public objects_test::object_type_fixture
 	{
 		object_type_fixture::SetUp();
 		log_lines().clear();
-		const std::string animation = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n";
+		const std::string animation =
+		    "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n";
 		object("plain", handlers() + "timer_frequency=2\n" + animation, false);
 		object("floaty", handlers() + "friction=1000\n" + animation, false);
 		// A 16 by 16 body on legs that narrow to a point.
 		object("walker", handlers() + "solid_area=\"0,0,7,7\"\n" + animation, false);
 		object("rider", handlers() + "solid_area=\"0,0,7,7\"\nfriction=1000\n" + animation, false);
 		object("brick", handlers() + "solid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n" + animation, false);
-		object("raft", handlers() + "solid_area=\"0,0,15,3\"\nsolid_shape=\"rect\"\nhas_feet=no\nbody_harmful=no\n"
-		                            "surface_friction=1000\n[animation]\nid=\"normal\"\nrect=\"0,0,15,3\"\n"
-		                            "duration=\"1000\"\n[/animation]\n",
+		object("raft",
+		       handlers() + "solid_area=\"0,0,15,3\"\nsolid_shape=\"rect\"\nhas_feet=no\nbody_harmful=no\n"
+		                    "surface_friction=1000\n[animation]\nid=\"normal\"\nrect=\"0,0,15,3\"\n"
+		                    "duration=\"1000\"\n[/animation]\n",
 		       false);
 		lvl_.set_as_current_level();
 		lvl_.set_boundaries(rect(-1000, -1000, 3000, 3000));
@@ -107,7 +112,8 @@ TEST_F(custom_object_cycle, events_of_the_first_cycles_in_order)
 	const object_ptr o = make("plain", 0, 0);
 	lvl_.set_cycle(6);
 	o->process(lvl_);
-	EXPECT_EQ(log_lines(), (std::vector<std::string>{"become_active", "load", "create", "done_create", "process"}));
+	EXPECT_EQ(log_lines(),
+	          (std::vector<std::string>{"become_active", "load", "create", "done_create", "process"}));
 	log_lines().clear();
 	lvl_.set_cycle(7);
 	o->process(lvl_);
@@ -158,10 +164,16 @@ TEST_F(custom_object_cycle, position_schedule)
 		int cycle; // after the cycle's count goes up
 		int expected_x;
 	} cases[] = {
-	    {10, {0, 100}, 5, 50},  {10, {0, 100}, 10, 100}, {10, {0, 100}, 15, 100},
-	    {10, {0, 100}, 20, 0},  {10, {0, 100}, 35, 50},  {1, {7, 8, 9}, 4, 8},
+	    {10, {0, 100}, 5, 50},
+	    {10, {0, 100}, 10, 100},
+	    {10, {0, 100}, 15, 100},
+	    {10, {0, 100}, 20, 0},
+	    {10, {0, 100}, 35, 50},
+	    {1, {7, 8, 9}, 4, 8},
 	    // A speed below 1 counts as 1; a negative cycle still picks an entry.
-	    {0, {7, 8, 9}, 4, 8},   {-5, {7, 8, 9}, 4, 8},   {1, {7, 8, 9}, -3, 7},
+	    {0, {7, 8, 9}, 4, 8},
+	    {-5, {7, 8, 9}, 4, 8},
+	    {1, {7, 8, 9}, -3, 7},
 	    {1, {7, 8, 9}, -1, 9},
 	};
 	for (const auto& c : cases) {
@@ -189,7 +201,8 @@ TEST_F(custom_object_cycle, landing_and_ceilings)
 	faller->set_value("velocity_y", variant(3000));
 	faller->process(lvl_);
 	EXPECT_EQ(faller->y(), 84);
-	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_feet (null)", "process"}));
+	EXPECT_EQ(log_lines(),
+	          (std::vector<std::string>{"load", "create", "done_create", "collide_feet (null)", "process"}));
 	EXPECT_EQ(faller->velocity_y(), 3000);
 	log_lines().clear();
 	faller->process(lvl_);
@@ -204,7 +217,8 @@ TEST_F(custom_object_cycle, landing_and_ceilings)
 	riser->set_value("velocity_y", variant(-3000));
 	riser->process(lvl_);
 	EXPECT_EQ(riser->y(), 40);
-	EXPECT_EQ(log_lines(), (std::vector<std::string>{"load", "create", "done_create", "collide_head", "process"}));
+	EXPECT_EQ(log_lines(),
+	          (std::vector<std::string>{"load", "create", "done_create", "collide_head", "process"}));
 }
 
 TEST_F(custom_object_cycle, a_body_caught_beside_its_feet_slides_or_is_stuck)
@@ -363,7 +377,10 @@ TEST_F(custom_object_cycle, a_solidity_change_that_collides_is_undone)
 
 TEST_F(custom_object_cycle, changing_type_keeps_the_variables)
 {
-	object("beetle", "hitpoints=8\n[vars]\nshell=2\n[/vars]\n[animation]\nid=\"crawl\"\nrect=\"0,0,3,3\"\n[/animation]\n", false);
+	object(
+	    "beetle",
+	    "hitpoints=8\n[vars]\nshell=2\n[/vars]\n[animation]\nid=\"crawl\"\nrect=\"0,0,3,3\"\n[/animation]\n",
+	    false);
 	const object_ptr o = make("plain", 12, 0);
 	o->set_value("food", variant(4));
 	o->set_value("hitpoints", variant(2));
@@ -394,8 +411,11 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 	                               "solid_shape=\"rect\"\n[/animation]\n"
 	                               "[animation]\nid=\"wide\"\nrect=\"0,0,15,7\"\nsolid_area=\"0,0,15,7\"\n"
 	                               "solid_shape=\"rect\"\n[/animation]\n";
-	object("shifter", "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
-	                  "on_enter_anim=\"rec_enter\"\n" + animations, false);
+	object("shifter",
+	       "adjust_feet_on_animation_change=no\non_change_animation_failure=\"restore\"\n"
+	       "on_enter_anim=\"rec_enter\"\n" +
+	           animations,
+	       false);
 	object("stubborn", "adjust_feet_on_animation_change=no\n" + animations, false);
 	lvl_.add_solid_rect(20, 0, 60, 40, 0, 0, 0);
 
@@ -415,8 +435,9 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 
 	const object_ptr s = make("stubborn", 0, 0);
 	lvl_.add_character(s);
-	EXPECT_DEATH(s->set_frame("wide"), "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
-	                                   "from frame normal to wide and doesn't handle it properly");
+	EXPECT_DEATH(s->set_frame("wide"),
+	             "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	             "from frame normal to wide and doesn't handle it properly");
 	// A dead object is not held to it.
 	s->die_silently();
 	s->set_frame("wide");
@@ -425,12 +446,15 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 
 TEST_F(custom_object_cycle, variations_vary_the_base_type)
 {
-	object("morph", handlers() + "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
-	                "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
-	                "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
-	                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	object("morph",
+	       handlers() +
+	           "hitpoints=2\nzorder=1\non_reset_variations=\"rec_reset\"\non_set_variations=\"rec_set\"\n"
+	           "[object_variation]\nid=\"tough\"\n[set]\n_target=self\nzorder=\"9\"\nmass=\"99\"\n"
+	           "parallax_scale_x=\"500\"\n[/set]\n[/object_variation]\n"
+	           "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
 	       false);
-	object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
+	object_ptr o(
+	    new custom_object(zml::parse_zml("[character]\ntype=morph\nvariations=tough\n[/character]\n")));
 	// Read before the variations: the plain type's; after them: the varied type's.
 	EXPECT_EQ(o->zorder(), 1);
 	EXPECT_EQ(o->parallax_scale_millis_x(), 500);
@@ -451,6 +475,100 @@ TEST_F(custom_object_cycle, variations_vary_the_base_type)
 	o->set_value("variations", variant(&none));
 	EXPECT_EQ(o->get_type(), o->base_type());
 	EXPECT_EQ(o->get_value("variations").num_elements(), 0u);
+}
+
+TEST_F(custom_object_cycle, standing_on_one_foot_or_two)
+{
+	object("wide_feet",
+	       "feet_width=\"8\"\nsolid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n"
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	// The feet are at x + 8 and y + 16; the front foot 8 to the right when facing right.
+	const struct {
+		const char* type;
+		bool face_right;
+		int floor_x1, floor_x2;
+		int expected;
+	} cases[] = {
+	    {"brick", true, -100, 200, 2},     {"brick", true, 9, 200, 0},
+	    {"wide_feet", true, -100, 200, 2}, {"wide_feet", true, -100, 10, 1},
+	    {"wide_feet", true, 10, 200, 2},   {"wide_feet", true, 1, 15, 0},
+	    {"wide_feet", false, -100, 10, 2}, {"wide_feet", false, 10, 200, 1},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.add_solid_rect(c.floor_x1, 100, c.floor_x2, 140, 0, 0, 0);
+		const object_ptr o(new custom_object(c.type, 0, 84, c.face_right));
+		EXPECT_EQ(o->is_standing(lvl), c.expected)
+		    << c.type << " " << c.face_right << " " << c.floor_x1 << ".." << c.floor_x2;
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, dropping_onto_the_ground)
+{
+	lvl_.add_solid_rect(-100, 100, 200, 140, 0, 0, 0);
+	const struct {
+		int start_y, expected_y;
+	} cases[] = {{44, 84}, {84, 84}, {87, 84}, {-500, 84}};
+	for (const auto& c : cases) {
+		const object_ptr o = make("brick", 0, c.start_y);
+		o->move_to_standing(lvl_);
+		EXPECT_EQ(o->y(), c.expected_y) << c.start_y;
+		EXPECT_EQ(o->is_standing(lvl_), 2) << c.start_y;
+	}
+	// No ground below: the object keeps its height.
+	const object_ptr over_gap = make("brick", 400, 20);
+	over_gap->move_to_standing(lvl_);
+	EXPECT_EQ(over_gap->y(), 20);
+}
+
+TEST_F(custom_object_cycle, slope_under_the_feet)
+{
+	lvl_.add_solid_rect(-100, 100, 300, 140, 0, 0, 0);
+	const object_ptr flat = make("brick", 0, 84);
+	EXPECT_EQ(flat->get_value("slope_standing_on").as_int(), 0);
+	// Ground rising one pixel per pixel to the right of x 0.
+	for (int x = 0; x < 60; ++x) {
+		lvl_.add_solid_rect(100 + x, 100 - x, 101 + x, 100, 0, 0, 0);
+	}
+	const object_ptr up = make("brick", 100 - 8, 84);
+	ASSERT_NE(up->is_standing(lvl_), 0);
+	// Front ground 6 higher, back ground level: (0 - (-6)) * 45 / 12, and facing right reads minus that.
+	EXPECT_EQ(up->get_value("slope_standing_on").as_int(), -(6 * 45 / 12));
+	const object_ptr facing_left(new custom_object("brick", 100 - 8, 84, false));
+	EXPECT_EQ(facing_left->get_value("slope_standing_on").as_int(), -(6 * 45 / 12));
+}
+
+TEST_F(custom_object_cycle, a_driver_leaving_a_vehicle_faces_by_its_speed)
+{
+	object("cart",
+	       "vehicle=yes\npassenger_x=\"4\"\npassenger_y=\"-10\"\n"
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,15,7\"\n[/animation]\n",
+	       false);
+	const struct {
+		int velocity;
+		bool driver_face_right; // the driver starts facing right
+	} cases[] = {{100, true}, {-100, true}, {101, false}, {-101, true}, {0, true}};
+	for (const auto& c : cases) {
+		const object_ptr cart = make("cart", 50, 50);
+		const object_ptr driver = make("plain", 0, 0);
+		lvl_.add_character(driver);
+		EXPECT_TRUE(cart->is_vacant_vehicle());
+		cart->board_vehicle(lvl_, driver);
+		EXPECT_FALSE(lvl_.has_character(driver));
+		EXPECT_FALSE(cart->is_vacant_vehicle());
+		cart->move_driver();
+		EXPECT_EQ(driver->x(), 54);
+		EXPECT_EQ(driver->y(), 40);
+		cart->set_value("velocity_x", variant(c.velocity));
+		cart->unboard_vehicle(lvl_);
+		EXPECT_EQ(driver->face_right(), c.driver_face_right) << c.velocity;
+		EXPECT_TRUE(lvl_.has_character(driver));
+		EXPECT_FALSE(cart->driver());
+		lvl_.remove_character(driver);
+	}
 }
 
 } // namespace

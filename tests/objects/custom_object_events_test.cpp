@@ -29,7 +29,9 @@ std::vector<std::string>& log_lines()
 class record_command : public custom_object_command_callable
 {
   public:
-	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key) {}
+	explicit record_command(const std::string& label, const std::string& key = "") : label_(label), key_(key)
+	{
+	}
 	void execute(level&, custom_object& ob) const override
 	{
 		if (key_.empty()) {
@@ -87,14 +89,16 @@ class custom_object_events : public objects_test::object_type_fixture
 	{
 		object_type_fixture::SetUp();
 		log_lines().clear();
-		object("bug", "on_blink=\"rec_type\"\non_die=\"rec_die\"\non_ping=\"fire_ping\"\non_outer=\"[who_is, fire_inner, who_is]\"\n"
+		object("bug", "on_blink=\"rec_type\"\non_die=\"rec_die\"\non_ping=\"fire_ping\"\non_outer=\"[who_is, "
+		              "fire_inner, who_is]\"\n"
 		              "on_inner=\"who_is\"");
 		lvl_.set_as_current_level();
 	}
 
 	object_ptr bug(const std::string& own_handlers = "")
 	{
-		object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=bug\n" + own_handlers + "\n[/character]\n")));
+		object_ptr o(
+		    new custom_object(zml::parse_zml("[character]\ntype=bug\n" + own_handlers + "\n[/character]\n")));
 		o->set_value("rec_type", variant(new record_command("type")));
 		o->set_value("rec_die", variant(new record_command("die")));
 		o->set_value("rec_a", variant(new record_command("a")));
@@ -134,7 +138,8 @@ TEST_F(custom_object_events, own_handler_first_and_swallowing)
 		EXPECT_TRUE(o->handle_event("blink"));
 		EXPECT_EQ(log_lines(), c.log) << c.own;
 		const bool swallowed = c.log.empty() || c.log.back() != "type";
-		EXPECT_EQ(custom_object::events_handled_count() - before, std::string(c.own).empty() || swallowed ? 1 : 2)
+		EXPECT_EQ(custom_object::events_handled_count() - before,
+		          std::string(c.own).empty() || swallowed ? 1 : 2)
 		    << c.own;
 		EXPECT_TRUE(o->event_arg_stack().empty());
 	}

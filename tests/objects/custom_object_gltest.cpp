@@ -35,14 +35,18 @@ class custom_object_gl : public graphics_test::gl_test
 		static int counter = 0;
 		suffix_ = std::to_string(counter++);
 		// Textures are cached by path: every test draws its own images.
-		dir_.write_image("white" + suffix_ + ".png", graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF)));
-		dir_.write_image("grey" + suffix_ + ".png", graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0x404040FF)));
-		dir_.write_image("gui/font" + suffix_ + ".png", graphics_test::make_surface(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFF)));
+		dir_.write_image("white" + suffix_ + ".png",
+		                 graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF)));
+		dir_.write_image("grey" + suffix_ + ".png",
+		                 graphics_test::make_surface(4, 4, std::vector<std::uint32_t>(16, 0x404040FF)));
+		dir_.write_image("gui/font" + suffix_ + ".png",
+		                 graphics_test::make_surface(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFF)));
 		write_type("dot", "white");
 		write_type("shade", "grey");
 		write_type("nothing", "");
-		graphical_font::init(zml::parse_zml("[fonts]\n[font]\nid=\"f" + suffix_ + "\"\ntexture=\"gui/font" + suffix_ +
-		                                    ".png\"\n[chars]\nchars=\"A\"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
+		graphical_font::init(
+		    zml::parse_zml("[fonts]\n[font]\nid=\"f" + suffix_ + "\"\ntexture=\"gui/font" + suffix_ +
+		                   ".png\"\n[chars]\nchars=\"A\"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
 	}
 	void TearDown() override
 	{
@@ -121,8 +125,9 @@ TEST_F(custom_object_gl, colours_above_full_intensity_add_passes)
 	};
 	for (const auto& c : cases) {
 		glClear(GL_COLOR_BUFFER_BIT);
-		const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=shade\nx=20\ny=20\nface_right=yes\ndraw_color=\"" +
-		                                                    std::string(c.color) + "\"\n[/character]\n")));
+		const object_ptr o(new custom_object(
+		    zml::parse_zml("[character]\ntype=shade\nx=20\ny=20\nface_right=yes\ndraw_color=\"" +
+		                   std::string(c.color) + "\"\n[/character]\n")));
 		o->draw();
 		const std::uint32_t p = graphics_test::read_pixel(22, 22);
 		const int red = p >> 16, green = (p >> 8) & 0xFF;
@@ -142,8 +147,9 @@ TEST_F(custom_object_gl, colours_above_full_intensity_add_passes)
 
 	// A scaled object's extra passes are drawn unscaled.
 	glClear(GL_COLOR_BUFFER_BIT);
-	const object_ptr scaled(new custom_object(
-	    zml::parse_zml("[character]\ntype=shade\nx=40\ny=40\nface_right=yes\ndraw_scale=2000\ndraw_color=\"600,0,0,255\"\n[/character]\n")));
+	const object_ptr scaled(
+	    new custom_object(zml::parse_zml("[character]\ntype=shade\nx=40\ny=40\nface_right=yes\ndraw_scale="
+	                                     "2000\ndraw_color=\"600,0,0,255\"\n[/character]\n")));
 	scaled->draw();
 	const int inside = graphics_test::read_pixel(44, 44) >> 16;
 	const int scaled_only = graphics_test::read_pixel(51, 51) >> 16;
@@ -160,7 +166,9 @@ TEST_F(custom_object_gl, text_is_drawn_at_the_pixel_with_its_alpha)
 		int expected_left; // -1: nothing drawn
 		int grey;
 	} cases[] = {
-	    {255, false, 31, 31, 255}, {128, false, 31, 31, 128}, {0, false, 31, -1, 0},
+	    {255, false, 31, 31, 255},
+	    {128, false, 31, 31, 128},
+	    {0, false, 31, -1, 0},
 	    {255, true, 31, 31 - 5, 255}, // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
 	};
 	for (const auto& c : cases) {
@@ -222,10 +230,12 @@ TEST_F(custom_object_gl, a_trail_keeps_its_frames_after_its_object_is_gone)
 	lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
 	blur_info_ptr trail;
 	{
-		object_ptr o(new custom_object(zml::parse_zml("[character]\nx=60\ny=60\nface_right=yes\n[type]\nid=\"own\"\n"
-		                                              "[animation]\nid=\"normal\"\nimage=\"white" + suffix_ +
-		                                              ".png\"\nrect=\"0,0,3,3\"\nduration=\"100\"\n[/animation]\n"
-		                                              "[/type]\n[/character]\n")));
+		object_ptr o(
+		    new custom_object(zml::parse_zml("[character]\nx=60\ny=60\nface_right=yes\n[type]\nid=\"own\"\n"
+		                                     "[animation]\nid=\"normal\"\nimage=\"white" +
+		                                     suffix_ +
+		                                     ".png\"\nrect=\"0,0,3,3\"\nduration=\"100\"\n[/animation]\n"
+		                                     "[/type]\n[/character]\n")));
 		blur_info b(1.0, 0.1, 1);
 		o->set_blur(&b);
 		o->process(lvl);
@@ -259,8 +269,9 @@ namespace
 
 TEST_F(custom_object_gl, text_round_trips_through_the_writer)
 {
-	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=nothing\n[text]\ntext=\"AA\"\nfont=\"" + font_id() +
-	                                                    "\"\nsize=\"3\"\ncentered=yes\n[/text]\n[/character]\n")));
+	const object_ptr o(new custom_object(
+	    zml::parse_zml("[character]\ntype=nothing\n[text]\ntext=\"AA\"\nfont=\"" + font_id() +
+	                   "\"\nsize=\"3\"\ncentered=yes\n[/text]\n[/character]\n")));
 	ASSERT_TRUE(o->text());
 	EXPECT_TRUE(o->text()->centered);
 	const zml::node_ptr written = o->write_to_zml();

@@ -43,21 +43,24 @@ class custom_object_test : public objects_test::object_type_fixture
 		object_type_fixture::SetUp();
 		// No motion, no solidity, nothing that differs from the defaults.
 		object("box", "");
-		object("ant", "hitpoints=3\nzorder=5\nzsub_order=4\nactivation_border=50\ntags=\"enemy,small\"\n"
-		              "solid_dimensions=\"player,~enemy\"\n[vars]\nspeed=3\n[/vars]\n"
-		              "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nvelocity_x=\"200\"\naccel_y=\"50\"\n"
-		              "duration=\"10\"\n[/animation]\n"
-		              "[animation]\nid=\"default\"\nrect=\"0,0,3,3\"\n[/animation]\n",
+		object("ant",
+		       "hitpoints=3\nzorder=5\nzsub_order=4\nactivation_border=50\ntags=\"enemy,small\"\n"
+		       "solid_dimensions=\"player,~enemy\"\n[vars]\nspeed=3\n[/vars]\n"
+		       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nvelocity_x=\"200\"\naccel_y=\"50\"\n"
+		       "duration=\"10\"\n[/animation]\n"
+		       "[animation]\nid=\"default\"\nrect=\"0,0,3,3\"\n[/animation]\n",
 		       false);
 		object("ghost", "respawns=\"no\"");
-		object("block", "solid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n"
-		                "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+		object("block",
+		       "solid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n"
+		       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
 		       false);
 	}
 
 	object_ptr character(const std::string& attrs, const std::string& children = "")
 	{
-		return object_ptr(new custom_object(zml::parse_zml("[character]\n" + attrs + "\n" + children + "[/character]\n")));
+		return object_ptr(
+		    new custom_object(zml::parse_zml("[character]\n" + attrs + "\n" + children + "[/character]\n")));
 	}
 
 	// Written, read back and written again: the two texts must agree.
@@ -88,7 +91,8 @@ TEST_F(custom_object_test, fresh_object_from_a_type)
 	EXPECT_EQ(ant->cycle(), 0);
 	EXPECT_TRUE(boost::regex_match(ant->label(), boost::regex("_[0-9a-f]+"))) << ant->label();
 	EXPECT_EQ(ant->get_value("speed").as_int(), 3);
-	EXPECT_EQ(ant->weak_solid_dimensions(), ant->solid_dimensions() | solid_dimension_bit(get_solid_dimension_id("enemy")));
+	EXPECT_EQ(ant->weak_solid_dimensions(),
+	          ant->solid_dimensions() | solid_dimension_bit(get_solid_dimension_id("enemy")));
 
 	std::vector<game_logic::formula_input> inputs;
 	ant->get_inputs(&inputs);
@@ -101,10 +105,17 @@ TEST_F(custom_object_test, fresh_object_from_a_type)
 TEST_F(custom_object_test, a_fresh_object_writes_only_what_a_reload_needs)
 {
 	const object_ptr box(new custom_object("box", 10, -3, true));
-	const std::map<std::string, std::string> expected = {
-	    {"parallax_scale_x", "1000"}, {"parallax_scale_y", "1000"}, {"label", box->label()}, {"custom", "yes"},
-	    {"type", "box"},  {"x", "10"}, {"y", "-3"}, {"velocity_x", "0"}, {"velocity_y", "0"},
-	    {"face_right", "yes"}, {"time_in_frame", "0"}};
+	const std::map<std::string, std::string> expected = {{"parallax_scale_x", "1000"},
+	                                                     {"parallax_scale_y", "1000"},
+	                                                     {"label", box->label()},
+	                                                     {"custom", "yes"},
+	                                                     {"type", "box"},
+	                                                     {"x", "10"},
+	                                                     {"y", "-3"},
+	                                                     {"velocity_x", "0"},
+	                                                     {"velocity_y", "0"},
+	                                                     {"face_right", "yes"},
+	                                                     {"time_in_frame", "0"}};
 	const zml::node_ptr n = box->write_to_zml();
 	EXPECT_EQ(n->name(), "character");
 	EXPECT_EQ(attributes_of(n), expected);
@@ -119,29 +130,57 @@ TEST_F(custom_object_test, character_elements_round_trip)
 		std::map<std::string, std::string> written; // keys that must come out like this
 		std::vector<std::string> absent;
 	} cases[] = {
-	    {"type=box\nx=-150\ny=199", "", {{"x", "-150"}, {"y", "199"}}, {"hitpoints", "cycle", "current_frame"}},
-	    {"type=ant\nface_right=yes\nvelocity_x=300", "", {{"velocity_x", "200"}, {"accel_y", "50"}}, {"zorder"}},
-	    {"type=ant\ncurrent_frame=default\nlabel=worker\ncycle=2", "",
-	     {{"current_frame", "default"}, {"label", "worker"}, {"cycle", "2"}}, {}},
-	    {"type=ant\nzsub_order=0\nzorder=5\nhitpoints=3\nmax_hitpoints=5", "",
-	     {{"zsub_order", "0"}, {"hitpoints", "3"}, {"max_hitpoints", "5"}}, {"zorder"}},
-	    {"type=box\naccel_x=7\ngravity_shift=-20\ncycle=1\ngroup=0", "",
-	     {{"accel_x", "7"}, {"gravity_shift", "-20"}, {"group", "0"}}, {"cycle", "accel_y"}},
-	    {"type=box\nrespawn=no\nupside_down=yes\ntime_in_frame_delta=3", "",
-	     {{"respawn", "no"}, {"upside_down", "yes"}, {"time_in_frame_delta", "3"}}, {}},
+	    {"type=box\nx=-150\ny=199",
+	     "",
+	     {{"x", "-150"}, {"y", "199"}},
+	     {"hitpoints", "cycle", "current_frame"}},
+	    {"type=ant\nface_right=yes\nvelocity_x=300",
+	     "",
+	     {{"velocity_x", "200"}, {"accel_y", "50"}},
+	     {"zorder"}},
+	    {"type=ant\ncurrent_frame=default\nlabel=worker\ncycle=2",
+	     "",
+	     {{"current_frame", "default"}, {"label", "worker"}, {"cycle", "2"}},
+	     {}},
+	    {"type=ant\nzsub_order=0\nzorder=5\nhitpoints=3\nmax_hitpoints=5",
+	     "",
+	     {{"zsub_order", "0"}, {"hitpoints", "3"}, {"max_hitpoints", "5"}},
+	     {"zorder"}},
+	    {"type=box\naccel_x=7\ngravity_shift=-20\ncycle=1\ngroup=0",
+	     "",
+	     {{"accel_x", "7"}, {"gravity_shift", "-20"}, {"group", "0"}},
+	     {"cycle", "accel_y"}},
+	    {"type=box\nrespawn=no\nupside_down=yes\ntime_in_frame_delta=3",
+	     "",
+	     {{"respawn", "no"}, {"upside_down", "yes"}, {"time_in_frame_delta", "3"}},
+	     {}},
 	    {"type=ghost\nrespawn=yes", "", {}, {"respawn"}},
-	    {"type=ant\nsolid_dim=level_only\ncollide_dim=\"~ghosts\"", "",
-	     {{"solid_dim", "level_only"}, {"collide_dim", "~ghosts"}}, {}},
+	    {"type=ant\nsolid_dim=level_only\ncollide_dim=\"~ghosts\"",
+	     "",
+	     {{"solid_dim", "level_only"}, {"collide_dim", "~ghosts"}},
+	     {}},
 	    {"type=box\nsolid_dim=\"a,~b\"", "", {{"solid_dim", "a,~a,~b"}}, {"collide_dim"}},
-	    {"type=box\nx_schedule=\"1,x,3\"\nrotation_schedule=1500\nschedule_speed=4", "",
-	     {{"x_schedule", "1"}, {"rotation_schedule", "1500"}, {"schedule_speed", "4"}}, {"y_schedule"}},
-	    {"type=box\ndraw_area=\"1,2,10,8\"\ndraw_scale=1500\nclip_area=\"0,0,4,4\"\nactivation_area=\"5,5,9,9\"", "",
-	     {{"draw_area", "1,2,10,8"}, {"draw_scale", "1500"}, {"clip_area", "0,0,4,4"}}, {}},
-	    {"type=box\nplatform_area=\"0,0,15,0\"\nalways_active=yes\nmin_difficulty=1\npivot=hand", "",
-	     {{"platform_area", "0,0,15,0"}, {"always_active", "yes"}, {"min_difficulty", "1"}, {"pivot", "hand"}},
+	    {"type=box\nx_schedule=\"1,x,3\"\nrotation_schedule=1500\nschedule_speed=4",
+	     "",
+	     {{"x_schedule", "1"}, {"rotation_schedule", "1500"}, {"schedule_speed", "4"}},
+	     {"y_schedule"}},
+	    {"type=box\ndraw_area=\"1,2,10,8\"\ndraw_scale=1500\nclip_area=\"0,0,4,4\"\nactivation_area=\"5,5,9,"
+	     "9\"",
+	     "",
+	     {{"draw_area", "1,2,10,8"}, {"draw_scale", "1500"}, {"clip_area", "0,0,4,4"}},
+	     {}},
+	    {"type=box\nplatform_area=\"0,0,15,0\"\nalways_active=yes\nmin_difficulty=1\npivot=hand",
+	     "",
+	     {{"platform_area", "0,0,15,0"},
+	      {"always_active", "yes"},
+	      {"min_difficulty", "1"},
+	      {"pivot", "hand"}},
 	     {"max_difficulty"}},
-	    {"type=box\nparallax_scale_x=500\ndraw_color=\"300,10,0,200\"\nplatform_motion_x=-4", "",
-	     {{"parallax_scale_x", "500"}, {"parallax_scale_y", "1000"}, {"draw_color", "300,10,0,200"},
+	    {"type=box\nparallax_scale_x=500\ndraw_color=\"300,10,0,200\"\nplatform_motion_x=-4",
+	     "",
+	     {{"parallax_scale_x", "500"},
+	      {"parallax_scale_y", "1000"},
+	      {"draw_color", "300,10,0,200"},
 	      {"platform_motion_x", "-4"}},
 	     {}},
 	    {"type=box\non_create=\"1+2\"\non_blink=\"3\"", "", {{"on_create", "1+2"}, {"on_blink", "3"}}, {}},
@@ -193,7 +232,8 @@ TEST_F(custom_object_test, element_reading)
 	EXPECT_EQ(sched->schedule()->x, (std::vector<int>{4, 5, 6}));
 	EXPECT_TRUE(sched->schedule()->y.empty());
 
-	const object_ptr own = character("x=3", "[type]\nid=\"private\"\nhitpoints=9\n[animation]\nid=\"normal\"\n[/animation]\n[/type]\n");
+	const object_ptr own = character(
+	    "x=3", "[type]\nid=\"private\"\nhitpoints=9\n[animation]\nid=\"normal\"\n[/animation]\n[/type]\n");
 	EXPECT_EQ(own->type_id(), "private");
 	EXPECT_EQ(own->hitpoints(), 9);
 	ASSERT_TRUE(own->write_to_zml()->get_child("type"));
@@ -228,8 +268,9 @@ TEST_F(custom_object_test, unnamed_dimension_bits_stay_out_of_the_text)
 
 TEST_F(custom_object_test, copies_share_and_own_by_the_rules)
 {
-	const object_ptr src = character("type=ant\ndraw_area=\"0,0,3,3\"\nclip_area=\"0,0,3,3\"\nx_schedule=\"1,2\"\n"
-	                                 "platform_area=\"0,0,7,0\"\ndraw_color=\"10,20,30,40\"\nlabel=orig");
+	const object_ptr src =
+	    character("type=ant\ndraw_area=\"0,0,3,3\"\nclip_area=\"0,0,3,3\"\nx_schedule=\"1,2\"\n"
+	              "platform_area=\"0,0,7,0\"\ndraw_color=\"10,20,30,40\"\nlabel=orig");
 	blur_info b(0.5, 0.1, 2);
 	src->set_blur(&b);
 	const entity_ptr backup = src->backup();
@@ -360,7 +401,8 @@ TEST_F(custom_object_test, slot_writes)
 	for (int slot : {0, 53, 104, 110, 200, -1}) {
 		o->set_value_by_slot(slot, variant(5));
 	}
-	EXPECT_EQ(o->write_to_zml()->attributes().size(), character("type=ant\nlabel=" + o->label())->write_to_zml()->attributes().size());
+	EXPECT_EQ(o->write_to_zml()->attributes().size(),
+	          character("type=ant\nlabel=" + o->label())->write_to_zml()->attributes().size());
 
 	// Brightness is not clamped; the other channels of a fresh colour are white.
 	o->set_value("brightness", variant(300));
@@ -440,14 +482,20 @@ TEST_F(custom_object_test, fatal_writes)
 		bool null_value;
 		const char* message;
 	} cases[] = {
-	    {"xy", {variant(1), variant(2), variant(3)}, false,
+	    {"xy",
+	     {variant(1), variant(2), variant(3)},
+	     false,
 	     "set xy value of object to a value in incorrect format \\(\\[x,y\\] expected\\): \\[1, 2, 3\\]"},
 	    {"xy", {}, true, "set xy value of object to a value in incorrect format"},
 	    {"activation_area", {variant(1), variant(2)}, false, "BAD ACTIVATION AREA: \\[1, 2\\]"},
 	    {"clip_area", {variant(1)}, false, "BAD CLIP AREA: \\[1\\]"},
-	    {"platform_area", {variant(0), variant(0)}, false,
+	    {"platform_area",
+	     {variant(0), variant(0)},
+	     false,
 	     "ASSERT GE FAILED: value.num_elements\\(\\) < 3: 2 < 3"},
-	    {"platform_area", {variant(0), variant(0), variant(32), variant(5), variant(6)}, false,
+	    {"platform_area",
+	     {variant(0), variant(0), variant(32), variant(5), variant(6)},
+	     false,
 	     "ASSERT LE FAILED: value.num_elements\\(\\) > 4: 5 > 4"},
 	};
 	for (const auto& c : cases) {
@@ -519,13 +567,15 @@ TEST(custom_object_benchmarks, an_event_argument_needs_a_colon)
 	const auto& registry = test::command_line_benchmark_registry();
 	const auto found = registry.find("custom_object_handle_event");
 	GTEST_ASSERT_TRUE(found != registry.end());
-	for (const char* name : {"custom_object_spike", "custom_object_get_attr easy_lookup",
-	                         "custom_object_get_attr hard_lookup", "custom_object_handle_event ant_non_exist"}) {
+	for (const char* name :
+	     {"custom_object_spike", "custom_object_get_attr easy_lookup", "custom_object_get_attr hard_lookup",
+	      "custom_object_handle_event ant_non_exist"}) {
 		EXPECT_EQ(test::benchmark_registry().count(name), 1u) << name;
 	}
 	EXPECT_EQ(registry.count("custom_object_formula"), 1u);
-	EXPECT_DEATH(found->second(1, "ant_black"),
-	             "ASSERTION FAILED: custom_object_event_handle argument must have a colon seperator: ant_black");
+	EXPECT_DEATH(
+	    found->second(1, "ant_black"),
+	    "ASSERTION FAILED: custom_object_event_handle argument must have a colon seperator: ant_black");
 }
 
 } // namespace
@@ -556,10 +606,11 @@ TEST_F(custom_object_test, a_generated_label_is_not_one_a_live_object_holds)
 TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
 {
 	// Three "walk" animations with different feet; the type keeps the feet in place.
-	object("legs", "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nfeet_x=\"4\"\nfeet_y=\"7\"\n[/animation]\n"
-	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,7\"\nfeet_x=\"1\"\nfeet_y=\"2\"\n[/animation]\n"
-	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,9\"\nfeet_x=\"6\"\nfeet_y=\"9\"\n[/animation]\n"
-	               "[animation]\nid=\"walk\"\nrect=\"0,0,7,5\"\nfeet_x=\"3\"\nfeet_y=\"5\"\n[/animation]\n",
+	object("legs",
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nfeet_x=\"4\"\nfeet_y=\"7\"\n[/animation]\n"
+	       "[animation]\nid=\"walk\"\nrect=\"0,0,7,7\"\nfeet_x=\"1\"\nfeet_y=\"2\"\n[/animation]\n"
+	       "[animation]\nid=\"walk\"\nrect=\"0,0,7,9\"\nfeet_x=\"6\"\nfeet_y=\"9\"\n[/animation]\n"
+	       "[animation]\nid=\"walk\"\nrect=\"0,0,7,5\"\nfeet_x=\"3\"\nfeet_y=\"5\"\n[/animation]\n",
 	       false);
 	const object_ptr o(new custom_object("legs", 50, 50, true));
 	const int fx = o->feet_x(), fy = o->feet_y();
@@ -570,6 +621,67 @@ TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
 		EXPECT_EQ(o->time_in_frame(), 0);
 	}
 	EXPECT_EQ(o->animation_change_count(), 40);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(custom_object_test, activity_around_the_screen)
+{
+	level lvl;
+	lvl.set_as_current_level();
+	const rect screen(0, 0, 800, 600);
+	const struct {
+		const char* attrs;
+		bool active;
+	} cases[] = {
+	    // ant: 16 by 16, activation border 50.
+	    {"type=ant\nx=100\ny=100", true},
+	    {"type=ant\nx=840\ny=100", true},
+	    {"type=ant\nx=850\ny=100", false},
+	    {"type=ant\nx=-65\ny=100", true},
+	    {"type=ant\nx=-66\ny=100", false},
+	    {"type=ant\nx=2000\ny=100\nactivation_border=2000", true},
+	    {"type=ant\nx=2000\ny=100\nalways_active=yes", true},
+	    {"type=ant\nx=100\ny=100\nactivation_area=\"1000,0,1100,10\"", false},
+	    {"type=ant\nx=5000\ny=100\nactivation_area=\"700,0,900,10\"", true},
+	    // Half the camera's motion: the screen at x 0 still shows what is there.
+	    {"type=ant\nx=100\ny=100\nparallax_scale_x=500", true},
+	    {"type=ant\nx=900\ny=100\nparallax_scale_x=500", false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(character(c.attrs)->is_active(screen), c.active) << c.attrs;
+	}
+	// From a camera at x 1000 a factor of 500 looks at the area from 1500 on,
+	// with no activation border.
+	const rect moved(1000, 0, 800, 600);
+	EXPECT_TRUE(character("type=ant\nx=1600\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_FALSE(character("type=ant\nx=1200\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_FALSE(character("type=ant\nx=1480\ny=100\nparallax_scale_x=500")->is_active(moved));
+	EXPECT_TRUE(character("type=ant\nx=1200\ny=100")->is_active(moved));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(custom_object_test, the_level_property)
+{
+	const boost::intrusive_ptr<level> counted(new level);
+	counted->set_as_current_level();
+	const object_ptr o(new custom_object("box", 0, 0, true));
+	EXPECT_EQ(o->get_value("level").as_callable(), counted.get());
+	EXPECT_EQ(counted->refcount(), 1);
+	{
+		level on_stack;
+		on_stack.set_as_current_level();
+		EXPECT_TRUE(o->get_value("level").is_null());
+	}
+	counted->set_as_current_level();
+	EXPECT_EQ(o->get_value("active").as_int(), 1);
 }
 
 } // namespace
