@@ -113,8 +113,9 @@ bool refused_id(const std::string& id)
 } // namespace
 
 background::layer::layer()
-    : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), color{1, 1, 1, 1}, y1(0),
-      y2(0), foreground(false), blend(true), tile_upwards(false), tile_downwards(false)
+    : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), red(1), green(1),
+      blue(1), alpha(1), y1(0), y2(0), foreground(false), blend(true), tile_upwards(false),
+      tile_downwards(false)
 {
 }
 
@@ -148,10 +149,10 @@ background::background(zml::const_node_ptr node, int palette) : width_(0), heigh
 			bg.scale = 1;
 		}
 		bg.blend = read_bool(n, "blend", true);
-		static const char* const channels[4] = {"red", "green", "blue", "alpha"};
-		for (int i = 0; i != 4; ++i) {
-			bg.color[i] = read_whole_float(n, channels[i], 1.0f);
-		}
+		bg.red = read_whole_float(n, "red", 1.0f);
+		bg.green = read_whole_float(n, "green", 1.0f);
+		bg.blue = read_whole_float(n, "blue", 1.0f);
+		bg.alpha = read_whole_float(n, "alpha", 1.0f);
 		for (int above = 1; above >= 0; --above) {
 			const char* key = above ? "color_above" : "color_below";
 			if (n.has_attr(key)) {
@@ -225,10 +226,10 @@ zml::node_ptr background::write() const
 		set(*n, "y1", bg.y1);
 		set(*n, "y2", bg.y2);
 		set(*n, "scale", bg.scale);
-		static const char* const channels[4] = {"red", "green", "blue", "alpha"};
-		for (int i = 0; i != 4; ++i) {
-			set(*n, channels[i], float_text(bg.color[i]));
-		}
+		set(*n, "red", float_text(bg.red));
+		set(*n, "green", float_text(bg.green));
+		set(*n, "blue", float_text(bg.blue));
+		set(*n, "alpha", float_text(bg.alpha));
 		if (bg.color_above) {
 			set(*n, "color_above", hex_color(*bg.color_above));
 		}

@@ -1,4 +1,5 @@
-// A level's sky: top and bottom colours split at a horizon, and parallax layers drawn behind or over the level.
+// A level's sky: top and bottom colours split at a horizon, and parallax layers drawn behind or over the
+// level.
 #pragma once
 
 #include <string>
@@ -66,7 +67,7 @@ class background
 		int xoffset;
 		// Image pixels.
 		int yoffset;
-		float color[4];
+		float red, green, blue, alpha;
 		boost::shared_ptr<SDL_Color> color_above, color_below;
 		// The image rows shown; a y2 of 0 is the image's height once it loads.
 		int y1;
@@ -100,5 +101,5 @@ class background
 };
 
 // Appends to out the pieces of r that no rectangle of [begin, end) covers.
-void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin, std::vector<rect>::const_iterator end,
-                    std::vector<rect>& out);
+void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin,
+                    std::vector<rect>::const_iterator end, std::vector<rect>& out);

@@ -1,4 +1,5 @@
-// Background drawing: the horizon clears, the parallax layers behind the level and the foreground layers over it.
+// Background drawing: the horizon clears, the parallax layers behind the level and the foreground layers over
+// it.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void draw_queue(const background::layer& bg, bool use_blend_flag)
 	if (unblended) {
 		glDisable(GL_BLEND);
 	}
-	glColor4f(bg.color[0], bg.color[1], bg.color[2], bg.color[3]);
+	glColor4f(bg.red, bg.green, bg.blue, bg.alpha);
 	q.set_texture_name(bg.texture.get_id());
 	q.do_blit();
 	q.clear();
@@ -92,14 +93,13 @@ void draw_queue(const background::layer& bg, bool use_blend_flag)
 bool shares_draw(const background::layer& a, const background::layer& b)
 {
 	return !b.foreground && b.texture.valid() && a.texture.same_picture(b.texture) && a.blend == b.blend &&
-	       a.color[0] == b.color[0] && a.color[1] == b.color[1] && a.color[2] == b.color[2] &&
-	       a.color[3] == b.color[3];
+	       a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
 } // namespace
 
-void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin, std::vector<rect>::const_iterator end,
-                    std::vector<rect>& out)
+void subtract_rects(const rect& r, std::vector<rect>::const_iterator begin,
+                    std::vector<rect>::const_iterator end, std::vector<rect>& out)
 {
 	rect cur = r;
 	for (std::vector<rect>::const_iterator s = begin; s != end; ++s) {
@@ -158,8 +158,8 @@ void background::draw(int x, int y, const rect& area, const std::vector<rect>& o
 	draw_layers(x, y, area, opaque_areas, rotation, cycle, offset.y);
 }
 
-void background::draw_layers(int x, int y, const rect& area, const std::vector<rect>& opaque_areas, int rotation,
-                             int cycle, int offset_y) const
+void background::draw_layers(int x, int y, const rect& area, const std::vector<rect>& opaque_areas,
+                             int rotation, int cycle, int offset_y) const
 {
 	std::vector<rect>& visible = visible_areas();
 	visible.clear();

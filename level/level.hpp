@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <stack>
 #include <stdexcept>
@@ -446,7 +447,7 @@ class level : public game_logic::formula_callable
 	std::vector<std::string> preloads_;
 	boost::shared_ptr<water> water_;
 	std::map<std::string, movement_script> movement_scripts_;
-	std::vector<boost::shared_ptr<active_movement_script>> active_movement_scripts_;
+	std::vector<std::shared_ptr<active_movement_script>> active_movement_scripts_;
 	boost::shared_ptr<point> lock_screen_;
 	int tile_rebuild_freeze_count_;
 	std::string gui_algorithm_name_;

@@ -208,8 +208,15 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h, graphics
 			break;
 		}
 	}
+	if (!any_below_top) {
+		return;
+	}
+	// A layer of plain-colour tiles only has no batch, yet its rectangles draw.
 	const auto cache = blit_cache_.find(zorder);
-	if (!any_below_top || cache == blit_cache_.end()) {
+	if (cache == blit_cache_.end()) {
+		glDisable(GL_BLEND);
+		draw_solid_color_rects(zorder, x, y, w, h);
+		glEnable(GL_BLEND);
 		return;
 	}
 	blit_info& info = cache->second;
@@ -342,7 +349,13 @@ void level::draw(int x, int y, int w, int h) const
 	}
 	draw_solid(xw, yh, ww, hh);
 	if (background_) {
-		background_->draw_foreground(x, y, 0, cycle_, background_offset_);
+		// A background shared by id takes this level's offset; one of the
+		// level's own keeps its own.
+		if (background_->id().empty()) {
+			background_->draw_foreground(x, y, 0, cycle_);
+		} else {
+			background_->draw_foreground(x, y, 0, cycle_, background_offset_);
+		}
 	}
 	draw_darkness(x, y, w, h);
 }
@@ -450,7 +463,11 @@ void level::draw_background(int x, int y, int rotation) const
 			opaque_areas.push_back(i);
 		}
 	}
-	background_->draw(x, y, area, opaque_areas, rotation, cycle_, background_offset_);
+	if (background_->id().empty()) {
+		background_->draw(x, y, area, opaque_areas, rotation, cycle_);
+	} else {
+		background_->draw(x, y, area, opaque_areas, rotation, cycle_, background_offset_);
+	}
 }
 
 void level::draw_darkness(int, int, int, int) const

@@ -1,4 +1,5 @@
-// The point particle system: reading the settings and colour list, emitting with rand(), moving, drawing points.
+// The point particle system: reading the settings and colour list, emitting with rand(), moving, drawing
+// points.
 #include "level/point_particle_system.hpp"
 
 #include <GL/gl.h>
@@ -53,16 +54,19 @@ point_particle_info::point_particle_info(const zml::const_node_ptr& node)
 		const variant result = f.execute();
 		for (std::size_t i = 0; i < result.num_elements(); ++i) {
 			const variant& c = result[i];
-			ASSERT_LOG(c.is_list() && c.num_elements() == 4, "UNEXPECTED colors_expression: " << c.to_debug_string());
+			ASSERT_LOG(c.is_list() && c.num_elements() == 4,
+			           "UNEXPECTED colors_expression: " << c.to_debug_string());
 			colors.push_back(static_cast<std::uint32_t>(c[0].as_int()) * 16777216u +
 			                 static_cast<std::uint32_t>(c[1].as_int()) * 65536u +
-			                 static_cast<std::uint32_t>(c[2].as_int()) * 256u + static_cast<std::uint32_t>(c[3].as_int()));
+			                 static_cast<std::uint32_t>(c[2].as_int()) * 256u +
+			                 static_cast<std::uint32_t>(c[3].as_int()));
 		}
 	}
 	std::reverse(colors.begin(), colors.end());
 	ttl_step = 1;
 	if (colors.size() >= 2) {
-		const unsigned step = static_cast<unsigned>(time_to_live_max) / static_cast<unsigned>(colors.size() - 1);
+		const unsigned step =
+		    static_cast<unsigned>(time_to_live_max) / static_cast<unsigned>(colors.size() - 1);
 		// More colours than cycles of life would give each colour 0 cycles: each gets one.
 		ttl_step = step == 0 || step > unsigned(INT_MAX) ? 1 : static_cast<int>(step);
 	}
@@ -84,10 +88,11 @@ particle_system_ptr point_particle_system_factory::create(const entity& e) const
 	    boost::static_pointer_cast<const point_particle_system_factory>(shared_from_this())));
 }
 
-point_particle_system::point_particle_system(const boost::shared_ptr<const point_particle_system_factory>& factory)
+point_particle_system::point_particle_system(
+    const boost::shared_ptr<const point_particle_system_factory>& factory)
     : factory_(factory), info_(factory->info_), generation_accumulator_(0),
-      generation_rate_millis_(info_.generation_rate_millis), pos_x_(info_.pos_x), pos_x_rand_(info_.pos_x_rand),
-      pos_y_(info_.pos_y), pos_y_rand_(info_.pos_y_rand)
+      generation_rate_millis_(info_.generation_rate_millis), pos_x_(info_.pos_x),
+      pos_x_rand_(info_.pos_x_rand), pos_y_(info_.pos_y), pos_y_rand_(info_.pos_y_rand)
 {
 }
 

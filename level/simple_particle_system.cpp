@@ -1,4 +1,5 @@
-// The simple particle system: factory reading, spawning with the C library's rand(), expiry by generation, drawing.
+// The simple particle system: factory reading, spawning with the C library's rand(), expiry by generation,
+// drawing.
 #include "level/simple_particle_system.hpp"
 
 #include <GL/gl.h>
@@ -90,11 +91,11 @@ particle_animation::particle_animation(const zml::const_node_ptr& node)
     : texture_(graphics::texture::get(node->attr("image").str())),
       duration_(effects_internal::read_int(*node, "duration", 0))
 {
-	const rect r = node->has_attr("rect") ? rect(node->attr("rect").str())
-	                                      : rect(effects_internal::read_int(*node, "x", 0),
-	                                             effects_internal::read_int(*node, "y", 0),
-	                                             effects_internal::read_int(*node, "w", 0),
-	                                             effects_internal::read_int(*node, "h", 0));
+	const rect r =
+	    node->has_attr("rect")
+	        ? rect(node->attr("rect").str())
+	        : rect(effects_internal::read_int(*node, "x", 0), effects_internal::read_int(*node, "y", 0),
+	               effects_internal::read_int(*node, "w", 0), effects_internal::read_int(*node, "h", 0));
 	width_ = 2 * r.w();
 	height_ = 2 * r.h();
 	const int n = std::max(1, effects_internal::read_int(*node, "frames", 1));
@@ -110,8 +111,9 @@ particle_animation::particle_animation(const zml::const_node_ptr& node)
 			info.area = r;
 		}
 		const rect& a = info.area;
-		frame_areas_.push_back(particle_frame{a.x() / tw, a.y() / th, a.x2() / tw, a.y2() / th, 2 * info.x_adjust,
-		                                      2 * info.y_adjust, 2 * info.x2_adjust, 2 * info.y2_adjust});
+		frame_areas_.push_back(particle_frame{a.x() / tw, a.y() / th, a.x2() / tw, a.y2() / th,
+		                                      2 * info.x_adjust, 2 * info.y_adjust, 2 * info.x2_adjust,
+		                                      2 * info.y2_adjust});
 	}
 }
 

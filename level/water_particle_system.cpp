@@ -1,4 +1,5 @@
-// The water particle system: random placement with rand(), wrapping, and dots drawn only inside its rectangle.
+// The water particle system: random placement with rand(), wrapping, and dots drawn only inside its
+// rectangle.
 #include "level/water_particle_system.hpp"
 
 #include <GL/gl.h>
@@ -43,11 +44,14 @@ particle_system_ptr water_particle_system_factory::create(const entity& e) const
 	    boost::static_pointer_cast<const water_particle_system_factory>(shared_from_this())));
 }
 
-water_particle_system::water_particle_system(const boost::shared_ptr<const water_particle_system_factory>& factory)
+water_particle_system::water_particle_system(
+    const boost::shared_ptr<const water_particle_system_factory>& factory)
     : factory_(factory), info_(factory->info_), area_("0,0,1,1"), velocity_x_(info_.velocity_x),
       velocity_y_(info_.velocity_y)
 {
-	base_velocity_ = std::sqrt(static_cast<float>(static_cast<long long>(info_.velocity_x) * info_.velocity_x + static_cast<long long>(info_.velocity_y) * info_.velocity_y));
+	base_velocity_ =
+	    std::sqrt(static_cast<float>(static_cast<long long>(info_.velocity_x) * info_.velocity_x +
+	                                 static_cast<long long>(info_.velocity_y) * info_.velocity_y));
 	set_direction();
 	if (!info_.usable()) {
 		return;
@@ -57,7 +61,8 @@ water_particle_system::water_particle_system(const boost::shared_ptr<const water
 		particle p;
 		p.x = static_cast<float>(std::rand() % info_.repeat_period);
 		p.y = static_cast<float>(std::rand() % info_.repeat_period);
-		p.speed = base_velocity_ + static_cast<float>(info_.velocity_rand != 0 ? std::rand() % info_.velocity_rand : 0);
+		p.speed = base_velocity_ +
+		          static_cast<float>(info_.velocity_rand != 0 ? std::rand() % info_.velocity_rand : 0);
 		particles_.push_back(p);
 	}
 }
@@ -73,8 +78,10 @@ void water_particle_system::process(const entity& e)
 {
 	(void)e;
 	for (particle& p : particles_) {
-		p.x = static_cast<float>(effects_internal::trunc_to_int(p.x + p.speed * direction_x_) % info_.repeat_period);
-		p.y = static_cast<float>(effects_internal::trunc_to_int(p.y + p.speed * direction_y_) % info_.repeat_period);
+		p.x = static_cast<float>(effects_internal::trunc_to_int(p.x + p.speed * direction_x_) %
+		                         info_.repeat_period);
+		p.y = static_cast<float>(effects_internal::trunc_to_int(p.y + p.speed * direction_y_) %
+		                         info_.repeat_period);
 	}
 }
 
@@ -120,8 +127,10 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	// 64-bit counters: stepping 16-bit ones past the edge wrapped them round
 	// below it again, and the loops never ended.
 	for (const particle& p : particles_) {
-		const long long row = raise_to(effects_internal::trunc_to_int(double(start_y) + p.y), area_.y(), period);
-		const long long col = raise_to(effects_internal::trunc_to_int(double(start_x) + p.x), area_.x(), period);
+		const long long row =
+		    raise_to(effects_internal::trunc_to_int(double(start_y) + p.y), area_.y(), period);
+		const long long col =
+		    raise_to(effects_internal::trunc_to_int(double(start_x) + p.x), area_.x(), period);
 		if (row > area_.y2() || col > area_.x2()) {
 			continue;
 		}
@@ -158,7 +167,8 @@ void water_particle_system::set_value(const std::string& key, const variant& val
 		if (value.is_string()) {
 			area_ = rect(value.as_string());
 		} else if (value.is_list() && value.num_elements() == 4) {
-			area_ = rect::from_coordinates(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int());
+			area_ = rect::from_coordinates(value[0].as_int(), value[1].as_int(), value[2].as_int(),
+			                               value[3].as_int());
 		}
 	} else if (key == "velocity_x") {
 		velocity_x_ = value.as_int();

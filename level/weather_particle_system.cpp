@@ -1,4 +1,5 @@
-// The weather particle system: random placement with rand(), wrapping inside the square, one line draw per system.
+// The weather particle system: random placement with rand(), wrapping inside the square, one line draw per
+// system.
 #include "level/weather_particle_system.hpp"
 
 #include <GL/gl.h>
@@ -29,7 +30,10 @@ weather_particle_info::weather_particle_info(const zml::const_node_ptr& node)
 	rgba[3] = static_cast<unsigned char>(c.a());
 }
 
-weather_particle_system_factory::weather_particle_system_factory(const zml::const_node_ptr& node) : info_(node) {}
+weather_particle_system_factory::weather_particle_system_factory(const zml::const_node_ptr& node)
+    : info_(node)
+{
+}
 
 particle_system_ptr weather_particle_system_factory::create(const entity& e) const
 {
@@ -42,7 +46,9 @@ weather_particle_system::weather_particle_system(
     const boost::shared_ptr<const weather_particle_system_factory>& factory)
     : factory_(factory), info_(factory->info_)
 {
-	base_velocity_ = std::sqrt(static_cast<float>(static_cast<long long>(info_.velocity_x) * info_.velocity_x + static_cast<long long>(info_.velocity_y) * info_.velocity_y));
+	base_velocity_ =
+	    std::sqrt(static_cast<float>(static_cast<long long>(info_.velocity_x) * info_.velocity_x +
+	                                 static_cast<long long>(info_.velocity_y) * info_.velocity_y));
 	// Without a velocity there is no direction to move or point along.
 	direction_x_ = base_velocity_ > 0 ? info_.velocity_x / base_velocity_ : 0.0f;
 	direction_y_ = base_velocity_ > 0 ? info_.velocity_y / base_velocity_ : 0.0f;
@@ -54,7 +60,8 @@ weather_particle_system::weather_particle_system(
 		particle p;
 		p.x = static_cast<float>(std::rand() % info_.repeat_period);
 		p.y = static_cast<float>(std::rand() % info_.repeat_period);
-		p.speed = base_velocity_ + static_cast<float>(info_.velocity_rand != 0 ? std::rand() % info_.velocity_rand : 0);
+		p.speed = base_velocity_ +
+		          static_cast<float>(info_.velocity_rand != 0 ? std::rand() % info_.velocity_rand : 0);
 		particles_.push_back(p);
 	}
 }
@@ -63,8 +70,10 @@ void weather_particle_system::process(const entity& e)
 {
 	(void)e;
 	for (particle& p : particles_) {
-		p.x = static_cast<float>(effects_internal::trunc_to_int(p.x + p.speed * direction_x_) % info_.repeat_period);
-		p.y = static_cast<float>(effects_internal::trunc_to_int(p.y + p.speed * direction_y_) % info_.repeat_period);
+		p.x = static_cast<float>(effects_internal::trunc_to_int(p.x + p.speed * direction_x_) %
+		                         info_.repeat_period);
+		p.y = static_cast<float>(effects_internal::trunc_to_int(p.y + p.speed * direction_y_) %
+		                         info_.repeat_period);
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
+#include "objects/light_interface.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
@@ -141,6 +142,8 @@ entity::entity(const entity& o)
 entity::~entity()
 {
 	release_label(label_);
+	// The object's lights follow it without holding it; they stay where they are.
+	light::owner_destroyed(*this);
 }
 
 void entity::generate_label()

@@ -11,8 +11,13 @@ namespace
 // The level being played. A level held by level pointers is kept alive by a
 // counted reference while it is current; a level nobody counts (one a test
 // or tool keeps as a local object) is only pointed at, and forgets itself
-// when it is destroyed.
-level_ptr current_level_ref;
+// when it is destroyed. The reference is never destroyed: a level still
+// current at exit is not torn down after the tables its objects use.
+level_ptr& current_level_ref()
+{
+	static level_ptr* ref = new level_ptr;
+	return *ref;
+}
 level* current_level = nullptr;
 } // namespace
 
@@ -42,7 +47,7 @@ void level::make_current()
 		held.reset(this);
 	}
 	current_level = this;
-	current_level_ref.swap(held);
+	current_level_ref().swap(held);
 }
 
 bool level::has_character(const entity* e) const

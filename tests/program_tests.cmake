@@ -136,3 +136,26 @@ quillby_program_test(utility_object_definition
 quillby_program_test(utility_object_definition_unknown
   "ARGS=${program_userdata} --no-tests --utility=object_definition ant_black x" EXIT_CODE=1
   "EXPECT=^OBJECT ant_black\n---\n.*\n---\n.*ASSERTION FAILED: Could not find file for object 'x'\n$")
+# The level benchmarks and utilities, each on its own copy of the sample (they rewrite level files and
+# write compiled data).
+foreach(bench IN ITEMS load_all_levels load_cottage level_solid)
+  quillby_program_test(benchmark_${bench}
+    "ARGS=${program_userdata} --no-tests --benchmarks=${bench}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-${bench}
+    "EXPECT=RUNNING BENCHMARK ${bench}\\.\\.\\.\nBENCH ${bench}: [0-9]+ iterations"
+    "NOT_EXPECT=ASSERTION")
+endforeach()
+quillby_program_test(benchmark_load_and_save_all_levels
+  "ARGS=${program_userdata} --no-tests --benchmarks=load_and_save_all_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-save
+  "EXPECT=RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations"
+  "NOT_EXPECT=ASSERTION|COULD NOT")
+quillby_program_test(utility_compile_levels
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile
+  "NOT_EXPECT=ASSERTION|COULD NOT"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-levels-compile/data/compiled/level_index.cfg)
+quillby_program_test(utility_correct_solidity
+  "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
+  "NOT_EXPECT=ASSERTION|COULD NOT")

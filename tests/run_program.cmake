@@ -13,6 +13,7 @@
 #   BREAK_FILE, BREAK_TEXT  with GAME_DIR: overwrite one data file
 #   MIN_MS, MAX_MS       bounds on the run's wall-clock time, in milliseconds
 #   ABSENT_FILE          a file the run must not leave behind (removed first)
+#   PRESENT_FILE         a file the run must leave behind
 cmake_minimum_required(VERSION 3.24)
 if(NOT DEFINED EXIT_CODE)
   set(EXIT_CODE 0)
@@ -83,5 +84,8 @@ if(DEFINED MAX_MS AND millis GREATER MAX_MS)
 endif()
 if(DEFINED ABSENT_FILE AND EXISTS "${ABSENT_FILE}")
   message(FATAL_ERROR "the run left ${ABSENT_FILE} behind\n${all}")
+endif()
+if(DEFINED PRESENT_FILE AND NOT EXISTS "${PRESENT_FILE}")
+  message(FATAL_ERROR "the run did not write ${PRESENT_FILE}\n${all}")
 endif()
 message(STATUS "${all}")

@@ -1,7 +1,10 @@
-// Tests of background drawing in a real window: the horizon split, layers scrolling and drifting, fills, blending.
+// Tests of background drawing in a real window: the horizon split, layers scrolling and drifting, fills,
+// blending.
 #include "level/background.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "tests/level/support/level_gl_support.hpp"
 #include "tests/level/support/level_test_support.hpp"
@@ -75,7 +78,8 @@ TEST_F(background_draw, horizon_splits_the_window)
 		draw(bg, 0, r.camera_y);
 		for (int row_y : {0, 99, 100, 150, 239}) {
 			const bool is_ground = r.first_ground_row >= 0 && row_y >= r.first_ground_row;
-			EXPECT_EQ(read_pixel(7, row_y), is_ground ? ground : sky) << "camera y " << r.camera_y << " row " << row_y;
+			EXPECT_EQ(read_pixel(7, row_y), is_ground ? ground : sky)
+			    << "camera y " << r.camera_y << " row " << row_y;
 			EXPECT_EQ(read_pixel(319, row_y), is_ground ? ground : sky) << "camera y " << r.camera_y;
 		}
 	}
@@ -150,12 +154,12 @@ TEST_F(background_draw, scroll_factors_and_drift)
 
 TEST_F(background_draw, xpad_leaves_gaps_and_fills_replace_rows)
 {
-	const background bg = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                           {{{"image", image_name("strip")},
-	                             {"yoffset", "10"},
-	                             {"xpad", "5"},
-	                             {"color_above", "0000ff"},
-	                             {"color_below", "403020"}}});
+	const background bg =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}}, {{{"image", image_name("strip")},
+	                                                                           {"yoffset", "10"},
+	                                                                           {"xpad", "5"},
+	                                                                           {"color_above", "0000ff"},
+	                                                                           {"color_below", "403020"}}});
 	draw(bg, 0, 0);
 	// Image from 0 to 19, gap 20 to 29, next image from 30.
 	EXPECT_EQ(read_pixel(0, 22), red);
@@ -173,24 +177,28 @@ TEST_F(background_draw, xpad_leaves_gaps_and_fills_replace_rows)
 
 TEST_F(background_draw, tiling_stretches_to_the_area_edges)
 {
-	const background bg = make(
-	    {{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	    {{{"image", image_name("strip")}, {"yoffset", "50"}, {"tile_upwards", "yes"}, {"tile_downwards", "yes"}}});
+	const background bg =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}}, {{{"image", image_name("strip")},
+	                                                                           {"yoffset", "50"},
+	                                                                           {"tile_upwards", "yes"},
+	                                                                           {"tile_downwards", "yes"}}});
 	draw(bg, 0, 0);
 	EXPECT_EQ(read_pixel(0, 0), red);
 	EXPECT_EQ(read_pixel(2, 0), green);
 	EXPECT_EQ(read_pixel(0, 239), red);
 
 	// A layer whose bottom lies above the screen draws nothing without tiling.
-	const background culled = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                               {{{"image", image_name("strip")}, {"yoffset", "-20"}, {"color_below", "0000ff"}}});
+	const background culled =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"yoffset", "-20"}, {"color_below", "0000ff"}}});
 	draw(culled, 0, 0);
 	EXPECT_EQ(read_pixel(0, 0), sky);
 	EXPECT_EQ(read_pixel(0, 100), sky);
 
 	// Rows 2 to 2 show nothing: a tiled layer of no height draws nothing.
-	const background flat = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                             {{{"image", image_name("strip")}, {"y1", "2"}, {"y2", "2"}, {"tile_downwards", "yes"}}});
+	const background flat =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"y1", "2"}, {"y2", "2"}, {"tile_downwards", "yes"}}});
 	draw(flat, 0, 0);
 	EXPECT_EQ(read_pixel(0, 100), sky);
 	EXPECT_EQ(read_pixel(5, 5), sky);
@@ -199,8 +207,9 @@ TEST_F(background_draw, tiling_stretches_to_the_area_edges)
 
 TEST_F(background_draw, opaque_areas_are_not_drawn_over)
 {
-	const background bg = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                           {{{"image", image_name("strip")}, {"yoffset", "0"}, {"tile_downwards", "yes"}}});
+	const background bg =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"yoffset", "0"}, {"tile_downwards", "yes"}}});
 	glClearColor(1, 1, 1, 1);
 	draw(bg, 0, 0, 0, {rect(0, 0, 320, 100)});
 	// The clears cover everything; the layer only the uncovered part.
@@ -229,8 +238,13 @@ TEST_F(background_draw, blend_off_draws_opaque_and_switches_blending_back)
 	const background tinted =
 	    make({{"top", "000000"}, {"bottom", "000000"}, {"height", "10000"}},
 	         {{{"image", image_name("strip")}, {"tile_downwards", "yes"}, {"green", "0"}, {"blend", "no"}},
-	          {{"image", image_name("strip")}, {"tile_downwards", "yes"}, {"yoffset", "60"}, {"blend", "no"},
+	          {{"image", image_name("strip")},
+	           {"tile_downwards", "yes"},
+	           {"yoffset", "60"},
+	           {"blend", "no"},
 	           {"y2", "1"}}});
+	// The second draw is the one that could share: the textures are fetched by then.
+	draw(tinted, 0, 0);
 	draw(tinted, 0, 0);
 	EXPECT_EQ(read_pixel(4, 50), 0x000000u) << "green channel scaled to 0";
 	EXPECT_EQ(read_pixel(4, 120), green) << "second layer in its own colour";
@@ -239,9 +253,10 @@ TEST_F(background_draw, blend_off_draws_opaque_and_switches_blending_back)
 
 TEST_F(background_draw, foreground_layers_draw_over_the_scene)
 {
-	const background bg = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                           {{{"image", image_name("strip")}, {"yoffset", "40"}, {"foreground", "yes"}},
-	                            {{"image", image_name("half")}, {"yoffset", "60"}, {"foreground", "yes"}, {"blend", "no"}}});
+	const background bg =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"yoffset", "40"}, {"foreground", "yes"}},
+	          {{"image", image_name("half")}, {"yoffset", "60"}, {"foreground", "yes"}, {"blend", "no"}}});
 	draw(bg, 0, 0);
 	EXPECT_EQ(read_pixel(0, 80), sky) << "foreground layers are not drawn behind";
 	// A tile stand-in, then the foreground over it.
@@ -262,8 +277,9 @@ TEST_F(background_draw, double_scale_flag_clears_the_lowest_bit)
 {
 	// xoffset -1 puts the pattern half an image in at the screen's left edge, so
 	// the second repetition's red column lies at level 41 and 42.
-	const background bg = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
-	                           {{{"image", image_name("strip")}, {"xoffset", "-1"}, {"tile_downwards", "yes"}}});
+	const background bg =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"xoffset", "-1"}, {"tile_downwards", "yes"}}});
 	draw(bg, 31, 0);
 	EXPECT_EQ(read_pixel(9, 100), green);
 	EXPECT_EQ(read_pixel(10, 100), red);
@@ -284,4 +300,44 @@ TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw)
 	draw(bg, 0, 0);
 	EXPECT_EQ(bg.layers()[0].y2, 4);
 	EXPECT_EQ(bg.write()->children()[0]->attr("y2").str(), "4");
+}
+
+// A window taller than 600 rows: with the horizon more than 600 rows above the
+// bottom the sky must still be cleared. The exit code of a fresh process that
+// opens its own tall window: 0 when the window shows both colours right.
+int tall_window_check()
+{
+	const int w = 320, h = 700;
+	if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
+		return 2;
+	}
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	graphics::prefs::set_window_size(w, h);
+	graphics::prefs::set_view_size(w, h);
+	if (!graphics::set_video_mode(w, h)) {
+		return 3;
+	}
+	graphics::prepare_raster();
+	glClearColor(1, 1, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	const background bg(make_node("background", {{"top", "102030"}, {"bottom", "403020"}, {"height", "50"}}),
+	                    -1);
+	bg.draw(0, 0, rect(0, 0, w, h), {}, 0, 0);
+	const auto pixel = [h](int x, int y) {
+		GLubyte p[4] = {0, 0, 0, 0};
+		glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+		return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+	};
+	const bool ok =
+	    pixel(5, 10) == sky && pixel(5, 49) == sky && pixel(5, 50) == ground && pixel(300, 690) == ground;
+	return ok ? 0 : 1;
+}
+
+TEST(background_tall_window, sky_above_a_low_horizon_is_cleared)
+{
+	::testing::FLAGS_gtest_death_test_style = "threadsafe";
+	EXPECT_EXIT(std::exit(tall_window_check()), ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -65,7 +67,7 @@ TEST(background, layer_defaults)
 	EXPECT_EQ(l.xoffset, 0);
 	EXPECT_EQ(l.yoffset, 0);
 	EXPECT_EQ(l.scale, 1);
-	for (float c : l.color) {
+	for (float c : {l.red, l.green, l.blue, l.alpha}) {
 		EXPECT_EQ(c, 1.0f);
 	}
 	EXPECT_TRUE(l.blend);
@@ -95,15 +97,18 @@ TEST(background, layer_number_keys_table)
 	const auto xspeed = [](const background::layer& l) { return double(l.xspeed); };
 	const auto y1 = [](const background::layer& l) { return double(l.y1); };
 	const auto y2 = [](const background::layer& l) { return double(l.y2); };
-	const auto red = [](const background::layer& l) { return double(l.color[0]); };
-	const auto alpha = [](const background::layer& l) { return double(l.color[3]); };
+	const auto red = [](const background::layer& l) { return double(l.red); };
+	const auto alpha = [](const background::layer& l) { return double(l.alpha); };
 	const row rows[] = {
-	    {"scale", "0", scale, 1},         {"scale", "-5", scale, 1},       {"scale", "3", scale, 3},
-	    {"xscale", "abc", xscale, 0},     {"xscale", "", xscale, 100},     {"yscale", "50", yscale, 50},
-	    {"xpad", "12px", xpad, 12},       {"xspeed", "-1000", xspeed, -1000}, {"y1", "12px", y1, 0},
-	    {"y1", "12", y1, 12},             {"y2", "-3", y2, -3},            {"y2", " 4", y2, 0},
-	    {"red", "0.5", red, 0.5},         {"red", " 0.5", red, 1.0},       {"red", "0.5x", red, 1.0},
-	    {"alpha", "0.25", alpha, 0.25},   {"alpha", "", alpha, 1.0},
+	    {"scale", "0", scale, 1},    {"scale", "-5", scale, 1},
+	    {"scale", "3", scale, 3},    {"xscale", "abc", xscale, 0},
+	    {"xscale", "", xscale, 100}, {"yscale", "50", yscale, 50},
+	    {"xpad", "12px", xpad, 12},  {"xspeed", "-1000", xspeed, -1000},
+	    {"y1", "12px", y1, 0},       {"y1", "12", y1, 12},
+	    {"y2", "-3", y2, -3},        {"y2", " 4", y2, 0},
+	    {"red", "0.5", red, 0.5},    {"red", " 0.5", red, 1.0},
+	    {"red", "0.5x", red, 1.0},   {"alpha", "0.25", alpha, 0.25},
+	    {"alpha", "", alpha, 1.0},
 	};
 	for (const row& r : rows) {
 		const background::layer l = one_layer({{"image", "a.png"}, {r.key, r.text}});
@@ -119,8 +124,10 @@ TEST(background, flags_and_colours_table)
 	};
 	const row rows[] = {{"yes", true}, {"true", true}, {"True", false}, {"1", false}, {"no", false}};
 	for (const row& r : rows) {
-		const background::layer l = one_layer(
-		    {{"foreground", r.text}, {"tile_upwards", r.text}, {"tile_downwards", r.text}, {"blend", r.text}});
+		const background::layer l = one_layer({{"foreground", r.text},
+		                                       {"tile_upwards", r.text},
+		                                       {"tile_downwards", r.text},
+		                                       {"blend", r.text}});
 		EXPECT_EQ(l.foreground, r.flag) << r.text;
 		EXPECT_EQ(l.tile_upwards, r.flag) << r.text;
 		EXPECT_EQ(l.tile_downwards, r.flag) << r.text;
@@ -132,11 +139,13 @@ TEST(background, flags_and_colours_table)
 		const char* expected;
 	};
 	const colour_row colours[] = {
-	    {"FF8000", "255,128,0"}, {"F80", "0,0,0"}, {"#FF8000", "0,0,0"}, {"00ff7f", "0,255,127"}, {"12zz56", "0,0,18"},
+	    {"FF8000", "255,128,0"}, {"F80", "0,0,0"},     {"#FF8000", "0,0,0"},
+	    {"00ff7f", "0,255,127"}, {"12zz56", "0,0,18"},
 	};
 	for (const colour_row& c : colours) {
-		background bg(bg_node({{"top", c.text}, {"bottom", c.text}}, {make_node("layer", {{"color_above", c.text}})}),
-		              -1);
+		background bg(
+		    bg_node({{"top", c.text}, {"bottom", c.text}}, {make_node("layer", {{"color_above", c.text}})}),
+		    -1);
 		EXPECT_EQ(rgb(bg.top()), c.expected) << c.text;
 		EXPECT_EQ(rgb(bg.bottom()), c.expected) << c.text;
 		ASSERT_TRUE(bg.layers()[0].color_above);
@@ -147,13 +156,14 @@ TEST(background, flags_and_colours_table)
 
 TEST(background, width_height_and_layer_order)
 {
-	background bg(bg_node({{"width", "800x"}, {"height", "  300"}},
-	                      {make_node("layer", {{"image", "a.png"}}), make_node("other", {{"image", "skip.png"}}),
-	                       make_node("layer", {{"image", "b.png"}})}),
-	              -1);
+	background bg(
+	    bg_node({{"width", "800x"}, {"height", "  300"}},
+	            {make_node("layer", {{"image", "a.png"}}), make_node("other", {{"image", "skip.png"}}),
+	             make_node("layer", {{"image", "b.png"}})}),
+	    -1);
 	EXPECT_EQ(bg.width(), 800);
 	EXPECT_EQ(bg.height(), 300);
-	ASSERT_EQ(bg.layers().size(), 2u);
+	GTEST_ASSERT_EQ(bg.layers().size(), 2u);
 	EXPECT_EQ(bg.layers()[0].image, "a.png");
 	EXPECT_EQ(bg.layers()[1].image, "b.png");
 }
@@ -161,8 +171,11 @@ TEST(background, width_height_and_layer_order)
 TEST(background, write_gives_the_documented_keys)
 {
 	background bg(bg_node({{"top", "FF8000"}, {"bottom", "0A0B0C"}, {"width", "640"}, {"height", "250"}},
-	                      {make_node("layer", {{"image", "hills.png"}, {"red", "0.5"}, {"color_below", "102030"},
-	                                           {"tile_downwards", "yes"}, {"y2", "40"}})}),
+	                      {make_node("layer", {{"image", "hills.png"},
+	                                           {"red", "0.5"},
+	                                           {"color_below", "102030"},
+	                                           {"tile_downwards", "yes"},
+	                                           {"y2", "40"}})}),
 	              -1);
 	const zml::node_ptr n = bg.write();
 	EXPECT_EQ(n->name(), "background");
@@ -170,7 +183,7 @@ TEST(background, write_gives_the_documented_keys)
 	EXPECT_EQ(n->attr("bottom").str(), "0a0b0c");
 	EXPECT_EQ(n->attr("width").str(), "640");
 	EXPECT_EQ(n->attr("height").str(), "250");
-	ASSERT_EQ(n->children().size(), 1u);
+	GTEST_ASSERT_EQ(n->children().size(), 1u);
 	const zml::node& l = *n->children()[0];
 	EXPECT_EQ(l.attr("red").str(), "0.5");
 	EXPECT_EQ(l.attr("green").str(), "1");
@@ -217,7 +230,7 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 	EXPECT_EQ(rgb(back.bottom()), rgb(bg.bottom()));
 	EXPECT_EQ(back.width(), 7);
 	EXPECT_EQ(back.height(), -20);
-	ASSERT_EQ(back.layers().size(), 2u);
+	GTEST_ASSERT_EQ(back.layers().size(), 2u);
 	for (std::size_t i = 0; i != 2; ++i) {
 		const background::layer& a = bg.layers()[i];
 		const background::layer& b = back.layers()[i];
@@ -231,9 +244,10 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 		EXPECT_EQ(a.yoffset, b.yoffset);
 		EXPECT_EQ(a.scale, b.scale);
 		EXPECT_EQ(a.blend, b.blend);
-		for (int c = 0; c != 4; ++c) {
-			EXPECT_EQ(a.color[c], b.color[c]);
-		}
+		EXPECT_EQ(a.red, b.red);
+		EXPECT_EQ(a.green, b.green);
+		EXPECT_EQ(a.blue, b.blue);
+		EXPECT_EQ(a.alpha, b.alpha);
 		EXPECT_EQ(bool(a.color_above), bool(b.color_above));
 		EXPECT_EQ(bool(a.color_below), bool(b.color_below));
 		if (a.color_above && b.color_above) {
@@ -250,6 +264,8 @@ TEST(background, round_trip_keeps_everything_including_blend_and_formula)
 	EXPECT_TRUE(back.layers()[1].blend);
 }
 
+// The cache lives as long as the process: the ids here are named so that no
+// other test asks for them.
 class background_files : public ::testing::Test
 {
   protected:
@@ -258,21 +274,22 @@ class background_files : public ::testing::Test
 
 TEST_F(background_files, cache_shares_by_id_and_palette)
 {
-	dir_.write("data/backgrounds/hills.cfg", "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
-	const background_ptr a = background::get("hills", -1);
-	const background_ptr b = background::get("hills", 3);
+	dir_.write("data/backgrounds/t_hills.cfg",
+	           "[background]\ntop=\"102030\"\nheight=\"100\"\n[/background]\n");
+	const background_ptr a = background::get("t_hills", -1);
+	const background_ptr b = background::get("t_hills", 3);
 	ASSERT_TRUE(a);
 	ASSERT_TRUE(b);
 	EXPECT_NE(a.get(), b.get());
-	EXPECT_EQ(a->id(), "hills");
-	EXPECT_EQ(b->id(), "hills");
+	EXPECT_EQ(a->id(), "t_hills");
+	EXPECT_EQ(b->id(), "t_hills");
 	EXPECT_EQ(b->palette(), 3);
 	EXPECT_EQ(a->height(), 100);
 	// Changing the file does not reload a cached background.
-	dir_.write("data/backgrounds/hills.cfg", "[background]\nheight=\"999\"\n[/background]\n");
-	EXPECT_EQ(background::get("hills", -1).get(), a.get());
-	EXPECT_EQ(background::get("hills", 3).get(), b.get());
-	EXPECT_EQ(background::get("hills", -1)->height(), 100);
+	dir_.write("data/backgrounds/t_hills.cfg", "[background]\nheight=\"999\"\n[/background]\n");
+	EXPECT_EQ(background::get("t_hills", -1).get(), a.get());
+	EXPECT_EQ(background::get("t_hills", 3).get(), b.get());
+	EXPECT_EQ(background::get("t_hills", -1)->height(), 100);
 }
 
 TEST_F(background_files, cache_from_several_threads_loads_once)
@@ -364,4 +381,29 @@ TEST(subtract_rects, pieces_cover_exactly_the_uncovered_area)
 		EXPECT_EQ(area, r.uncovered) << r.r;
 		EXPECT_EQ(out.size(), r.pieces) << r.r;
 	}
+}
+
+// The sample game's background files (the tests run in the sample folder).
+TEST(sample_backgrounds, every_file_loads_and_names_existing_images)
+{
+	const std::vector<std::string> ids = background::get_available_backgrounds();
+	EXPECT_NE(std::find(ids.begin(), ids.end(), "hills"), ids.end());
+	EXPECT_NE(std::find(ids.begin(), ids.end(), "cave"), ids.end());
+	for (const std::string& id : ids) {
+		const background_ptr bg = background::get(id, -1);
+		GTEST_ASSERT_TRUE(bg);
+		EXPECT_FALSE(bg->layers().empty()) << id;
+		for (const background::layer& l : bg->layers()) {
+			EXPECT_TRUE(std::filesystem::exists("images/" + l.image)) << id << ": " << l.image;
+		}
+	}
+	const background_ptr hills = background::get("hills", -1);
+	bool drifts = false, padded = false, foreground = false, filled = false;
+	for (const background::layer& l : hills->layers()) {
+		drifts |= l.xspeed != 0;
+		padded |= l.xpad != 0;
+		foreground |= l.foreground;
+		filled |= bool(l.color_below);
+	}
+	EXPECT_TRUE(drifts && padded && foreground && filled);
 }

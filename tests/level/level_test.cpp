@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/filesystem.hpp"
+#include "core/unit_test.hpp"
 #include "game/controls.hpp"
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
@@ -17,6 +19,7 @@
 #include "game/screen_position.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -72,12 +75,15 @@ class level_fixture : public ::testing::Test
 		preferences::set_load_compiled(false);
 		dir_.make_dir("data/level");
 		dir_.make_dir("data/objects");
+		dir_.make_dir("data/compiled/objects");
 		level_test::write_cell_sheet("sheet.png", 64, 64);
 		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
 		                              "pattern=\"x\"\n[/tile_pattern]\n"
 		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
-		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n");
-		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"");
+		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n"
+		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"02\"\nopaque=\"yes\"\n"
+		                              "pattern=\"o\"\n[/tile_pattern]\n");
+		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
 		object("thing", "");
 		object("hero", "is_human=\"yes\"\n");
 		object("fleeting", "dies_on_inactive=\"yes\"\n");
@@ -92,11 +98,13 @@ class level_fixture : public ::testing::Test
 		custom_object_type::clear_cache();
 	}
 
+	// The object file of the type, also among the compiled objects.
 	void object(const std::string& id, const std::string& body)
 	{
-		dir_.write("data/objects/" + id + ".cfg", "[custom_object]\nid=\"" + id + "\"\n" + body +
-		                                              "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n"
-		                                              "[/custom_object]\n");
+		const std::string text = "[custom_object]\nid=\"" + id + "\"\n" + body +
+		                         "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n[/custom_object]\n";
+		dir_.write("data/objects/" + id + ".cfg", text);
+		dir_.write("data/compiled/objects/" + id + ".cfg", text);
 	}
 	// A level file of these attributes and children.
 	void level_file(const std::string& name, const std::string& attributes, const std::string& children = "")
@@ -110,7 +118,7 @@ class level_fixture : public ::testing::Test
 	}
 	static std::string layer(const std::string& tiles, int zorder = 0, const std::string& more = "")
 	{
-		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p\"\n" + more + "tiles=\"" +
+		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p,o\"\n" + more + "tiles=\"" +
 		       tiles + "\"\n[/tile_map]\n";
 	}
 	static level_ptr finished(const std::string& name)
@@ -381,6 +389,27 @@ TEST_F(level_fixture, objects_get_ids_and_players_take_slot_0)
 	EXPECT_EQ(third->is_human()->player_slot(), 1);
 }
 
+TEST_F(level_fixture, players_of_the_level_file_take_slots_in_file_order)
+{
+	level_file("pl.cfg", "",
+	           character("thing", 10, 10) + character("thing", 20, 10) + character("hero", 30, 10) +
+	               character("thing", 40, 10) + character("hero", 50, 10));
+	const level_ptr lvl = finished("pl.cfg");
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 5u);
+	const int ids[] = {1, 2, -1, 4, -1};
+	for (int i = 0; i < 5; ++i) {
+		EXPECT_EQ(lvl->get_chars()[i]->get_id(), ids[i]) << i;
+	}
+	GTEST_ASSERT_EQ(lvl->players().size(), 2u);
+	EXPECT_EQ(lvl->player(), lvl->get_chars()[2]);
+	EXPECT_EQ(lvl->last_touched_player(), lvl->get_chars()[2]);
+	EXPECT_EQ(lvl->players()[0]->is_human()->player_slot(), 0);
+	EXPECT_EQ(lvl->players()[1], lvl->get_chars()[4]);
+	EXPECT_EQ(lvl->players()[1]->is_human()->player_slot(), 1);
+	lvl->set_multiplayer_slot(1);
+	EXPECT_EQ(lvl->player(), lvl->get_chars()[4]);
+}
+
 TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 {
 	level_file("cyc.cfg", "",
@@ -415,6 +444,26 @@ TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 	lvl->process();
 	EXPECT_EQ(lvl->time_freeze(), 500);
 	EXPECT_EQ(lvl->cycle(), 5);
+}
+
+TEST_F(level_fixture, objects_that_die_when_inactive_leave_the_level_off_screen)
+{
+	level_file("far.cfg", "dimensions=\"0,0,9999,599\"",
+	           character("fleeting", 9000, 100, "label=\"gone\"\n") + character("fleeting", 9000, 200) +
+	               character("fleeting", 10, 10, "label=\"near\"\n") + character("thing", 9000, 300));
+	const level_ptr lvl = finished("far.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->set_as_current_level();
+	last_draw_position().x = 0;
+	last_draw_position().y = 0;
+	const entity_ptr gone = lvl->get_entity_by_label("gone");
+	lvl->process();
+	EXPECT_FALSE(lvl->has_character(gone));
+	EXPECT_TRUE(gone->destroyed()) << "died silently";
+	EXPECT_FALSE(lvl->get_entity_by_label("gone"));
+	EXPECT_TRUE(lvl->get_entity_by_label("near"));
+	// The near one, the plain far one and the player stay.
+	EXPECT_EQ(lvl->get_chars().size(), 3u);
 }
 
 TEST_F(level_fixture, a_level_without_a_player_processes_no_object)
@@ -602,18 +651,158 @@ TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
 	const std::string before = read_file("ro/autosave.cfg");
 	std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 	lvl->set_value("cycle", variant(1));
+	// Root writes into read-only folders; with no file descriptor to spare the
+	// write fails for root too, through the same path.
+	rlimit saved_limit;
+	getrlimit(RLIMIT_NOFILE, &saved_limit);
 	testing::internal::CaptureStderr();
+	if (geteuid() == 0) {
+		rlimit none = saved_limit;
+		none.rlim_cur = 3;
+		setrlimit(RLIMIT_NOFILE, &none);
+	}
 	const bool saved = save_game();
+	setrlimit(RLIMIT_NOFILE, &saved_limit);
 	const std::string err = testing::internal::GetCapturedStderr();
 	std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
 	preferences::parse_arg("--config-path=userdata");
-	if (geteuid() == 0) {
-		GTEST_SKIP() << "root writes into read-only folders";
-	}
 	EXPECT_FALSE(saved);
 	EXPECT_NE(err.find("ro/autosave.cfg"), std::string::npos);
 	EXPECT_EQ(read_file("ro/autosave.cfg"), before);
 	EXPECT_FALSE(file_exists("ro/autosave.cfg.stat"));
+}
+
+TEST_F(level_fixture, an_object_only_a_variable_holds_survives_writing_and_reading)
+{
+	level_file("held.cfg", "",
+	           character("thing", 1, 2, "_addr=\"0x7f0011223344\"\nattached_objects=\"0x1234,0x99\"\n") +
+	               "[serialized_objects]\n" + character("thing", 300, 40, "_addr=\"0x1234\"\nlabel=\"kept\"\n") +
+	               "[/serialized_objects]\n[vars]\nheld=\"deserialize('0x1234')\"\n[/vars]\n");
+	const level_ptr lvl = finished("held.cfg");
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+	// The attached object was found by its full address; the unknown one skipped.
+	GTEST_ASSERT_EQ(lvl->get_chars()[0]->attached_objects().size(), 1u);
+	const variant held = lvl->vars().at("held");
+	GTEST_ASSERT_TRUE(held.is_callable());
+	EXPECT_EQ(held.as_callable(), lvl->get_chars()[0]->attached_objects()[0].get());
+
+	const zml::node_ptr node = lvl->write();
+	const zml::const_node_ptr serialized = node->get_child("serialized_objects");
+	GTEST_ASSERT_TRUE(serialized);
+	EXPECT_EQ(serialized->children().size(), 1u);
+	EXPECT_EQ(node->children().back()->name(), "vars");
+	dir_.write("data/level/held2.cfg", zml::output(node));
+	const level_ptr again = finished("held2.cfg");
+	const variant held_again = again->vars().at("held");
+	GTEST_ASSERT_TRUE(held_again.is_callable());
+	EXPECT_EQ(held_again.as_callable()->query_value("x").as_int(), 300);
+}
+
+TEST_F(level_fixture, a_saved_game_of_another_version_is_rebased_on_its_level)
+{
+	preferences::set_load_compiled(true);
+	load_level_internal::reset_level_directory();
+	custom_object_type::clear_cache();
+	dir_.make_dir("data/compiled/level");
+	dir_.make_dir("saves");
+	ASSERT_TRUE(preferences::parse_arg("--config-path=saves"));
+	dir_.write("data/compiled/level/cur.cfg",
+	           "[level]\ntitle=\"Current\"\n" + character("hero", 10, 10) + character("thing", 50, 10) +
+	               "[serialized_objects]\n" + character("thing", 1, 1, "_addr=\"0x10\"\n") +
+	               "[/serialized_objects]\n[/level]\n");
+	const std::string saved_objects =
+	    "[serialized_objects]\n" + character("thing", 2, 2, "_addr=\"0x20\"\n") + "[/serialized_objects]\n";
+	dir_.write("saves/save.cfg", "[level]\nid=\"cur.cfg\"\nversion=\"0.1\"\ntitle=\"Old\"\n" +
+	                                 character("hero", 500, 20) + character("thing", 60, 10) + saved_objects +
+	                                 "[/level]\n");
+	{
+		const level_ptr lvl = finished("save.cfg");
+		EXPECT_EQ(lvl->title(), "Current");
+		GTEST_ASSERT_EQ(lvl->get_chars().size(), 2u);
+		EXPECT_EQ(lvl->get_chars()[0]->x(), 50);
+		GTEST_ASSERT_TRUE(lvl->player());
+		EXPECT_EQ(lvl->player()->x(), 500);
+	}
+	// The cached level document is not changed by the merge.
+	const zml::node_ptr doc = load_level_zml("cur.cfg");
+	EXPECT_EQ(doc->get_child("serialized_objects")->children().size(), 1u);
+
+	// A saved game naming a level that is gone keeps its own document.
+	dir_.write("saves/save.cfg", "[level]\nid=\"gone.cfg\"\nversion=\"0.1\"\ntitle=\"Old\"\n" +
+	                                 character("hero", 500, 20) + "[/level]\n");
+	{
+		const level_ptr lvl = finished("save.cfg");
+		EXPECT_EQ(lvl->title(), "Old");
+		EXPECT_TRUE(lvl->player());
+	}
+	preferences::parse_arg("--config-path=userdata");
+	preferences::set_load_compiled(false);
+	load_level_internal::reset_level_directory();
+	custom_object_type::clear_cache();
+}
+
+TEST_F(level_fixture, preloads_go_out_one_every_500_cycles)
+{
+	level_file("one.cfg", "");
+	level_file("two.cfg", "");
+	level_file("pre.cfg", "preloads=\"one.cfg, two.cfg\"");
+	const level_ptr lvl = finished("pre.cfg");
+	lvl->process();
+	EXPECT_TRUE(load_level_internal::has_loading_record("one.cfg"));
+	EXPECT_FALSE(load_level_internal::has_loading_record("two.cfg"));
+	lvl->set_cycle(500);
+	lvl->process();
+	EXPECT_TRUE(load_level_internal::has_loading_record("two.cfg"));
+	// The loaded levels are taken, so that no loader outlives the test.
+	load_level("one.cfg");
+	load_level("two.cfg");
+}
+
+TEST_F(level_fixture, the_draw_order_and_the_level_shift)
+{
+	const boost::shared_ptr<frame> f = objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,9,9"}});
+	const test_object_ptr low(new test_object(f, 100, 200));
+	const test_object_ptr high(new test_object(f, 100, 100));
+	// No current level with a local player: the lower object is drawn first.
+	level none;
+	none.set_as_current_level();
+	EXPECT_TRUE(zorder_compare(low, high));
+	EXPECT_FALSE(zorder_compare(high, low));
+	EXPECT_FALSE(zorder_compare(low, low));
+
+	level_file("shift.cfg", "dimensions=\"0,0,999,499\"", character("thing", 100, 200) + character("thing", 300, 50));
+	const level_ptr lvl = finished("shift.cfg");
+	last_draw_position().x = 0;
+	last_draw_position().focus_x = 0;
+	lvl->adjust_level_offset(-320, 0);
+	EXPECT_EQ(lvl->get_chars()[0]->x(), 100 - 320);
+	EXPECT_EQ(lvl->get_chars()[1]->x(), 300 - 320);
+	EXPECT_EQ(lvl->get_chars()[1]->y(), 50);
+	EXPECT_EQ(lvl->boundaries(), rect(-320, 0, 1000, 500));
+	EXPECT_EQ(last_draw_position().x, -32000);
+	EXPECT_EQ(last_draw_position().focus_x, -320);
+}
+
+TEST_F(level_fixture, an_opaque_tile_covers_the_tile_below_unless_its_layer_scrolls)
+{
+	const struct {
+		std::string speed;
+		bool covered;
+	} cases[] = {{"", true}, {"x_speed=\"50\"\n", false}};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("cover.cfg", "", layer(",,\n,,x", 2) + layer(",,\n,,o", 5, c.speed));
+		const level_ptr lvl = finished("cover.cfg");
+		GTEST_ASSERT_EQ(lvl->tiles().size(), 2u);
+		const level_tile& low = lvl->tiles()[0];
+		EXPECT_EQ(low.zorder, 2);
+		EXPECT_EQ(low.x, 64);
+		EXPECT_EQ(low.y, 32);
+		EXPECT_EQ(low.draw_flag, c.covered) << c.speed;
+		EXPECT_FALSE(lvl->tiles()[1].draw_flag);
+		// A zorder without a tile map is not given one.
+		EXPECT_EQ(lvl->tile_maps().size(), 2u);
+	}
 }
 
 // The sample levels, on a copy of the sample so that nothing is written into it.
@@ -669,9 +858,63 @@ TEST_F(sample_levels, the_cottage_has_its_cellar)
 	EXPECT_FALSE(lvl->tiles().empty());
 	EXPECT_TRUE(lvl->solid(5, 15 * 32 + 5));
 	EXPECT_FALSE(lvl->solid(30 * 32 + 5, 15 * 32 + 5));
+	GTEST_ASSERT_TRUE(lvl->player());
+	EXPECT_TRUE(lvl->player()->is_human());
 	EXPECT_TRUE(lvl->add_sub_level("cottage-cellar", 640, 0, true));
 	EXPECT_TRUE(lvl->sub_levels().at("cottage-cellar").active);
 	EXPECT_TRUE(lvl->solid(640 + 5, 4 * 32 + 5));
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<std::string> tile_places(const std::vector<level_tile>& tiles)
+{
+	std::vector<std::string> res;
+	for (const level_tile& t : tiles) {
+		res.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zorder));
+	}
+	std::sort(res.begin(), res.end());
+	return res;
+}
+
+TEST_F(sample_levels, a_compiled_level_loads_with_its_sources_placed_tiles)
+{
+	// As in the program, the flag is set before any tile file or sheet loads,
+	// so that the definitions keep compiled copies and the sheets their pixels.
+	level_test::forget_images();
+	preferences::set_compiling_tiles(true);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	test::utility_registry().at("compile_levels")(std::vector<std::string>());
+	preferences::set_compiling_tiles(false);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	clear_level_zml_cache();
+	std::map<std::string, std::vector<std::string>> source;
+	for (const char* name : {"to-the-cottage.cfg", "stairway-to-the-sky.cfg"}) {
+		const level_ptr lvl(new level(name));
+		source[name] = tile_places(lvl->tiles());
+		EXPECT_FALSE(source[name].empty()) << name;
+	}
+	EXPECT_TRUE(file_exists("data/compiled/level/to-the-cottage.cfg"));
+	const zml::node_ptr index = zml::parse_zml_from_file("data/compiled/level_index.cfg");
+	EXPECT_EQ(index->name(), "level_index");
+
+	preferences::set_load_compiled(true);
+	load_level_internal::reset_level_directory();
+	clear_level_zml_cache();
+	for (const auto& entry : source) {
+		const level_ptr lvl(new level(entry.first));
+		EXPECT_GT(lvl->num_compiled_tiles(), 0) << entry.first;
+		EXPECT_EQ(tile_places(lvl->tiles()), entry.second) << entry.first;
+		for (const level_tile& t : lvl->tiles()) {
+			EXPECT_TRUE(t.object);
+		}
+	}
+	preferences::set_load_compiled(false);
+	load_level_internal::reset_level_directory();
+	level_test::forget_images();
 }
 
 } // namespace

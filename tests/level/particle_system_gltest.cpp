@@ -1,4 +1,5 @@
-// Tests of particle drawing in a real window: sprites mirrored and faded, point dots, weather lines, water dots.
+// Tests of particle drawing in a real window: sprites mirrored and faded, point dots, weather lines, water
+// dots.
 #include "level/particle_system.hpp"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,10 @@ class particle_draw : public graphics_test::gl_test
 		graphics_test::gl_test::SetUp();
 		objects_test::texture_manager_is_external();
 		// One 4 by 2 sprite: left half red, right half green.
-		dir_.write_image("sprite.png", graphics_test::make_surface(4, 2, {0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF,
-		                                                                  0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF}));
+		dir_.write_image("sprite.png",
+		                 graphics_test::make_surface(4, 2,
+		                                             {0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF,
+		                                              0xFF0000FF, 0xFF0000FF, 0x00FF00FF, 0x00FF00FF}));
 		owner_.reset(new objects_test::test_object(
 		    objects_test::make_frame({{"image", "no-such-image.png"}, {"w", "32"}, {"h", "16"}}), 50, 50));
 	}
@@ -38,9 +41,9 @@ class particle_draw : public graphics_test::gl_test
 	{
 		zml::node_ptr n = make_node("particle_system", attrs);
 		if (with_sprite) {
-			n->add_child(make_node("animation", {{"image", "sprite.png"},
-			                                     {"rect", "0,0,3,1"},
-			                                     {"no_remove_alpha_borders", "yes"}}));
+			n->add_child(make_node(
+			    "animation",
+			    {{"image", "sprite.png"}, {"rect", "0,0,3,1"}, {"no_remove_alpha_borders", "yes"}}));
 		}
 		return particle_system_factory::create_factory(n)->create(*owner_);
 	}
@@ -175,7 +178,8 @@ TEST_F(particle_draw, weather_lines_repeat_over_the_view)
 
 	// Unusable settings hold and draw nothing.
 	glClear(GL_COLOR_BUFFER_BIT);
-	particle_system_ptr none = make({{"type", "weather"}, {"repeat_period", "0"}, {"color", "255,255,0,255"}});
+	particle_system_ptr none =
+	    make({{"type", "weather"}, {"repeat_period", "0"}, {"color", "255,255,0,255"}});
 	none->process(*owner_);
 	draw(*none);
 	EXPECT_EQ(lit(0, 0, 320, 240), 0);

@@ -1,4 +1,5 @@
-// Tests of the particle systems without a window: factories by kind, spawning, expiry, frames, colours, wrapping.
+// Tests of the particle systems without a window: factories by kind, spawning, expiry, frames, colours,
+// wrapping.
 #include "level/particle_system.hpp"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ class particles : public ::testing::Test
 
 // An animation without an image: texture fractions are then plain pixel positions.
 const objects_test::attributes plain_animation = {
-    {"image", "no-such-image.png"}, {"x", "0"}, {"y", "0"}, {"w", "4"}, {"h", "4"}, {"no_remove_alpha_borders", "yes"}};
+    {"image", "no-such-image.png"},    {"x", "0"}, {"y", "0"}, {"w", "4"}, {"h", "4"},
+    {"no_remove_alpha_borders", "yes"}};
 
 std::vector<int> counts_per_cycle(simple_particle_system& s, const entity& e, int cycles)
 {
@@ -118,8 +120,8 @@ TEST_F(particles, simple_spawn_counts)
 	    {"-2500", {0, 0, 0, 0, 0, 0}},
 	};
 	for (const row& r : rows) {
-		auto s = create<simple_particle_system>(
-		    factory({{"type", "simple"}, {"spawn_rate", r.rate}, {"time_to_live", "100"}}, {plain_animation}));
+		auto s = create<simple_particle_system>(factory(
+		    {{"type", "simple"}, {"spawn_rate", r.rate}, {"time_to_live", "100"}}, {plain_animation}));
 		EXPECT_EQ(counts_per_cycle(*s, *owner_, 6), r.counts) << r.rate;
 		EXPECT_EQ(s->generations().size(), 6u);
 		for (const auto& g : s->generations()) {
@@ -127,8 +129,8 @@ TEST_F(particles, simple_spawn_counts)
 		}
 	}
 	// The default rate: the first particle in cycle 1000, pre-run cycles included.
-	auto d = create<simple_particle_system>(
-	    factory({{"type", "simple"}, {"pre_pump_cycles", "999"}, {"time_to_live", "5000"}}, {plain_animation}));
+	auto d = create<simple_particle_system>(factory(
+	    {{"type", "simple"}, {"pre_pump_cycles", "999"}, {"time_to_live", "5000"}}, {plain_animation}));
 	EXPECT_EQ(d->particles().size(), 0u);
 	d->process(*owner_);
 	EXPECT_EQ(d->particles().size(), 1u);
@@ -208,11 +210,11 @@ TEST_F(particles, simple_random_draws_come_in_order)
 		const int anim = std::rand() % 2;
 		const int spread_x = std::rand() % 3000;
 		const int spread_y = std::rand() % 3000;
-		ASSERT_EQ((1000 + spawn_extra) / 1000, 1);
+		GTEST_ASSERT_EQ((1000 + spawn_extra) / 1000, 1);
 		std::srand(seed);
 		const std::size_t before = s->particles().size();
 		s->process(*owner_);
-		ASSERT_EQ(s->particles().size(), before + 1);
+		GTEST_ASSERT_EQ(s->particles().size(), before + 1);
 		const auto& p = s->particles().back();
 		EXPECT_FLOAT_EQ(p.velocity_x, float(float(0.5) + vx * 0.001)) << seed;
 		EXPECT_FLOAT_EQ(p.velocity_y, float(vy * 0.001)) << seed;
@@ -236,7 +238,7 @@ TEST_F(particles, simple_mirrors_for_an_object_facing_left)
 	owner_->set_face_right(false);
 	owner_->set_pos(100, 0);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 20u);
+	GTEST_ASSERT_EQ(s->particles().size(), 20u);
 	const float extra = float(1.0f * std::sin(float(90 * 0.017444444444444446)));
 	for (const auto& p : s->particles()) {
 		EXPECT_GE(p.x, float(owner_->x() + 54));
@@ -291,7 +293,8 @@ TEST_F(particles, simple_frames_by_age)
 
 TEST_F(particles, simple_properties)
 {
-	auto s = create<simple_particle_system>(factory({{"type", "simple"}, {"time_to_live", "12"}}, {plain_animation}));
+	auto s = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"time_to_live", "12"}}, {plain_animation}));
 	EXPECT_EQ(s->get_value("time_to_live"), variant(12));
 	EXPECT_EQ(s->get_value("spawn_rate"), variant(1));
 	EXPECT_EQ(s->get_value("system_time_to_live"), variant(-1));
@@ -303,7 +306,8 @@ TEST_F(particles, simple_properties)
 	s->set_value("no_such_key", variant(3));
 	EXPECT_TRUE(s->get_value("no_such_key").is_null());
 	// The factory and other systems keep their values.
-	auto other = create<simple_particle_system>(factory({{"type", "simple"}, {"time_to_live", "12"}}, {plain_animation}));
+	auto other = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"time_to_live", "12"}}, {plain_animation}));
 	EXPECT_EQ(other->get_value("delta_a"), variant(0));
 }
 
@@ -313,7 +317,9 @@ TEST_F(particles, point_generation_and_lifetime)
 		const char* rate;
 		std::vector<int> emitted;
 	};
-	const row rows[] = {{"250", {0, 0, 0, 1, 0, 0, 0, 1}}, {"1500", {1, 2, 1, 2, 1, 2, 1, 2}}, {"0", {0, 0, 0, 0, 0, 0, 0, 0}}};
+	const row rows[] = {{"250", {0, 0, 0, 1, 0, 0, 0, 1}},
+	                    {"1500", {1, 2, 1, 2, 1, 2, 1, 2}},
+	                    {"0", {0, 0, 0, 0, 0, 0, 0, 0}}};
 	for (const row& r : rows) {
 		auto s = create<point_particle_system>(
 		    factory({{"type", "point"}, {"generation_rate_millis", r.rate}, {"time_to_live", "100"}}));
@@ -328,7 +334,7 @@ TEST_F(particles, point_generation_and_lifetime)
 	// A time to live of 0: present for exactly the cycle it was emitted in.
 	auto s = create<point_particle_system>(factory({{"type", "point"}, {"generation_rate_millis", "1000"}}));
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 1u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1u);
 	s->set_value("generation_rate", variant(0));
 	EXPECT_EQ(s->particles()[0].time_to_live, 0);
 	s->process(*owner_);
@@ -337,7 +343,7 @@ TEST_F(particles, point_generation_and_lifetime)
 	auto neg = create<point_particle_system>(
 	    factory({{"type", "point"}, {"generation_rate_millis", "1000"}, {"time_to_live", "-5"}}));
 	neg->process(*owner_);
-	ASSERT_EQ(neg->particles().size(), 1u);
+	GTEST_ASSERT_EQ(neg->particles().size(), 1u);
 	neg->set_value("generation_rate", variant(0));
 	neg->process(*owner_);
 	EXPECT_TRUE(neg->particles().empty());
@@ -346,20 +352,20 @@ TEST_F(particles, point_generation_and_lifetime)
 TEST_F(particles, point_positions_velocities_and_channels)
 {
 	auto s = create<point_particle_system>(factory({{"type", "point"},
-	                                               {"generation_rate_millis", "1000"},
-	                                               {"time_to_live", "100"},
-	                                               {"velocity_x", "-3"},
-	                                               {"velocity_y", "0"},
-	                                               {"accel_x", "1000"},
-	                                               {"accel_y", "500"},
-	                                               {"alpha", "255"},
-	                                               {"alpha_delta", "1"},
-	                                               {"red", "300"},
-	                                               {"pos_x", "2"}}));
+	                                                {"generation_rate_millis", "1000"},
+	                                                {"time_to_live", "100"},
+	                                                {"velocity_x", "-3"},
+	                                                {"velocity_y", "0"},
+	                                                {"accel_x", "1000"},
+	                                                {"accel_y", "500"},
+	                                                {"alpha", "255"},
+	                                                {"alpha_delta", "1"},
+	                                                {"red", "300"},
+	                                                {"pos_x", "2"}}));
 	owner_->set_face_right(false);
 	owner_->set_centi_pos(1050, -1050);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 1u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1u);
 	const auto p0 = s->particles()[0];
 	EXPECT_EQ(p0.x, 10 * 1024 + 2048);
 	EXPECT_EQ(p0.y, -11 * 1024);
@@ -389,15 +395,15 @@ TEST_F(particles, point_positions_velocities_and_channels)
 TEST_F(particles, point_random_ranges)
 {
 	auto s = create<point_particle_system>(factory({{"type", "point"},
-	                                               {"generation_rate_millis", "200000"},
-	                                               {"time_to_live", "10"},
-	                                               {"time_to_live_rand", "5"},
-	                                               {"velocity_x_rand", "-4"},
-	                                               {"pos_y_rand", "3"},
-	                                               {"green_rand", "16"}}));
+	                                                {"generation_rate_millis", "200000"},
+	                                                {"time_to_live", "10"},
+	                                                {"time_to_live_rand", "5"},
+	                                                {"velocity_x_rand", "-4"},
+	                                                {"pos_y_rand", "3"},
+	                                                {"green_rand", "16"}}));
 	std::srand(5);
 	s->process(*owner_);
-	ASSERT_EQ(s->particles().size(), 200u);
+	GTEST_ASSERT_EQ(s->particles().size(), 200u);
 	std::set<int> ttl, vx, green;
 	for (const auto& p : s->particles()) {
 		ttl.insert(p.time_to_live);
@@ -424,7 +430,10 @@ TEST_F(particles, point_colour_lists)
 	const row rows[] = {
 	    {"ff0000ff,0000ffff", "", "10", "0", {{10, 0xff0000ff}, {9, 0x0000ffff}, {0, 0x0000ffff}}},
 	    {" 0xff000080 , , 00ff00 ", "", "10", "0", {{10, 0xff000080}, {5, 0x0000ff00}}},
-	    {"01,02", "[[255,0,0,255],[0,0,255,128]]", "9", "0",
+	    {"01,02",
+	     "[[255,0,0,255],[0,0,255,128]]",
+	     "9",
+	     "0",
 	     {{9, 0x00000001}, {6, 0x00000002}, {3, 0xff0000ff}, {0, 0x0000ff80}}},
 	    // Maximum 8 with four colours: each colour 2 cycles, and 8 itself stays on the first.
 	    {"11,22,33,44", "", "4", "4", {{8, 0x11}, {7, 0x11}, {6, 0x11}, {5, 0x22}, {1, 0x44}}},
@@ -432,29 +441,39 @@ TEST_F(particles, point_colour_lists)
 	    {"11,22,33,44,55", "", "2", "0", {{2, 0x33}, {1, 0x44}, {0, 0x55}, {-4, 0x55}, {50, 0x11}}},
 	};
 	for (const row& r : rows) {
-		objects_test::attributes attrs = {{"type", "point"}, {"colors", r.colors}, {"time_to_live", r.ttl},
-		                                  {"time_to_live_rand", r.ttl_rand}, {"colors_expression", r.expression}};
+		objects_test::attributes attrs = {{"type", "point"},
+		                                  {"colors", r.colors},
+		                                  {"time_to_live", r.ttl},
+		                                  {"time_to_live_rand", r.ttl_rand},
+		                                  {"colors_expression", r.expression}};
 		const auto f = factory(attrs);
 		const point_particle_info& info = dynamic_cast<const point_particle_system_factory&>(*f).info_;
 		for (const auto& s : r.shown) {
 			EXPECT_EQ(info.color_for(s.first), s.second) << r.colors << " ttl " << s.first;
 		}
 	}
-	EXPECT_DEATH(factory({{"type", "point"}, {"colors_expression", "[[1,2,3]]"}}), "UNEXPECTED colors_expression: \\[1, ?2, ?3\\]");
+	EXPECT_DEATH(factory({{"type", "point"}, {"colors_expression", "[[1,2,3]]"}}),
+	             "UNEXPECTED colors_expression: \\[1, ?2, ?3\\]");
 }
 
 TEST_F(particles, point_dot_size_follows_double_scale)
 {
-	EXPECT_EQ(dynamic_cast<const point_particle_system_factory&>(*factory({{"type", "point"}, {"dot_size", "3"}})).info_.dot_size, 6);
+	EXPECT_EQ(
+	    dynamic_cast<const point_particle_system_factory&>(*factory({{"type", "point"}, {"dot_size", "3"}}))
+	        .info_.dot_size,
+	    6);
 	graphics::prefs::set_double_scale_flag_for_testing(-2);
-	EXPECT_EQ(dynamic_cast<const point_particle_system_factory&>(*factory({{"type", "point"}, {"dot_size", "3"}})).info_.dot_size, 3);
+	EXPECT_EQ(
+	    dynamic_cast<const point_particle_system_factory&>(*factory({{"type", "point"}, {"dot_size", "3"}}))
+	        .info_.dot_size,
+	    3);
 }
 
 TEST_F(particles, weather_defaults_and_motion)
 {
 	std::srand(3);
 	auto s = create<weather_particle_system>(factory({{"type", "weather"}}));
-	ASSERT_EQ(s->particles().size(), 1500u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1500u);
 	std::set<float> speeds;
 	for (const auto& p : s->particles()) {
 		EXPECT_GE(p.x, 0);
@@ -475,7 +494,13 @@ TEST_F(particles, weather_defaults_and_motion)
 		std::vector<std::pair<int, std::pair<float, float>>> after; // cycles, position
 	};
 	const row rows[] = {
-	    {"3", "4", "0", 0.6f, 0.8f, {{200, 100}, {200, 100}}, {{1, {103, 104}}, {2, {106, 108}}, {40, {20, 60}}}},
+	    {"3",
+	     "4",
+	     "0",
+	     0.6f,
+	     0.8f,
+	     {{200, 100}, {200, 100}},
+	     {{1, {103, 104}}, {2, {106, 108}}, {40, {20, 60}}}},
 	    // Speed 3.236 moves exactly as far as the base speed: the fractions are lost.
 	    {"1", "2", "2", 0.4472136f, 0.8944272f, {{200, 100}, {200, 100}, {2, 1}}, {{1, {101, 102}}}},
 	    {"-5", "0", "0", -1, 0, {{200, 2}}, {{1, {-3, -1}}, {40, {-198, -1}}, {41, {-3, -1}}}},
@@ -492,7 +517,7 @@ TEST_F(particles, weather_defaults_and_motion)
 		                                                  {"velocity_rand", r.vrand}}));
 		EXPECT_FLOAT_EQ(w->direction_x(), r.dir_x);
 		EXPECT_FLOAT_EQ(w->direction_y(), r.dir_y);
-		ASSERT_EQ(w->particles().size(), 1u);
+		GTEST_ASSERT_EQ(w->particles().size(), 1u);
 		int done = 0;
 		for (const auto& a : r.after) {
 			for (; done < a.first; ++done) {
@@ -509,7 +534,8 @@ TEST_F(particles, weather_and_water_refuse_unusable_settings)
 {
 	for (const char* kind : {"weather", "water"}) {
 		for (const objects_test::attributes& attrs :
-		     {objects_test::attributes{{"repeat_period", "0"}}, objects_test::attributes{{"repeat_period", "-10"}},
+		     {objects_test::attributes{{"repeat_period", "0"}},
+		      objects_test::attributes{{"repeat_period", "-10"}},
 		      objects_test::attributes{{"number_of_particles", "-5"}}}) {
 			zml::node_ptr n = make_node("particle_system", attrs);
 			n->set_attr("type", zml::value(kind));
@@ -529,7 +555,7 @@ TEST_F(particles, water_defaults_area_and_velocity)
 {
 	std::srand(21);
 	auto s = create<water_particle_system>(factory({{"type", "water"}}));
-	ASSERT_EQ(s->particles().size(), 1500u);
+	GTEST_ASSERT_EQ(s->particles().size(), 1500u);
 	std::set<float> speeds;
 	for (const auto& p : s->particles()) {
 		speeds.insert(p.speed);
@@ -589,6 +615,7 @@ TEST_F(particles, water_dot_size_table)
 	for (const row& r : rows) {
 		graphics::prefs::set_double_scale_flag_for_testing(r.flag);
 		const auto f = factory({{"type", "water"}, {"dot_size", r.text}});
-		EXPECT_EQ(dynamic_cast<const water_particle_system_factory&>(*f).info_.dot_size, r.size) << r.text << " " << r.flag;
+		EXPECT_EQ(dynamic_cast<const water_particle_system_factory&>(*f).info_.dot_size, r.size)
+		    << r.text << " " << r.flag;
 	}
 }

@@ -1,4 +1,5 @@
-// Window-test helpers of the level effects: a camera translation, colour checks and the after-effect quad check.
+// Window-test helpers of the level effects: a camera translation, colour checks and the after-effect quad
+// check.
 #pragma once
 
 #include <GL/gl.h>
