@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "core/unit_test.hpp"
 #include "objects/object_functions_internal.hpp"
@@ -28,8 +29,22 @@ int register_function_help(const std::string& help)
 	return static_cast<int>(function_help_texts().size());
 }
 
+namespace
+{
+
+// Owns every creator ever registered, a replaced one too, until exit; the
+// table only refers to them.
+std::vector<std::unique_ptr<function_creator>>& creator_store()
+{
+	static std::vector<std::unique_ptr<function_creator>> store;
+	return store;
+}
+
+} // namespace
+
 int register_function_creator(const std::string& name, function_creator* creator)
 {
+	creator_store().emplace_back(creator);
 	function_creators()[name] = creator;
 	return static_cast<int>(function_creators().size());
 }

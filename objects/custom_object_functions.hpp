@@ -31,7 +31,7 @@ template <typename T> class specific_function_creator : public function_creator
 };
 
 // Both built on first use. The table does not own its creators: each is made
-// once, at registration, and lives as long as the program.
+// once, at registration, and lives until exit.
 std::map<std::string, function_creator*>& function_creators();
 std::vector<std::string>& function_help_texts();
 
