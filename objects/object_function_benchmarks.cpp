@@ -1,5 +1,7 @@
 // The benchmark of object commands in a running level: a thousand objects whose "process" handler moves
 // them with a slot-bound set.
+#include <memory>
+
 #include "core/unit_test.hpp"
 #include "graphics/texture.hpp"
 #include "objects/custom_object.hpp"
@@ -11,8 +13,15 @@ namespace
 
 const int drifter_count = 1000;
 
-// Never destroyed: the cached types hold textures until the program ends.
-graphics::texture::manager* benchmark_textures = nullptr;
+// Objects load textures; a benchmark run without the program's start-up has
+// none, so one is made for the rest of the run.
+void ensure_graphics()
+{
+	static std::unique_ptr<graphics::texture::manager> manager;
+	if (!graphics::texture::manager::active()) {
+		manager.reset(new graphics::texture::manager);
+	}
+}
 
 } // namespace
 
@@ -20,9 +29,7 @@ graphics::texture::manager* benchmark_textures = nullptr;
 // every 100 cycles so that they stay on screen and active.
 BENCHMARK(object_functions_set_cycle)
 {
-	if (!graphics::texture::manager::active()) {
-		benchmark_textures = new graphics::texture::manager;
-	}
+	ensure_graphics();
 	static const boost::intrusive_ptr<level> lvl = [] {
 		boost::intrusive_ptr<level> l(new level("test.cfg"));
 		l->finish_loading();

@@ -158,6 +158,9 @@ TEST_F(object_commands, a_command_acts_on_the_object_that_executes_it_unless_it_
 			EXPECT_EQ(eval_on(*runner, c.var_read), variant(c.runner_var)) << c.command;
 		}
 	}
+	// Each holds the other: let go, or neither would ever be freed.
+	maker->vars()->set_value("other", variant());
+	runner->vars()->set_value("other", variant());
 }
 
 TEST_F(object_commands, a_slot_command_is_reused_only_while_no_one_else_holds_it)

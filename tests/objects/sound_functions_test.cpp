@@ -13,6 +13,7 @@
 #include "formula/formula_variable_storage.hpp"
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
+#include "game/sound_internal.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_functions.hpp"
@@ -74,6 +75,13 @@ class sound_functions : public objects_test::object_type_fixture
 	{
 		Mix_HaltChannel(-1);
 		manager_.reset();
+		// The module keeps its chunks for the whole run; a test's run ends here.
+		for (const auto& entry : sound::internal::get().effect_cache) {
+			if (entry.second != nullptr) {
+				Mix_FreeChunk(entry.second);
+			}
+		}
+		sound::internal::get() = sound::internal::state();
 		object_type_fixture::TearDown();
 	}
 

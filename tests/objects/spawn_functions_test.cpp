@@ -53,13 +53,41 @@ class spawn_functions : public objects_test::object_type_fixture
 		       "[animation]\nid=\"normal\"\nrect=\"0,0,31,19\"\nscale=2\nduration=\"1000\"\n[/animation]\n",
 		       false);
 		object("nest", "on_child_spawned=\"[set(vars.got, 1), set(vars.kid_seen, arg.child.vars.seen), "
-		               "set(vars.kid, arg.child), set(vars.kid_spawner, arg.spawner)]\"\n"
+		               "set(vars.kid, arg.child), set(vars.kids, vars.kids + [arg.child]), "
+		               "set(vars.kid_spawner, arg.spawner)]\"\n"
 		               "on_add_object_fail=\"[set(vars.fails, vars.fails + 1), set(vars.failed_object, "
 		               "arg.object)]\"\n");
 		lvl_.set_as_current_level();
 		lvl_.set_boundaries(rect(-1000, -1000, 3000, 3000));
 		nest_ = make("nest", 500, 500);
 		lvl_.add_character(nest_);
+	}
+
+	// Objects that hold each other (or themselves) in variables would never be freed.
+	void TearDown() override
+	{
+		const char* const held[] = {"kid", "kid_spawner", "my_spawner", "my_child", "failed_object",
+		                            "box", "stuck",       "hit",        "other"};
+		std::vector<entity_ptr> objects = lvl_.get_chars();
+		objects.push_back(nest_);
+		for (const char* name : {"kid", "box", "stuck"}) {
+			if (custom_object* o = as_object(nest_->vars()->get_value(name))) {
+				objects.push_back(entity_ptr(o));
+			}
+		}
+		const variant kids = nest_->vars()->get_value("kids");
+		for (std::size_t i = 0; i < kids.num_elements(); ++i) {
+			objects.push_back(entity_ptr(as_object(kids[i])));
+		}
+		nest_->vars()->set_value("kids", variant());
+		for (const entity_ptr& e : objects) {
+			if (e->vars()) {
+				for (const char* name : held) {
+					e->vars()->set_value(name, variant());
+				}
+			}
+		}
+		object_type_fixture::TearDown();
 	}
 
 	object_ptr make(const std::string& type, int x, int y)
