@@ -55,13 +55,13 @@ bool bool_attr(const zml::const_node_ptr& node, const char* key)
 	throw level_load_error(message);
 }
 
-#define LEVEL_LOAD_CHECK(cond, message)                                                                        \
-	do {                                                                                                       \
-		if (!(cond)) {                                                                                         \
-			std::ostringstream level_load_stream_;                                                             \
-			level_load_stream_ << message;                                                                     \
-			construction_failed(__FILE__, __LINE__, level_load_stream_.str());                                 \
-		}                                                                                                      \
+#define LEVEL_LOAD_CHECK(cond, message)                                                                      \
+	do {                                                                                                     \
+		if (!(cond)) {                                                                                       \
+			std::ostringstream level_load_stream_;                                                           \
+			level_load_stream_ << message;                                                                   \
+			construction_failed(__FILE__, __LINE__, level_load_stream_.str());                               \
+		}                                                                                                    \
 	} while (0)
 
 bool is_saved_game(const std::string& name)
@@ -109,12 +109,12 @@ void sort_level_tiles(std::vector<level_tile>& tiles)
 }
 
 level::level()
-    : formula_callable(true), cycle_(0), time_freeze_(0), in_dialog_(false), x_resolution_(0), y_resolution_(0),
-      highlight_layer_(INT_MIN), num_compiled_tiles_(0), entered_portal_active_(false), widest_tile_(0),
-      highest_tile_(0), xscale_(100), yscale_(100), editor_(false), show_foreground_(true), show_background_(true),
-      dark_(false), dark_color_(0, 0, 0, 0), air_resistance_(20), water_resistance_(100), end_game_(false),
-      tile_rebuild_freeze_count_(0), gui_algorithm_name_("default"), zoom_level_(1), palettes_used_(0),
-      background_palette_(-1), segment_width_(0), segment_height_(0)
+    : formula_callable(true), cycle_(0), time_freeze_(0), in_dialog_(false), x_resolution_(0),
+      y_resolution_(0), highlight_layer_(INT_MIN), num_compiled_tiles_(0), entered_portal_active_(false),
+      widest_tile_(0), highest_tile_(0), xscale_(100), yscale_(100), editor_(false), show_foreground_(true),
+      show_background_(true), dark_(false), dark_color_(0, 0, 0, 0), air_resistance_(20),
+      water_resistance_(100), end_game_(false), tile_rebuild_freeze_count_(0), gui_algorithm_name_("default"),
+      zoom_level_(1), palettes_used_(0), background_palette_(-1), segment_width_(0), segment_height_(0)
 {
 	boundaries_ = rect(0, 0, 800, 600);
 	layers_.insert(0);
@@ -254,8 +254,8 @@ void level::read_document(const std::string& level_cfg)
 		level_tile t = level_object::build_tile(*it);
 		if (!t.object) {
 			// A tile of an unknown id has nothing to draw or to stand on.
-			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("id").str() << "' at " << t.x << ","
-			          << t.y << "\n";
+			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("tile").str() << "' at " << t.x
+			          << "," << t.y << "\n";
 			continue;
 		}
 		tiles_.push_back(t);
@@ -424,12 +424,12 @@ level::level(const level& o)
       object_nodes_(o.object_nodes_), compiled_tiles_nodes_(o.compiled_tiles_nodes_),
       num_compiled_tiles_(o.num_compiled_tiles_), groups_(o.groups_), left_portal_(o.left_portal_),
       right_portal_(o.right_portal_), portals_(o.portals_), entered_portal_active_(o.entered_portal_active_),
-      entered_portal_(o.entered_portal_), background_(o.background_), background_offset_(o.background_offset_),
-      widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_), tile_maps_(o.tile_maps_), xscale_(o.xscale_),
-      yscale_(o.yscale_), editor_(o.editor_), editor_highlight_(o.editor_highlight_),
-      editor_selection_(o.editor_selection_), show_foreground_(o.show_foreground_),
-      show_background_(o.show_background_), dark_(o.dark_), dark_color_(o.dark_color_),
-      auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
+      entered_portal_(o.entered_portal_), background_(o.background_),
+      background_offset_(o.background_offset_), widest_tile_(o.widest_tile_), highest_tile_(o.highest_tile_),
+      tile_maps_(o.tile_maps_), xscale_(o.xscale_), yscale_(o.yscale_), editor_(o.editor_),
+      editor_highlight_(o.editor_highlight_), editor_selection_(o.editor_selection_),
+      show_foreground_(o.show_foreground_), show_background_(o.show_background_), dark_(o.dark_),
+      dark_color_(o.dark_color_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
       water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_), end_game_(o.end_game_),
       preloads_(o.preloads_), water_(o.water_), movement_scripts_(o.movement_scripts_),
       active_movement_scripts_(o.active_movement_scripts_), lock_screen_(o.lock_screen_),
@@ -490,7 +490,8 @@ void level::cut_segments()
 
 void level::finish_loading()
 {
-	const bool segmented = (segment_width_ > 0 || segment_height_ > 0) && !editor_ && !preferences::compiling_tiles();
+	const bool segmented =
+	    (segment_width_ > 0 || segment_height_ > 0) && !editor_ && !preferences::compiling_tiles();
 	if (segmented) {
 		cut_segments();
 	}
@@ -513,8 +514,8 @@ void level::finish_loading()
 					continue;
 				}
 				const entity_ptr e = entity::build(*it);
-				zml_formula_callable_read_scope::add_serialized_object(parse_object_id((*it)->attr("_addr").str()),
-				                                                       e);
+				zml_formula_callable_read_scope::add_serialized_object(
+				    parse_object_id((*it)->attr("_addr").str()), e);
 			}
 		}
 		for (const zml::const_node_ptr& node : object_nodes_) {
@@ -523,7 +524,8 @@ void level::finish_loading()
 			}
 			load_character(node);
 			const entity_ptr& e = chars_.back();
-			zml_formula_callable_read_scope::add_serialized_object(parse_object_id(node->attr("_addr").str()), e);
+			zml_formula_callable_read_scope::add_serialized_object(parse_object_id(node->attr("_addr").str()),
+			                                                       e);
 			const std::string& attached = node->attr("attached_objects").str();
 			if (!attached.empty()) {
 				std::vector<entity_ptr> objects;

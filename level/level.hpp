@@ -330,8 +330,10 @@ class level : public game_logic::formula_callable
 	const std::vector<level_tile>& tiles() const { return tiles_; }
 	const std::map<int, tile_map>& tile_maps() const { return tile_maps_; }
 	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
-	void get_all_tile_rect(int x1, int y1, int x2, int y2, std::map<int, std::vector<std::string>>& out) const;
-	bool add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string>& tiles);
+	void get_all_tile_rect(int x1, int y1, int x2, int y2,
+	                       std::map<int, std::vector<std::string>>& out) const;
+	bool add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
+	                          const std::vector<std::string>& tiles);
 	bool add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile);
 	void clear_tile_rect(int x1, int y1, int x2, int y2);
 	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
@@ -382,7 +384,8 @@ class level : public game_logic::formula_callable
 	static void forget_if_current(level* lvl);
 	void make_current();
 	void cut_segments();
-	void draw_layer_internal(int zorder, int x, int y, int w, int h, graphics::distortion_translation& distort) const;
+	void draw_layer_internal(int zorder, int x, int y, int w, int h,
+	                         graphics::distortion_translation& distort) const;
 	static void build_tiles_in_background(const std::map<int, tile_map>& maps);
 
 	// Members in declaration order: the copy constructor copies them in this
@@ -454,7 +457,8 @@ class level : public game_logic::formula_callable
 	gui_algorithm_ptr gui_algorithm_;
 	int zoom_level_;
 	std::vector<entity_ptr> focus_override_;
-	std::stack<boost::shared_ptr<speech_dialog>, std::deque<boost::shared_ptr<speech_dialog>>> speech_dialogs_;
+	std::stack<boost::shared_ptr<speech_dialog>, std::deque<boost::shared_ptr<speech_dialog>>>
+	    speech_dialogs_;
 	std::uint32_t palettes_used_;
 	int background_palette_;
 	int segment_width_;

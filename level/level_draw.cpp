@@ -51,8 +51,8 @@ void level::prepare_tiles_for_drawing()
 		if (!t.object) {
 			return false;
 		}
-		return editor_ || (boundaries_.x() - 32 < t.x && t.x < boundaries_.x2() && boundaries_.y() - 32 < t.y &&
-		                   t.y < boundaries_.y2());
+		return editor_ || (boundaries_.x() - 32 < t.x && t.x < boundaries_.x2() &&
+		                   boundaries_.y() - 32 < t.y && t.y < boundaries_.y2());
 	};
 
 	for (const level_tile& t : tiles_) {
@@ -138,7 +138,8 @@ void level::prepare_tiles_for_drawing()
 		// A zorder without a tile map scrolls with the level. No map is made
 		// for it: an empty one would be written and read back as a layer.
 		const auto m = tile_maps_.find(t.zorder);
-		const bool scrolls = m != tile_maps_.end() && (m->second.x_speed() != 100 || m->second.y_speed() != 100);
+		const bool scrolls =
+		    m != tile_maps_.end() && (m->second.x_speed() != 100 || m->second.y_speed() != 100);
 		if (!scrolls) {
 			const point pos(t.x, t.y);
 			if (!t.draw_flag && opaque.count(pos)) {
@@ -186,7 +187,8 @@ void level::draw_layer(int zorder, int x, int y, int w, int h) const
 	}
 }
 
-void level::draw_layer_internal(int zorder, int x, int y, int w, int h, graphics::distortion_translation& distort) const
+void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
+                                graphics::distortion_translation& distort) const
 {
 	const auto m = tile_maps_.find(zorder);
 	if (m != tile_maps_.end()) {
@@ -365,8 +367,8 @@ void level::draw_object_with_parallax(const entity& e, int x, int y, bool editor
 	const std::pair<int, int>* parallax = e.parallax_scale_millis();
 	if (parallax) {
 		glPushMatrix();
-		glTranslatef(GLfloat(x * (parallax->first - 1000) / 1000), GLfloat(y * (parallax->second - 1000) / 1000),
-		             0.0f);
+		glTranslatef(GLfloat(x * (parallax->first - 1000) / 1000),
+		             GLfloat(y * (parallax->second - 1000) / 1000), 0.0f);
 	}
 	e.draw();
 	if (editor) {
@@ -389,9 +391,9 @@ void level::draw_solid(int x, int y, int w, int h) const
 				continue;
 			}
 			if (cell->all_solid) {
-				graphics::draw_rect(rect(col * 32, row * 32, 32, 32), cell->damage == 0
-				                                                         ? graphics::color(255, 255, 255, 196)
-				                                                         : graphics::color(255, 0, 0, 196));
+				graphics::draw_rect(rect(col * 32, row * 32, 32, 32),
+				                    cell->damage == 0 ? graphics::color(255, 255, 255, 196)
+				                                      : graphics::color(255, 0, 0, 196));
 				continue;
 			}
 			std::vector<GLshort> points;

@@ -33,9 +33,9 @@ enum LEVEL_PROPERTY {
 // The slot table: slot n is the property of that index.
 const std::vector<std::string>& level_property_names()
 {
-	static const std::vector<std::string> names = {"cycle",   "player",       "in_dialog", "local_player", "num_active",
-	                                               "active_chars", "chars",   "players",   "in_editor",    "zoom",
-	                                               "focus",   "gui",          "id",        "dimensions"};
+	static const std::vector<std::string> names = {
+	    "cycle",   "player",    "in_dialog", "local_player", "num_active", "active_chars", "chars",
+	    "players", "in_editor", "zoom",      "focus",        "gui",        "id",           "dimensions"};
 	return names;
 }
 
@@ -103,8 +103,8 @@ variant level::get_value_by_slot(int slot) const
 	case LEVEL_ID:
 		return variant(id_);
 	case LEVEL_DIMENSIONS: {
-		std::vector<variant> v = {variant(boundaries_.x()), variant(boundaries_.y()), variant(boundaries_.x2()),
-		                          variant(boundaries_.y2())};
+		std::vector<variant> v = {variant(boundaries_.x()), variant(boundaries_.y()),
+		                          variant(boundaries_.x2()), variant(boundaries_.y2())};
 		return variant(&v);
 	}
 	default:
@@ -116,12 +116,19 @@ variant level::get_value_by_slot(int slot) const
 variant level::get_value(const std::string& key) const
 {
 	// "players" is read by slot only: by name it is a label or a variable.
-	static const std::map<std::string, int> slots = {
-	    {"cycle", LEVEL_CYCLE},         {"player", LEVEL_PLAYER},       {"in_dialog", LEVEL_IN_DIALOG},
-	    {"local_player", LEVEL_LOCAL_PLAYER}, {"num_active", LEVEL_NUM_ACTIVE}, {"active_chars", LEVEL_ACTIVE_CHARS},
-	    {"chars", LEVEL_CHARS},         {"in_editor", LEVEL_IN_EDITOR}, {"zoom", LEVEL_ZOOM},
-	    {"focus", LEVEL_FOCUS},         {"gui", LEVEL_GUI},             {"id", LEVEL_ID},
-	    {"dimensions", LEVEL_DIMENSIONS}};
+	static const std::map<std::string, int> slots = {{"cycle", LEVEL_CYCLE},
+	                                                 {"player", LEVEL_PLAYER},
+	                                                 {"in_dialog", LEVEL_IN_DIALOG},
+	                                                 {"local_player", LEVEL_LOCAL_PLAYER},
+	                                                 {"num_active", LEVEL_NUM_ACTIVE},
+	                                                 {"active_chars", LEVEL_ACTIVE_CHARS},
+	                                                 {"chars", LEVEL_CHARS},
+	                                                 {"in_editor", LEVEL_IN_EDITOR},
+	                                                 {"zoom", LEVEL_ZOOM},
+	                                                 {"focus", LEVEL_FOCUS},
+	                                                 {"gui", LEVEL_GUI},
+	                                                 {"id", LEVEL_ID},
+	                                                 {"dimensions", LEVEL_DIMENSIONS}};
 	const auto slot = slots.find(key);
 	if (slot != slots.end()) {
 		return get_value_by_slot(slot->second);
@@ -143,8 +150,8 @@ variant level::get_value(const std::string& key) const
 	}
 	if (key == "camera_position") {
 		const screen_position& pos = last_draw_position();
-		std::vector<variant> v = {variant(pos.x / 100), variant(pos.y / 100), variant(graphics::screen_width()),
-		                          variant(graphics::screen_height())};
+		std::vector<variant> v = {variant(pos.x / 100), variant(pos.y / 100),
+		                          variant(graphics::screen_width()), variant(graphics::screen_height())};
 		return variant(&v);
 	}
 	const auto labelled = chars_by_label_.find(key);
@@ -191,7 +198,8 @@ void level::set_value(const std::string& key, const variant& value)
 			std::cerr << "LEVEL DIMENSIONS MUST BE A LIST OF FOUR INTEGERS\n";
 			return;
 		}
-		const int x = value[0].as_int(), y = value[1].as_int(), x2 = value[2].as_int(), y2 = value[3].as_int();
+		const int x = value[0].as_int(), y = value[1].as_int(), x2 = value[2].as_int(),
+		          y2 = value[3].as_int();
 		boundaries_ = rect(x, y, x2 - x, y2 - y);
 	} else if (key == "camera_position") {
 		if (!value.is_list() || value.num_elements() != 2) {

@@ -49,7 +49,8 @@ threading::mutex& rebuild_mutex()
 
 } // namespace
 
-bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2, const std::vector<std::string>& tiles)
+bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
+                                 const std::vector<std::string>& tiles)
 {
 	if (tiles.empty()) {
 		return false;
@@ -171,6 +172,11 @@ void level::rebuild_tiles_rect(const rect& r)
 		entry.second.build_tiles(fresh, &r);
 	}
 	for (const level_tile& t : fresh) {
+		// The layers build the rectangle's far edges too, whose tiles were kept
+		// above: taking them again would double them with every edit.
+		if (!point_in_rect(point(t.x, t.y), r)) {
+			continue;
+		}
 		add_tile_solid(t);
 		tiles_.push_back(t);
 		layers_.insert(t.zorder);
@@ -227,7 +233,8 @@ void level::start_rebuild_tiles_in_background(const std::vector<int>& layers)
 	} else if (!(s.rerun_requested && s.pending_layers.empty())) {
 		s.pending_layers.insert(s.pending_layers.end(), layers.begin(), layers.end());
 		std::sort(s.pending_layers.begin(), s.pending_layers.end());
-		s.pending_layers.erase(std::unique(s.pending_layers.begin(), s.pending_layers.end()), s.pending_layers.end());
+		s.pending_layers.erase(std::unique(s.pending_layers.begin(), s.pending_layers.end()),
+		                       s.pending_layers.end());
 	}
 	if (s.in_progress) {
 		s.rerun_requested = true;

@@ -8,16 +8,9 @@
 
 namespace
 {
-// The level being played. A level held by level pointers is kept alive by a
-// counted reference while it is current; a level nobody counts (one a test
-// or tool keeps as a local object) is only pointed at, and forgets itself
-// when it is destroyed. The reference is never destroyed: a level still
-// current at exit is not torn down after the tables its objects use.
-level_ptr& current_level_ref()
-{
-	static level_ptr* ref = new level_ptr;
-	return *ref;
-}
+// The level being played. Not a counted reference: whoever made the level
+// keeps it alive, and a level forgets itself here when it is destroyed, so
+// the record never points at a level that is gone.
 level* current_level = nullptr;
 } // namespace
 
@@ -41,13 +34,7 @@ void level::forget_if_current(level* lvl)
 
 void level::make_current()
 {
-	// The previous current level is released last, when this one holds the record.
-	level_ptr held;
-	if (refcount() > 0) {
-		held.reset(this);
-	}
 	current_level = this;
-	current_level_ref().swap(held);
 }
 
 bool level::has_character(const entity* e) const

@@ -28,10 +28,14 @@ class square : public objects_test::test_object
 {
   public:
 	square(int x, int y, int zorder)
-	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,15,15"}}), x, y), zorder_(zorder)
+	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,15,15"}}), x, y),
+	      zorder_(zorder)
 	{
 	}
-	void draw() const override { graphics::draw_rect(rect(x(), y(), 16, 16), graphics::color(255, 0, 0, 255)); }
+	void draw() const override
+	{
+		graphics::draw_rect(rect(x(), y(), 16, 16), graphics::color(255, 0, 0, 255));
+	}
 	int zorder() const override { return zorder_; }
 	const std::pair<int, int>* parallax_scale_millis() const override
 	{
@@ -66,7 +70,8 @@ class level_draw : public graphics_test::gl_test
 		level_test::write_image(sheet_a_, 32, 32, [](int, int) { return (sheet_a << 8) | 0xff; });
 		level_test::write_image(sheet_b_, 32, 32, [](int, int) { return (sheet_b << 8) | 0xff; });
 		level_test::write_image(sheet_plain_, 32, 32, [](int, int) { return (plain << 8) | 0xff; });
-		dir_->write_tile_file("t.cfg", pattern("a", sheet_a_, "opaque=\"yes\"\n") + pattern("b", sheet_b_, "opaque=\"yes\"\n") +
+		dir_->write_tile_file("t.cfg", pattern("a", sheet_a_, "opaque=\"yes\"\n") +
+		                                   pattern("b", sheet_b_, "opaque=\"yes\"\n") +
 		                                   pattern("c", sheet_plain_, "solid_color=\"32,160,64\"\n"));
 		dir_->set_index("a=\"t.cfg\"\nb=\"t.cfg\"\nc=\"t.cfg\"");
 	}
@@ -166,6 +171,34 @@ TEST_F(level_draw, a_layer_of_two_sheets_binds_each_quads_own)
 	EXPECT_EQ(read_pixel(42, 10), sheet_b);
 	EXPECT_EQ(read_pixel(74, 10), sheet_a);
 	EXPECT_EQ(read_pixel(106, 10), sheet_b);
+}
+
+TEST_F(level_draw, opaque_rectangles_over_the_view_leave_the_background_undrawn)
+{
+	const std::string sky = "[background]\ntop=\"ff0000\"\nbottom=\"ff0000\"\n[/background]\n";
+	const struct {
+		std::string attributes;
+		bool show;
+		std::uint32_t expected;
+	} cases[] = {
+	    {"", true, 0xFF0000},
+	    // The whole view covered: not even cleared.
+	    {"opaque_rects=\"0,0,319,239:\"\n", true, 0x0000FF},
+	    // The left half covered: the background draws the right half.
+	    {"opaque_rects=\"0,0,159,239:\"\n", true, 0xFF0000},
+	    {"", false, 0x0000FF},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		dir_->write("data/level/bg.cfg", "[level]\n" + c.attributes + sky + "[/level]\n");
+		const level_ptr lvl(new level("bg.cfg"));
+		lvl->finish_loading();
+		lvl->set_show_background(c.show);
+		glClearColor(0, 0, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		lvl->draw_background(0, 0, 0);
+		EXPECT_EQ(read_pixel(200, 100), c.expected) << c.attributes << c.show;
+	}
 }
 
 // Last: the option stays on for the rest of the process.

@@ -77,12 +77,13 @@ class level_fixture : public ::testing::Test
 		dir_.make_dir("data/objects");
 		dir_.make_dir("data/compiled/objects");
 		level_test::write_cell_sheet("sheet.png", 64, 64);
-		dir_.write_tile_file("t.cfg", "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
-		                              "pattern=\"x\"\n[/tile_pattern]\n"
-		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
-		                              "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n"
-		                              "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"02\"\nopaque=\"yes\"\n"
-		                              "pattern=\"o\"\n[/tile_pattern]\n");
+		dir_.write_tile_file(
+		    "t.cfg", "[tile_pattern]\nid=\"solid_x\"\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
+		             "pattern=\"x\"\n[/tile_pattern]\n"
+		             "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"01\"\nsolid=\"flat\"\n"
+		             "passthrough=\"yes\"\npattern=\"p\"\n[/tile_pattern]\n"
+		             "[tile_pattern]\nimage=\"sheet.png\"\ntiles=\"02\"\nopaque=\"yes\"\n"
+		             "pattern=\"o\"\n[/tile_pattern]\n");
 		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
 		object("thing", "");
 		object("hero", "is_human=\"yes\"\n");
@@ -101,8 +102,9 @@ class level_fixture : public ::testing::Test
 	// The object file of the type, also among the compiled objects.
 	void object(const std::string& id, const std::string& body)
 	{
-		const std::string text = "[custom_object]\nid=\"" + id + "\"\n" + body +
-		                         "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n[/custom_object]\n";
+		const std::string text =
+		    "[custom_object]\nid=\"" + id + "\"\n" + body +
+		    "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n[/custom_object]\n";
 		dir_.write("data/objects/" + id + ".cfg", text);
 		dir_.write("data/compiled/objects/" + id + ".cfg", text);
 	}
@@ -113,13 +115,14 @@ class level_fixture : public ::testing::Test
 	}
 	static std::string character(const std::string& type, int x, int y, const std::string& more = "")
 	{
-		return "[character]\ntype=\"" + type + "\"\nx=\"" + std::to_string(x) + "\"\ny=\"" + std::to_string(y) +
-		       "\"\n" + (type == "hero" ? "is_human=\"yes\"\n" : "") + more + "[/character]\n";
+		return "[character]\ntype=\"" + type + "\"\nx=\"" + std::to_string(x) + "\"\ny=\"" +
+		       std::to_string(y) + "\"\n" + (type == "hero" ? "is_human=\"yes\"\n" : "") + more +
+		       "[/character]\n";
 	}
 	static std::string layer(const std::string& tiles, int zorder = 0, const std::string& more = "")
 	{
-		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p,o\"\n" + more + "tiles=\"" +
-		       tiles + "\"\n[/tile_map]\n";
+		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x,p,o\"\n" + more +
+		       "tiles=\"" + tiles + "\"\n[/tile_map]\n";
 	}
 	static level_ptr finished(const std::string& name)
 	{
@@ -190,7 +193,8 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		} catch (const level_load_error& e) {
 			EXPECT_EQ(std::string(e.what()), c.message);
 		}
-		EXPECT_NE(testing::internal::GetCapturedStderr().find(" ASSERTION FAILED: " + c.message), std::string::npos)
+		EXPECT_NE(testing::internal::GetCapturedStderr().find(" ASSERTION FAILED: " + c.message),
+		          std::string::npos)
 		    << c.attributes;
 	}
 	for (const int w : {0, 640}) {
@@ -251,6 +255,25 @@ TEST_F(level_fixture, a_segmented_level_is_cut_row_by_row)
 	// Switching a segment on lends its solidity at its offset.
 	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	EXPECT_TRUE(lvl->solid(645, 5));
+	EXPECT_TRUE(lvl->get_chars().empty());
+
+	// With its objects: a copy moved by the offset joins the level. Switching
+	// off removes only copies that are active; this one was never processed.
+	EXPECT_TRUE(lvl->add_sub_level("1", 640 + 64, 0, true));
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+	EXPECT_EQ(lvl->get_chars()[0]->x(), 700 + 64);
+	EXPECT_NE(lvl->get_chars()[0], lvl->sub_levels().at("1").lvl->get_chars()[0]);
+	EXPECT_EQ(lvl->sub_levels().at("1").objects.size(), 1u);
+	EXPECT_TRUE(lvl->remove_sub_level("1"));
+	EXPECT_FALSE(lvl->sub_levels().at("1").active);
+	EXPECT_TRUE(lvl->sub_levels().at("1").objects.empty());
+	EXPECT_EQ(lvl->get_chars().size(), 1u);
+	// Its solidity stays until a sub-level is switched on again.
+	EXPECT_TRUE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("0", 0, 0, false));
+	EXPECT_FALSE(lvl->solid(640 + 64 + 5, 5));
+	EXPECT_TRUE(lvl->add_sub_level("1", 640, 0, false));
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(lvl->add_sub_level("9", 0, 0, false));
 	EXPECT_FALSE(lvl->remove_sub_level("9"));
@@ -262,7 +285,8 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 {
 	const std::string fixtures[][2] = {
 	    {"", ""},
-	    {"title=\"T\"\nmusic=\"m.ogg\"\ndark=\"true\"\ndark_color=\"1,2,3,4\"\ncycle=\"5\"\nlock_screen=\"3,4\"\n"
+	    {"title=\"T\"\nmusic=\"m.ogg\"\ndark=\"true\"\ndark_color=\"1,2,3,4\"\ncycle=\"5\"\nlock_screen=\"3,"
+	     "4\"\n"
 	     "preloads=\"a.cfg, b.cfg\"\nx_resolution=\"640\"\ncamera_rotation=\"cycle*10\"\nreplay_data=\"r\"\n"
 	     "next_level=\"n.cfg\"\nprevious_level=\"p.cfg\"\ngui=\"hud\"",
 	     "[solid_rect]\nrect=\"0,0,63,31\"\nfriction=\"50\"\n[/solid_rect]\n"
@@ -270,9 +294,10 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	     "[/portal]\n"
 	     "[vars]\ncount=\"3\"\nname=\"'a\\\"b'\"\nlist=\"[1, 2]\"\n[/vars]\n"
 	     "[script]\nid=\"walk\"\n[/script]\n[water]\n[area]\nrect=\"0,0,10,10\"\n[/area]\n[/water]\n"},
-	    {"dimensions=\"0,0,639,479\"", layer("x,x,p\n,x", 0) + layer(",,x", 1000, "x_speed=\"50\"\n") +
-	                                      "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\nid=\"unknown_id\"\n[/tile]\n" +
-	                                      character("thing", 100, 200, "label=\"a\"\n") + character("thing", 5, 5)},
+	    {"dimensions=\"0,0,639,479\"",
+	     layer("x,x,p\n,x", 0) + layer(",,x", 1000, "x_speed=\"50\"\n") +
+	         "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\ntile=\"unknown_id\"\n[/tile]\n" +
+	         character("thing", 100, 200, "label=\"a\"\n") + character("thing", 5, 5)},
 	};
 	// Finishing preloads the neighbours, which must exist.
 	level_file("n.cfg", "");
@@ -320,7 +345,8 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 
 TEST_F(level_fixture, a_new_tile_map_reads_back_under_its_own_zorder)
 {
-	level_file("z.cfg", "", "[tile]\nx=\"0\"\ny=\"0\"\nzorder=\"4\"\nid=\"nothing_here\"\n[/tile]\n" + layer("x", 0));
+	level_file("z.cfg", "",
+	           "[tile]\nx=\"0\"\ny=\"0\"\nzorder=\"4\"\ntile=\"nothing_here\"\n[/tile]\n" + layer("x", 0));
 	testing::internal::CaptureStderr();
 	const level_ptr lvl = finished("z.cfg");
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("UNKNOWN TILE ID IN z.cfg: 'nothing_here'"),
@@ -500,7 +526,8 @@ TEST_F(level_fixture, dest_from_str_and_forced_portals)
 
 TEST_F(level_fixture, solidity_from_tiles_and_rectangles)
 {
-	level_file("s.cfg", "", layer("x,p") + "[solid_rect]\nrect=\"0,64,31,95\"\ndamage=\"5\"\n[/solid_rect]\n");
+	level_file("s.cfg", "",
+	           layer("x,p") + "[solid_rect]\nrect=\"0,64,31,95\"\ndamage=\"5\"\n[/solid_rect]\n");
 	const level_ptr lvl(new level("s.cfg"));
 	EXPECT_TRUE(lvl->solid(0, 0));
 	EXPECT_TRUE(lvl->solid(31, 31));
@@ -574,12 +601,15 @@ TEST_F(level_fixture, tile_edits_write_cells_column_by_column)
 	EXPECT_FALSE(lvl->solid(5, 40));
 	EXPECT_TRUE(lvl->standable(5, 32));
 	EXPECT_TRUE(lvl->solid(37, 5));
+	EXPECT_TRUE(lvl->solid(70, 5));
 
 	lvl->clear_tile_rect(0, 0, 40, 40);
 	lvl->rebuild_tiles_rect(rect(0, 0, 64, 64));
 	EXPECT_FALSE(lvl->solid(5, 5));
 	EXPECT_FALSE(lvl->solid(37, 5));
-	EXPECT_LT(lvl->tiles().size(), 6u);
+	// The third column lies outside the rebuilt rectangle and keeps its tiles.
+	EXPECT_TRUE(lvl->solid(70, 5));
+	EXPECT_EQ(lvl->tiles().size(), 2u);
 }
 
 TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_nothing)
@@ -624,7 +654,8 @@ TEST_F(level_fixture, properties_written_by_formulas)
 	EXPECT_EQ(lvl->zoom_level(), 2);
 	testing::internal::CaptureStderr();
 	lvl->set_value("zoom", variant(0));
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("LEVEL ZOOM MUST BE AT LEAST 1"), std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("LEVEL ZOOM MUST BE AT LEAST 1"),
+	          std::string::npos);
 	EXPECT_EQ(lvl->zoom_level(), 2);
 	std::vector<variant> lock = {variant(400), variant(300)};
 	lvl->set_value("lock_screen", variant(&lock));
@@ -649,7 +680,8 @@ TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
 	EXPECT_NE(read_file("ro/autosave.cfg").find("title=\"Saved\""), std::string::npos);
 	std::filesystem::remove("ro/autosave.cfg.stat");
 	const std::string before = read_file("ro/autosave.cfg");
-	std::filesystem::permissions("ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+	std::filesystem::permissions("ro",
+	                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 	lvl->set_value("cycle", variant(1));
 	// Root writes into read-only folders; with no file descriptor to spare the
 	// write fails for root too, through the same path.
@@ -676,7 +708,8 @@ TEST_F(level_fixture, an_object_only_a_variable_holds_survives_writing_and_readi
 {
 	level_file("held.cfg", "",
 	           character("thing", 1, 2, "_addr=\"0x7f0011223344\"\nattached_objects=\"0x1234,0x99\"\n") +
-	               "[serialized_objects]\n" + character("thing", 300, 40, "_addr=\"0x1234\"\nlabel=\"kept\"\n") +
+	               "[serialized_objects]\n" +
+	               character("thing", 300, 40, "_addr=\"0x1234\"\nlabel=\"kept\"\n") +
 	               "[/serialized_objects]\n[vars]\nheld=\"deserialize('0x1234')\"\n[/vars]\n");
 	const level_ptr lvl = finished("held.cfg");
 	GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
@@ -706,10 +739,10 @@ TEST_F(level_fixture, a_saved_game_of_another_version_is_rebased_on_its_level)
 	dir_.make_dir("data/compiled/level");
 	dir_.make_dir("saves");
 	ASSERT_TRUE(preferences::parse_arg("--config-path=saves"));
-	dir_.write("data/compiled/level/cur.cfg",
-	           "[level]\ntitle=\"Current\"\n" + character("hero", 10, 10) + character("thing", 50, 10) +
-	               "[serialized_objects]\n" + character("thing", 1, 1, "_addr=\"0x10\"\n") +
-	               "[/serialized_objects]\n[/level]\n");
+	dir_.write("data/compiled/level/cur.cfg", "[level]\ntitle=\"Current\"\n" + character("hero", 10, 10) +
+	                                              character("thing", 50, 10) + "[serialized_objects]\n" +
+	                                              character("thing", 1, 1, "_addr=\"0x10\"\n") +
+	                                              "[/serialized_objects]\n[/level]\n");
 	const std::string saved_objects =
 	    "[serialized_objects]\n" + character("thing", 2, 2, "_addr=\"0x20\"\n") + "[/serialized_objects]\n";
 	dir_.write("saves/save.cfg", "[level]\nid=\"cur.cfg\"\nversion=\"0.1\"\ntitle=\"Old\"\n" +
@@ -770,7 +803,8 @@ TEST_F(level_fixture, the_draw_order_and_the_level_shift)
 	EXPECT_FALSE(zorder_compare(high, low));
 	EXPECT_FALSE(zorder_compare(low, low));
 
-	level_file("shift.cfg", "dimensions=\"0,0,999,499\"", character("thing", 100, 200) + character("thing", 300, 50));
+	level_file("shift.cfg", "dimensions=\"0,0,999,499\"",
+	           character("thing", 100, 200) + character("thing", 300, 50));
 	const level_ptr lvl = finished("shift.cfg");
 	last_draw_position().x = 0;
 	last_draw_position().focus_x = 0;
@@ -805,6 +839,94 @@ TEST_F(level_fixture, an_opaque_tile_covers_the_tile_below_unless_its_layer_scro
 	}
 }
 
+TEST_F(level_fixture, a_copy_shares_objects_and_definitions_but_not_solidity)
+{
+	level_file("orig.cfg", "", layer("x") + character("thing", 5, 5) + "[vars]\nn=\"1\"\n[/vars]\n");
+	const level_ptr orig = finished("orig.cfg");
+	const level_ptr copy(new level(*orig));
+	EXPECT_EQ(copy->refcount(), 1);
+	GTEST_ASSERT_EQ(copy->get_chars().size(), 1u);
+	EXPECT_EQ(copy->get_chars()[0], orig->get_chars()[0]);
+	GTEST_ASSERT_EQ(copy->tiles().size(), 1u);
+	EXPECT_EQ(copy->tiles()[0].object, orig->tiles()[0].object);
+	EXPECT_TRUE(orig->solid(5, 5));
+	EXPECT_FALSE(copy->solid(5, 5));
+	copy->set_value("n", variant(2));
+	EXPECT_EQ(orig->get_value("n").as_int(), 1);
+	copy->add_character(entity_ptr(new test_player(0, 0)));
+	EXPECT_EQ(orig->get_chars().size(), 1u);
+}
+
+// The only test that asks for summaries: the index is read once per process.
+TEST_F(level_fixture, summaries_come_from_the_compiled_level_index)
+{
+	dir_.write("data/compiled/level_index.cfg",
+	           "[level_index]\n[level]\nlevel=\"a.cfg\"\ntitle=\"First\"\nmusic=\"one.ogg\"\n[/level]\n"
+	           "[level]\nlevel=\"b.cfg\"\ntitle=\"B\"\n[/level]\n"
+	           "[level]\nlevel=\"a.cfg\"\ntitle=\"Second\"\nmusic=\"two.ogg\"\n[/level]\n"
+	           "[other]\nlevel=\"c.cfg\"\n[/other]\n[/level_index]\n");
+	const struct {
+		const char* id;
+		const char* music;
+		const char* title;
+	} cases[] = {{"a.cfg", "two.ogg", "Second"}, {"b.cfg", "", "B"}, {"c.cfg", "", ""}, {"zz.cfg", "", ""}};
+	for (const auto& c : cases) {
+		const level::summary s = level::get_summary(c.id);
+		EXPECT_EQ(s.music, c.music) << c.id;
+		EXPECT_EQ(s.title, c.title) << c.id;
+	}
+}
+
+TEST_F(level_fixture, a_tile_facing_left_sets_its_mask_mirrored)
+{
+	const const_level_object_ptr diagonal(new level_object(
+	    level_test::parse("[tile]\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"diagonal\"\n[/tile]\n")));
+	GTEST_ASSERT_FALSE(diagonal->all_solid());
+	GTEST_ASSERT_TRUE(diagonal->is_solid(0, 31) != diagonal->is_solid(31, 31) ||
+	                  diagonal->is_solid(0, 0) != diagonal->is_solid(31, 0));
+	for (const bool face_right : {true, false}) {
+		level lvl;
+		level_tile t;
+		t.object = diagonal;
+		t.x = 64;
+		t.y = -32;
+		t.face_right = face_right;
+		lvl.add_tile_solid(t);
+		int mismatches = 0;
+		for (int y = 0; y < 32; ++y) {
+			for (int x = 0; x < 32; ++x) {
+				const bool expected = diagonal->is_solid(face_right ? x : 31 - x, y);
+				mismatches += lvl.solid(64 + x, -32 + y) != expected ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(mismatches, 0) << (face_right ? "facing right" : "facing left");
+	}
+}
+
+TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
+{
+	// "tile" children name definitions of tile files already loaded.
+	tile_map::load("t.cfg");
+	std::string tiles;
+	const int columns = 100, rows = 83;
+	for (int r = 0; r < rows; ++r) {
+		for (int c = 0; c < columns; ++c) {
+			tiles += "[tile]\nx=\"" + std::to_string(c * 32) + "\"\ny=\"" + std::to_string(r * 32) +
+			         "\"\nzorder=\"0\"\ntile=\"solid_x\"\n[/tile]\n";
+		}
+	}
+	level_file("big.cfg", "dimensions=\"0,0,3199,2655\"", tiles);
+	const level_ptr lvl(new level("big.cfg"));
+	GTEST_ASSERT_EQ(lvl->tiles().size(), std::size_t(columns * rows));
+	const blit_info& info = lvl->blit_cache().at(0);
+	EXPECT_EQ(info.blit_vertexes.size(), std::size_t(4 * columns * rows));
+	GTEST_ASSERT_EQ(info.tile_rows.size(), std::size_t(rows));
+	// The last quad's first vertex, far past what 16 bits hold, is in its cell.
+	const std::int32_t last = info.tile_rows[rows - 1][columns - 1];
+	EXPECT_EQ(last < 0 ? -last : last, 4 * (columns * rows - 1));
+	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
+}
+
 // The sample levels, on a copy of the sample so that nothing is written into it.
 class sample_levels : public ::testing::Test
 {
@@ -812,8 +934,10 @@ class sample_levels : public ::testing::Test
 	void SetUp() override
 	{
 		const std::filesystem::path& source = source_;
-		std::filesystem::copy(source / "data", dir_.path() + "/data", std::filesystem::copy_options::recursive);
-		std::filesystem::copy(source / "images", dir_.path() + "/images", std::filesystem::copy_options::recursive);
+		std::filesystem::copy(source / "data", dir_.path() + "/data",
+		                      std::filesystem::copy_options::recursive);
+		std::filesystem::copy(source / "images", dir_.path() + "/images",
+		                      std::filesystem::copy_options::recursive);
 		level_test::ensure_texture_manager();
 		objects_test::texture_manager_is_external();
 		custom_object_type::clear_cache();
