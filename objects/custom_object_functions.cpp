@@ -1,11 +1,81 @@
-// Start-up registration of the user functions of "data/functions.cfg".
+// The object function registry: creators and help texts filled in table order at static initialisation,
+// the one object function symbol table, the help utility and the start-up user functions.
 #include "objects/custom_object_functions.hpp"
 
-#include "formula/formula_function.hpp"
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "core/unit_test.hpp"
+#include "objects/object_functions_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_value.hpp"
 
-namespace {
+std::map<std::string, function_creator*>& function_creators()
+{
+	static std::map<std::string, function_creator*> creators;
+	return creators;
+}
+
+std::vector<std::string>& function_help_texts()
+{
+	static std::vector<std::string> texts;
+	return texts;
+}
+
+int register_function_help(const std::string& help)
+{
+	function_help_texts().push_back(help);
+	return static_cast<int>(function_help_texts().size());
+}
+
+namespace
+{
+
+// Owns every creator ever registered, a replaced one too, until exit; the
+// table only refers to them.
+std::vector<std::unique_ptr<function_creator>>& creator_store()
+{
+	static std::vector<std::unique_ptr<function_creator>> store;
+	return store;
+}
+
+} // namespace
+
+int register_function_creator(const std::string& name, function_creator* creator)
+{
+	creator_store().emplace_back(creator);
+	function_creators()[name] = creator;
+	return static_cast<int>(function_creators().size());
+}
+
+custom_object_function_symbol_table::~custom_object_function_symbol_table() {}
+
+game_logic::expression_ptr custom_object_function_symbol_table::create_function(
+    const std::string& fn, const std::vector<game_logic::expression_ptr>& args,
+    const game_logic::formula_callable_definition* callable_def) const
+{
+	if (fn == "set") {
+		return game_logic::expression_ptr(new set_function(args, callable_def));
+	}
+	if (fn == "add") {
+		return game_logic::expression_ptr(new add_function(args, callable_def));
+	}
+	const auto i = function_creators().find(fn);
+	if (i != function_creators().end()) {
+		return game_logic::expression_ptr(i->second->create(args));
+	}
+	return function_symbol_table::create_function(fn, args, callable_def);
+}
+
+game_logic::function_symbol_table* get_custom_object_functions_symbol_table()
+{
+	static custom_object_function_symbol_table table;
+	return &table;
+}
+
+namespace
+{
 
 std::vector<std::string>& names()
 {
@@ -23,10 +93,73 @@ void init_custom_object_functions(const zml::const_node_ptr& doc)
 	}
 }
 
-const std::vector<std::string>& custom_object_function_names() { return names(); }
-
-game_logic::function_symbol_table* get_custom_object_functions_symbol_table()
+const std::vector<std::string>& custom_object_function_names()
 {
-	static game_logic::function_symbol_table* const table = new game_logic::function_symbol_table;
-	return table;
+	return names();
 }
+
+std::string document_object_functions_text()
+{
+	std::vector<std::string>& texts = function_help_texts();
+	std::sort(texts.begin(), texts.end());
+	std::string out;
+	for (const std::string& text : texts) {
+		out += "  * ";
+		const std::string::size_type colon = text.find(':');
+		if (colon == std::string::npos) {
+			out += text;
+		} else {
+			out += "{{{ " + text.substr(0, colon) + " }}}" + text.substr(colon);
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+namespace
+{
+
+void document_object_functions(const std::vector<std::string>&)
+{
+	std::cout << document_object_functions_text();
+}
+
+// Every row's help text, then its creator, in table order; then the utility.
+struct registration {
+	registration()
+	{
+#define OBJECT_FUNCTION(fn, min_args, max_args, help)                                                        \
+	register_function_help(help);                                                                            \
+	register_function_creator(#fn, new specific_function_creator<fn##_function>);
+#include "objects/object_function_table.hpp"
+#undef OBJECT_FUNCTION
+		test::register_utility("document_object_functions", document_object_functions);
+	}
+};
+
+const registration registered;
+
+} // namespace
+
+namespace object_functions
+{
+
+entity_ptr entity_or_null(const variant& v)
+{
+	if (!v.is_callable()) {
+		return entity_ptr();
+	}
+	return entity_ptr(dynamic_cast<entity*>(v.mutable_callable()));
+}
+
+entity_ptr entity_value(const variant& v)
+{
+	v.must_be(variant::TYPE_OBJECT);
+	entity_ptr e = entity_or_null(v);
+	if (!e) {
+		throw type_error("could not convert type");
+	}
+	return e;
+}
+
+} // namespace object_functions

@@ -31,7 +31,7 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
 quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
-quillby_bench_test(custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
+quillby_bench_test(object_functions_set_cycle custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
   "custom_object_handle_event ant_non_exist")
 
 # quillby_bench_arg_test(<name> <argument>): a benchmark that takes a text
@@ -73,6 +73,16 @@ if(TARGET quillby_selftests)
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(selftests_unknown_benchmark PROPERTIES TIMEOUT 120 ENVIRONMENT "${quillby_test_environment}")
+endif()
+# The object functions' help: every text sorted, its call form in braces, and nothing else.
+if(TARGET quillby_selftests)
+  add_test(NAME utility_document_object_functions
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
+            -DARGS=--utility=document_object_functions
+            -DSTDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(utility_document_object_functions PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.

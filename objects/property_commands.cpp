@@ -1,0 +1,150 @@
+// The property commands: "set" and "add" by name or by slot, and "set_var" on the executing object's
+// variables.
+#include "formula/formula_callable_definition.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/object_functions_internal.hpp"
+
+using game_logic::formula_callable;
+using object_functions::eval;
+
+namespace
+{
+
+// The callable a named command changes: its target when that is an object,
+// else the executing object.
+formula_callable& command_target(const variant& target, entity& ob)
+{
+	if (target.is_callable()) {
+		return *target.mutable_callable();
+	}
+	return ob;
+}
+
+class set_command : public entity_command_callable
+{
+  public:
+	set_command(const variant& target, const std::string& key, const variant& value)
+	    : target_(target), key_(key), value_(value)
+	{
+	}
+	void execute(level&, entity& ob) const override { command_target(target_, ob).set_value(key_, value_); }
+
+  private:
+	variant target_;
+	std::string key_;
+	variant value_;
+};
+
+class add_command : public entity_command_callable
+{
+  public:
+	add_command(const variant& target, const std::string& key, const variant& value)
+	    : target_(target), key_(key), value_(value)
+	{
+	}
+	void execute(level&, entity& ob) const override
+	{
+		formula_callable& c = command_target(target_, ob);
+		c.set_value(key_, c.query_value(key_) + value_);
+	}
+
+  private:
+	variant target_;
+	std::string key_;
+	variant value_;
+};
+
+class set_var_command : public custom_object_command_callable
+{
+  public:
+	set_var_command(const std::string& key, const variant& value) : key_(key), value_(value) {}
+	void execute(level&, custom_object& ob) const override { ob.vars()->set_value(key_, value_); }
+
+  private:
+	std::string key_;
+	variant value_;
+};
+
+} // namespace
+
+class set_by_slot_command : public slot_command
+{
+  public:
+	using slot_command::slot_command;
+	void execute(level&, entity& ob) const override { ob.set_value_by_slot(slot_, value_); }
+};
+
+class add_by_slot_command : public slot_command
+{
+  public:
+	using slot_command::slot_command;
+	void execute(level&, entity& ob) const override
+	{
+		ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value_);
+	}
+};
+
+property_function::property_function(const char* name, bool add, const args_list& args,
+                                     const game_logic::formula_callable_definition* callable_def)
+    : function_expression(name, args, 2, 3), add_(add), slot_(-1)
+{
+	if (args.size() != 2) {
+		return;
+	}
+	// A literal string has been folded into a constant by now; what the
+	// parser folds into a string constant is as fixed as a literal.
+	variant literal = args[0]->literal_string();
+	if (!literal.is_string()) {
+		args[0]->get_constant(literal);
+	}
+	if (literal.is_string()) {
+		key_ = literal.as_string();
+	} else {
+		args[0]->is_identifier(&key_);
+	}
+	if (!key_.empty() && callable_def) {
+		slot_ = callable_def->get_slot(key_);
+		if (slot_ >= 0) {
+			cmd_.reset(add_ ? static_cast<slot_command*>(new add_by_slot_command(slot_, variant()))
+			                : new set_by_slot_command(slot_, variant()));
+		}
+	}
+}
+
+property_function::~property_function() {}
+
+variant property_function::execute(const formula_callable& variables) const
+{
+	if (slot_ >= 0) {
+		const variant value = eval(args()[1], variables);
+		if (cmd_->refcount() == 1) {
+			cmd_->set_held_value(value);
+		} else if (add_) {
+			cmd_.reset(new add_by_slot_command(slot_, value));
+		} else {
+			cmd_.reset(new set_by_slot_command(slot_, value));
+		}
+		return variant(cmd_.get());
+	}
+	variant target;
+	std::string key = key_;
+	if (args().size() == 3) {
+		target = eval(args()[0], variables);
+		key = eval(args()[1], variables).as_string();
+	} else if (key.empty()) {
+		target = args()[0]->evaluate_member_owner(variables, key);
+	}
+	const variant value = eval(args().back(), variables);
+	if (add_) {
+		return variant(new add_command(target, key, value));
+	}
+	return variant(new set_command(target, key, value));
+}
+
+variant set_var_function::execute(const formula_callable& variables) const
+{
+	const std::string key = eval(args()[0], variables).as_string();
+	const variant value = eval(args()[1], variables);
+	return variant(new set_var_command(key, value));
+}

@@ -1,0 +1,147 @@
+// Tests of the water and current functions: colours and corners of new areas as the level writes them,
+// removal by exact rectangle, waves without water, the current generators and the colour's fatal message.
+#include <gtest/gtest.h>
+
+#include "formula/formula.hpp"
+#include "level/current_generator.hpp"
+#include "level/water.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/level_interface.hpp"
+#include "support/object_type_fixture.hpp"
+#include "zml/zml_formula_callable.hpp"
+#include "zml/zml_node.hpp"
+
+namespace
+{
+
+typedef boost::intrusive_ptr<custom_object> object_ptr;
+
+class water_functions : public objects_test::object_type_fixture
+{
+  protected:
+	void SetUp() override
+	{
+		object_type_fixture::SetUp();
+		water::set_pauses_enabled(false);
+		object("bug", "");
+		lvl_.reset(new level);
+		lvl_->set_as_current_level();
+		bug_.reset(new custom_object("bug", 0, 0, true));
+	}
+	void TearDown() override
+	{
+		water::set_pauses_enabled(true);
+		object_type_fixture::TearDown();
+	}
+
+	variant eval(const std::string& text)
+	{
+		static const custom_object_callable def;
+		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
+		return f.execute(*bug_);
+	}
+	void run(const std::string& text) { bug_->execute_command(eval(text)); }
+
+	// Each area as the level's water writes it: "rect color".
+	std::vector<std::string> written_areas() const
+	{
+		std::vector<std::string> out;
+		if (!lvl_->get_water()) {
+			return out;
+		}
+		// The owner is written as a reference, as the level writer does.
+		const zml_formula_callable_serialization_scope scope;
+		const zml::node_ptr n = lvl_->get_water()->write();
+		const auto range = n->child_equal_range("area");
+		for (auto it = range.first; it != range.second; ++it) {
+			out.push_back(it->second->attr("rect").str() + " " + it->second->attr("color").str());
+		}
+		return out;
+	}
+
+	boost::intrusive_ptr<level> lvl_;
+	object_ptr bug_;
+};
+
+TEST_F(water_functions, new_areas_take_their_colour_and_corners_in_any_order)
+{
+	const struct {
+		const char* call;
+		const char* written;
+	} cases[] = {
+	    {"add_water(10, 20, 100, 200)", "10,20,100,200 70,0,0,50"},
+	    {"add_water(100, 200, 10, 20)", "10,20,100,200 70,0,0,50"},
+	    {"add_water(0, 0, 5, 5, [255])", "0,0,5,5 255,0,0,50"},
+	    {"add_water(0, 0, 5, 5, [300])", "0,0,5,5 44,0,0,50"},
+	    {"add_water(0, 0, 5, 5, [1, 2, 3, 4, 5])", "0,0,5,5 1,2,3,4"},
+	    {"add_water(0, 0, 5, 5, [-1, 2.9, null(), 256])", "0,0,5,5 255,2,0,0"},
+	    {"add_water(0, 0, 5, 5, [])", "0,0,5,5 70,0,0,50"},
+	};
+	for (const auto& c : cases) {
+		lvl_.reset(new level);
+		lvl_->set_as_current_level();
+		run(c.call);
+		EXPECT_EQ(written_areas(), std::vector<std::string>{c.written}) << c.call;
+		// Owned by the object that executed the command.
+		GTEST_ASSERT_EQ(lvl_->get_water()->areas().size(), 1u);
+		EXPECT_EQ(lvl_->get_water()->areas()[0].obj_.as_callable(), bug_.get());
+	}
+}
+
+TEST_F(water_functions, removal_takes_every_area_of_exactly_that_rectangle)
+{
+	run("[add_water(10, 20, 100, 200), add_water(10, 20, 100, 200), add_water(0, 0, 5, 5)]");
+	EXPECT_EQ(written_areas().size(), 3u);
+	run("remove_water(11, 20, 100, 200)");
+	EXPECT_EQ(written_areas().size(), 3u);
+	run("remove_water(100, 200, 10, 20)");
+	EXPECT_EQ(written_areas(), std::vector<std::string>{"0,0,5,5 70,0,0,50"});
+}
+
+TEST_F(water_functions, waves_need_water_and_removal_makes_an_empty_one)
+{
+	run("add_wave(5, 5, 1000, 2000, 3000, 10, 20)");
+	EXPECT_FALSE(lvl_->get_water());
+	run("remove_water(0, 0, 5, 5)");
+	GTEST_ASSERT_TRUE(lvl_->get_water());
+	EXPECT_TRUE(lvl_->get_water()->areas().empty());
+	run("[add_water(0, 0, 50, 50), add_wave(5, 5, 1500, 2000, 3000, 10, 20)]");
+	GTEST_ASSERT_EQ(lvl_->get_water()->areas().size(), 1u);
+	const std::vector<water::wave>& waves = lvl_->get_water()->areas()[0].waves_;
+	GTEST_ASSERT_EQ(waves.size(), 1u);
+	EXPECT_DOUBLE_EQ(waves[0].xvelocity, 1.5);
+	EXPECT_DOUBLE_EQ(waves[0].height, 2.0);
+	EXPECT_DOUBLE_EQ(waves[0].length, 3.0);
+	EXPECT_DOUBLE_EQ(waves[0].delta_height, 0.01);
+	EXPECT_DOUBLE_EQ(waves[0].delta_length, 0.02);
+}
+
+TEST_F(water_functions, current_generators_are_values)
+{
+	const variant rc = eval("rect_current(100, 10, -50, 20, 3, 4, 500)");
+	const rect_current_generator* r = dynamic_cast<const rect_current_generator*>(rc.as_callable());
+	GTEST_ASSERT_NE(r, nullptr);
+	// A negative width covers the pixels to the left of x.
+	EXPECT_EQ(r->write()->attr("rect").str(), "50,10,99,29");
+	EXPECT_EQ(r->write()->attr("strength").str(), "500");
+	const variant radial = eval("radial_current(7, 30.5)");
+	const radial_current_generator* g = dynamic_cast<const radial_current_generator*>(radial.as_callable());
+	GTEST_ASSERT_NE(g, nullptr);
+	EXPECT_EQ(g->write()->attr("radius").str(), "30");
+	EXPECT_EQ(g->write()->attr("intensity").str(), "7");
+}
+
+TEST_F(water_functions, a_colour_that_is_no_list_ends_the_program)
+{
+	for (const char* bad : {"add_water(0, 0, 5, 5, 5)", "add_water(0, 0, 5, 5, 'blue')"}) {
+		EXPECT_EXIT(
+		    eval(bad), ::testing::ExitedWithCode(1),
+		    "ASSERTION FAILED: MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water\\(\\), found: ")
+		    << bad;
+	}
+	EXPECT_EXIT(eval("add_water(0, 0, 5, 5, 'blue')"), ::testing::ExitedWithCode(1), "found: 'blue'");
+}
+
+} // namespace
