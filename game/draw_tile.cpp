@@ -75,32 +75,55 @@ bool area_origin(const graphics::texture& sheet, const rect& area, int cell, int
 
 } // namespace
 
-void blit_digits(graphics::blit_queue& queue, const graphics::texture& strip, char digit, int x, int y,
-                 double roll)
+namespace
+{
+
+// Where one digit of the strip goes and which part of the strip it shows: a
+// roll above 0 shows the digit's lower part moved down (it is rolling in), a
+// roll below 0 its upper part moved up (it is rolling out).
+struct digit_cut {
+	GLfloat u_left, u_right;
+	int top, bottom;
+	double v_top, v_bottom;
+};
+
+digit_cut cut_digit(char digit, int y, double roll)
 {
 	const int d = digit - '0';
-	const GLfloat u_left = strip.translate_coord_x(GLfloat((234 + 9 * d) * strip_u));
-	const GLfloat u_right = strip.translate_coord_x(GLfloat((242 + 9 * d) * strip_u));
-	int top = y;
-	int bottom = y + 14;
-	double v_top = 63 * strip_v;
-	double v_bottom = 70 * strip_v;
+	digit_cut c;
+	c.u_left = GLfloat((234 + 9 * d) * strip_u);
+	c.u_right = GLfloat((242 + 9 * d) * strip_u);
+	c.top = y;
+	c.bottom = y + 14;
+	c.v_top = 63 * strip_v;
+	c.v_bottom = 70 * strip_v;
 	if (roll > 0) {
 		const int s = int(std::trunc(roll * 14));
-		top = y + s;
-		v_bottom = (70 - s / 2.0) * strip_v;
+		c.top = y + s;
+		c.v_bottom = (70 - s / 2.0) * strip_v;
 	}
 	if (roll < 0) {
 		const int t = int(std::trunc(roll * 14));
-		bottom = y + t + 14;
-		v_top = (63 - t / 2.0) * strip_v;
+		c.bottom = y + t + 14;
+		c.v_top = (63 - t / 2.0) * strip_v;
 	}
-	const GLfloat vt = strip.translate_coord_y(GLfloat(v_top));
-	const GLfloat vb = strip.translate_coord_y(GLfloat(v_bottom));
-	push_vertex(queue, x, top, u_left, vt);
-	push_vertex(queue, x, bottom, u_left, vb);
-	push_vertex(queue, x + 18, top, u_right, vt);
-	push_vertex(queue, x + 18, bottom, u_right, vb);
+	return c;
+}
+
+} // namespace
+
+void blit_digits(graphics::blit_queue& queue, const graphics::texture& strip, char digit, int x, int y,
+                 double roll)
+{
+	const digit_cut c = cut_digit(digit, y, roll);
+	const GLfloat u_left = strip.translate_coord_x(c.u_left);
+	const GLfloat u_right = strip.translate_coord_x(c.u_right);
+	const GLfloat vt = strip.translate_coord_y(GLfloat(c.v_top));
+	const GLfloat vb = strip.translate_coord_y(GLfloat(c.v_bottom));
+	push_vertex(queue, x, c.top, u_left, vt);
+	push_vertex(queue, x, c.bottom, u_left, vb);
+	push_vertex(queue, x + 18, c.top, u_right, vt);
+	push_vertex(queue, x + 18, c.bottom, u_right, vb);
 }
 
 void draw_number(graphics::blit_queue& queue, int value, int digits, int x, int y)
@@ -134,25 +157,9 @@ namespace
 
 void blit_rolling_digit(const graphics::texture& strip, char digit, int x, int y, double roll)
 {
-	const int d = digit - '0';
-	const GLfloat u_left = GLfloat((234 + 9 * d) * strip_u);
-	const GLfloat u_right = GLfloat((242 + 9 * d) * strip_u);
-	int top = y;
-	int bottom = y + 14;
-	double v_top = 63 * strip_v;
-	double v_bottom = 70 * strip_v;
-	if (roll > 0) {
-		const int s = int(std::trunc(roll * 14));
-		top = y + s;
-		v_bottom = (70 - s / 2.0) * strip_v;
-	}
-	if (roll < 0) {
-		const int t = int(std::trunc(roll * 14));
-		bottom = y + t + 14;
-		v_top = (63 - t / 2.0) * strip_v;
-	}
-	graphics::queue_blit_texture(strip, x, top, 16, bottom - top, u_left, GLfloat(v_top), u_right,
-	                             GLfloat(v_bottom));
+	const digit_cut c = cut_digit(digit, y, roll);
+	graphics::queue_blit_texture(strip, x, c.top, 16, c.bottom - c.top, c.u_left, GLfloat(c.v_top), c.u_right,
+	                             GLfloat(c.v_bottom));
 	graphics::flush_blit_texture();
 }
 
