@@ -226,5 +226,12 @@ if(TARGET quillby)
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
     set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
+    if(QUILLBY_SANITIZE)
+      # The GL driver is unloaded before exit, so its leaks would reach LeakSanitizer
+      # from an unnamed module that lsan.supp cannot match: keep such libraries mapped.
+      set_property(TEST play_session_${session} APPEND PROPERTY ENVIRONMENT
+        "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+        "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+    endif()
   endforeach()
 endif()
