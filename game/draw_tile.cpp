@@ -110,6 +110,30 @@ digit_cut cut_digit(char digit, int y, double roll)
 	return c;
 }
 
+// Each place of value / 100 shown in `digits` places from x, 18 pixels apart:
+// a place that differs from the next whole number rolls, the old digit out by
+// the hundredths and the new one in by the rest.
+template <typename Draw> void for_each_digit_piece(int value, int digits, int x, const Draw& draw)
+{
+	const int whole = value / 100;
+	const int fraction = value - whole * 100;
+	const std::string a = format_padded(whole, digits);
+	const std::string b = format_padded(whole + 1, digits);
+	for (int i = 0; i < digits; ++i) {
+		const int px = x + 18 * i;
+		if (a[i] == b[i]) {
+			draw(a[i], px, 0.0);
+			continue;
+		}
+		if (100 - fraction > 0) {
+			draw(a[i], px, -fraction / 100.0);
+		}
+		if (fraction > 0) {
+			draw(b[i], px, (100 - fraction) / 100.0);
+		}
+	}
+}
+
 } // namespace
 
 void blit_digits(graphics::blit_queue& queue, const graphics::texture& strip, char digit, int x, int y,
@@ -133,23 +157,9 @@ void draw_number(graphics::blit_queue& queue, int value, int digits, int x, int 
 	if (digits <= 0) {
 		return;
 	}
-	const int whole = value / 100;
-	const int fraction = value - whole * 100;
-	const std::string a = format_padded(whole, digits);
-	const std::string b = format_padded(whole + 1, digits);
-	for (int i = 0; i < digits; ++i) {
-		const int px = x + 18 * i;
-		if (a[i] == b[i]) {
-			blit_digits(queue, strip, a[i], px, y, 0);
-			continue;
-		}
-		if (100 - fraction > 0) {
-			blit_digits(queue, strip, a[i], px, y, -fraction / 100.0);
-		}
-		if (fraction > 0) {
-			blit_digits(queue, strip, b[i], px, y, (100 - fraction) / 100.0);
-		}
-	}
+	for_each_digit_piece(value, digits, x, [&](char digit, int px, double roll) {
+		blit_digits(queue, strip, digit, px, y, roll);
+	});
 }
 
 namespace
@@ -171,23 +181,9 @@ void draw_rolling_number(int value, int digits, int x, int y)
 	if (digits <= 0) {
 		return;
 	}
-	const int whole = value / 100;
-	const int fraction = value - whole * 100;
-	const std::string a = format_padded(whole, digits);
-	const std::string b = format_padded(whole + 1, digits);
-	for (int i = 0; i < digits; ++i) {
-		const int px = x + 18 * i;
-		if (a[i] == b[i]) {
-			blit_rolling_digit(strip, a[i], px, y, 0);
-			continue;
-		}
-		if (100 - fraction > 0) {
-			blit_rolling_digit(strip, a[i], px, y, -fraction / 100.0);
-		}
-		if (fraction > 0) {
-			blit_rolling_digit(strip, b[i], px, y, (100 - fraction) / 100.0);
-		}
-	}
+	for_each_digit_piece(value, digits, x, [&](char digit, int px, double roll) {
+		blit_rolling_digit(strip, digit, px, y, roll);
+	});
 }
 
 int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const rect& area, int cell, int x,
