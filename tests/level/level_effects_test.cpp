@@ -1,5 +1,8 @@
 // Tests of the level's effects as the level holds them: its background (inline or shared by id, with an
-// offset of its own), its water and its movement scripts, read, written back and ended with the level.
+// offset of its own), its water and its movement scripts, read, written back and ended with the level;
+// and the sample levels that show them.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "formula/formula.hpp"
@@ -14,6 +17,7 @@
 #include "objects/object_events.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
 
 namespace
@@ -264,4 +268,76 @@ TEST_F(level_effects, water_areas_and_currents_reach_the_objects)
 		lvl->get_current(c.target_in ? *in : *out, &vx, &vy);
 		EXPECT_EQ(std::make_pair(vx, vy), c.expected) << c.target_in << " " << c.in_push << " " << c.out_push;
 	}
+}
+
+namespace
+{
+
+// The sample game's levels, on a copy so that nothing is written into the sample.
+class sample_effects : public ::testing::Test
+{
+  protected:
+	void SetUp() override
+	{
+		std::filesystem::copy(source_ / "data", dir_.path() + "/data",
+		                      std::filesystem::copy_options::recursive);
+		std::filesystem::copy(source_ / "images", dir_.path() + "/images",
+		                      std::filesystem::copy_options::recursive);
+		level_test::ensure_texture_manager();
+		objects_test::texture_manager_is_external();
+		custom_object_type::clear_cache();
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		preferences::set_load_compiled(false);
+		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	}
+	void TearDown() override
+	{
+		level idle;
+		idle.set_as_current_level();
+		clear_level_zml_cache();
+		custom_object_type::clear_cache();
+	}
+	static level_ptr load(const std::string& name)
+	{
+		level_ptr lvl(new level(name));
+		lvl->finish_loading();
+		return lvl;
+	}
+	const std::filesystem::path source_ = std::filesystem::current_path();
+	test_support::scratch_cwd dir_;
+};
+
+} // namespace
+
+TEST_F(sample_effects, the_pond_and_the_shared_hills)
+{
+	const level_ptr pond = load("pond.cfg");
+	ASSERT_TRUE(pond->get_background());
+	EXPECT_TRUE(pond->get_background()->id().empty());
+	bool foreground = false;
+	for (const background::layer& l : pond->get_background()->layers()) {
+		foreground = foreground || l.foreground;
+	}
+	EXPECT_TRUE(foreground);
+	ASSERT_TRUE(pond->get_water());
+	GTEST_ASSERT_EQ(pond->get_water()->areas().size(), 1u);
+	const entity_ptr lid = pond->get_entity_by_label("lid");
+	ASSERT_TRUE(lid);
+	// The script its own create handler begins keeps the lid where it was placed.
+	pond->set_as_current_level();
+	const int x = lid->x();
+	for (int i = 0; i < 20; ++i) {
+		pond->process();
+	}
+	EXPECT_EQ(pond->num_active_movement_scripts(), 1u);
+	EXPECT_EQ(lid->x(), x);
+
+	const level_ptr meadow = load("long-meadow.cfg");
+	const level_ptr stairway = load("stairway-to-the-sky.cfg");
+	ASSERT_TRUE(meadow->get_background());
+	EXPECT_EQ(meadow->get_background().get(), stairway->get_background().get());
+	EXPECT_EQ(meadow->get_background()->id(), "hills");
+	EXPECT_NE(meadow->write()->attr("background_offset").str(),
+	          stairway->write()->attr("background_offset").str());
 }
