@@ -179,6 +179,11 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	const custom_object* lamp = by_type.at("lamp_post").at(0);
 	GTEST_ASSERT_EQ(lamp->lights().size(), 1u);
 	EXPECT_EQ(dynamic_cast<const circle_light&>(*lamp->lights()[0]).radius(), 80);
+	// One made in play lights itself as it is created.
+	const boost::intrusive_ptr<custom_object> made(new custom_object("lamp_post", 100, 100, true));
+	made->handle_event(OBJECT_EVENT_CREATE);
+	GTEST_ASSERT_EQ(made->lights().size(), 1u);
+	EXPECT_EQ(dynamic_cast<const circle_light&>(*made->lights()[0]).radius(), 48);
 
 	EXPECT_TRUE(fan->get_current_generator());
 	for (const auto& l : leaf_distance) {
