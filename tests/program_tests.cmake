@@ -181,6 +181,11 @@ quillby_program_test(game_missing_level
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+# A user function whose formula does not compile stops start-up the same way: where it is, what it
+# ended, and neither the tests nor the game run.
+quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
+  BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
+  EXIT_CODE=255 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).
 quillby_program_test(benchmark_object_types
