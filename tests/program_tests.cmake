@@ -240,3 +240,17 @@ if(TARGET quillby)
     endif()
   endforeach()
 endif()
+
+# User functions, eval and solid in a real run: a copy of the sample with the files of
+# tests/objects/data/user_functions_game laid over it.
+if(TARGET quillby)
+  add_test(NAME play_session_user_functions
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/objects/user_functions_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_SOURCE_DIR}/tests/objects/data/user_functions_game)
+  set_tests_properties(play_session_user_functions PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_user_functions APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+endif()
