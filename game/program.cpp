@@ -346,6 +346,12 @@ int run_program(int argc, char** argv)
 	} catch (const zml::schema_error& e) {
 		report_startup_error("schema error in the start-up data: " + e.message);
 		return shut_down_other_modes(s, exit_error);
+	} catch (const game_logic::formula_error&) {
+		// A user function of "data/functions.cfg" (or a preloaded object's
+		// handler) that does not compile: the formula language has already
+		// written where; stop like a broken data file does.
+		report_startup_error("quillby: a formula of the start-up data does not compile");
+		return shut_down_other_modes(s, exit_error);
 	}
 
 	if (!options.skip_unit_tests && !test::run_tests()) {

@@ -6,7 +6,10 @@
 #include <iostream>
 #include <memory>
 
+#include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
+#include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
 #include "objects/object_functions_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_value.hpp"
@@ -77,25 +80,46 @@ game_logic::function_symbol_table* get_custom_object_functions_symbol_table()
 namespace
 {
 
-std::vector<std::string>& names()
+std::vector<std::unique_ptr<game_logic::recursive_function_symbol_table>>& recursion_tables()
 {
-	static std::vector<std::string> n;
-	return n;
+	static std::vector<std::unique_ptr<game_logic::recursive_function_symbol_table>> tables;
+	return tables;
 }
 
 } // namespace
 
 void init_custom_object_functions(const zml::const_node_ptr& doc)
 {
+	init_custom_object_functions(doc, *get_custom_object_functions_symbol_table());
+}
+
+void init_custom_object_functions(const zml::const_node_ptr& doc, game_logic::function_symbol_table& into)
+{
+	game_logic::function_symbol_table* const table = &into;
 	const auto range = doc->child_equal_range("function");
 	for (auto it = range.first; it != range.second; ++it) {
-		names().push_back(it->second->attr("name").str());
+		const zml::node& fn = *it->second;
+		const std::string name = fn.attr("name").str();
+		const std::vector<std::string> arg_names =
+		    split(fn.attr("args").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
+		const game_logic::formula_callable_definition_ptr def =
+		    game_logic::create_formula_callable_definition(arg_names);
+		// The body reaches its own name through this table and everything
+		// registered so far through the object table; functions further down
+		// the file are not known yet.
+		// Kept until exit: a body may hold on to the table it was compiled with.
+		recursion_tables().emplace_back(new game_logic::recursive_function_symbol_table(name, arg_names, table));
+		game_logic::recursive_function_symbol_table& recursion = *recursion_tables().back();
+		const game_logic::formula_ptr body(new game_logic::formula(fn.attr("formula"), &recursion, def.get()));
+		body->keep_definition(def);
+		table->add_formula_function(name, body, game_logic::formula_ptr(), arg_names);
+		recursion.resolve_recursive_calls(body);
 	}
 }
 
-const std::vector<std::string>& custom_object_function_names()
+std::vector<std::string> custom_object_function_names()
 {
-	return names();
+	return get_custom_object_functions_symbol_table()->function_names();
 }
 
 std::string document_object_functions_text()

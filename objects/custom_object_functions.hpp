@@ -41,7 +41,7 @@ int register_function_help(const std::string& help);
 int register_function_creator(const std::string& name, function_creator* creator);
 
 // Resolves "set" and "add" itself, then the registered object functions, then
-// its own user-defined functions.
+// its own user-defined functions; the parser tries the built-ins after it.
 class custom_object_function_symbol_table : public game_logic::function_symbol_table
 {
   public:
@@ -59,11 +59,15 @@ game_logic::function_symbol_table* get_custom_object_functions_symbol_table();
 // True while a modal speech dialog is being shown (nested ones included).
 bool is_in_speech_dialog();
 
-// Takes each "function" child of the document as a user-defined object
-// function. Until user functions are compiled they are only recorded by name,
-// in document order.
+// Compiles each "function" child of the document (name, comma-separated
+// "args", "formula") into a user-defined object function, in document order:
+// a body sees itself, the object functions and the user functions above it.
+// A body that does not compile raises game_logic::formula_error.
 void init_custom_object_functions(const zml::const_node_ptr& doc);
-const std::vector<std::string>& custom_object_function_names();
+// The same into another table (a test's own).
+void init_custom_object_functions(const zml::const_node_ptr& doc, game_logic::function_symbol_table& into);
+// The user functions' names in ascending order.
+std::vector<std::string> custom_object_function_names();
 
 // The utility's output: the help texts sorted, each line "  * " and the text
 // with the call form before its first ":" in "{{{ " and " }}}".

@@ -76,8 +76,10 @@ class debug_command : public entity_command_callable
 };
 
 // "set" and "add": with two arguments whose first names a property of the
-// definition the formula is compiled against, the slot is fixed when the
-// formula is compiled and the command is reused while no one else holds it.
+// objects' slot table the formula is compiled against, the slot is fixed when
+// the formula is compiled and the command is reused while no one else holds
+// it. Any other key, or an assignable first argument (other.x), gives a
+// command by name; anything else is the general form (target,) key, value.
 class property_function : public game_logic::function_expression
 {
   public:
@@ -87,6 +89,9 @@ class property_function : public game_logic::function_expression
 	variant execute(const game_logic::formula_callable& variables) const override;
 
   private:
+	// A new named command (set_command or add_command) on the target.
+	variant make_command(const variant& target, const std::string& key, const variant& value) const;
+
 	bool add_;
 	// The key known at compile time, or "" when the first argument gives none.
 	std::string key_;

@@ -3,6 +3,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
 #include "objects/object_functions_internal.hpp"
 
 using game_logic::formula_callable;
@@ -46,6 +47,7 @@ class add_command : public entity_command_callable
 	void execute(level&, entity& ob) const override
 	{
 		formula_callable& c = command_target(target_, ob);
+		// "self" reads the object itself where it has one.
 		c.set_value(key_, c.query_value(key_) + value_);
 	}
 
@@ -103,7 +105,11 @@ property_function::property_function(const char* name, bool add, const args_list
 	} else {
 		args[0]->is_identifier(&key_);
 	}
-	if (!key_.empty() && callable_def) {
+	// A slot number means a slot of the object executing the command, so only
+	// the objects' own slot table may give one: in a user function's body the
+	// definition holds the argument names, whose positions say nothing about
+	// the object, and the key names the property instead.
+	if (!key_.empty() && dynamic_cast<const custom_object_callable*>(callable_def) != nullptr) {
 		slot_ = callable_def->get_slot(key_);
 		if (slot_ >= 0) {
 			cmd_.reset(add_ ? static_cast<slot_command*>(new add_by_slot_command(slot_, variant()))
@@ -113,6 +119,15 @@ property_function::property_function(const char* name, bool add, const args_list
 }
 
 property_function::~property_function() {}
+
+variant property_function::make_command(const variant& target, const std::string& key,
+                                        const variant& value) const
+{
+	if (add_) {
+		return variant(new add_command(target, key, value));
+	}
+	return variant(new set_command(target, key, value));
+}
 
 variant property_function::execute(const formula_callable& variables) const
 {
@@ -127,19 +142,32 @@ variant property_function::execute(const formula_callable& variables) const
 		}
 		return variant(cmd_.get());
 	}
+	if (!key_.empty()) {
+		return make_command(variant(), key_, eval(args()[1], variables));
+	}
+	if (args().size() == 2) {
+		// An assignable first argument such as other.x names its owner and
+		// member; anything else is read as the general form's key below.
+		try {
+			std::string key;
+			variant owner;
+			{
+				push_call_stack(args()[0]->str().c_str());
+				struct pop_on_exit {
+					~pop_on_exit() { pop_call_stack(); }
+				} pop;
+				owner = args()[0]->evaluate_member_owner(variables, key);
+			}
+			return make_command(owner, key, eval(args()[1], variables));
+		} catch (const game_logic::formula_error&) {
+		}
+	}
 	variant target;
-	std::string key = key_;
 	if (args().size() == 3) {
 		target = eval(args()[0], variables);
-		key = eval(args()[1], variables).as_string();
-	} else if (key.empty()) {
-		target = args()[0]->evaluate_member_owner(variables, key);
 	}
-	const variant value = eval(args().back(), variables);
-	if (add_) {
-		return variant(new add_command(target, key, value));
-	}
-	return variant(new set_command(target, key, value));
+	const std::string key = eval(args()[args().size() - 2], variables).as_string();
+	return make_command(target, key, eval(args().back(), variables));
 }
 
 variant set_var_function::execute(const formula_callable& variables) const

@@ -181,6 +181,11 @@ quillby_program_test(game_missing_level
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+# A user function whose formula does not compile stops start-up the same way: where it is, what it
+# ended, and neither the tests nor the game run.
+quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
+  BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
+  EXIT_CODE=255 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).
 quillby_program_test(benchmark_object_types
@@ -234,4 +239,18 @@ if(TARGET quillby)
         "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
     endif()
   endforeach()
+endif()
+
+# User functions, eval and solid in a real run: a copy of the sample with the files of
+# tests/objects/data/user_functions_game laid over it.
+if(TARGET quillby)
+  add_test(NAME play_session_user_functions
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/objects/user_functions_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_SOURCE_DIR}/tests/objects/data/user_functions_game)
+  set_tests_properties(play_session_user_functions PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_user_functions APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
 endif()

@@ -1,15 +1,19 @@
 // Tests of the object function registry: every row and set/add resolve with their argument counts and
-// refuse one fewer and one more with the exact message; help texts in table order; the help utility's lines.
+// refuse one fewer and one more with the exact message; help texts in table order; the help utility's lines;
+// the user functions read from a functions file and the order in which names resolve.
 #include "objects/custom_object_functions.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <sstream>
 
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "objects/custom_object_callable.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -224,6 +228,114 @@ TEST(object_functions, help_texts_in_registration_order_then_sorted_by_the_utili
 	                    "  * {{{ distortion(int, int, int) }}}: (currently unsupported"),
 	          lines.end());
 	EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+}
+
+// A functions file with one "function" element per (name, args, formula);
+// args null leaves the attribute out.
+std::string functions_file(std::initializer_list<std::array<const char*, 3>> functions)
+{
+	std::string text = "[functions]\n";
+	for (const auto& f : functions) {
+		text += std::string("[function]\nname=\"") + f[0] + "\"\n";
+		if (f[1]) {
+			text += std::string("args=\"") + f[1] + "\"\n";
+		}
+		text += std::string("formula=\"") + f[2] + "\"\n[/function]\n";
+	}
+	return text + "[not_a_function]\nname=\"t_ignored\"\nformula=\"1\"\n[/not_a_function]\n[/functions]\n";
+}
+
+variant run_with(custom_object_function_symbol_table& table, const std::string& text)
+{
+	return game_logic::formula(text, &table).execute();
+}
+
+TEST(user_functions, read_in_document_order_each_body_seeing_only_what_came_before)
+{
+	custom_object_function_symbol_table table;
+	init_custom_object_functions(
+	    zml::parse_zml(functions_file({
+	        {"t_early", "v", "abs(v)"},
+	        {"abs", "x", "x + 100"},
+	        {"t_late", "v", "abs(v)"},
+	        {"twice", " a , ,b ", "a + b"},
+	        {"t_fact", "n", "if(n <= 1, 1, n * t_fact(n - 1))"},
+	        {"t_dup", nullptr, "1"},
+	        {"t_between", nullptr, "t_dup() * 10"},
+	        {"t_dup", nullptr, "2"},
+	        {"t_none", nullptr, "7"},
+	        {"spawn", nullptr, "5"},
+	        {"set", "a, b", "5"},
+	    })),
+	    table);
+	const struct {
+		const char* text;
+		variant expected;
+	} cases[] = {
+	    // A user function hides the built-in of its name, but only from bodies compiled after it.
+	    {"abs(-5)", variant(95)},
+	    {"t_late(-5)", variant(95)},
+	    {"t_early(-5)", variant(5)},
+	    // Empty pieces dropped, the names stripped: two arguments.
+	    {"twice(1, 2)", variant(3)},
+	    {"t_fact(5)", variant(120)},
+	    // The later definition replaces the name; the body compiled between keeps the earlier one.
+	    {"t_dup()", variant(2)},
+	    {"t_between()", variant(10)},
+	    {"t_none()", variant(7)},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(run_with(table, c.text), c.expected) << c.text;
+	}
+	EXPECT_EQ(table.function_names(),
+	          (std::vector<std::string>{"abs", "set", "spawn", "t_between", "t_dup", "t_early", "t_fact", "t_late",
+	                                    "t_none", "twice"}));
+	// Formulas compiled without the table still get the built-in.
+	EXPECT_EQ(game_logic::formula("abs(-5)").execute(), variant(5));
+
+	// Argument counts follow the names; "spawn" and "set" are never the user functions.
+	const struct {
+		const char* text;
+		std::string error;
+	} refused[] = {
+	    {"t_none(1)", count_message("t_none", 0, 0, 1)},
+	    {"twice(1, 2, 3)", count_message("twice", 2, 2, 3)},
+	    {"spawn()", count_message("spawn", 4, 5, 0)},
+	    {"set()", count_message("set", 2, 3, 0)},
+	};
+	for (const auto& r : refused) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(game_logic::formula(r.text, &table), game_logic::formula_error) << r.text;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err.substr(0, err.find('\n') + 1), r.error) << r.text;
+	}
+	// A name neither the table nor the built-ins know.
+	const std::vector<game_logic::expression_ptr> none;
+	EXPECT_FALSE(table.create_function("t_unknown", none, nullptr));
+	EXPECT_FALSE(game_logic::create_function("t_unknown", none, &table, nullptr));
+}
+
+TEST(user_functions, a_body_cannot_reach_a_function_defined_further_down)
+{
+	custom_object_function_symbol_table table;
+	const zml::node_ptr doc =
+	    zml::parse_zml(functions_file({{"t_first", nullptr, "t_second()"}, {"t_second", nullptr, "2"}}));
+	init_custom_object_functions(doc, table);
+	EXPECT_EQ(run_with(table, "t_second()"), variant(2));
+	// The name in the earlier body is no function when it runs.
+	testing::internal::CaptureStderr();
+	EXPECT_ANY_THROW(run_with(table, "t_first()"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("t_second"), std::string::npos) << err;
+}
+
+TEST(user_functions, the_program_table_reads_the_start_up_file)
+{
+	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+	const std::vector<std::string> names = custom_object_function_names();
+	EXPECT_NE(std::find(names.begin(), names.end(), "clamp"), names.end());
+	EXPECT_EQ(game_logic::formula("clamp(12, 0, 10)", get_custom_object_functions_symbol_table()).execute(),
+	          variant(10));
 }
 
 } // namespace

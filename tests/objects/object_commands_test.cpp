@@ -191,8 +191,122 @@ TEST_F(object_commands, set_var_and_three_argument_set_need_string_keys)
 	EXPECT_EXIT(eval_on(*o, "set_var(1, 2)"), ::testing::ExitedWithCode(1),
 	            "ERROR: type error: .*expected string");
 	EXPECT_EXIT(eval_on(*o, "set(self, 3, 2)"), ::testing::ExitedWithCode(1), "expected string");
-	// A first argument that names nothing fails when the formula runs.
-	EXPECT_THROW(eval_on(*o, "set(1 + 2, 2)"), game_logic::formula_error);
+	// A first argument that is neither a name nor assignable is the general
+	// form's key, which must be a string.
+	EXPECT_EXIT(eval_on(*o, "set(1 + 2, 2)"), ::testing::ExitedWithCode(1), "expected string");
+	EXPECT_EXIT(eval_on(*o, "add(vars.pinged + 1, 2)"), ::testing::ExitedWithCode(1), "expected string");
+}
+
+TEST_F(object_commands, an_unassignable_first_argument_is_read_as_the_key)
+{
+	const struct {
+		const char* command;
+		const char* read;
+		variant expected;
+	} cases[] = {
+	    {"set(vars.key + '', 25)", "x", variant(25)},
+	    {"add(vars.key + '', 5)", "x", variant(15)},
+	    {"set(if(vars.key = 'x', 'y', 'x'), 33)", "y", variant(33)},
+	    {"add(vars.count_key + '', 1)", "vars.n", variant(4)},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make(10, 0);
+		o->vars()->set_value("key", variant("x"));
+		o->vars()->set_value("count_key", variant("n"));
+		o->vars()->set_value("n", variant(3));
+		const variant cmd = eval_on(*o, c.command);
+		GTEST_ASSERT_TRUE(cmd.is_callable()) << c.command;
+		EXPECT_EQ(dynamic_cast<const slot_command*>(cmd.as_callable()), nullptr) << c.command;
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(o->execute_command(cmd));
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(eval_on(*o, c.read), c.expected) << c.command;
+	}
+}
+
+TEST_F(object_commands, a_named_target_that_is_null_or_no_object_means_the_executing_object)
+{
+	const object_ptr o = make(10, 0);
+	const object_ptr other = make(40, 0);
+	o->vars()->set_value("other", variant(other.get()));
+	const struct {
+		const char* command;
+		int own_x, other_x;
+	} cases[] = {
+	    {"set(vars.other.x, 5)", 10, 5},
+	    {"add(vars.other.x, 5)", 10, 45},
+	    {"set(vars.nobody.x, 5)", 5, 40},
+	    {"add(vars.nobody.x, 5)", 15, 40},
+	};
+	for (const auto& c : cases) {
+		o->set_value("x", variant(10));
+		other->set_value("x", variant(40));
+		EXPECT_TRUE(o->execute_command(eval_on(*o, c.command)));
+		EXPECT_EQ(o->x(), c.own_x) << c.command;
+		EXPECT_EQ(other->x(), c.other_x) << c.command;
+	}
+	o->vars()->set_value("other", variant());
+}
+
+// In a user function's body the definition holds the argument names: a key
+// that is one of them names the object's property of that name, never the
+// object's slot at the argument's position.
+TEST_F(object_commands, set_and_add_in_a_user_function_body_never_write_an_argument_position_as_a_slot)
+{
+	const int x_slot = custom_object_callable::lookup_slot("x");
+	GTEST_ASSERT_GE(x_slot, 0);
+	std::string args, call_args;
+	for (int i = 0; i < x_slot; ++i) {
+		args += "a" + std::to_string(i) + ",";
+		call_args += "0,";
+	}
+	args += "t_key";
+	call_args += "0";
+	custom_object_function_symbol_table table;
+	init_custom_object_functions(
+	    zml::parse_zml("[functions]\n"
+	                   "[function]\nname=\"t_set_key\"\nargs=\"" + args + "\"\nformula=\"set(t_key, 9)\"\n[/function]\n"
+	                   "[function]\nname=\"t_add_key\"\nargs=\"" + args + "\"\nformula=\"add(t_key, 2)\"\n[/function]\n"
+	                   "[function]\nname=\"t_set_x\"\nargs=\"v\"\nformula=\"set(x, v)\"\n[/function]\n"
+	                   "[/functions]\n"),
+	    table);
+	const struct {
+		std::string call;
+		int x;
+		variant key;
+	} cases[] = {
+	    {"t_set_key(" + call_args + ")", 10, variant(9)},
+	    {"t_add_key(" + call_args + ")", 10, variant(7)},
+	    // A property name that is no argument is the object's property.
+	    {"t_set_x(31)", 31, variant(5)},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make(10, 0);
+		o->vars()->set_value("t_key", variant(5));
+		const variant cmd = game_logic::formula(c.call, &table, &definition()).execute(*o);
+		GTEST_ASSERT_TRUE(cmd.is_callable()) << c.call;
+		EXPECT_EQ(dynamic_cast<const slot_command*>(cmd.as_callable()), nullptr) << c.call;
+		EXPECT_TRUE(o->execute_command(cmd));
+		EXPECT_EQ(o->x(), c.x) << c.call;
+		EXPECT_EQ(eval_on(*o, "vars.t_key"), c.key) << c.call;
+	}
+}
+
+TEST_F(object_commands, a_call_with_constant_arguments_is_folded_into_one_command)
+{
+	const object_ptr o = make(10, 0);
+	game_logic::formula constant("set('x', 5)", get_custom_object_functions_symbol_table(), &definition());
+	const variant first = constant.execute(*o);
+	const variant second = constant.execute(*o);
+	EXPECT_EQ(first.as_callable(), second.as_callable());
+	// Reading any name of a command gives null.
+	EXPECT_EQ(first.as_callable()->query_value("x"), variant());
+	EXPECT_EQ(first.as_callable()->query_value("value"), variant());
+	o->execute_command(first);
+	EXPECT_EQ(o->x(), 5);
+	// "object" makes a new object at every evaluation: it is never folded.
+	game_logic::formula make_object("object('bug')", get_custom_object_functions_symbol_table(), &definition());
+	EXPECT_NE(make_object.execute(*o).as_callable(), make_object.execute(*o).as_callable());
 }
 
 TEST_F(object_commands, facing_and_animation)

@@ -5,18 +5,20 @@
 #include <set>
 
 #include "formula/formula.hpp"
+#include "formula/formula_callable_definition.hpp"
+#include "formula/map_formula_callable.hpp"
 #include "level/circle_light.hpp"
 #include "level/point_particle_system.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
 #include "level/weather_particle_system.hpp"
 #include "objects/custom_object.hpp"
-#include "objects/level_interface.hpp"
-#include "formula/formula_callable_definition.hpp"
-#include "formula/map_formula_callable.hpp"
+#include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
+#include "objects/object_functions_internal.hpp"
 #include "support/objects_test_support.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_schema.hpp"
@@ -188,6 +190,31 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	EXPECT_TRUE(fan->get_current_generator());
 	for (const auto& l : leaf_distance) {
 		EXPECT_GT(std::abs(l.first->midpoint().x - fan->midpoint().x), l.second) << l.second;
+// The hedgehog's key handlers read its speeds from the table document through
+// the game's user functions, read as at start-up: schemas first, then the
+// functions, then the types.
+TEST_F(sample_object_types, the_hedgehog_runs_and_jumps_at_the_speeds_of_its_table)
+{
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+	game_logic::function_symbol_table* table = get_custom_object_functions_symbol_table();
+	EXPECT_EQ(game_logic::formula("run_velocity(-3)", table).execute(), variant(-400));
+	EXPECT_EQ(game_logic::formula("hedgehog_moves().jump_speed", table).execute(), variant(1000));
+
+	const boost::intrusive_ptr<custom_object> hedgehog(new custom_object("quillby_playable", 0, 0, true));
+	const struct {
+		const char* event;
+		int slot_value;
+	} cases[] = {{"ctrl_left", -400}, {"ctrl_right", 400}};
+	for (const auto& c : cases) {
+		const game_logic::const_formula_ptr handler =
+		    hedgehog->get_type()->get_event_handler(get_object_event_id(c.event));
+		GTEST_ASSERT_TRUE(handler) << c.event;
+		const variant commands = handler->execute(*hedgehog);
+		GTEST_ASSERT_EQ(commands.num_elements(), 2u) << c.event;
+		const slot_command* velocity = dynamic_cast<const slot_command*>(commands[1].as_callable());
+		GTEST_ASSERT_TRUE(velocity) << c.event;
+		EXPECT_EQ(velocity->value(), variant(c.slot_value)) << c.event;
 	}
 }
 
