@@ -9,21 +9,16 @@
 		return variant();                                                                                    \
 	}
 
-OBJECT_FUNCTION_NOT_YET_BUILT(report_)
 OBJECT_FUNCTION_NOT_YET_BUILT(checkpoint_game)
 OBJECT_FUNCTION_NOT_YET_BUILT(save_game)
 OBJECT_FUNCTION_NOT_YET_BUILT(load_game)
 OBJECT_FUNCTION_NOT_YET_BUILT(can_load_game)
 OBJECT_FUNCTION_NOT_YET_BUILT(solid)
 OBJECT_FUNCTION_NOT_YET_BUILT(standable)
-OBJECT_FUNCTION_NOT_YET_BUILT(group_size)
 OBJECT_FUNCTION_NOT_YET_BUILT(transient_speech_dialog)
 OBJECT_FUNCTION_NOT_YET_BUILT(begin_skip_dialog_sequence)
 OBJECT_FUNCTION_NOT_YET_BUILT(end_skip_dialog_sequence)
 OBJECT_FUNCTION_NOT_YET_BUILT(speech_dialog)
 OBJECT_FUNCTION_NOT_YET_BUILT(paused_speech_dialog)
-OBJECT_FUNCTION_NOT_YET_BUILT(debug_console)
-OBJECT_FUNCTION_NOT_YET_BUILT(collides)
-OBJECT_FUNCTION_NOT_YET_BUILT(collides_with_level)
 OBJECT_FUNCTION_NOT_YET_BUILT(eval)
 OBJECT_FUNCTION_NOT_YET_BUILT(get_document)
