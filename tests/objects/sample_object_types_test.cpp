@@ -190,6 +190,9 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	EXPECT_TRUE(fan->get_current_generator());
 	for (const auto& l : leaf_distance) {
 		EXPECT_GT(std::abs(l.first->midpoint().x - fan->midpoint().x), l.second) << l.second;
+	}
+}
+
 // The hedgehog's key handlers read its speeds from the table document through
 // the game's user functions, read as at start-up: schemas first, then the
 // functions, then the types.
