@@ -14,6 +14,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
 
 namespace
 {
@@ -331,6 +332,8 @@ TEST(user_functions, a_body_cannot_reach_a_function_defined_further_down)
 
 TEST(user_functions, the_program_table_reads_the_start_up_file)
 {
+	// As at start-up: a function reads a document against a schema of the game's.
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	const std::vector<std::string> names = custom_object_function_names();
 	EXPECT_NE(std::find(names.begin(), names.end(), "clamp"), names.end());
