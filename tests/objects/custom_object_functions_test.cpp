@@ -254,21 +254,20 @@ variant run_with(custom_object_function_symbol_table& table, const std::string& 
 TEST(user_functions, read_in_document_order_each_body_seeing_only_what_came_before)
 {
 	custom_object_function_symbol_table table;
-	init_custom_object_functions(
-	    zml::parse_zml(functions_file({
-	        {"t_early", "v", "abs(v)"},
-	        {"abs", "x", "x + 100"},
-	        {"t_late", "v", "abs(v)"},
-	        {"twice", " a , ,b ", "a + b"},
-	        {"t_fact", "n", "if(n <= 1, 1, n * t_fact(n - 1))"},
-	        {"t_dup", nullptr, "1"},
-	        {"t_between", nullptr, "t_dup() * 10"},
-	        {"t_dup", nullptr, "2"},
-	        {"t_none", nullptr, "7"},
-	        {"spawn", nullptr, "5"},
-	        {"set", "a, b", "5"},
-	    })),
-	    table);
+	init_custom_object_functions(zml::parse_zml(functions_file({
+	                                 {"t_early", "v", "abs(v)"},
+	                                 {"abs", "x", "x + 100"},
+	                                 {"t_late", "v", "abs(v)"},
+	                                 {"twice", " a , ,b ", "a + b"},
+	                                 {"t_fact", "n", "if(n <= 1, 1, n * t_fact(n - 1))"},
+	                                 {"t_dup", nullptr, "1"},
+	                                 {"t_between", nullptr, "t_dup() * 10"},
+	                                 {"t_dup", nullptr, "2"},
+	                                 {"t_none", nullptr, "7"},
+	                                 {"spawn", nullptr, "5"},
+	                                 {"set", "a, b", "5"},
+	                             })),
+	                             table);
 	const struct {
 		const char* text;
 		variant expected;
@@ -289,8 +288,8 @@ TEST(user_functions, read_in_document_order_each_body_seeing_only_what_came_befo
 		EXPECT_EQ(run_with(table, c.text), c.expected) << c.text;
 	}
 	EXPECT_EQ(table.function_names(),
-	          (std::vector<std::string>{"abs", "set", "spawn", "t_between", "t_dup", "t_early", "t_fact", "t_late",
-	                                    "t_none", "twice"}));
+	          (std::vector<std::string>{"abs", "set", "spawn", "t_between", "t_dup", "t_early", "t_fact",
+	                                    "t_late", "t_none", "twice"}));
 	// Formulas compiled without the table still get the built-in.
 	EXPECT_EQ(game_logic::formula("abs(-5)").execute(), variant(5));
 

@@ -265,8 +265,12 @@ TEST_F(object_commands, set_and_add_in_a_user_function_body_never_write_an_argum
 	custom_object_function_symbol_table table;
 	init_custom_object_functions(
 	    zml::parse_zml("[functions]\n"
-	                   "[function]\nname=\"t_set_key\"\nargs=\"" + args + "\"\nformula=\"set(t_key, 9)\"\n[/function]\n"
-	                   "[function]\nname=\"t_add_key\"\nargs=\"" + args + "\"\nformula=\"add(t_key, 2)\"\n[/function]\n"
+	                   "[function]\nname=\"t_set_key\"\nargs=\"" +
+	                   args +
+	                   "\"\nformula=\"set(t_key, 9)\"\n[/function]\n"
+	                   "[function]\nname=\"t_add_key\"\nargs=\"" +
+	                   args +
+	                   "\"\nformula=\"add(t_key, 2)\"\n[/function]\n"
 	                   "[function]\nname=\"t_set_x\"\nargs=\"v\"\nformula=\"set(x, v)\"\n[/function]\n"
 	                   "[/functions]\n"),
 	    table);
@@ -336,7 +340,8 @@ TEST_F(object_commands, a_call_with_constant_arguments_is_folded_into_one_comman
 	o->execute_command(first);
 	EXPECT_EQ(o->x(), 5);
 	// "object" makes a new object at every evaluation: it is never folded.
-	game_logic::formula make_object("object('bug')", get_custom_object_functions_symbol_table(), &definition());
+	game_logic::formula make_object("object('bug')", get_custom_object_functions_symbol_table(),
+	                                &definition());
 	EXPECT_NE(make_object.execute(*o).as_callable(), make_object.execute(*o).as_callable());
 }
 
