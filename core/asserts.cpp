@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 namespace assert_internal {
 
 namespace {
+// Non-local statics are set up before main, on the thread that runs it.
+const std::thread::id main_thread_id = std::this_thread::get_id();
+
 void write_report(const std::string& line)
 {
 	// Flush whatever ordinary output is pending first, so the report is the
@@ -28,6 +32,13 @@ void abort_with_report(const std::string& line)
 void exit_with_report(const std::string& line)
 {
 	write_report(line);
+	if (std::this_thread::get_id() != main_thread_id) {
+		// Bad data met on a worker (a level loading ahead, say): running the
+		// static destructors here would tear down state the main thread is
+		// still using. Nothing is lost by ending at once, since the files the
+		// program writes go through a temporary file and a rename.
+		std::_Exit(EXIT_FAILURE);
+	}
 	std::exit(EXIT_FAILURE);
 }
 

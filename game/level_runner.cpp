@@ -9,6 +9,7 @@
 #include "game/multiplayer.hpp"
 #include "game/pause_scope.hpp"
 #include "game/preferences.hpp"
+#include "game/saved_game.hpp"
 #include "game/controls.hpp"
 #include "game/sound.hpp"
 #include "game/stats.hpp"
@@ -25,8 +26,6 @@
 #include "objects/player_info.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
-#include "zml/zml_utils.hpp"
-#include "zml/zml_writer.hpp"
 
 #include <GL/gl.h>
 
@@ -470,19 +469,7 @@ void level_runner::handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_men
 void level_runner::save_game_to_file()
 {
 	std::cerr << "SAVING...\n";
-	const zml::node_ptr copy = zml::deep_copy(lvl_->write());
-	const std::string music = sound::current_music();
-	if (!music.empty()) {
-		copy->set_attr("music", music);
-	}
-	std::string text;
-	zml::write(copy, text);
-	const std::string path = preferences::save_file_path();
-	// The file is written beside the old save and renamed over it, so a
-	// failure keeps the old save whole.
-	if (!write_file(path, text)) {
-		std::cerr << "COULD NOT SAVE GAME TO " << path << "\n";
-	}
+	write_saved_game(*lvl_);
 }
 
 void level_runner::jump_to_next_level()

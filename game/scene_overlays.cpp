@@ -25,8 +25,9 @@ struct overlay_state {
 	int achievement_frames = 0;
 	std::vector<rect> debug_rects;
 	std::vector<scene_overlays::screen_flash> flashes;
-	// Oldest first.
+	// Oldest first; the texts beside their pictures.
 	std::vector<graphics::texture> debug_messages;
+	std::vector<std::string> debug_message_texts;
 };
 
 overlay_state& state()
@@ -73,15 +74,17 @@ void add_debug_message(const std::string& text)
 		return;
 	}
 	const SDL_Color white = {255, 255, 255, 255};
+	const std::string shown = scene_overlays::debug_message_text(text);
 	try {
-		state().debug_messages.push_back(
-		    font::render_text(scene_overlays::debug_message_text(text), white, 14));
+		state().debug_messages.push_back(font::render_text(shown, white, 14));
 	} catch (const font::error&) {
 		std::cerr << "FAILED TO ADD MESSAGE DUE TO FONT RENDERING FAILURE\n";
 		return;
 	}
+	state().debug_message_texts.push_back(shown);
 	if (static_cast<int>(state().debug_messages.size()) > max_debug_messages) {
 		state().debug_messages.erase(state().debug_messages.begin());
+		state().debug_message_texts.erase(state().debug_message_texts.begin());
 	}
 }
 
@@ -187,6 +190,11 @@ std::vector<rect> take_debug_rects()
 int num_debug_messages()
 {
 	return static_cast<int>(state().debug_messages.size());
+}
+
+const std::vector<std::string>& debug_message_texts()
+{
+	return state().debug_message_texts;
 }
 
 const std::string& title_text()

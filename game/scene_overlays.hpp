@@ -76,6 +76,8 @@ std::vector<graphics::color> step_screen_flashes();
 // The debug rectangles waiting for the next drawn frame, taken out.
 std::vector<rect> take_debug_rects();
 int num_debug_messages();
+// The texts of the messages shown, as cut for showing, oldest first.
+const std::vector<std::string>& debug_message_texts();
 // The title text shown, and its frames left.
 const std::string& title_text();
 int title_frames_left();

@@ -27,6 +27,7 @@
 #include "level/compiled_tiles.hpp"
 #include "level/movement_script.hpp"
 #include "level/water.hpp"
+#include "objects/custom_object_functions.hpp"
 #include "zml/zml_formula_callable.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -343,10 +344,9 @@ void level::read_document(const std::string& level_cfg)
 		background_.reset(new background(bg, background_palette_));
 	} else if (!doc->attr("background").str().empty()) {
 		background_ = background::get(doc->attr("background").str(), background_palette_);
+		// Kept here, not in the shared background: a level preloaded on another
+		// thread would otherwise move the horizon of the level on screen.
 		background_offset_ = point(doc->attr("background_offset").str());
-		if (background_) {
-			background_->set_offset(background_offset_);
-		}
 	}
 
 	if (const zml::const_node_ptr w = doc->get_child("water")) {
@@ -354,7 +354,8 @@ void level::read_document(const std::string& level_cfg)
 	}
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
 		if ((*it)->name() == "script") {
-			movement_script s(*it);
+			// Handlers run as object handlers do, so they see the object functions.
+			movement_script s(*it, get_custom_object_functions_symbol_table());
 			movement_scripts_[s.id()] = s;
 		}
 	}
@@ -443,6 +444,9 @@ level::level(const level& o)
 
 level::~level()
 {
+	// Newest first, so that scripts that changed the same handler leave the
+	// object with the one it had before the first of them began.
+	end_movement_scripts(active_movement_scripts_);
 	forget_if_current(this);
 }
 

@@ -33,6 +33,9 @@ const struct {
 
 const_particle_system_factory_ptr particle_system_factory::create_factory(const zml::const_node_ptr& node)
 {
+	if (const maker m = installed_maker()) {
+		return m(node);
+	}
 	const std::string& type = node->attr("type").str();
 	for (const auto& kind : factory_kinds) {
 		if (type == kind.type) {

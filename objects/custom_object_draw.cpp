@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/asserts.hpp"
+#include "game/screen_position.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
@@ -137,7 +138,9 @@ void custom_object::draw() const
 
 	draw_debug_rects();
 
-	const rect visible(0, 0, graphics::screen_width(), graphics::screen_height());
+	// The camera of the last drawn scene, in hundredths of a pixel.
+	const screen_position& camera = last_draw_position();
+	const rect visible(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
 	for (const auto& system : particle_systems_) {
 		system.second->draw(visible, *this);
 	}

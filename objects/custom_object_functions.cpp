@@ -10,6 +10,7 @@
 #include "core/unit_test.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/object_functions_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_value.hpp"
@@ -187,6 +188,16 @@ entity_ptr entity_value(const variant& v)
 		throw type_error("could not convert type");
 	}
 	return e;
+}
+
+const level& level_value(const variant& v)
+{
+	v.must_be(variant::TYPE_OBJECT);
+	const level* lvl = dynamic_cast<const level*>(v.as_callable());
+	if (!lvl) {
+		throw type_error("could not convert type");
+	}
+	return *lvl;
 }
 
 } // namespace object_functions

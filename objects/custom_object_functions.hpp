@@ -56,6 +56,9 @@ class custom_object_function_symbol_table : public game_logic::function_symbol_t
 // back to it.
 game_logic::function_symbol_table* get_custom_object_functions_symbol_table();
 
+// True while a modal speech dialog is being shown (nested ones included).
+bool is_in_speech_dialog();
+
 // Compiles each "function" child of the document (name, comma-separated
 // "args", "formula") into a user-defined object function, in document order:
 // a body sees itself, the object functions and the user functions above it.

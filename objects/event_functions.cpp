@@ -81,19 +81,22 @@ variant fire_event_function::execute(const formula_callable& variables) const
 	if (first.is_null()) {
 		return variant();
 	}
-	if (args().size() == 2 && first.is_string()) {
-		event = first.as_string();
-		const variant a = eval(args()[1], variables);
-		arg = a.as_callable();
+	if (args().size() == 2) {
+		// Both are evaluated before the first decides what the second is.
+		const variant second = eval(args()[1], variables);
+		if (first.is_string()) {
+			event = first.as_string();
+			arg = second.as_callable();
+		} else {
+			target = entity_value(first);
+			event = second.as_string();
+		}
 		return variant(new fire_event_command(target, event, arg));
 	}
 	target = entity_value(first);
 	event = eval(args()[1], variables).as_string();
-	variant a;
-	if (args().size() == 3) {
-		a = eval(args()[2], variables);
-		arg = a.as_callable();
-	}
+	const variant a = eval(args()[2], variables);
+	arg = a.as_callable();
 	return variant(new fire_event_command(target, event, arg));
 }
 

@@ -1,14 +1,12 @@
 // The narrow interface of a light source carried by an object (its classes belong to the level effects).
 #pragma once
 
-#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/geometry.hpp"
 #include "formula/formula_callable.hpp"
 #include "zml/zml_fwd.hpp"
 
-class custom_object;
 class entity;
 class light;
 typedef boost::intrusive_ptr<light> light_ptr;
@@ -18,7 +16,8 @@ class light : public game_logic::formula_callable
 {
   public:
 	// A new light owned by the object from a "light" node (not null): "type"
-	// "circle" gives a circle light; any other or no type gives null.
+	// "circle" gives a circle light; any other or no type gives null. The
+	// kinds live with the level effects (level/circle_light.cpp).
 	static light_ptr create_light(const entity& owner, const zml::const_node_ptr& node);
 	// Called as an object goes away: the lights it owns stop following it and
 	// keep their last position. Lights never hold their owner.
@@ -28,13 +27,6 @@ class light : public game_logic::formula_callable
 	virtual void process() = 0;
 	// The light as a "light" element.
 	virtual zml::node_ptr write() const = 0;
-
-	// The light a "light" element of a saved object describes, or null for a
-	// kind of light not known. Until the level effects install their maker,
-	// every element gives null.
-	static light_ptr create_light(const custom_object& obj, const zml::const_node_ptr& node);
-	typedef boost::function<light_ptr(const custom_object&, const zml::const_node_ptr&)> factory;
-	static void set_factory(const factory& f);
 
 	// Whether the light can touch the screen area.
 	virtual bool on_screen(const rect& screen_area) const

@@ -10,6 +10,8 @@
 #include "objects/custom_object_commands.hpp"
 #include "objects/entity.hpp"
 
+class level;
+
 namespace object_functions
 {
 
@@ -32,6 +34,11 @@ entity_ptr entity_value(const variant& v);
 
 // The entity an object value holds, or null for any other value.
 entity_ptr entity_or_null(const variant& v);
+
+// The level an object value holds; any other kind is a type error, an object
+// that is no level "could not convert type". Only for the call: no reference
+// is kept.
+const level& level_value(const variant& v);
 
 } // namespace object_functions
 

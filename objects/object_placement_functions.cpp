@@ -56,6 +56,8 @@ class remove_object_command : public entity_command_callable
 	entity_ptr obj_;
 };
 
+// The runner takes the forced portal at its next check; a later teleport or
+// load_game in the same cycle replaces it.
 class teleport_command : public entity_command_callable
 {
   public:
@@ -66,8 +68,12 @@ class teleport_command : public entity_command_callable
 	void execute(level& lvl, entity&) const override
 	{
 		level::portal p;
+		p.area = rect(0, 0, 0, 0);
 		p.level_dest = level_;
 		p.dest_label = label_;
+		p.dest = point(0, 0);
+		p.dest_starting_pos = true;
+		p.automatic = true;
 		p.transition = transition_;
 		lvl.force_enter_portal(p);
 	}

@@ -1,16 +1,15 @@
-// The entry point through which object types make their particle system factories.
+// The maker tests may put in front of the particle system kinds.
 #include "objects/particle_system_interface.hpp"
 
 #include <mutex>
 
-#include "core/asserts.hpp"
-#include "zml/zml_node.hpp"
+namespace
+{
 
-namespace {
-
+// Object types are read on level-loader threads as well as the main thread.
 std::mutex maker_mutex;
 
-particle_system_factory::maker& installed_maker()
+particle_system_factory::maker& maker_slot()
 {
 	static particle_system_factory::maker m;
 	return m;
@@ -18,21 +17,16 @@ particle_system_factory::maker& installed_maker()
 
 } // namespace
 
-const_particle_system_factory_ptr particle_system_factory::create_factory(zml::const_node_ptr node)
+particle_system_factory::maker particle_system_factory::installed_maker()
 {
-	maker m;
-	{
-		std::lock_guard<std::mutex> l(maker_mutex);
-		m = installed_maker();
-	}
-	DATA_ASSERT_LOG(m, "Unrecognized particle system type: " << node->attr("type").str());
-	return m(node);
+	std::lock_guard<std::mutex> l(maker_mutex);
+	return maker_slot();
 }
 
 particle_system_factory::maker particle_system_factory::set_maker(const maker& m)
 {
 	std::lock_guard<std::mutex> l(maker_mutex);
-	maker old = installed_maker();
-	installed_maker() = m;
+	maker old = maker_slot();
+	maker_slot() = m;
 	return old;
 }

@@ -123,52 +123,59 @@ const std::string& node::get_attr_comment(const std::string& name) const
 	return i == extras_->attr_comments.end() ? empty_text() : i->second;
 }
 
-namespace {
-// The child at a position of the name index against a name, for the searches.
-struct index_name_less {
-	const node_ptr* children;
-	bool operator()(std::uint32_t n, const std::string& name) const { return name_less()(children[n]->name(), name); }
-	bool operator()(const std::string& name, std::uint32_t n) const { return name_less()(name, children[n]->name()); }
-};
-} // namespace
-
 std::size_t node::lower_index(const std::string& name) const
 {
-	return static_cast<std::size_t>(
-	    std::lower_bound(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()}) -
-	    by_name_.begin());
+	std::size_t first = 0;
+	std::size_t count = children_.size();
+	while (count != 0) {
+		const std::size_t half = count / 2;
+		if (name_less()(by_name_at(first + half)->name(), name)) {
+			first += half + 1;
+			count -= half + 1;
+		} else {
+			count = half;
+		}
+	}
+	return first;
 }
 
 std::size_t node::upper_index(const std::string& name) const
 {
-	return static_cast<std::size_t>(
-	    std::upper_bound(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()}) -
-	    by_name_.begin());
+	std::size_t first = 0;
+	std::size_t count = children_.size();
+	while (count != 0) {
+		const std::size_t half = count / 2;
+		if (!name_less()(name, by_name_at(first + half)->name())) {
+			first += half + 1;
+			count -= half + 1;
+		} else {
+			count = half;
+		}
+	}
+	return first;
 }
 
 std::pair<std::size_t, std::size_t> node::equal_indexes(const std::string& name) const
 {
-	const auto r = std::equal_range(by_name_.begin(), by_name_.end(), name, index_name_less{children_.data()});
-	return std::make_pair(static_cast<std::size_t>(r.first - by_name_.begin()),
-	                      static_cast<std::size_t>(r.second - by_name_.begin()));
+	return std::make_pair(lower_index(name), upper_index(name));
 }
 
 node_ptr node::get_child(const std::string& name)
 {
 	const std::size_t n = lower_index(name);
-	if (n == by_name_.size() || children_[by_name_[n]]->name() != name) {
+	if (n == children_.size() || by_name_at(n)->name() != name) {
 		return node_ptr();
 	}
-	return children_[by_name_[n]];
+	return by_name_at(n);
 }
 
 const_node_ptr node::get_child(const std::string& name) const
 {
 	const std::size_t n = lower_index(name);
-	if (n == by_name_.size() || children_[by_name_[n]]->name() != name) {
+	if (n == children_.size() || by_name_at(n)->name() != name) {
 		return const_node_ptr();
 	}
-	return children_[by_name_[n]];
+	return by_name_at(n);
 }
 
 node_ptr node::get_base_element(const std::string& name) const
@@ -216,25 +223,52 @@ void node::add_child(const node_ptr& child)
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
 	ASSERT_LOG(children_.size() < UINT32_MAX, "too many children in element '" << name_ << "'");
 	const std::uint32_t n = static_cast<std::uint32_t>(children_.size());
-	children_.push_back(child);
 	// After the children of an equal name: the usual case, a name not
 	// before the last one, appends.
-	if (by_name_.empty() || !name_less()(child->name(), children_[by_name_.back()]->name())) {
-		by_name_.push_back(n);
-	} else {
-		by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(upper_index(child->name())), n);
+	const bool in_order = n == 0 || !name_less()(child->name(), by_name_at(n - 1)->name());
+	if (by_name_.empty() && !in_order) {
+		// The children were their own name order until now.
+		by_name_.resize(n);
+		for (std::uint32_t m = 0; m != n; ++m) {
+			by_name_[m] = m;
+		}
+	}
+	const std::size_t at = in_order ? n : upper_index(child->name());
+	children_.push_back(child);
+	if (!by_name_.empty()) {
+		by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), n);
+	}
+}
+
+void node::note_appended()
+{
+	const std::size_t n = children_.size();
+	ASSERT_LOG(n <= UINT32_MAX, "too many children in element '" << name_ << "'");
+	if (by_name_unsorted_ || n < 2) {
+		return;
+	}
+	// Compared with the last of the name order, whichever that is; the new
+	// child is not in the index yet.
+	const node_ptr& before = by_name_.empty() ? children_[n - 2] : children_[by_name_.back()];
+	if (name_less()(children_[n - 1]->name(), before->name())) {
+		by_name_unsorted_ = true;
+	} else if (!by_name_.empty()) {
+		by_name_.push_back(static_cast<std::uint32_t>(n - 1));
 	}
 }
 
 void node::append_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
-	ASSERT_LOG(children_.size() < UINT32_MAX, "too many children in element '" << name_ << "'");
-	if (!by_name_.empty() && name_less()(child->name(), children_[by_name_.back()]->name())) {
-		by_name_unsorted_ = true;
-	}
-	by_name_.push_back(static_cast<std::uint32_t>(children_.size()));
 	children_.push_back(child);
+	note_appended();
+}
+
+void node::append_child(node_ptr&& child)
+{
+	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
+	children_.push_back(std::move(child));
+	note_appended();
 }
 
 void node::sort_children()
@@ -246,16 +280,28 @@ void node::sort_children()
 
 void node::rebuild_name_index()
 {
+	by_name_unsorted_ = false;
+	const node_ptr* const children = children_.data();
+	const auto before = [children](std::uint32_t a, std::uint32_t b) {
+		return name_less()(children[a]->name(), children[b]->name());
+	};
 	by_name_.resize(children_.size());
 	for (std::size_t n = 0; n != by_name_.size(); ++n) {
 		by_name_[n] = static_cast<std::uint32_t>(n);
 	}
 	// Stable: equal names stay in document order.
-	const node_ptr* const children = children_.data();
-	std::stable_sort(by_name_.begin(), by_name_.end(), [children](std::uint32_t a, std::uint32_t b) {
-		return name_less()(children[a]->name(), children[b]->name());
-	});
-	by_name_unsorted_ = false;
+	if (by_name_.size() <= 16) {
+		for (std::size_t n = 1; n < by_name_.size(); ++n) {
+			const std::uint32_t moving = by_name_[n];
+			std::size_t m = n;
+			for (; m != 0 && before(moving, by_name_[m - 1]); --m) {
+				by_name_[m] = by_name_[m - 1];
+			}
+			by_name_[m] = moving;
+		}
+	} else {
+		std::stable_sort(by_name_.begin(), by_name_.end(), before);
+	}
 }
 
 void node::erase_child(const node_ptr& child)
@@ -267,6 +313,7 @@ void node::erase_child(const node_ptr& child)
 	}
 	const std::uint32_t gone = static_cast<std::uint32_t>(i - children_.begin());
 	children_.erase(i);
+	// Without an index the rest stays in name order.
 	std::vector<std::uint32_t>::iterator out = by_name_.begin();
 	for (const std::uint32_t n : by_name_) {
 		if (n != gone) {
@@ -280,6 +327,12 @@ void node::clear_children(const std::string& name)
 {
 	const std::pair<std::size_t, std::size_t> r = equal_indexes(name);
 	if (r.first == r.second) {
+		return;
+	}
+	if (by_name_.empty()) {
+		// The children are their name order: those of one name stand together.
+		children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(r.first),
+		                children_.begin() + static_cast<std::ptrdiff_t>(r.second));
 		return;
 	}
 	children_.erase(std::remove_if(children_.begin(), children_.end(),

@@ -75,55 +75,55 @@ public:
 		typedef arrow pointer;
 		typedef entry reference;
 
-		basic_child_iterator() : pos_(nullptr), children_(nullptr) {}
-		basic_child_iterator(const std::uint32_t* pos, child_type* children) : pos_(pos), children_(children) {}
+		basic_child_iterator() : n_(0), index_(nullptr), children_(nullptr) {}
+		// The entry n of the name order: index[n] in children, or children[n]
+		// itself when index is null (children already in name order).
+		basic_child_iterator(std::size_t n, const std::uint32_t* index, child_type* children)
+		    : n_(n), index_(index), children_(children)
+		{
+		}
 		// A mutable iterator converts to a const one, as a multimap's does.
 		template <bool C, typename = typename std::enable_if<Const && !C>::type>
-		basic_child_iterator(const basic_child_iterator<C>& i) : pos_(i.pos_), children_(i.children_)
+		basic_child_iterator(const basic_child_iterator<C>& i) : n_(i.n_), index_(i.index_), children_(i.children_)
 		{
 		}
 
 		entry operator*() const
 		{
-			child_type& child = children_[*pos_];
+			child_type& child = children_[index_ ? index_[n_] : n_];
 			return entry{child->name(), child};
 		}
 		arrow operator->() const { return arrow{**this}; }
 		basic_child_iterator& operator++()
 		{
-			++pos_;
+			++n_;
 			return *this;
 		}
 		basic_child_iterator operator++(int)
 		{
 			basic_child_iterator before = *this;
-			++pos_;
+			++n_;
 			return before;
 		}
 		basic_child_iterator& operator--()
 		{
-			--pos_;
+			--n_;
 			return *this;
 		}
 		basic_child_iterator operator--(int)
 		{
 			basic_child_iterator before = *this;
-			--pos_;
+			--n_;
 			return before;
 		}
-		friend bool operator==(const basic_child_iterator& a, const basic_child_iterator& b)
-		{
-			return a.pos_ == b.pos_;
-		}
-		friend bool operator!=(const basic_child_iterator& a, const basic_child_iterator& b)
-		{
-			return a.pos_ != b.pos_;
-		}
+		friend bool operator==(const basic_child_iterator& a, const basic_child_iterator& b) { return a.n_ == b.n_; }
+		friend bool operator!=(const basic_child_iterator& a, const basic_child_iterator& b) { return a.n_ != b.n_; }
 
 	private:
 		template <bool C>
 		friend class basic_child_iterator;
-		const std::uint32_t* pos_;
+		std::size_t n_;
+		const std::uint32_t* index_;
 		child_type* children_;
 	};
 	typedef basic_child_iterator<false> child_iterator;
@@ -219,13 +219,18 @@ private:
 	std::size_t lower_index(const std::string& name) const;
 	std::size_t upper_index(const std::string& name) const;
 	std::pair<std::size_t, std::size_t> equal_indexes(const std::string& name) const;
-	child_iterator child_at(std::size_t n) { return child_iterator(by_name_.data() + n, children_.data()); }
+	child_iterator child_at(std::size_t n) { return child_iterator(n, name_index(), children_.data()); }
 	const_child_iterator child_at(std::size_t n) const
 	{
-		return const_child_iterator(by_name_.data() + n, children_.data());
+		return const_child_iterator(n, name_index(), children_.data());
 	}
-	// Appends to both lists; the index is sorted again by sort_children().
+	const std::uint32_t* name_index() const { return by_name_.empty() ? nullptr : by_name_.data(); }
+	// The child at a position of the name order.
+	const node_ptr& by_name_at(std::size_t n) const { return children_[by_name_.empty() ? n : by_name_[n]]; }
+	// Appends to the children; the name order is made again by sort_children().
 	void append_child(const node_ptr& child);
+	void append_child(node_ptr&& child);
+	void note_appended();
 	void sort_children();
 	void rebuild_name_index();
 
@@ -233,7 +238,9 @@ private:
 	attr_map attributes_;
 	child_list children_;
 	// Every child's position in children_, ordered by the child's name, equal
-	// names in document order: a multimap's order in 4 bytes a child.
+	// names in document order: a multimap's order in 4 bytes a child. Empty
+	// while children_ itself is in that order (most elements: one kind of
+	// child, or kinds in name order), so that it costs nothing then.
 	std::vector<std::uint32_t> by_name_;
 	// Set when append_child put a name before an earlier one.
 	bool by_name_unsorted_ = false;

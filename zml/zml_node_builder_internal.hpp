@@ -19,6 +19,17 @@ struct node_builder {
 	// element are wrong until finish_children.
 	static void append_child(node& n, const node_ptr& child) { n.append_child(child); }
 	static void finish_children(node& n) { n.sort_children(); }
+	// Moves the children from[first..] to the end of n's (one allocation),
+	// leaving from as long as first; finishes the name order.
+	static void adopt_children(node& n, std::vector<node_ptr>& from, std::size_t first)
+	{
+		n.children_.reserve(n.children_.size() + (from.size() - first));
+		for (std::size_t c = first; c != from.size(); ++c) {
+			n.append_child(std::move(from[c]));
+		}
+		from.resize(first);
+		n.sort_children();
+	}
 };
 
 } // namespace zml

@@ -15,6 +15,10 @@
 
 #include <boost/make_shared.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/preprocessor.hpp"
@@ -83,6 +87,59 @@ inline bool is_space(char c) { return (class_of(c) & space_byte) != 0; }
 inline bool is_line_break(char c) { return (class_of(c) & line_break_byte) != 0; }
 
 inline bool is_name_char(char c) { return (class_of(c) & name_byte) != 0; }
+
+// The first byte at or after p that is not a name byte, or end.
+inline const char* skip_name_bytes(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+	// Sixteen bytes at a time while that many remain: names are mostly a
+	// few words long.
+	const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+	while (end - p >= 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+		// (unsigned) byte - low < count, as a signed compare of flipped bytes.
+		const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+		const __m128i letter = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, _mm_set1_epi8('a')), flip),
+		                                      _mm_set1_epi8(static_cast<char>(-128 + 26)));
+		const __m128i digit = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), flip),
+		                                     _mm_set1_epi8(static_cast<char>(-128 + 10)));
+		const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+		const unsigned others =
+		    ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore))) & 0xffff;
+		if (others != 0) {
+			return p + __builtin_ctz(others);
+		}
+		p += 16;
+	}
+#endif
+	while (p != end && is_name_char(*p)) {
+		++p;
+	}
+	return p;
+}
+
+// The first byte at or after p that ends a run of quoted text (a double
+// quote, a backslash or a line break), or end.
+inline const char* skip_quoted_bytes(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+	while (end - p >= 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+		const __m128i stops = _mm_or_si128(
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+		const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+		if (found != 0) {
+			return p + __builtin_ctz(found);
+		}
+		p += 16;
+	}
+#endif
+	while (p != end && !(class_of(*p) & quoted_stop_byte)) {
+		++p;
+	}
+	return p;
+}
 
 // Interned file names: every value points at one shared, never freed copy.
 typedef std::map<std::string, const std::string*> file_name_map;
@@ -355,21 +412,53 @@ struct open_element {
 	// element whole when it closes.
 	std::size_t first_attr;
 	std::size_t first_assembled;
+	// Where its children start in the parser's list of children: they too are
+	// put into it whole, in one block, when it closes.
+	std::size_t first_child;
 	// The names read so far with a text, once the element has too many to
 	// search one by one.
 	std::unique_ptr<std::unordered_set<std::string>> many_names;
+	// One bit (name_bit) for each name read so far with a text: a clear bit
+	// shows a name new without a search.
+	std::uint64_t name_bits = 0;
 };
 
 // The name's first eight bytes as one number that orders as the bytes do
-// (a shorter name padded with zero bytes, which names never hold).
-std::uint64_t name_key(const char* name, std::size_t name_size)
+// (a shorter name padded with zero bytes, which names never hold). The
+// bytes up to text_end may be read.
+std::uint64_t name_key(const char* name, std::size_t name_size, const char* text_end)
 {
+	if (name_size == 0) {
+		return 0;
+	}
 	std::uint64_t key = 0;
+	if (text_end - name >= 8) {
+		std::memcpy(&key, name, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+		key = __builtin_bswap64(key);
+#endif
+		if (name_size < 8) {
+			key &= ~std::uint64_t(0) << (8 * (8 - name_size));
+		}
+		return key;
+	}
 	const std::size_t size = name_size < 8 ? name_size : 8;
 	for (std::size_t n = 0; n != size; ++n) {
 		key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
 	}
 	return key;
+}
+
+// A name's bit in open_element::name_bits.
+inline std::uint64_t name_bit(std::uint64_t key, std::size_t size)
+{
+	return std::uint64_t(1) << (((key ^ size) * UINT64_C(0x9e3779b97f4a7c15)) >> 58);
+}
+
+// Whether two names of equal size and key, the first eight bytes, are equal.
+inline bool same_rest(const char* a, const char* b, std::size_t size)
+{
+	return size <= 8 || std::memcmp(a + 8, b + 8, size - 8) == 0;
 }
 
 // An attribute read into an open element: bounds only, so that its strings
@@ -447,15 +536,18 @@ private:
 
 	void skip_space()
 	{
-		for (; pos_ != end_; ++pos_) {
-			const unsigned char c = class_of(*pos_);
+		// In locals: the bytes read could alias the members.
+		const char* p = pos_;
+		int line = line_;
+		for (; p != end_; ++p) {
+			const unsigned char c = class_of(*p);
 			if (!(c & space_byte)) {
 				break;
 			}
-			if (c & line_break_byte) {
-				++line_;
-			}
+			line += (c & line_break_byte) ? 1 : 0;
 		}
+		pos_ = p;
+		line_ = line;
 	}
 
 	void element_tag()
@@ -464,7 +556,7 @@ private:
 		if (*tag.begin == '/') {
 			close_tag(tag.begin + 1, static_cast<std::size_t>(tag.end - tag.begin - 1));
 		} else {
-			open_tag(tag.str());
+			open_tag(tag);
 		}
 	}
 
@@ -474,12 +566,13 @@ private:
 			fail("close element found when there are no elements", token_);
 		}
 		open_element& top = stack_.back();
-		if (top.el->name().compare(0, std::string::npos, close_name, close_size) != 0) {
+		const std::string& open_name = top.el->name();
+		if (open_name.size() != close_size || std::memcmp(open_name.data(), close_name, close_size) != 0) {
 			fail("mismatch between open and close elements: '" + top.el->name() + "' vs '" +
 			         std::string(close_name, close_size) + "'",
 			     token_);
 		}
-		node_builder::finish_children(*top.el);
+		node_builder::adopt_children(*top.el, children_, top.first_child);
 		finish_attributes(top);
 		if (schemas_.back()) {
 			schemas_.back()->validate_node(top.el);
@@ -497,35 +590,27 @@ private:
 		if (count == 0) {
 			return;
 		}
-		sorted_.clear();
-		for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
-			sorted_.push_back(n);
-		}
-		// Stable, so equal names keep their document order. Names are told
-		// apart by their first eight bytes nearly always.
-		const auto before = [this](std::size_t a, std::size_t b) { return name_before(attrs_[a], attrs_[b]); };
-		if (count <= linear_name_search) {
-			// An element has a handful of attributes: insertion sort, which needs no buffer.
-			for (std::size_t n = 1; n < sorted_.size(); ++n) {
-				const std::size_t moving = sorted_[n];
-				std::size_t m = n;
-				for (; m != 0 && before(moving, sorted_[m - 1]); --m) {
-					sorted_[m] = sorted_[m - 1];
-				}
-				sorted_[m] = moving;
-			}
-		} else {
-			std::stable_sort(sorted_.begin(), sorted_.end(), before);
-		}
+		const std::size_t before_size = node_builder::attr_order(el) ? node_builder::attr_order(el)->size() : 0;
+		recent_order* const recent = find_recent_order(el, e.first_attr);
 		node::attr_map& attributes = node_builder::attributes(el);
+		bool sorted_here = false;
 		if (attributes.empty()) {
-			node::attr_map::sequence_type entries;
-			entries.reserve(count);
-			for (std::size_t n = 0; n != sorted_.size(); ++n) {
-				const pending_attr& a = attrs_[sorted_[n]];
-				if (n + 1 != sorted_.size() && same_name(a, attrs_[sorted_[n + 1]])) {
-					continue;
+			// The names alone decide which attributes are taken in which
+			// order, so an element read with the same names reuses it.
+			const std::vector<std::uint32_t>* take = &sorted_;
+			if (recent && before_size == 0 && !recent->take.empty()) {
+				take = &recent->take;
+			} else {
+				sort_names(e.first_attr);
+				sorted_here = true;
+				if (recent && before_size == 0) {
+					recent->take = sorted_;
 				}
+			}
+			node::attr_map::sequence_type entries;
+			entries.reserve(take->size());
+			for (const std::uint32_t n : *take) {
+				const pending_attr& a = attrs_[e.first_attr + n];
 				const char* const text = text_of(a);
 				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
 				                     std::forward_as_tuple(text, text + a.text_size, fname_ptr_, a.line));
@@ -538,21 +623,56 @@ private:
 				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_ptr_, a.line));
 			}
 		}
-		share_attr_order(el, e.first_attr);
+		if (recent) {
+			node_builder::set_attr_order(el, recent->order);
+		} else {
+			make_attr_order(el, e.first_attr, sorted_here && before_size == 0);
+		}
 		attrs_.resize(e.first_attr);
 		assembled_.resize(e.first_assembled);
+	}
+
+	// Leaves in sorted_ the positions (from first_attr) of the pending
+	// attributes to keep, in name order: the last of each name.
+	void sort_names(std::size_t first_attr)
+	{
+		const std::size_t count = attrs_.size() - first_attr;
+		sorted_.resize(count);
+		for (std::size_t n = 0; n != count; ++n) {
+			sorted_[n] = static_cast<std::uint32_t>(n);
+		}
+		const pending_attr* const base = attrs_.data() + first_attr;
+		// Stable, so equal names keep their document order. Names are told
+		// apart by their first eight bytes nearly always.
+		const auto before = [base](std::uint32_t a, std::uint32_t b) { return name_before(base[a], base[b]); };
+		if (count <= linear_name_search) {
+			// An element has a handful of attributes: insertion sort, which needs no buffer.
+			for (std::size_t n = 1; n < count; ++n) {
+				const std::uint32_t moving = sorted_[n];
+				std::size_t m = n;
+				for (; m != 0 && before(moving, sorted_[m - 1]); --m) {
+					sorted_[m] = sorted_[m - 1];
+				}
+				sorted_[m] = moving;
+			}
+		} else {
+			std::stable_sort(sorted_.begin(), sorted_.end(), before);
+		}
+		std::size_t kept = 0;
+		for (std::size_t n = 0; n != count; ++n) {
+			if (n + 1 != count && same_name(base[sorted_[n]], base[sorted_[n + 1]])) {
+				continue;
+			}
+			sorted_[kept++] = sorted_[n];
+		}
+		sorted_.resize(kept);
 	}
 
 	const char* text_of(const pending_attr& a) const { return a.assembled ? assembled_.data() + a.text_offset : a.text; }
 
 	static bool same_name(const pending_attr& a, const pending_attr& b)
 	{
-		return a.key == b.key && a.name_size == b.name_size && std::memcmp(a.name, b.name, a.name_size) == 0;
-	}
-
-	static bool same_name(const std::string& a, const pending_attr& b)
-	{
-		return a.size() == b.name_size && std::memcmp(a.data(), b.name, b.name_size) == 0;
+		return a.key == b.key && a.name_size == b.name_size && same_rest(a.name, b.name, a.name_size);
 	}
 
 	static bool name_before(const pending_attr& a, const pending_attr& b)
@@ -565,29 +685,55 @@ private:
 		return c != 0 ? c < 0 : a.name_size < b.name_size;
 	}
 
-	// Gives the element the order it had before plus the names read into it,
-	// as the same vector as a recent element with that very order.
-	void share_attr_order(node& el, std::size_t first_attr)
+	// An attribute order made lately, which elements read later with the
+	// same names share.
+	struct recent_order {
+		node_builder::shared_order order;
+		// Each name's first eight bytes (name_key).
+		std::vector<std::uint64_t> keys;
+		// Which attributes of an element read with just these names are
+		// kept, in name order (as sort_names leaves them); empty until known.
+		std::vector<std::uint32_t> take;
+	};
+
+	// The recent order that is the element's order before plus the names
+	// read into it, or null.
+	recent_order* find_recent_order(const node& el, std::size_t first_attr)
 	{
 		const node_builder::shared_order& before = node_builder::attr_order(el);
 		const std::size_t before_size = before ? before->size() : 0;
 		const std::size_t size = before_size + attrs_.size() - first_attr;
-		for (const node_builder::shared_order& candidate : recent_orders_) {
-			if (candidate->size() != size) {
+		for (recent_order& candidate : recent_orders_) {
+			const std::vector<std::string>& names = *candidate.order;
+			if (names.size() != size) {
 				continue;
 			}
 			std::size_t n = 0;
-			while (n != before_size && same_text((*candidate)[n], (*before)[n])) {
+			while (n != before_size && same_text(names[n], (*before)[n])) {
 				++n;
 			}
-			while (n != size && same_name((*candidate)[n], attrs_[first_attr + n - before_size])) {
-				++n;
+			for (; n != size; ++n) {
+				const pending_attr& a = attrs_[first_attr + n - before_size];
+				if (candidate.keys[n] != a.key || names[n].size() != a.name_size ||
+				    !same_rest(names[n].data(), a.name, a.name_size)) {
+					break;
+				}
 			}
 			if (n == size) {
-				node_builder::set_attr_order(el, candidate);
-				return;
+				return &candidate;
 			}
 		}
+		return nullptr;
+	}
+
+	// Gives the element the order it had before plus the names read into
+	// it, and keeps it for later elements; with_take when sorted_ holds what
+	// sort_names made of just those names.
+	void make_attr_order(node& el, std::size_t first_attr, bool with_take)
+	{
+		const node_builder::shared_order& before = node_builder::attr_order(el);
+		const std::size_t before_size = before ? before->size() : 0;
+		const std::size_t size = before_size + attrs_.size() - first_attr;
 		const std::shared_ptr<std::vector<std::string>> made = std::make_shared<std::vector<std::string>>();
 		made->reserve(size);
 		if (before) {
@@ -597,11 +743,23 @@ private:
 			made->emplace_back(attrs_[n].name, attrs_[n].name_size);
 		}
 		node_builder::set_attr_order(el, made);
+		recent_order* slot;
 		if (recent_orders_.size() < recent_order_count) {
-			recent_orders_.push_back(made);
+			recent_orders_.emplace_back();
+			slot = &recent_orders_.back();
 		} else {
-			recent_orders_[next_recent_order_] = made;
+			slot = &recent_orders_[next_recent_order_];
 			next_recent_order_ = (next_recent_order_ + 1) % recent_order_count;
+		}
+		slot->order = made;
+		slot->keys.resize(size);
+		for (std::size_t n = 0; n != size; ++n) {
+			const std::string& name = (*made)[n];
+			slot->keys[n] = name_key(name.data(), name.size(), name.data() + name.size());
+		}
+		slot->take.clear();
+		if (with_take) {
+			slot->take = sorted_;
 		}
 	}
 
@@ -630,8 +788,17 @@ private:
 		return e.many_names->count(std::string(a.name, a.name_size)) != 0;
 	}
 
-	void open_tag(std::string text)
+	void open_tag(const text_range& tag)
 	{
+		// Most tags are a bare name: no prefix, no template call.
+		bool plain = true;
+		for (const char* c = tag.begin; c != tag.end; ++c) {
+			if (*c == ':' || *c == '(') {
+				plain = false;
+				break;
+			}
+		}
+		std::string text = tag.str();
 		const char* const after_tag = pos_;
 		if (stack_.empty()) {
 			if (result_) {
@@ -648,7 +815,7 @@ private:
 
 		std::string prefix;
 		std::string name;
-		const std::string::size_type colon = text.find(':');
+		const std::string::size_type colon = plain ? std::string::npos : text.find(':');
 		if (colon != std::string::npos) {
 			prefix = text.substr(0, colon);
 			name = text.substr(colon + 1);
@@ -659,7 +826,7 @@ private:
 		const bool template_prefix = !prefix.empty() && prefix == "template";
 		const bool base_prefix = !prefix.empty() && prefix == "base";
 		node_ptr template_base;
-		const std::string::size_type paren = template_prefix ? std::string::npos : name.find('(');
+		const std::string::size_type paren = template_prefix || plain ? std::string::npos : name.find('(');
 		if (paren != std::string::npos) {
 			const std::string::size_type close = name.find(')', paren + 1);
 			const std::string args = name.substr(
@@ -682,7 +849,7 @@ private:
 				if (stack_.empty()) {
 					result_ = el;
 				} else {
-					node_builder::append_child(*stack_.back().el, el);
+					children_.push_back(el);
 				}
 				schemas_.pop_back();
 				return;
@@ -702,7 +869,8 @@ private:
 			}
 		}
 		if (!el) {
-			el = boost::make_shared<node>(name);
+			// The name is needed later only with a prefix.
+			el = boost::make_shared<node>(prefix.empty() ? std::move(name) : name);
 		}
 		el->set_schema(element_schema);
 		if (template_base) {
@@ -728,13 +896,13 @@ private:
 			if (stack_.empty()) {
 				result_ = el;
 			} else {
-				node_builder::append_child(*stack_.back().el, el);
+				children_.push_back(el);
 			}
 		} else {
 			fail("unrecognized element prefix", after_tag);
 		}
 		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines, attrs_.size(),
-		                              assembled_.size(), nullptr});
+		                              assembled_.size(), children_.size(), nullptr});
 	}
 
 	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
@@ -776,11 +944,15 @@ private:
 		if (stack_.empty()) {
 			fail("attributes found at root", token_);
 		}
-		const text_range name = parse_name(pos_, end_);
-		++pos_;
+		text_range name;
+		text_range text;
 		int value_line = line_;
 		bool assembled = false;
-		const text_range text = parse_value(pos_, end_, line_, value_line, value_scratch_, assembled);
+		if (!quoted_attribute(name, text)) {
+			name = parse_name(pos_, end_);
+			++pos_;
+			text = parse_value(pos_, end_, line_, value_line, value_scratch_, assembled);
+		}
 		if (schemas_.back()) {
 			schemas_.back()->validate_attribute(name.str(), text.str());
 		}
@@ -788,7 +960,7 @@ private:
 		pending_attr a;
 		a.name = name.begin;
 		a.name_size = static_cast<std::size_t>(name.end - name.begin);
-		a.key = name_key(a.name, a.name_size);
+		a.key = name_key(a.name, a.name_size, end_);
 		a.text_size = static_cast<std::size_t>(text.end - text.begin);
 		a.assembled = assembled;
 		a.text = text.begin;
@@ -800,9 +972,13 @@ private:
 		}
 		a.line = value_line;
 		attrs_.push_back(a);
-		if (!top.from_base &&
-		    ((!top.el->attributes().empty() && top.el->has_attr(name.str())) || earlier_name_has_text(top))) {
+		const std::uint64_t bit = name_bit(a.key, a.name_size);
+		if (!top.from_base && ((!top.el->attributes().empty() && top.el->has_attr(name.str())) ||
+		                       ((top.name_bits & bit) != 0 && earlier_name_has_text(top)))) {
 			fail("attribute appears multiple times", token_);
+		}
+		if (a.text_size != 0) {
+			top.name_bits |= bit;
 		}
 		if (!pending_comment_.empty()) {
 			top.el->set_attr_comment(name.str(), pending_comment_);
@@ -811,6 +987,35 @@ private:
 		if (top.many_names && a.text_size != 0) {
 			top.many_names->insert(name.str());
 		}
+	}
+
+	// The usual attribute, name="text" with name bytes only, text with no
+	// escape, quote, line break or white space at either end, then at most
+	// blanks before the line end or a comment: read in one pass (in locals,
+	// which the bytes read cannot alias). False, changing nothing, otherwise.
+	bool quoted_attribute(text_range& name, text_range& text)
+	{
+		const char* const end = end_;
+		const char* const p = skip_name_bytes(pos_, end);
+		if (end - p < 3 || p[0] != '=' || p[1] != '"') {
+			return false;
+		}
+		const char* const inner = p + 2;
+		const char* const q = skip_quoted_bytes(inner, end);
+		if (q == end || *q != '"' || q == inner || is_space(*inner) || is_space(*(q - 1))) {
+			return false;
+		}
+		const char* r = q + 1;
+		while (r != end && (class_of(*r) & (space_byte | line_break_byte)) == space_byte) {
+			++r;
+		}
+		if (r == end || !(is_line_break(*r) || *r == '#')) {
+			return false;
+		}
+		name = text_range{pos_, p};
+		text = text_range{inner, q};
+		pos_ = r;
+		return true;
 	}
 
 	void directive()
@@ -852,7 +1057,7 @@ private:
 			if (stack_.empty()) {
 				fail("@include of an element at top level: '" + path + "'", token_);
 			}
-			node_builder::append_child(*stack_.back().el, child);
+			children_.push_back(child);
 		}
 	}
 
@@ -886,13 +1091,15 @@ private:
 	std::vector<zml_template_ptr> definitions_;
 	// The attributes and order names of the open elements, innermost last.
 	std::vector<pending_attr> attrs_;
+	// The children of the open elements, innermost last.
+	std::vector<node_ptr> children_;
 	// The values of open elements' attributes that were assembled from parts.
 	std::string assembled_;
-	std::vector<std::size_t> sorted_;
+	std::vector<std::uint32_t> sorted_;
 	std::string value_scratch_;
 	// The last attribute orders made, which elements read later may share.
 	static const std::size_t recent_order_count = 8;
-	std::vector<node_builder::shared_order> recent_orders_;
+	std::vector<recent_order> recent_orders_;
 	std::size_t next_recent_order_ = 0;
 };
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the sprite sheets of the sample game's objects (ant, chain, crate) as PNG files.
+"""Draws the sprite sheets of the sample game's objects (ant, chain, crate, the effect props) as PNG files.
 
 Run from anywhere: python3 sample/tools/make_object_images.py. Uses only the
 standard library. The key colour (111, 109, 81) marks transparent pixels, as
@@ -23,6 +23,18 @@ WOOD = (168, 112, 56, 255)
 WOOD_DARK = (110, 70, 34, 255)
 WOOD_LIGHT = (206, 156, 92, 255)
 NAIL = (60, 60, 66, 255)
+STONE = (120, 116, 108, 255)
+STONE_DARK = (76, 72, 68, 255)
+FLAME = (250, 170, 40, 255)
+FLAME_CORE = (255, 236, 140, 255)
+EMBER = (200, 60, 20, 255)
+GLASS = (255, 240, 170, 255)
+CLOUD = (200, 206, 220, 255)
+CLOUD_DARK = (150, 156, 176, 255)
+LEAF = (90, 160, 60, 255)
+LEAF_DARK = (50, 110, 40, 255)
+SMOKE = (150, 150, 150, 255)
+SMOKE_LIGHT = (200, 200, 200, 255)
 
 
 def canvas(w, h):
@@ -114,8 +126,76 @@ def crate_sheet():
     return w, h, img
 
 
+def line(img, x1, y1, x2, y2, color):
+    steps = max(abs(x2 - x1), abs(y2 - y1), 1)
+    for k in range(steps + 1):
+        put(img, round(x1 + (x2 - x1) * k / steps), round(y1 + (y2 - y1) * k / steps), color)
+
+
+def draw_fan(img, ox, oy, turn):
+    """A 32x32 fan on a stand; turn 0 or 1 sets the blades a quarter turn apart."""
+    fill(img, ox + 14, oy + 16, ox + 17, oy + 28, IRON_DARK)
+    fill(img, ox + 8, oy + 29, ox + 23, oy + 31, IRON_DARK)
+    ellipse(img, ox + 16, oy + 12, 11, 11, IRON_DARK)
+    ellipse(img, ox + 16, oy + 12, 9.5, 9.5, KEY)
+    spokes = ((0, -8), (8, 0), (0, 8), (-8, 0)) if turn == 0 else ((6, -6), (6, 6), (-6, 6), (-6, -6))
+    for dx, dy in spokes:
+        line(img, ox + 16, oy + 12, ox + 16 + dx, oy + 12 + dy, IRON_SHINE)
+        ellipse(img, ox + 16 + dx * 0.7, oy + 12 + dy * 0.7, 2, 2, IRON)
+    ellipse(img, ox + 16, oy + 12, 2, 2, IRON_DARK)
+
+
+def effects_sheet():
+    """The props that carry effects, on one 128x64 sheet: a campfire (32x32 at 0,0), a fan in two
+    frames (32x32 at 32,0 and 64,0), a lamp post (16x32 at 96,0), a sparkler (16x16 at 112,0), a rain
+    cloud (48x24 at 0,32), a dripping pipe (32x16 at 48,32), a leaf (8x8 at 80,32) and four puffs of
+    smoke (8x8 each from 88,32)."""
+    w, h = 128, 64
+    img = canvas(w, h)
+    # Campfire: stones, crossed logs, a flame.
+    for k in range(5):
+        ellipse(img, 4 + k * 6, 28, 3.2, 2.6, STONE if k % 2 == 0 else STONE_DARK)
+    line(img, 6, 26, 25, 20, WOOD_DARK)
+    line(img, 6, 20, 25, 26, WOOD)
+    ellipse(img, 16, 16, 6, 8, FLAME)
+    ellipse(img, 16, 19, 3, 4, FLAME_CORE)
+    put(img, 12, 9, EMBER)
+    put(img, 20, 7, EMBER)
+    draw_fan(img, 32, 0, 0)
+    draw_fan(img, 64, 0, 1)
+    # Lamp post: a pole and a glowing glass.
+    fill(img, 103, 10, 104, 31, IRON_DARK)
+    fill(img, 100, 29, 107, 31, IRON_DARK)
+    fill(img, 99, 2, 108, 3, IRON_DARK)
+    fill(img, 100, 4, 107, 9, GLASS)
+    fill(img, 101, 10, 106, 10, IRON_DARK)
+    # Sparkler: a stick with a bright head.
+    line(img, 116, 15, 121, 6, IRON)
+    ellipse(img, 122, 5, 2.5, 2.5, FLAME_CORE)
+    for dx, dy in ((-3, -3), (3, -3), (3, 3), (-3, 3)):
+        put(img, 122 + dx, 5 + dy, FLAME)
+    # Rain cloud.
+    for cx, cy, r in ((10, 46, 8), (22, 42, 10), (36, 46, 9), (24, 50, 8)):
+        ellipse(img, cx, cy, r, r * 0.7, CLOUD)
+    fill(img, 4, 52, 44, 54, CLOUD_DARK)
+    # Dripping pipe.
+    fill(img, 48, 34, 79, 41, IRON)
+    fill(img, 48, 34, 79, 34, IRON_SHINE)
+    fill(img, 48, 41, 79, 41, IRON_DARK)
+    fill(img, 62, 42, 65, 45, IRON_DARK)
+    # Leaf.
+    ellipse(img, 84, 36, 3.5, 2.2, LEAF)
+    line(img, 81, 37, 87, 35, LEAF_DARK)
+    # Smoke puffs, growing and thinning out.
+    for k in range(4):
+        r = 1.5 + k * 0.8
+        ellipse(img, 92 + k * 8, 36, r, r, SMOKE if k < 2 else SMOKE_LIGHT)
+    return w, h, img
+
+
 def main():
-    for name, sheet in (("ant-black", ant_sheet), ("chain", chain_sheet), ("crate", crate_sheet)):
+    for name, sheet in (("ant-black", ant_sheet), ("chain", chain_sheet), ("crate", crate_sheet),
+                        ("effects", effects_sheet)):
         w, h, img = sheet()
         png_file.write_png(os.path.join(IMAGES, name + ".png"), w, h, lambda x, y, img=img: img[y][x])
 

@@ -4,6 +4,9 @@
 #include "core/asserts.hpp"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -85,4 +88,18 @@ TEST(asserts_death, data_failures_exit_with_failure_instead_of_aborting)
 {
 	EXPECT_EXIT(DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "x.cfg"), ::testing::ExitedWithCode(1),
 	            "^" + report(" ASSERTION FAILED: Could not read file: x.cfg") + "$");
+}
+
+// A worker meeting bad data ends the program without the static teardown,
+// which would otherwise run under the feet of the main thread.
+TEST(asserts_death, data_failures_on_a_worker_thread_end_without_static_teardown)
+{
+	EXPECT_EXIT(
+	    {
+		    std::atexit([] { std::fputs("static teardown ran\n", stderr); });
+		    std::thread worker([] { DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "y.cfg"); });
+		    worker.join();
+		    std::exit(0);
+	    },
+	    ::testing::ExitedWithCode(1), "^" + report(" ASSERTION FAILED: Could not read file: y.cfg") + "$");
 }

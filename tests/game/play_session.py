@@ -8,6 +8,11 @@ Ctrl+S writes), the hedgehog drops through the portal into the cottage ("id" of 
 screenshot, and a closed window ends the program with 0 and preferences.cfg written.
 SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
 start, with its hit points, in a fresh level.
+SESSION "pond": started on "pond.cfg", once the level has run 100 cycles F11 writes a screenshot that must
+match tests/game/pond-reference.png (each channel within 8, the hedgehog's box left out: it blinks) and
+show the level's water tint over its own sky. To draw the reference again after a deliberate change,
+run the session with POND_WRITE_REFERENCE=1 (e.g. `POND_WRITE_REFERENCE=1 tests/with-xvfb.sh python3
+tests/game/play_session.py build/quillby sample pond`), look at the picture, and commit it.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -343,11 +348,97 @@ def session_death(program, sample):
         game.close()
 
 
+def write_png(path, w, h, rows):
+    raw = b"".join(b"\0" + b"".join(row) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+POND_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pond-reference.png")
+# The hedgehog's box on the left bank: its stand animation moves on with the cycles.
+POND_SKIP = (88, 440, 176, 520)
+POND_TOLERANCE = 8
+
+
+def screenshot(game):
+    shot = os.path.join(game.userdata, "screenshot.png")
+    if os.path.exists(shot):
+        os.remove(shot)
+    for _ in range(5):
+        game.key("F11")
+        for _ in range(40):
+            if os.path.exists(shot):
+                time.sleep(0.3)
+                return read_png(shot)
+            time.sleep(0.05)
+    fail("F11 wrote no screenshot")
+
+
+def session_pond(program, sample):
+    """The pond level: its inline sky and hills, the water's tint with its surface line between the banks,
+    and the lid the level's movement script keeps from drifting away, all as in the reference picture."""
+    game = Game(program, sample, ["--level", "pond.cfg"])
+    try:
+        game.find_window()
+        while True:
+            text = game.save(timeout=60)
+            if level_attr(text, "id") != "pond.cfg":
+                fail("the game did not start on pond.cfg")
+            if int(level_attr(text, "cycle") or 0) >= 100:
+                break
+            time.sleep(0.2)
+        w, h, rows = screenshot(game)
+        if (w, h) != (800, 600):
+            fail("the screenshot is %dx%d" % (w, h))
+        if os.environ.get("POND_WRITE_REFERENCE"):
+            write_png(POND_REFERENCE, w, h, rows)
+            print("wrote " + POND_REFERENCE)
+        rw, rh, ref = read_png(POND_REFERENCE)
+        if (rw, rh) != (w, h):
+            fail("the reference is %dx%d" % (rw, rh))
+        x1, y1, x2, y2 = POND_SKIP
+        bad = []
+        for y in range(h):
+            for x in range(w):
+                if x1 <= x < x2 and y1 <= y < y2:
+                    continue
+                if any(abs(p - q) > POND_TOLERANCE for p, q in zip(rows[y][x], ref[y][x])):
+                    bad.append((x, y))
+        if bad:
+            xs, ys = [p[0] for p in bad], [p[1] for p in bad]
+            fail("%d pixels differ from the reference, within %d,%d to %d,%d; first at %s: %s, reference %s" %
+                 (len(bad), min(xs), min(ys), max(xs), max(ys), bad[0], tuple(rows[bad[0][1]][bad[0][0]]),
+                  tuple(ref[bad[0][1]][bad[0][0]])))
+        # What the reference must show in the first place: the sky at the top, the water's surface line,
+        # and in the pond the ground colour under the water's tint, unlike the same colour above it.
+        sky = tuple(rows[5][400])
+        if any(abs(p - q) > POND_TOLERANCE for p, q in zip(sky, (0x7f, 0xb2, 0xe0))):
+            fail("no sky at the top: %s" % (sky,))
+        under, beside = tuple(rows[540][420]), tuple(rows[460][420])
+        print("pond: sky %s, above the water %s, in the water %s" % (sky, beside, under))
+        if max(abs(p - q) for p, q in zip(under, beside)) <= POND_TOLERANCE:
+            fail("no water tint in the pond: %s against %s" % (under, beside))
+        if tuple(rows[496][420]) != (255, 255, 255):
+            fail("no surface line on the pond: %s" % (tuple(rows[496][420]),))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("pond session passed")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    {"title": session_title, "death": session_death}[session](program, sample)
+    {"title": session_title, "death": session_death, "pond": session_pond}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -130,7 +130,15 @@ TEST_F(scene_overlays_test, debug_messages_only_in_debug_mode_and_at_most_eight)
 		add_debug_message("message " + std::to_string(i));
 		EXPECT_EQ(scene_overlays::num_debug_messages(), std::min(i + 1, 8));
 	}
+	// The oldest left; the texts as shown.
+	const std::vector<std::string>& texts = scene_overlays::debug_message_texts();
+	ASSERT_EQ(texts.size(), 8u);
+	EXPECT_EQ(texts.front(), "message 1");
+	EXPECT_EQ(texts.back(), "message 8");
+	add_debug_message(std::string(120, 'c'));
+	EXPECT_EQ(scene_overlays::debug_message_texts().back(), std::string(90, 'c') + "...");
 	scene_overlays::reset();
+	EXPECT_TRUE(scene_overlays::debug_message_texts().empty());
 }
 
 TEST_F(scene_overlays_test, debug_rects_wait_for_the_next_drawn_frame)

@@ -201,6 +201,38 @@ TEST_F(level_draw, opaque_rectangles_over_the_view_leave_the_background_undrawn)
 	}
 }
 
+TEST_F(level_draw, levels_sharing_a_background_draw_their_own_horizons)
+{
+	dir_->make_dir("data/backgrounds");
+	dir_->write("data/backgrounds/split.cfg",
+	            "[background]\ntop=\"ff0000\"\nbottom=\"0000ff\"\nheight=\"200\"\n[/background]\n");
+	dir_->write("data/level/high.cfg",
+	            "[level]\nbackground=\"split\"\nbackground_offset=\"0,0\"\n[/level]\n");
+	dir_->write("data/level/low.cfg",
+	            "[level]\nbackground=\"split\"\nbackground_offset=\"0,-50\"\n[/level]\n");
+	const level_ptr high(new level("high.cfg"));
+	high->finish_loading();
+	// Drawn before and after another level with the same background is
+	// built, as when the next level is preloaded while this one plays.
+	const struct {
+		const char* name;
+		std::uint32_t at_150;
+	} draws[] = {{"high.cfg", 0xFF0000}, {"low.cfg", 0x0000FF}, {"high.cfg", 0xFF0000}};
+	level_ptr low;
+	for (const auto& d : draws) {
+		if (!low && std::string(d.name) == "low.cfg") {
+			low.reset(new level("low.cfg"));
+			low->finish_loading();
+			ASSERT_EQ(low->get_background().get(), high->get_background().get());
+		}
+		const level& lvl = std::string(d.name) == "low.cfg" ? *low : *high;
+		camera cam(0, 0);
+		lvl.draw_background(0, 0, 0);
+		EXPECT_EQ(read_pixel(10, 150), d.at_150) << d.name;
+		EXPECT_EQ(read_pixel(10, 210), 0x0000FFu) << d.name;
+	}
+}
+
 // Last: the option stays on for the rest of the process.
 TEST_F(level_draw, zz_hitboxes_show_solid_cells_white_or_red_by_damage)
 {

@@ -268,9 +268,9 @@ TEST(object_type_death, unknown_frames_and_particle_systems_end_the_program)
 	            "ASSERTION FAILED: Unknown particle system type in crate: smoke\n");
 	EXPECT_EXIT(t->get_variation(std::vector<std::string>()), ::testing::ExitedWithCode(1),
 	            "ASSERTION FAILED: tried to set variation in object which has no variations\n");
-	// Without an installed maker particle systems are not available.
-	EXPECT_EXIT(build_object("[particle_system]\nid=\"smoke\"\ntype=\"simple\"\n[/particle_system]"),
-	            ::testing::ExitedWithCode(1), "ASSERTION FAILED: Unrecognized particle system type: simple\n");
+	// A kind no system has stops the type's reading by name.
+	EXPECT_DEATH(build_object("[particle_system]\nid=\"smoke\"\ntype=\"sparks\"\n[/particle_system]"),
+	             "ASSERTION FAILED: Unrecognized particle system type: sparks\n");
 }
 
 TEST(object_type, a_node_without_animation_is_refused_by_name)

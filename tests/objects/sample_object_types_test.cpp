@@ -7,10 +7,16 @@
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/map_formula_callable.hpp"
+#include "level/circle_light.hpp"
+#include "level/point_particle_system.hpp"
+#include "level/simple_particle_system.hpp"
+#include "level/water_particle_system.hpp"
+#include "level/weather_particle_system.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
 #include "objects/object_functions_internal.hpp"
 #include "support/objects_test_support.hpp"
@@ -45,9 +51,11 @@ void load_all_with_schema()
 			categories.insert(t->editor_info()->category());
 		}
 	}
-	const std::set<std::string> expected_ids = {"ant_black", "chain_base", "crate", "drifter",
-	                                            "dummy_gui_object", "quillby_playable"};
-	const std::set<std::string> expected_categories = {"enemies", "player", "props"};
+	const std::set<std::string> expected_ids = {
+	    "ant_black",        "campfire",  "chain_base", "crate",      "drifter",
+	    "dummy_gui_object", "fan",       "lamp_post",  "leaky_pipe", "leaf",
+	    "quillby_playable", "raincloud", "sparkler"};
+	const std::set<std::string> expected_categories = {"effects", "enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
 
@@ -80,7 +88,8 @@ TEST_F(sample_object_types, creatures_take_what_their_prototypes_share)
 	EXPECT_EQ(ant->get_event_handler(get_object_event_id("end_walk_anim"))->str(), "[[], []]");
 	EXPECT_TRUE(ant->get_event_handler(OBJECT_EVENT_GET_HIT));
 	EXPECT_NE(ant->solid_dimensions(), 0u);
-	EXPECT_EQ(ant->editor_info()->get_var_info("turns_at_cliffs")->type(), editor_variable_info::type_boolean);
+	EXPECT_EQ(ant->editor_info()->get_var_info("turns_at_cliffs")->type(),
+	          editor_variable_info::type_boolean);
 
 	const const_custom_object_type_ptr chain = custom_object_type::get("chain_base");
 	GTEST_ASSERT_TRUE(chain);
@@ -110,7 +119,8 @@ TEST_F(sample_object_types, the_crate_has_its_lid_and_its_heavy_variation_ready)
 	EXPECT_EQ(lid->id(), "crate.lid");
 	EXPECT_EQ(lid->hitpoints(), 1);
 	// Built while loading: asking for it builds nothing more.
-	const game_logic::formula_callable_definition* registered = game_logic::get_formula_callable_definition("object_type");
+	const game_logic::formula_callable_definition* registered =
+	    game_logic::get_formula_callable_definition("object_type");
 	const const_custom_object_type_ptr heavy = crate->get_variation(std::vector<std::string>{"heavy"});
 	EXPECT_EQ(game_logic::get_formula_callable_definition("object_type"), registered);
 	EXPECT_EQ(heavy->hitpoints(), 6);
@@ -118,6 +128,68 @@ TEST_F(sample_object_types, the_crate_has_its_lid_and_its_heavy_variation_ready)
 	EXPECT_EQ(heavy->id(), "crate");
 }
 
+// The garden's props as the level starts them: each makes its effect when it
+// is created, and the fan's current blows the leaves away from it.
+TEST_F(sample_object_types, the_garden_props_start_their_effects)
+{
+	boost::intrusive_ptr<level> lvl(new level("lantern-garden.cfg"));
+	lvl->finish_loading();
+	lvl->set_as_current_level();
+	std::map<std::string, std::vector<custom_object*>> by_type;
+	for (const entity_ptr& e : lvl->get_chars()) {
+		custom_object* o = dynamic_cast<custom_object*>(e.get());
+		GTEST_ASSERT_NE(o, nullptr);
+		by_type[o->type_id()].push_back(o);
+	}
+	std::map<custom_object*, int> leaf_distance;
+	const custom_object* fan = by_type.at("fan").at(0);
+	for (custom_object* leaf : by_type.at("leaf")) {
+		leaf_distance[leaf] = std::abs(leaf->midpoint().x - fan->midpoint().x);
+	}
+	testing::internal::CaptureStderr();
+	for (int i = 0; i != 30; ++i) {
+		lvl->process();
+	}
+	const std::string currents = testing::internal::GetCapturedStderr();
+	EXPECT_NE(currents.find("DO_CURRENT: "), std::string::npos);
+
+	const struct {
+		const char* type;
+		const char* key;
+		bool (*is_kind)(const particle_system*);
+	} systems[] = {
+	    {"campfire", "smoke",
+	     [](const particle_system* s) { return dynamic_cast<const simple_particle_system*>(s) != nullptr; }},
+	    {"sparkler", "sparks",
+	     [](const particle_system* s) { return dynamic_cast<const point_particle_system*>(s) != nullptr; }},
+	    {"raincloud", "rain",
+	     [](const particle_system* s) { return dynamic_cast<const weather_particle_system*>(s) != nullptr; }},
+	    {"leaky_pipe", "drips",
+	     [](const particle_system* s) { return dynamic_cast<const water_particle_system*>(s) != nullptr; }},
+	};
+	for (const auto& c : systems) {
+		const custom_object* o = by_type.at(c.type).at(0);
+		GTEST_ASSERT_EQ(o->particle_systems().count(c.key), 1u) << c.type;
+		EXPECT_TRUE(c.is_kind(o->particle_systems().at(c.key).get())) << c.type;
+	}
+	// The pipe's drops fall in the strip under it.
+	const custom_object* pipe = by_type.at("leaky_pipe").at(0);
+	EXPECT_EQ(dynamic_cast<const water_particle_system&>(*pipe->particle_systems().at("drips")).area(),
+	          rect::from_coordinates(pipe->x() + 8, pipe->y() + 32, pipe->x() + 55, pipe->y() + 232));
+
+	// The placed lamp keeps the light it was placed with.
+	const custom_object* lamp = by_type.at("lamp_post").at(0);
+	GTEST_ASSERT_EQ(lamp->lights().size(), 1u);
+	EXPECT_EQ(dynamic_cast<const circle_light&>(*lamp->lights()[0]).radius(), 80);
+	// One made in play lights itself as it is created.
+	const boost::intrusive_ptr<custom_object> made(new custom_object("lamp_post", 100, 100, true));
+	made->handle_event(OBJECT_EVENT_CREATE);
+	GTEST_ASSERT_EQ(made->lights().size(), 1u);
+	EXPECT_EQ(dynamic_cast<const circle_light&>(*made->lights()[0]).radius(), 48);
+
+	EXPECT_TRUE(fan->get_current_generator());
+	for (const auto& l : leaf_distance) {
+		EXPECT_GT(std::abs(l.first->midpoint().x - fan->midpoint().x), l.second) << l.second;
 // The hedgehog's key handlers read its speeds from the table document through
 // the game's user functions, read as at start-up: schemas first, then the
 // functions, then the types.

@@ -1,0 +1,79 @@
+// Saving and loading the game from scripts: the player's save point, the saved-game file, the way back
+// into it, and whether there is one.
+#include "core/filesystem.hpp"
+#include "formula/formula.hpp"
+#include "game/preferences.hpp"
+#include "game/saved_game.hpp"
+#include "objects/level_interface.hpp"
+#include "objects/object_functions_internal.hpp"
+#include "objects/player_info.hpp"
+
+using game_logic::formula_callable;
+
+namespace
+{
+
+// checkpoint_game makes only the save point; save_game also writes the file.
+class save_game_command : public entity_command_callable
+{
+  public:
+	explicit save_game_command(bool write) : write_(write) {}
+
+	// A level without a local player has no save point to make; save_game
+	// still writes the level, so that a scripted save is never lost.
+	void execute(level& lvl, entity&) const override
+	{
+		const entity_ptr& player = lvl.player();
+		if (player_info* info = player ? player->is_human() : nullptr) {
+			info->get_entity().save_game();
+		}
+		if (write_) {
+			write_saved_game(lvl);
+		}
+	}
+
+  private:
+	bool write_;
+};
+
+// The level runner leaves through the portal into the saved game, which
+// keeps its own saved player.
+class load_game_command : public entity_command_callable
+{
+  public:
+	void execute(level& lvl, entity&) const override
+	{
+		level::portal p;
+		p.area = rect(0, 0, 0, 0);
+		p.level_dest = "save.cfg";
+		p.dest = point(0, 0);
+		p.dest_starting_pos = true;
+		p.automatic = false;
+		p.saved_game = true;
+		lvl.force_enter_portal(p);
+	}
+};
+
+} // namespace
+
+variant checkpoint_game_function::execute(const formula_callable&) const
+{
+	return variant(new save_game_command(false));
+}
+
+variant save_game_function::execute(const formula_callable&) const
+{
+	return variant(new save_game_command(true));
+}
+
+variant load_game_function::execute(const formula_callable&) const
+{
+	return variant(new load_game_command);
+}
+
+// Only the save file counts, never the automatic save; asked anew each time.
+variant can_load_game_function::execute(const formula_callable&) const
+{
+	game_logic::check_non_static();
+	return variant(file_exists(preferences::save_file_path()) ? 1 : 0);
+}
