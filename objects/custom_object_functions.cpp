@@ -97,6 +97,7 @@ void init_custom_object_functions(const zml::const_node_ptr& doc)
 void init_custom_object_functions(const zml::const_node_ptr& doc, game_logic::function_symbol_table& into)
 {
 	game_logic::function_symbol_table* const table = &into;
+	// Children of other names, and the root's attributes, are no functions.
 	const auto range = doc->child_equal_range("function");
 	for (auto it = range.first; it != range.second; ++it) {
 		const zml::node& fn = *it->second;
@@ -105,13 +106,15 @@ void init_custom_object_functions(const zml::const_node_ptr& doc, game_logic::fu
 		    split(fn.attr("args").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 		const game_logic::formula_callable_definition_ptr def =
 		    game_logic::create_formula_callable_definition(arg_names);
-		// The body reaches its own name through this table and everything
-		// registered so far through the object table; functions further down
-		// the file are not known yet.
-		// Kept until exit: a body may hold on to the table it was compiled with.
-		recursion_tables().emplace_back(new game_logic::recursive_function_symbol_table(name, arg_names, table));
+		// The body reaches its own name through the recursion table and
+		// everything registered so far through the object table; functions
+		// further down the file are not known yet. The recursion table is kept
+		// until exit: a body may hold on to the table it was compiled with.
+		recursion_tables().emplace_back(
+		    new game_logic::recursive_function_symbol_table(name, arg_names, table));
 		game_logic::recursive_function_symbol_table& recursion = *recursion_tables().back();
-		const game_logic::formula_ptr body(new game_logic::formula(fn.attr("formula"), &recursion, def.get()));
+		const game_logic::formula_ptr body(
+		    new game_logic::formula(fn.attr("formula"), &recursion, def.get()));
 		body->keep_definition(def);
 		table->add_formula_function(name, body, game_logic::formula_ptr(), arg_names);
 		recursion.resolve_recursive_calls(body);

@@ -72,7 +72,8 @@ variant eval_function::execute(const formula_callable& variables) const
 variant get_document_function::execute(const formula_callable& variables) const
 {
 	const std::string name = eval(args()[0], variables).as_string();
-	const std::string schema_name = args().size() > 1 ? eval(args()[1], variables).as_string() : std::string();
+	const std::string schema_name =
+	    args().size() > 1 ? eval(args()[1], variables).as_string() : std::string();
 	variant& entry = get_document_cache()[std::make_pair(name, schema_name)];
 	if (!entry.is_null()) {
 		return entry;

@@ -33,7 +33,8 @@ struct area_query {
 	rect area;
 };
 
-area_query read_area(const game_logic::function_expression::args_list& args, const formula_callable& variables)
+area_query read_area(const game_logic::function_expression::args_list& args,
+                     const formula_callable& variables)
 {
 	area_query q;
 	q.level_holder = eval(args[0], variables);

@@ -14,6 +14,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
 
 namespace
 {
@@ -253,21 +254,20 @@ variant run_with(custom_object_function_symbol_table& table, const std::string& 
 TEST(user_functions, read_in_document_order_each_body_seeing_only_what_came_before)
 {
 	custom_object_function_symbol_table table;
-	init_custom_object_functions(
-	    zml::parse_zml(functions_file({
-	        {"t_early", "v", "abs(v)"},
-	        {"abs", "x", "x + 100"},
-	        {"t_late", "v", "abs(v)"},
-	        {"twice", " a , ,b ", "a + b"},
-	        {"t_fact", "n", "if(n <= 1, 1, n * t_fact(n - 1))"},
-	        {"t_dup", nullptr, "1"},
-	        {"t_between", nullptr, "t_dup() * 10"},
-	        {"t_dup", nullptr, "2"},
-	        {"t_none", nullptr, "7"},
-	        {"spawn", nullptr, "5"},
-	        {"set", "a, b", "5"},
-	    })),
-	    table);
+	init_custom_object_functions(zml::parse_zml(functions_file({
+	                                 {"t_early", "v", "abs(v)"},
+	                                 {"abs", "x", "x + 100"},
+	                                 {"t_late", "v", "abs(v)"},
+	                                 {"twice", " a , ,b ", "a + b"},
+	                                 {"t_fact", "n", "if(n <= 1, 1, n * t_fact(n - 1))"},
+	                                 {"t_dup", nullptr, "1"},
+	                                 {"t_between", nullptr, "t_dup() * 10"},
+	                                 {"t_dup", nullptr, "2"},
+	                                 {"t_none", nullptr, "7"},
+	                                 {"spawn", nullptr, "5"},
+	                                 {"set", "a, b", "5"},
+	                             })),
+	                             table);
 	const struct {
 		const char* text;
 		variant expected;
@@ -288,8 +288,8 @@ TEST(user_functions, read_in_document_order_each_body_seeing_only_what_came_befo
 		EXPECT_EQ(run_with(table, c.text), c.expected) << c.text;
 	}
 	EXPECT_EQ(table.function_names(),
-	          (std::vector<std::string>{"abs", "set", "spawn", "t_between", "t_dup", "t_early", "t_fact", "t_late",
-	                                    "t_none", "twice"}));
+	          (std::vector<std::string>{"abs", "set", "spawn", "t_between", "t_dup", "t_early", "t_fact",
+	                                    "t_late", "t_none", "twice"}));
 	// Formulas compiled without the table still get the built-in.
 	EXPECT_EQ(game_logic::formula("abs(-5)").execute(), variant(5));
 
@@ -331,6 +331,8 @@ TEST(user_functions, a_body_cannot_reach_a_function_defined_further_down)
 
 TEST(user_functions, the_program_table_reads_the_start_up_file)
 {
+	// As at start-up: a function reads a document against a schema of the game's.
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	const std::vector<std::string> names = custom_object_function_names();
 	EXPECT_NE(std::find(names.begin(), names.end(), "clamp"), names.end());

@@ -1,5 +1,5 @@
-// Tests of "eval" (built-in functions only, a fresh compilation each time) and "get_document" (one reading per
-// document and schema, the refused names, the schema looked up by id).
+// Tests of "eval" (built-in functions only, a fresh compilation each time) and "get_document" (one reading
+// per document and schema, the refused names, the schema looked up by id).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,10 +145,13 @@ TEST_F(get_document_function, refused_names_and_unknown_schemas_stop_the_program
 	} cases[] = {
 	    {"get_document('')", "ASSERTION FAILED: DOCUMENT NAME GIVEN TO get_document\\(\\) IS EMPTY\n"},
 	    {"get_document('/abs.cfg')", "ASSERTION FAILED: DOCUMENT NAME BEGINS WITH / /abs.cfg\n"},
-	    {"get_document('data/../x.cfg')", "ASSERTION FAILED: DOCUMENT NAME CONTAINS ADJACENT PERIODS data/../x.cfg\n"},
+	    {"get_document('data/../x.cfg')",
+	     "ASSERTION FAILED: DOCUMENT NAME CONTAINS ADJACENT PERIODS data/../x.cfg\n"},
 	    {"get_document('a..b')", "ASSERTION FAILED: DOCUMENT NAME CONTAINS ADJACENT PERIODS a..b\n"},
-	    {"get_document('data/out/passwd')", "ASSERTION FAILED: DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY data/out/passwd\n"},
-	    {"get_document('data/table.cfg', 'no_such_schema')", "ASSERTION FAILED: COULD NOT FIND SCHEMA: no_such_schema\n"},
+	    {"get_document('data/out/passwd')",
+	     "ASSERTION FAILED: DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY data/out/passwd\n"},
+	    {"get_document('data/table.cfg', 'no_such_schema')",
+	     "ASSERTION FAILED: COULD NOT FIND SCHEMA: no_such_schema\n"},
 	    {"get_document(3)", "type error: .*expected string"},
 	};
 	for (const auto& c : cases) {

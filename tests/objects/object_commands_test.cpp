@@ -265,8 +265,12 @@ TEST_F(object_commands, set_and_add_in_a_user_function_body_never_write_an_argum
 	custom_object_function_symbol_table table;
 	init_custom_object_functions(
 	    zml::parse_zml("[functions]\n"
-	                   "[function]\nname=\"t_set_key\"\nargs=\"" + args + "\"\nformula=\"set(t_key, 9)\"\n[/function]\n"
-	                   "[function]\nname=\"t_add_key\"\nargs=\"" + args + "\"\nformula=\"add(t_key, 2)\"\n[/function]\n"
+	                   "[function]\nname=\"t_set_key\"\nargs=\"" +
+	                   args +
+	                   "\"\nformula=\"set(t_key, 9)\"\n[/function]\n"
+	                   "[function]\nname=\"t_add_key\"\nargs=\"" +
+	                   args +
+	                   "\"\nformula=\"add(t_key, 2)\"\n[/function]\n"
 	                   "[function]\nname=\"t_set_x\"\nargs=\"v\"\nformula=\"set(x, v)\"\n[/function]\n"
 	                   "[/functions]\n"),
 	    table);
@@ -292,6 +296,37 @@ TEST_F(object_commands, set_and_add_in_a_user_function_body_never_write_an_argum
 	}
 }
 
+TEST_F(object_commands, a_handler_value_runs_its_commands_depth_first_and_a_swallow_stops_the_event)
+{
+	const struct {
+		const char* value;
+		const char* log;
+		bool passes_on;
+	} cases[] = {
+	    {"[add(vars.s, 'a'), swallow_event(), add(vars.s, 'b')]", "ab", false},
+	    {"[[add(vars.s, 'a'), [add(vars.s, 'b')]], add(vars.s, 'c')]", "abc", true},
+	    {"[[swallow_event()], add(vars.s, 'a')]", "a", false},
+	    {"5", "", true},
+	    {"'text'", "", true},
+	    {"{'a' -> 1}", "", true},
+	    {"null()", "", true},
+	    {"[]", "", true},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o = make();
+		o->vars()->set_value("s", variant(""));
+		EXPECT_EQ(run(*o, c.value), c.passes_on) << c.value;
+		EXPECT_EQ(eval_on(*o, "vars.s"), variant(c.log)) << c.value;
+	}
+	// A value kept and executed again acts again.
+	const object_ptr o = make();
+	o->vars()->set_value("s", variant(""));
+	const variant kept = eval_on(*o, "[add(vars.s, 'x')]");
+	o->execute_command(kept);
+	o->execute_command(kept);
+	EXPECT_EQ(eval_on(*o, "vars.s"), variant("xx"));
+}
+
 TEST_F(object_commands, a_call_with_constant_arguments_is_folded_into_one_command)
 {
 	const object_ptr o = make(10, 0);
@@ -305,7 +340,8 @@ TEST_F(object_commands, a_call_with_constant_arguments_is_folded_into_one_comman
 	o->execute_command(first);
 	EXPECT_EQ(o->x(), 5);
 	// "object" makes a new object at every evaluation: it is never folded.
-	game_logic::formula make_object("object('bug')", get_custom_object_functions_symbol_table(), &definition());
+	game_logic::formula make_object("object('bug')", get_custom_object_functions_symbol_table(),
+	                                &definition());
 	EXPECT_NE(make_object.execute(*o).as_callable(), make_object.execute(*o).as_callable());
 }
 

@@ -115,7 +115,8 @@ TEST_F(solidity_functions, arguments_of_the_wrong_kind_stop_the_program_before_l
 	for (const auto& c : cases) {
 		EXPECT_EXIT(run(c.call), ::testing::ExitedWithCode(1), c.message) << c.call;
 	}
-	EXPECT_EXIT(run("solid(lvl, 1, eval(empty))"), ::testing::ExitedWithCode(1), "INVALID FORMULA PASSED TO EVAL");
+	EXPECT_EXIT(run("solid(lvl, 1, eval(empty))"), ::testing::ExitedWithCode(1),
+	            "INVALID FORMULA PASSED TO EVAL");
 }
 
 } // namespace
