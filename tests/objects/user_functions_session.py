@@ -13,6 +13,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 import play_session  # noqa: E402
@@ -31,11 +32,18 @@ def main():
         game = play_session.Game(program, game_dir, ["--level", "userfn.cfg"])
         try:
             game.find_window()
-            text = game.save(timeout=60)
-            if play_session.level_attr(text, "id") != "userfn.cfg":
-                play_session.fail("the game did not start on userfn.cfg:\n" + text[:2000])
-            # A string variable is saved in its formula form, in single quotes.
-            reports = re.findall(r'^\s*r="\'([^"]*)\'"', text, re.M)
+            # A save can come before the level's first cycle has run the crate's
+            # start_level handler (a loaded machine): save again until it has.
+            end = time.time() + 60
+            while True:
+                text = game.save(timeout=60)
+                if play_session.level_attr(text, "id") != "userfn.cfg":
+                    play_session.fail("the game did not start on userfn.cfg:\n" + text[:2000])
+                # A string variable is saved in its formula form, in single quotes.
+                reports = re.findall(r'^\s*r="\'([^"]*)\'"', text, re.M)
+                if reports or time.time() > end:
+                    break
+                time.sleep(0.2)
             if reports != ["95,3,5,0"]:
                 play_session.fail("the crate reported %s, expected ['95,3,5,0']\n%s" %
                                   (reports, game.output()[-3000:]))
