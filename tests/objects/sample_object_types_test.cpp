@@ -42,8 +42,10 @@ void load_all_with_schema()
 			categories.insert(t->editor_info()->category());
 		}
 	}
-	const std::set<std::string> expected_ids = {"ant_black", "chain_base", "crate", "drifter",
-	                                            "dummy_gui_object", "quillby_playable"};
+	const std::set<std::string> expected_ids = {"ant_black",        "anthill",          "cellar_lever",
+	                                            "chain_base",       "crate",            "drifter",
+	                                            "dummy_gui_object", "quillby_playable", "save_stone",
+	                                            "sugar"};
 	const std::set<std::string> expected_categories = {"enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
