@@ -10,6 +10,7 @@
 #include "formula/game_registry.hpp"
 #include "game/achievements.hpp"
 #include "game/achievements_internal.hpp"
+#include "game/controls.hpp"
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
@@ -135,6 +136,28 @@ TEST_F(sample_cottage, the_save_stone_saves_when_the_player_arrives_and_again_af
 	bring_player_to(stone);
 	run(1);
 	EXPECT_TRUE(file_exists(save)) << "coming back saves again";
+}
+
+TEST_F(sample_cottage, the_hedgehog_walks_to_the_save_stone_while_right_is_held)
+{
+	const entity_ptr player = lvl_->player();
+	const int start_x = player->x();
+	run(20);
+	EXPECT_EQ(player->x(), start_x) << "it stands still without a key";
+	{
+		controls::local_controls_lock right(1 << controls::CONTROL_RIGHT);
+		for (int i = 0; i != 200 && !file_exists(preferences::save_file_path()); ++i) {
+			run(1);
+		}
+	}
+	EXPECT_TRUE(file_exists(preferences::save_file_path())) << "at x " << player->x();
+	EXPECT_GT(player->x(), labelled("save_stone").x() - 48);
+	EXPECT_TRUE(player->face_right());
+	// Let go, it slows to a stop.
+	run(60);
+	const int stopped_x = player->x();
+	run(5);
+	EXPECT_EQ(player->x(), stopped_x);
 }
 
 TEST_F(sample_cottage, the_anthill_puts_its_sugar_on_top_and_sends_out_three_ants)
