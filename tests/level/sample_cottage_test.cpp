@@ -19,11 +19,13 @@
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
 
 namespace
 {
@@ -43,6 +45,9 @@ class sample_cottage : public ::testing::Test
 		clear_level_zml_cache();
 		load_level_internal::reset_level_directory();
 		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+		// As at start-up: the hedgehog's handlers call the game's user functions.
+		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 		dir_.make_dir("saves");
 		preferences::set_config_path("saves");
 		clear_registry();
