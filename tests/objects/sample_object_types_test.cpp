@@ -43,7 +43,7 @@ void load_all_with_schema()
 		}
 	}
 	const std::set<std::string> expected_ids = {"ant_black", "chain_base", "crate", "drifter",
-	                                            "dummy_gui_object", "quillby_playable"};
+	                                            "dummy_gui_object", "quillby_playable", "signpost"};
 	const std::set<std::string> expected_categories = {"enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
