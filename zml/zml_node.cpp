@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <thread>
 
 #include <boost/make_shared.hpp>
 
@@ -98,7 +99,9 @@ private:
 	void lock()
 	{
 		while (locked_.exchange(true, std::memory_order_acquire)) {
+			// Held by a thread that may have been descheduled: let it run.
 			while (locked_.load(std::memory_order_relaxed)) {
+				std::this_thread::yield();
 			}
 		}
 	}
