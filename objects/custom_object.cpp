@@ -56,9 +56,11 @@ struct command_kind_entry {
 };
 thread_local std::vector<command_kind_entry> command_kinds;
 
+// Whether the callable is the command base's own callable base, so that a
+// static cast from it reaches the command.
 template <typename Base> bool static_cast_is_exact(const game_logic::formula_callable& c, const Base* found)
 {
-	return found == static_cast<const Base*>(&c);
+	return static_cast<const game_logic::formula_callable*>(found) == &c;
 }
 
 command_kind find_command_kind(const game_logic::formula_callable& c)
