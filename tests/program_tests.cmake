@@ -6,6 +6,14 @@
 set(QUILLBY_TEST_BENCHMARK_ITERATIONS 100)
 set(quillby_test_environment "SDL_AUDIODRIVER=dummy"
     "QUILLBY_BENCHMARK_ITERATIONS=${QUILLBY_TEST_BENCHMARK_ITERATIONS}")
+if(QUILLBY_SANITIZE)
+  # SDL_Quit unloads the GL driver, whose thread-local block then stays in the
+  # thread's table with a stale address; LeakSanitizer's exit scan reads it and
+  # its own tracer crashes ("Tracer caught signal 11") before any report. With
+  # run-time libraries kept mapped the scan completes and every report stands.
+  list(APPEND quillby_test_environment "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+    "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+endif()
 
 # quillby_bench_test(<name>...): each benchmark must print its
 # RUNNING BENCHMARK and BENCH lines and end cleanly.
