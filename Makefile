@@ -8,7 +8,11 @@ ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
 CMAKE_FLAGS += -DQUILLBY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1
-export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
+# The GL driver's threads use the dynamic thread-local storage of libraries opened at run time;
+# LeakSanitizer's tracking of those blocks reads a stale one at exit and its own tracer crashes
+# ("Tracer caught signal 11") before it reports anything. Without that tracking such blocks are
+# not scanned as roots, which can only add reports (our code's thread-locals are static), never hide one.
+export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 else ifeq ($(SANITIZE),thread)
 # ThreadSanitizer: `make test SANITIZE=thread` runs only the tests that use
