@@ -341,3 +341,48 @@ TEST_F(sample_effects, the_pond_and_the_shared_hills)
 	EXPECT_NE(meadow->write()->attr("background_offset").str(),
 	          stairway->write()->attr("background_offset").str());
 }
+
+TEST_F(sample_effects, the_meadow_keeper_switches_segments_on_around_the_hedgehog)
+{
+	const level_ptr meadow = load("long-meadow.cfg");
+	const entity_ptr hedgehog = meadow->get_entity_by_label("quillby");
+	ASSERT_TRUE(hedgehog);
+	// Above the top edge the keeper is in no segment: it stays with the level, and runs.
+	ASSERT_TRUE(meadow->get_entity_by_label("keeper"));
+	GTEST_ASSERT_EQ(meadow->sub_levels().size(), 3u);
+	const auto switched_on = [&meadow] {
+		std::string on;
+		for (const auto& entry : meadow->sub_levels()) {
+			on += entry.second.active ? '1' : '0';
+		}
+		return on;
+	};
+	// Cut into segments, the level has no ground of its own and its ants are the segments'.
+	EXPECT_EQ(switched_on(), "000");
+	EXPECT_FALSE(meadow->solid(64, 400));
+	EXPECT_EQ(meadow->get_chars().size(), 2u);
+
+	meadow->set_as_current_level();
+	for (int i = 0; i < 60; ++i) {
+		meadow->process();
+	}
+	// The hedgehog's segment and its neighbour, with their ground (the top row of grass is at 384)
+	// and a copy of each one's ant; the hedgehog stands on it instead of falling out of the level.
+	EXPECT_EQ(switched_on(), "110");
+	EXPECT_TRUE(meadow->solid(64, 400));
+	EXPECT_TRUE(meadow->solid(1000, 400));
+	EXPECT_FALSE(meadow->solid(1400, 400));
+	EXPECT_EQ(meadow->get_chars().size(), 4u);
+	EXPECT_LT(hedgehog->midpoint().y, 384);
+	EXPECT_GT(hedgehog->midpoint().y, 320);
+
+	// In the last segment, the first is switched off and the last on.
+	hedgehog->set_pos(1400, 320);
+	for (int i = 0; i < 30; ++i) {
+		meadow->process();
+	}
+	EXPECT_EQ(switched_on(), "011");
+	EXPECT_TRUE(meadow->solid(1400, 400));
+	EXPECT_FALSE(meadow->solid(64, 400));
+	EXPECT_LT(hedgehog->midpoint().y, 384);
+}

@@ -52,9 +52,9 @@ void load_all_with_schema()
 		}
 	}
 	const std::set<std::string> expected_ids = {
-	    "ant_black",        "campfire",  "chain_base", "crate",      "drifter",
-	    "dummy_gui_object", "fan",       "lamp_post",  "leaky_pipe", "leaf",
-	    "quillby_playable", "raincloud", "signpost",   "sparkler"};
+	    "ant_black",        "campfire",  "chain_base",     "crate",      "drifter",
+	    "dummy_gui_object", "fan",       "lamp_post",      "leaky_pipe", "leaf",
+	    "quillby_playable", "raincloud", "segment_keeper", "signpost",   "sparkler"};
 	const std::set<std::string> expected_categories = {"effects", "enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
