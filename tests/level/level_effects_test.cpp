@@ -2,6 +2,7 @@
 // offset of its own), its water and its movement scripts, read, written back and ended with the level;
 // and the sample levels that show them.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -385,4 +386,27 @@ TEST_F(sample_effects, the_meadow_keeper_switches_segments_on_around_the_hedgeho
 	EXPECT_TRUE(meadow->solid(1400, 400));
 	EXPECT_FALSE(meadow->solid(64, 400));
 	EXPECT_LT(hedgehog->midpoint().y, 384);
+
+	// Saved and loaded again, the level starts with every segment off: the keeper must not take them
+	// for on because of what it remembered when the game was saved.
+	{
+		std::ofstream out("data/level/meadow-saved.cfg");
+		out << zml::output(meadow->write());
+	}
+	clear_level_zml_cache();
+	load_level_internal::reset_level_directory();
+	const level_ptr loaded = load("meadow-saved.cfg");
+	const entity_ptr back = loaded->get_entity_by_label("quillby");
+	ASSERT_TRUE(back);
+	loaded->set_as_current_level();
+	for (int i = 0; i < 30; ++i) {
+		loaded->process();
+	}
+	std::string on;
+	for (const auto& entry : loaded->sub_levels()) {
+		on += entry.second.active ? '1' : '0';
+	}
+	EXPECT_EQ(on, "011");
+	EXPECT_TRUE(loaded->solid(1400, 400));
+	EXPECT_LT(back->midpoint().y, 384);
 }
