@@ -14,6 +14,7 @@
 #include "objects/current_generator_interface.hpp"
 #include "level/level.hpp"
 #include "level/water.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "tests/level/support/level_test_support.hpp"
@@ -409,4 +410,32 @@ TEST_F(sample_effects, the_meadow_keeper_switches_segments_on_around_the_hedgeho
 	EXPECT_EQ(on, "011");
 	EXPECT_TRUE(loaded->solid(1400, 400));
 	EXPECT_LT(back->midpoint().y, 384);
+}
+
+TEST_F(sample_effects, every_portal_of_the_sample_lands_the_hedgehog_on_ground)
+{
+	int portals = 0;
+	for (const auto& file : std::filesystem::directory_iterator("data/level")) {
+		const std::string name = file.path().filename().string();
+		if (file.path().extension() != ".cfg") {
+			continue;
+		}
+		const level_ptr from = load(name);
+		for (const level::portal& p : from->portals()) {
+			if (p.level_dest.empty() || p.dest_starting_pos) {
+				continue;
+			}
+			++portals;
+			SCOPED_TRACE(name + " to " + p.level_dest + " at " + p.dest.to_string());
+			const level_ptr to = load(p.level_dest);
+			EXPECT_TRUE(point_in_rect(p.dest, to->boundaries()));
+			// Where the game puts an arriving player: dropped from the portal's point to the ground.
+			const custom_object_ptr hedgehog(new custom_object("quillby_playable", p.dest.x, p.dest.y, true));
+			hedgehog->move_to_standing(*to);
+			EXPECT_TRUE(hedgehog->is_standing(*to));
+			EXPECT_TRUE(point_in_rect(hedgehog->midpoint(), to->boundaries()));
+		}
+	}
+	// The walk to the cottage leads up the stairway through one.
+	EXPECT_GE(portals, 1);
 }
