@@ -67,7 +67,8 @@ graphics::texture render(const std::string& text, const SDL_Color& color)
 void draw_frame(const rect& r)
 {
 	graphics::draw_rect(r, graphics::color(74, 52, 40, 255));
-	graphics::draw_rect(rect(r.x() + 4, r.y() + 4, r.w() - 8, r.h() - 8), graphics::color(238, 226, 196, 240));
+	graphics::draw_rect(rect(r.x() + 4, r.y() + 4, r.w() - 8, r.h() - 8),
+	                    graphics::color(238, 226, 196, 255));
 }
 
 } // namespace

@@ -473,8 +473,13 @@ void sort_level_tiles(std::vector<level_tile>& tiles);
 
 // The draw order of objects: true when a is drawn before b.
 bool zorder_compare(const entity_ptr& a, const entity_ptr& b);
+// Sorts objects into that order; with drop_repeats, an object listed more than
+// once is kept once. Objects equal in the order end in no defined order.
+void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats);
 // Parents before the objects attached to them.
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b);
+// Sorts objects parents first; objects of one depth keep their order.
+void sort_by_parent_depth(std::vector<entity_ptr>& objects);
 
 // Writes the current level, with the music now playing, to the auto-save file
 // and then "1" to its ".stat" file. False, with the failure and the path on

@@ -1,5 +1,7 @@
 // One game cycle of a level, its objects, players and groups, the draw order, portals and currents.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "game/controls.hpp"
@@ -35,19 +37,56 @@ void remove_label(std::map<std::string, entity_ptr>& labels, const entity_ptr& e
 	}
 }
 
+// Whether the draw order puts higher objects first: the local player's type
+// flag. A current level without a local player (the editor's, say) sorts as
+// if the flag were off.
+bool draw_order_reversed()
+{
+	const level* lvl = level::current_ptr();
+	if (lvl && lvl->player()) {
+		const player_info* info = lvl->player()->is_human();
+		return info ? info->get_entity().reverse_global_vertical_zordering()
+		            : lvl->player()->reverse_global_vertical_zordering();
+	}
+	return false;
+}
+
+// What the draw order compares, read from an object once per sort. y and x
+// are stored so that the smaller comes first in either direction (~v turns
+// the order round without the overflow of -v).
+struct draw_key {
+	int zorder;
+	int zsub_order;
+	int y;
+	int x;
+	const entity* object;
+	std::size_t index;
+
+	bool operator<(const draw_key& b) const
+	{
+		if (zorder != b.zorder) {
+			return zorder < b.zorder;
+		}
+		if (zsub_order != b.zsub_order) {
+			return zsub_order < b.zsub_order;
+		}
+		if (y != b.y) {
+			return y < b.y;
+		}
+		if (x != b.x) {
+			return x < b.x;
+		}
+		// Equal in the draw order: the address keeps repeats of one object
+		// together, so that they can be dropped.
+		return object < b.object;
+	}
+};
+
 } // namespace
 
 bool zorder_compare(const entity_ptr& a, const entity_ptr& b)
 {
-	// A current level without a local player (the editor's, say) sorts as if
-	// the flag were off.
-	bool reverse = false;
-	const level* lvl = level::current_ptr();
-	if (lvl && lvl->player()) {
-		const player_info* info = lvl->player()->is_human();
-		reverse = info ? info->get_entity().reverse_global_vertical_zordering()
-		               : lvl->player()->reverse_global_vertical_zordering();
-	}
+	const bool reverse = draw_order_reversed();
 	if (a->zorder() != b->zorder()) {
 		return a->zorder() < b->zorder();
 	}
@@ -65,9 +104,59 @@ bool zorder_compare(const entity_ptr& a, const entity_ptr& b)
 	return false;
 }
 
+void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
+{
+	// The order of zorder_compare, but with each object's values (virtual
+	// calls, its frame's geometry) and the player's flag read once per sort
+	// rather than once per comparison.
+	const bool reverse = draw_order_reversed();
+	std::vector<draw_key> keys;
+	keys.reserve(objects.size());
+	for (std::size_t i = 0; i != objects.size(); ++i) {
+		const entity& e = *objects[i];
+		const point m = e.midpoint();
+		keys.push_back(
+		    draw_key{e.zorder(), e.zsub_order(), reverse ? m.y : ~m.y, reverse ? m.x : ~m.x, &e, i});
+	}
+	// A merge sort: the objects often come in close to the reverse of the draw
+	// order (added row by row from the top), which drove the quicksort of
+	// std::sort into its slow heap fallback.
+	std::stable_sort(keys.begin(), keys.end());
+	std::vector<entity_ptr> sorted;
+	sorted.reserve(objects.size());
+	for (std::size_t i = 0; i != keys.size(); ++i) {
+		if (drop_repeats && i > 0 && keys[i].object == keys[i - 1].object) {
+			continue;
+		}
+		sorted.push_back(std::move(objects[keys[i].index]));
+	}
+	objects.swap(sorted);
+}
+
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b)
 {
 	return a->parent_depth() < b->parent_depth();
+}
+
+void sort_by_parent_depth(std::vector<entity_ptr>& objects)
+{
+	// Most levels attach nothing: every depth is 0 and the objects stay in
+	// their order. Otherwise objects of one depth keep their relative order.
+	std::vector<std::pair<int, std::size_t>> depths;
+	depths.reserve(objects.size());
+	for (std::size_t i = 0; i != objects.size(); ++i) {
+		depths.emplace_back(objects[i]->parent_depth(), i);
+	}
+	if (std::is_sorted(depths.begin(), depths.end())) {
+		return;
+	}
+	std::sort(depths.begin(), depths.end());
+	std::vector<entity_ptr> sorted;
+	sorted.reserve(objects.size());
+	for (const auto& d : depths) {
+		sorted.push_back(std::move(objects[d.second]));
+	}
+	objects.swap(sorted);
 }
 
 void level::process()
@@ -123,9 +212,8 @@ void level::process_objects()
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 
-	std::sort(active_chars_.begin(), active_chars_.end());
-	active_chars_.erase(std::unique(active_chars_.begin(), active_chars_.end()), active_chars_.end());
-	std::sort(active_chars_.begin(), active_chars_.end(), zorder_compare);
+	// An object that came in through several members of its group is listed once.
+	sort_into_draw_order(active_chars_, true);
 
 	// 32 bits, wrapping: summed unsigned so that overflow is defined.
 	unsigned checksum = 0;
@@ -135,7 +223,7 @@ void level::process_objects()
 	controls::set_checksum(cycle_, int(checksum));
 
 	std::vector<entity_ptr> chars = active_chars_;
-	std::sort(chars.begin(), chars.end(), parent_depth_compare);
+	sort_by_parent_depth(chars);
 	if (time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
 		chars = chars_immune_from_freeze_;

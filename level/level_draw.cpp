@@ -306,7 +306,7 @@ void level::draw(int x, int y, int w, int h) const
 	std::vector<entity_ptr> objects;
 	if (editor_) {
 		objects = chars_;
-		std::sort(objects.begin(), objects.end(), zorder_compare);
+		sort_into_draw_order(objects, false);
 	} else {
 		objects = active_chars_;
 	}

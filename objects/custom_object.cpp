@@ -3,8 +3,11 @@
 #include "objects/custom_object.hpp"
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <typeinfo>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
@@ -36,6 +39,52 @@ int events_handled = 0;
 // How many animation-change failure resolutions are in progress, nested
 // through handlers that change the animation again. Main thread only.
 int animation_failure_depth = 0;
+
+// Which of the command bases a callable's class derives from; "unusual" for
+// a class whose command base is not where a static cast puts it (several
+// callable bases), which takes the dynamic casts every time.
+enum class command_kind { none, custom_object, entity, swallow, unusual };
+
+// Handlers return commands of a few classes, over and over, so the kind is
+// kept per class and per callable base within it: a failed dynamic_cast walks
+// the class chain comparing type names, which costs more than the command it
+// finds. Per thread: level loader threads may run handlers too.
+struct command_kind_entry {
+	const std::type_info* type;
+	std::ptrdiff_t offset;
+	command_kind kind;
+};
+thread_local std::vector<command_kind_entry> command_kinds;
+
+// Whether the callable is the command base's own callable base, so that a
+// static cast from it reaches the command.
+template <typename Base> bool static_cast_is_exact(const game_logic::formula_callable& c, const Base* found)
+{
+	return static_cast<const game_logic::formula_callable*>(found) == &c;
+}
+
+command_kind find_command_kind(const game_logic::formula_callable& c)
+{
+	const std::type_info* const type = &typeid(c);
+	// Where this callable base sits in the whole object (cheap: no name is compared).
+	const std::ptrdiff_t offset =
+	    reinterpret_cast<const char*>(&c) - static_cast<const char*>(dynamic_cast<const void*>(&c));
+	for (const command_kind_entry& entry : command_kinds) {
+		if (entry.type == type && entry.offset == offset) {
+			return entry.kind;
+		}
+	}
+	command_kind kind = command_kind::none;
+	if (const auto* command = dynamic_cast<const custom_object_command_callable*>(&c)) {
+		kind = static_cast_is_exact(c, command) ? command_kind::custom_object : command_kind::unusual;
+	} else if (const auto* command = dynamic_cast<const entity_command_callable*>(&c)) {
+		kind = static_cast_is_exact(c, command) ? command_kind::entity : command_kind::unusual;
+	} else if (dynamic_cast<const swallow_object_command_callable*>(&c)) {
+		kind = command_kind::swallow;
+	}
+	command_kinds.push_back(command_kind_entry{type, offset, kind});
+	return kind;
+}
 
 bool read_bool(const zml::node& node, const std::string& key, bool default_value)
 {
@@ -443,13 +492,24 @@ bool custom_object::execute_command(const variant& cmd)
 	if (!c) {
 		return true;
 	}
-	if (const custom_object_command_callable* command =
-	        dynamic_cast<const custom_object_command_callable*>(c)) {
-		command->execute(level::current(), *this);
-	} else if (const entity_command_callable* command = dynamic_cast<const entity_command_callable*>(c)) {
-		command->execute(level::current(), *this);
-	} else if (dynamic_cast<const swallow_object_command_callable*>(c)) {
+	switch (find_command_kind(*c)) {
+	case command_kind::custom_object:
+		static_cast<const custom_object_command_callable*>(c)->execute(level::current(), *this);
+		break;
+	case command_kind::entity:
+		static_cast<const entity_command_callable*>(c)->execute(level::current(), *this);
+		break;
+	case command_kind::swallow:
 		return false;
+	case command_kind::none:
+		break;
+	case command_kind::unusual:
+		if (const auto* command = dynamic_cast<const custom_object_command_callable*>(c)) {
+			command->execute(level::current(), *this);
+		} else if (const auto* command = dynamic_cast<const entity_command_callable*>(c)) {
+			command->execute(level::current(), *this);
+		}
+		break;
 	}
 	return true;
 }

@@ -168,7 +168,8 @@ void run_page_frames(const speech_dialog_command& cmd, level& lvl, speech_dialog
 		bool done = false;
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
-			if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) || is_user_event(event.type)) {
+			if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
+			    is_user_event(event.type)) {
 				start_skipping_dialogs();
 				if (default_answer >= 0) {
 					box.set_option_selected(default_answer);

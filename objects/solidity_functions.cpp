@@ -8,21 +8,10 @@
 using game_logic::formula_callable;
 using object_functions::eval;
 using object_functions::int_value;
+using object_functions::level_value;
 
 namespace
 {
-
-// The level an object value holds; another kind is the value's type error, a
-// null object or one that is no level "could not convert type".
-const level& level_value(const variant& v)
-{
-	v.must_be(variant::TYPE_OBJECT);
-	const level* lvl = v.is_callable() ? dynamic_cast<const level*>(v.as_callable()) : nullptr;
-	if (!lvl) {
-		throw type_error("could not convert type");
-	}
-	return *lvl;
-}
 
 // (level, x, y [, w [, h]]) in level pixels, w and h 1 when left out; each
 // argument is converted before the next is evaluated. The level is held by

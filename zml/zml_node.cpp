@@ -2,8 +2,14 @@
 #include "zml/zml_node.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include <boost/make_shared.hpp>
 
 #include "core/asserts.hpp"
+#include "zml/zml_node_builder_internal.hpp"
 
 namespace zml {
 
@@ -35,6 +41,154 @@ const node::base_map& no_base_elements()
 // Built before main, so that the first threads to ask need not race to build them.
 const int force_empty_construction = (empty_text(), no_attr_comments(), no_attr_order(), no_base_elements(), 0);
 } // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLBY_ZML_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLBY_ZML_NODE_POOL 0
+#endif
+#endif
+#ifndef QUILLBY_ZML_NODE_POOL
+// Under AddressSanitizer every block is its own heap block, so that a use
+// after free or a leak of one is still reported.
+#define QUILLBY_ZML_NODE_POOL 1
+#endif
+
+// Blocks of one size, carved from large chunks and kept on a free list when
+// given back. Elements are freed on any thread, so the list is guarded by a
+// spin lock held for a few instructions. Chunks are never returned: a pool
+// keeps as many blocks as were ever in use at once, for the next document.
+class block_pool {
+public:
+	void* take(std::size_t size)
+	{
+		lock();
+		free_block* b = free_;
+		if (b) {
+			free_ = b->next;
+		} else {
+			if (chunk_left_ < size) {
+				chunk_ = static_cast<char*>(::operator new(chunk_bytes));
+				chunk_left_ = chunk_bytes;
+			}
+			b = reinterpret_cast<free_block*>(chunk_);
+			chunk_ += size;
+			chunk_left_ -= size;
+		}
+		unlock();
+		return b;
+	}
+
+	void give(void* p)
+	{
+		free_block* const b = static_cast<free_block*>(p);
+		lock();
+		b->next = free_;
+		free_ = b;
+		unlock();
+	}
+
+private:
+	struct free_block {
+		free_block* next;
+	};
+	static const std::size_t chunk_bytes = 64 * 1024;
+	void lock()
+	{
+		while (locked_.exchange(true, std::memory_order_acquire)) {
+			// Held by a thread that may have been descheduled: let it run.
+			while (locked_.load(std::memory_order_relaxed)) {
+				std::this_thread::yield();
+			}
+		}
+	}
+	void unlock() { locked_.store(false, std::memory_order_release); }
+
+	std::atomic<bool> locked_{false};
+	free_block* free_ = nullptr;
+	char* chunk_ = nullptr;
+	std::size_t chunk_left_ = 0;
+};
+
+// Pooled sizes: multiples of the alignment every block needs, up to this.
+const std::size_t block_step = alignof(std::max_align_t);
+const std::size_t largest_pooled_block = 1024;
+
+// One pool for each pooled size; never destroyed, since elements held by
+// static objects are freed during exit.
+block_pool* block_pools()
+{
+	static block_pool* const pools = new block_pool[largest_pooled_block / block_step];
+	return pools;
+}
+
+// Built before main, so that the first threads to ask need not race to build them.
+const int force_pool_construction = (block_pools(), 0);
+
+// Allocates single objects through take_block (the element and its count
+// in one block).
+template <typename T>
+struct single_block_allocator {
+	typedef T value_type;
+	single_block_allocator() = default;
+	template <typename U>
+	single_block_allocator(const single_block_allocator<U>&)
+	{
+	}
+	T* allocate(std::size_t n) { return static_cast<T*>(detail::take_block(n * sizeof(T))); }
+	void deallocate(T* p, std::size_t n) { detail::give_block(p, n * sizeof(T)); }
+	template <typename U>
+	bool operator==(const single_block_allocator<U>&) const
+	{
+		return true;
+	}
+	template <typename U>
+	bool operator!=(const single_block_allocator<U>&) const
+	{
+		return false;
+	}
+};
+
+} // namespace
+
+namespace detail {
+
+void* take_block(std::size_t bytes)
+{
+#if QUILLBY_ZML_NODE_POOL
+	if (bytes != 0 && bytes <= largest_pooled_block) {
+		const std::size_t n = (bytes - 1) / block_step;
+		return block_pools()[n].take((n + 1) * block_step);
+	}
+#endif
+	return ::operator new(bytes);
+}
+
+void give_block(void* p, std::size_t bytes) noexcept
+{
+#if QUILLBY_ZML_NODE_POOL
+	if (bytes != 0 && bytes <= largest_pooled_block) {
+		block_pools()[(bytes - 1) / block_step].give(p);
+		return;
+	}
+#endif
+	::operator delete(p);
+}
+
+} // namespace detail
+
+node_ptr node_builder::make(std::string name)
+{
+	return boost::allocate_shared<node>(single_block_allocator<node>(), std::move(name));
+}
+
+node_ptr node_builder::make(const char* begin, const char* end)
+{
+	return boost::allocate_shared<node>(single_block_allocator<node>(), std::string(begin, end));
+}
 
 // Built on first use, so lookups from other sources' static initialisers are safe.
 const value& empty_value()
@@ -314,7 +468,7 @@ void node::erase_child(const node_ptr& child)
 	const std::uint32_t gone = static_cast<std::uint32_t>(i - children_.begin());
 	children_.erase(i);
 	// Without an index the rest stays in name order.
-	std::vector<std::uint32_t>::iterator out = by_name_.begin();
+	auto out = by_name_.begin();
 	for (const std::uint32_t n : by_name_) {
 		if (n != gone) {
 			*out++ = n > gone ? n - 1 : n;

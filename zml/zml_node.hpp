@@ -20,6 +20,33 @@ namespace zml {
 
 struct node_builder;
 
+namespace detail {
+// Blocks for the parts of elements (zml_node.cpp): up to a few hundred bytes
+// from pools of blocks of one size, which cost a few instructions where the
+// heap takes a hundred and more; larger ones from the heap.
+void* take_block(std::size_t bytes);
+void give_block(void* p, std::size_t bytes) noexcept;
+} // namespace detail
+
+// The allocator of an element's attribute array and name index.
+template <typename T>
+struct block_allocator {
+	typedef T value_type;
+	block_allocator() noexcept {}
+	template <typename U>
+	block_allocator(const block_allocator<U>&) noexcept
+	{
+	}
+	T* allocate(std::size_t n) { return static_cast<T*>(detail::take_block(n * sizeof(T))); }
+	void deallocate(T* p, std::size_t n) noexcept { detail::give_block(p, n * sizeof(T)); }
+	template <typename U>
+	struct rebind {
+		typedef block_allocator<U> other;
+	};
+	friend bool operator==(const block_allocator&, const block_allocator&) { return true; }
+	friend bool operator!=(const block_allocator&, const block_allocator&) { return false; }
+};
+
 // Byte-wise name order, as std::less<std::string> gives it (unsigned bytes,
 // shorter first on a common prefix), without a library call for the usual
 // short names that differ early.
@@ -49,7 +76,8 @@ struct name_less {
 // block made on first use, and the attribute order may be shared.
 class node {
 public:
-	typedef boost::container::flat_map<std::string, value, name_less> attr_map;
+	typedef boost::container::flat_map<std::string, value, name_less, block_allocator<std::pair<std::string, value>>>
+	    attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
 	typedef std::vector<node_ptr> child_list;
 
@@ -241,7 +269,7 @@ private:
 	// names in document order: a multimap's order in 4 bytes a child. Empty
 	// while children_ itself is in that order (most elements: one kind of
 	// child, or kinds in name order), so that it costs nothing then.
-	std::vector<std::uint32_t> by_name_;
+	std::vector<std::uint32_t, block_allocator<std::uint32_t>> by_name_;
 	// Set when append_child put a name before an earlier one.
 	bool by_name_unsorted_ = false;
 	// Shared between elements read with the same names in the same order

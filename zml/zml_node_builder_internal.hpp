@@ -11,6 +11,11 @@
 namespace zml {
 
 struct node_builder {
+	// A new element, its count and itself in one block from a pool of such
+	// blocks (the parser and the copy make elements by the thousand).
+	static node_ptr make(std::string name);
+	// The same, named by the bytes [begin, end).
+	static node_ptr make(const char* begin, const char* end);
 	static node::attr_map& attributes(node& n) { return n.attributes_; }
 	typedef std::shared_ptr<const std::vector<std::string>> shared_order;
 	static const shared_order& attr_order(const node& n) { return n.attr_order_; }

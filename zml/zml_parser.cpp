@@ -215,10 +215,40 @@ struct text_range {
 };
 
 // The stripped text of the tag at pos, which is advanced past its "]".
-text_range parse_element(const char*& pos, const char* end)
+// The "]" that ends the tag whose text starts at p, or end; special tells
+// whether a ":" or "(" (a prefix or a template call) comes before it.
+const char* find_tag_end(const char* p, const char* end, bool& special)
+{
+	special = false;
+#if defined(__SSE2__)
+	while (end - p >= 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+		const unsigned closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(']'))));
+		const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')))));
+		if (closes != 0) {
+			const int at = __builtin_ctz(closes);
+			special = special || (marks & ((1u << at) - 1)) != 0;
+			return p + at;
+		}
+		special = special || marks != 0;
+		p += 16;
+	}
+#endif
+	for (; p != end && *p != ']'; ++p) {
+		if (*p == ':' || *p == '(') {
+			special = true;
+		}
+	}
+	return p;
+}
+
+// The stripped text of the tag at pos, which is advanced past its "]";
+// special as find_tag_end gives it.
+text_range parse_element(const char*& pos, const char* end, bool& special)
 {
 	const char* const open = pos;
-	const char* const close = find_byte(open + 1, end, ']');
+	const char* const close = find_tag_end(open + 1, end, special);
 	if (close == end) {
 		throw parse_error("unexpected end of zml document while parsing element", open);
 	}
@@ -232,7 +262,8 @@ text_range parse_element(const char*& pos, const char* end)
 	return text_range{first, last};
 }
 
-text_range parse_name(const char*& pos, const char* end)
+// Out of line, as is parse_value: the usual attribute needs neither.
+__attribute__((noinline)) text_range parse_name(const char*& pos, const char* end)
 {
 	const char* const start = pos;
 	// The usual name: name bytes right up to the "=".
@@ -342,8 +373,8 @@ bool parse_simple_value(const char*& pos, const char* end, int& line, int& value
 // The value's text, in the parsed text when it stands there as it is, else
 // assembled in scratch (a buffer the caller keeps, so that this seldom
 // allocates); assembled tells which.
-text_range parse_value(const char*& pos, const char* end, int& line, int& value_line, std::string& scratch,
-                       bool& assembled)
+__attribute__((noinline)) text_range parse_value(const char*& pos, const char* end, int& line, int& value_line,
+                                                std::string& scratch, bool& assembled)
 {
 	value_line = line;
 	text_range text{pos, pos};
@@ -455,16 +486,23 @@ inline std::uint64_t name_bit(std::uint64_t key, std::size_t size)
 	return std::uint64_t(1) << (((key ^ size) * UINT64_C(0x9e3779b97f4a7c15)) >> 58);
 }
 
-// Whether two names of equal size and key, the first eight bytes, are equal.
-inline bool same_rest(const char* a, const char* b, std::size_t size)
+// A name's second eight bytes as name_key gives them (zero for a short name).
+inline std::uint64_t second_key(const char* name, std::size_t name_size, const char* text_end)
 {
-	return size <= 8 || std::memcmp(a + 8, b + 8, size - 8) == 0;
+	return name_size > 8 ? name_key(name + 8, name_size - 8, text_end) : 0;
+}
+
+// Whether two names of equal size and equal first sixteen bytes are equal.
+inline bool same_tail(const char* a, const char* b, std::size_t size)
+{
+	return size <= 16 || std::memcmp(a + 16, b + 16, size - 16) == 0;
 }
 
 // An attribute read into an open element: bounds only, so that its strings
 // are made once, in the element, when the element closes.
 struct pending_attr {
 	std::uint64_t key;
+	std::uint64_t key2;
 	const char* name;
 	std::size_t name_size;
 	// In the parsed text, or (when assembled) at text_offset in the parser's buffer.
@@ -552,11 +590,12 @@ private:
 
 	void element_tag()
 	{
-		const text_range tag = parse_element(pos_, end_);
+		bool special = false;
+		const text_range tag = parse_element(pos_, end_, special);
 		if (*tag.begin == '/') {
 			close_tag(tag.begin + 1, static_cast<std::size_t>(tag.end - tag.begin - 1));
 		} else {
-			open_tag(tag);
+			open_tag(tag, !special);
 		}
 	}
 
@@ -672,7 +711,8 @@ private:
 
 	static bool same_name(const pending_attr& a, const pending_attr& b)
 	{
-		return a.key == b.key && a.name_size == b.name_size && same_rest(a.name, b.name, a.name_size);
+		return a.key == b.key && a.name_size == b.name_size && a.key2 == b.key2 &&
+		       same_tail(a.name, b.name, a.name_size);
 	}
 
 	static bool name_before(const pending_attr& a, const pending_attr& b)
@@ -689,8 +729,9 @@ private:
 	// same names share.
 	struct recent_order {
 		node_builder::shared_order order;
-		// Each name's first eight bytes (name_key).
+		// Each name's first eight bytes (name_key) and the next eight.
 		std::vector<std::uint64_t> keys;
+		std::vector<std::uint64_t> keys2;
 		// Which attributes of an element read with just these names are
 		// kept, in name order (as sort_names leaves them); empty until known.
 		std::vector<std::uint32_t> take;
@@ -714,8 +755,8 @@ private:
 			}
 			for (; n != size; ++n) {
 				const pending_attr& a = attrs_[first_attr + n - before_size];
-				if (candidate.keys[n] != a.key || names[n].size() != a.name_size ||
-				    !same_rest(names[n].data(), a.name, a.name_size)) {
+				if (candidate.keys[n] != a.key || names[n].size() != a.name_size || candidate.keys2[n] != a.key2 ||
+				    !same_tail(names[n].data(), a.name, a.name_size)) {
 					break;
 				}
 			}
@@ -753,9 +794,11 @@ private:
 		}
 		slot->order = made;
 		slot->keys.resize(size);
+		slot->keys2.resize(size);
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
 			slot->keys[n] = name_key(name.data(), name.size(), name.data() + name.size());
+			slot->keys2[n] = second_key(name.data(), name.size(), name.data() + name.size());
 		}
 		slot->take.clear();
 		if (with_take) {
@@ -788,15 +831,21 @@ private:
 		return e.many_names->count(std::string(a.name, a.name_size)) != 0;
 	}
 
-	void open_tag(const text_range& tag)
+	// plain when the tag is a bare name, as most are: no prefix, no template call.
+	void open_tag(const text_range& tag, bool plain)
 	{
-		// Most tags are a bare name: no prefix, no template call.
-		bool plain = true;
-		for (const char* c = tag.begin; c != tag.end; ++c) {
-			if (*c == ':' || *c == '(') {
-				plain = false;
-				break;
+		// The usual element: a bare name inside another element, with no
+		// schema, no base element in scope and no comment before it.
+		if (plain && !stack_.empty() && !schemas_.back() && stack_.back().scope_bases.empty() &&
+		    pending_comment_.empty()) {
+			if (stack_.size() >= max_element_depth) {
+				fail("elements nested too deeply", token_);
 			}
+			schemas_.push_back(nullptr);
+			children_.push_back(node_builder::make(tag.begin, tag.end));
+			stack_.push_back(open_element{children_.back(), std::map<std::string, node_ptr>(), false, nullptr,
+			                              attrs_.size(), assembled_.size(), children_.size(), nullptr});
+			return;
 		}
 		std::string text = tag.str();
 		const char* const after_tag = pos_;
@@ -870,7 +919,7 @@ private:
 		}
 		if (!el) {
 			// The name is needed later only with a prefix.
-			el = boost::make_shared<node>(prefix.empty() ? std::move(name) : name);
+			el = node_builder::make(prefix.empty() ? std::move(name) : name);
 		}
 		el->set_schema(element_schema);
 		if (template_base) {
@@ -961,6 +1010,7 @@ private:
 		a.name = name.begin;
 		a.name_size = static_cast<std::size_t>(name.end - name.begin);
 		a.key = name_key(a.name, a.name_size, end_);
+		a.key2 = second_key(a.name, a.name_size, end_);
 		a.text_size = static_cast<std::size_t>(text.end - text.begin);
 		a.assembled = assembled;
 		a.text = text.begin;

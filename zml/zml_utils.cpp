@@ -67,7 +67,7 @@ void copy_attributes(const const_node_ptr& src, const node_ptr& dst)
 node_ptr deep_copy(const const_node_ptr& src)
 {
 	ASSERT_LOG(src, "deep_copy of a null element");
-	const node_ptr result = boost::make_shared<node>(src->name());
+	const node_ptr result = node_builder::make(src->name());
 	result->set_schema(src->get_schema());
 	result->set_comment(src->comment());
 	for (const node::base_map::value_type& base : src->base_elements()) {

@@ -8,7 +8,12 @@
 #include "game/draw_scene.hpp"
 #include "game/message_dialog.hpp"
 #include "game/scene_overlays.hpp"
+#include "formula/formula.hpp"
 #include "gui/graphical_font.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
 #include "objects/level_interface.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -113,6 +118,31 @@ TEST_F(draw_scene_gltest, the_title_fades_out_in_its_last_frames)
 	draw_scene(lvl_, pos);
 	EXPECT_EQ(lit_in(100, band_y, 120, 40), 0) << "the last frame is transparent";
 	EXPECT_EQ(scene_overlays::title_frames_left(), 0);
+}
+
+// A script's title command puts its text over the scene in the next drawn frame.
+TEST_F(draw_scene_gltest, a_scripts_title_is_drawn_over_the_scene)
+{
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+	screen_position pos;
+	pos.init = true;
+	const int band_y = graphics_test::window_h / 2 - 20;
+	draw_scene(lvl_, pos);
+	GTEST_ASSERT_EQ(lit_in(0, band_y, graphics_test::window_w, 40), 0) << "nothing before the command";
+
+	lvl_.set_as_current_level();
+	const boost::intrusive_ptr<custom_object> crate(new custom_object("crate", 0, 0, true));
+	static const custom_object_callable definition;
+	const game_logic::formula f("title('HELLO', 50)", get_custom_object_functions_symbol_table(), &definition);
+	crate->execute_command(f.execute(*crate));
+	EXPECT_EQ(scene_overlays::title_frames_left(), 50);
+	draw_scene(lvl_, pos);
+	int white = 0;
+	for (std::uint32_t p : graphics_test::read_area(0, band_y, graphics_test::window_w, 40)) {
+		white += p == 0xFFFFFFu;
+	}
+	EXPECT_GT(white, 20) << "the title's letters in white across the middle of the view";
+	custom_object_type::clear_cache();
 }
 
 TEST_F(draw_scene_gltest, a_title_without_the_default_font_is_fatal)

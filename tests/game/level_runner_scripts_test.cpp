@@ -18,6 +18,7 @@
 #include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/player_info.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
 
@@ -161,6 +162,31 @@ TEST_F(level_runner_scripts, load_game_enters_the_game_save_game_wrote_with_its_
 	EXPECT_NE(lvl_->player(), running_player);
 	EXPECT_NE(lvl_->player()->x(), 500);
 	EXPECT_EQ(var_of("quillby", "entered"), variant());
+}
+
+TEST_F(level_runner_scripts, a_checkpoint_brings_a_dead_player_back_there_and_writes_no_save)
+{
+	object("marker", "on_start_level=\"checkpoint_game()\"\n");
+	level_file("here.cfg", character("hero", 100, 100, "quillby") + character("marker", 300, 100, "marker"));
+	start("here.cfg");
+	const entity_ptr player = lvl_->player();
+	GTEST_ASSERT_TRUE(player && player->is_human());
+	player->is_human()->set_current_level("here.cfg");
+	level_runner r(lvl_, level_cfg_, start_cfg_);
+	r.play_cycle();
+	ASSERT_TRUE(player->save_condition());
+	const level* const before = lvl_.get();
+	player->set_centi_pos(50000, 10000);
+	dynamic_cast<custom_object&>(*player).set_value("hitpoints", variant(0));
+	for (int i = 0; i != 40 && lvl_.get() == before; ++i) {
+		r.play_cycle();
+	}
+	GTEST_ASSERT_NE(lvl_.get(), before) << "the level of the save point was loaded again";
+	ASSERT_TRUE(lvl_->player());
+	EXPECT_NE(lvl_->player(), player);
+	EXPECT_EQ(lvl_->player()->x(), 100);
+	EXPECT_GT(lvl_->player()->hitpoints(), 0);
+	EXPECT_FALSE(file_exists(preferences::save_file_path()));
 }
 
 } // namespace

@@ -14,6 +14,9 @@ strip the leaky pipe drips into: its drops move) and show the level's water tint
 drops in that strip. To draw the reference again after a deliberate change,
 run the session with POND_WRITE_REFERENCE=1 (e.g. `POND_WRITE_REFERENCE=1 tests/with-xvfb.sh python3
 tests/game/play_session.py build/quillby sample pond`), look at the picture, and commit it.
+SESSION "dialog": started on "to-the-cottage.cfg", the hedgehog looks up at the signpost, reads the
+conversation through with Return, takes the first answer, and the signpost is lit afterwards while the
+level plays on.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -450,11 +453,52 @@ def session_pond(program, sample):
         game.close()
 
 
+def character_of(text, type_id):
+    """The attributes of the first saved object of a type."""
+    for block in re.findall(r"\[character\](.*?)\[/character\]", text, re.S):
+        attrs = dict(re.findall(r'^\s*([a-z_]+)="([^"]*)"', block, re.M))
+        if attrs.get("type") == type_id:
+            return attrs
+    return None
+
+
+def session_dialog(program, sample):
+    """Up beside the signpost starts its conversation; Return reads each page and confirms the answer
+    selected first ("Yes please"), whose commands light the sign. Saving works again afterwards, so the
+    modal loop has given the frames back to the level runner."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        text = game.save(timeout=60)
+        sign = character_of(text, "signpost")
+        if sign is None or sign.get("current_frame", "normal") != "normal":
+            fail("the cottage level holds no unlit signpost: " + str(sign))
+        before = int(level_attr(text, "cycle") or 0)
+        game.key("Up")
+        for _ in range(8):
+            time.sleep(0.5)
+            game.key("Return")
+        text = game.save(timeout=60)
+        sign = character_of(text, "signpost")
+        if sign is None or sign.get("current_frame") != "lit":
+            fail("the answer did not light the signpost: " + str(sign))
+        after = int(level_attr(text, "cycle") or 0)
+        if after <= before:
+            fail("the level did not play on: cycle %d, then %d" % (before, after))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("dialog session passed")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    {"title": session_title, "death": session_death, "pond": session_pond}[session](program, sample)
+    {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -68,7 +68,8 @@ TEST(speech_dialog_box, the_first_key_shows_the_whole_page_and_the_next_finishes
 TEST(speech_dialog_box, wrapped_lines_keep_within_the_box_and_keep_every_word)
 {
 	speech_dialog d;
-	const std::string text = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+	const std::string text =
+	    "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
 	d.set_text({text});
 	std::string joined;
 	for (const std::string& line : d.lines()) {

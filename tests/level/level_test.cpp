@@ -1,5 +1,6 @@
 // Tests of the level model over fixture levels and a copy of the sample: construction, round trips through
 // the writer, the cycle, objects and players, solidity, properties, tile edits, sub-levels and saving.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -815,6 +816,124 @@ TEST_F(level_fixture, the_draw_order_and_the_level_shift)
 	EXPECT_EQ(lvl->boundaries(), rect(-320, 0, 1000, 500));
 	EXPECT_EQ(last_draw_position().x, -32000);
 	EXPECT_EQ(last_draw_position().focus_x, -320);
+}
+
+// An object with a name, a draw layer and a parent depth of its own.
+class ordered_object : public test_object
+{
+  public:
+	ordered_object(const std::string& name, int zorder, int zsub_order, int x, int y, int depth = 0)
+	    : test_object(objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,9,9"}}), x, y), name_(name),
+	      zorder_(zorder), zsub_order_(zsub_order), depth_(depth)
+	{
+	}
+	const std::string& name() const { return name_; }
+	int zorder() const override { return zorder_; }
+	int zsub_order() const override { return zsub_order_; }
+	int parent_depth() const override { return depth_; }
+
+  private:
+	std::string name_;
+	int zorder_, zsub_order_, depth_;
+};
+
+// A local player whose type turns the vertical draw order round, or not.
+class ordering_player : public test_player
+{
+  public:
+	ordering_player(bool reverse) : test_player(0, 0), reverse_(reverse) {}
+	bool reverse_global_vertical_zordering() const override { return reverse_; }
+	int zorder() const override { return 100; }
+
+  private:
+	bool reverse_;
+};
+
+std::string names_of(const std::vector<entity_ptr>& objects)
+{
+	std::string names;
+	for (const entity_ptr& e : objects) {
+		const auto* o = dynamic_cast<const ordered_object*>(e.get());
+		names += (names.empty() ? "" : " ") + (o ? o->name() : std::string("player"));
+	}
+	return names;
+}
+
+TEST_F(level_fixture, the_draw_order_sorts_by_layer_then_midpoint_and_drops_repeats)
+{
+	// The midpoint is 5 pixels right of and below the object's corner.
+	const struct {
+		bool reverse;
+		std::string order;
+	} cases[] = {
+	    {false, "top sub_low lowest low_right low_left high above twin twin sub_high front player"},
+	    {true, "top sub_low above high low_left low_right lowest twin twin sub_high front player"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.reverse ? "reversed" : "lower first");
+		const entity_ptr twin(new ordered_object("twin", 0, 1, 40, 40));
+		const std::vector<entity_ptr> objects = {
+		    entity_ptr(new ordered_object("high", 0, 0, 500, 100)),
+		    entity_ptr(new ordered_object("front", 10, -3, 0, 0)),
+		    entity_ptr(new ordered_object("low_left", 0, 0, 100, 200)),
+		    twin,
+		    entity_ptr(new ordered_object("sub_high", 0, 2, 0, 500)),
+		    entity_ptr(new ordered_object("lowest", 0, 0, 50, 300)),
+		    entity_ptr(new ordered_object("above", 0, 0, -20, -50)),
+		    twin,
+		    entity_ptr(new ordered_object("twin", 0, 1, 40, 40)),
+		    entity_ptr(new ordered_object("top", -5, 0, 100, 100)),
+		    entity_ptr(new ordered_object("low_right", 0, 0, 300, 200)),
+		    entity_ptr(new ordered_object("sub_low", 0, -1, 0, 0)),
+		};
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(c.reverse)));
+		lvl.set_as_current_level();
+
+		std::vector<entity_ptr> sorted = objects;
+		sorted.push_back(lvl.player());
+		sort_into_draw_order(sorted, true);
+		EXPECT_EQ(names_of(sorted), c.order);
+		// The one twin listed twice is there once, beside its equal.
+		EXPECT_EQ(std::count(sorted.begin(), sorted.end(), twin), 1);
+		// The comparison agrees: nothing is drawn before what comes ahead of it.
+		for (std::size_t i = 1; i < sorted.size(); ++i) {
+			EXPECT_FALSE(zorder_compare(sorted[i], sorted[i - 1])) << names_of({sorted[i - 1], sorted[i]});
+		}
+		std::vector<entity_ptr> by_compare = objects;
+		by_compare.push_back(lvl.player());
+		std::sort(by_compare.begin(), by_compare.end(), zorder_compare);
+		by_compare.erase(std::unique(by_compare.begin(), by_compare.end()), by_compare.end());
+		EXPECT_EQ(names_of(by_compare), c.order);
+
+		// Without dropping, a repeat stays.
+		std::vector<entity_ptr> all = objects;
+		sort_into_draw_order(all, false);
+		EXPECT_EQ(all.size(), objects.size());
+		EXPECT_EQ(std::count(all.begin(), all.end(), twin), 2);
+	}
+}
+
+TEST_F(level_fixture, the_processing_order_puts_parents_first_and_keeps_the_draw_order_within_a_depth)
+{
+	const struct {
+		std::vector<int> depths;
+		std::string order;
+	} cases[] = {
+	    {{0, 0, 0, 0}, "a b c d"},
+	    {{1, 0, 2, 0, 1}, "b d a e c"},
+	    {{3, 2, 1, 0}, "d c b a"},
+	    {{}, ""},
+	};
+	for (const auto& c : cases) {
+		std::vector<entity_ptr> objects;
+		for (std::size_t i = 0; i < c.depths.size(); ++i) {
+			objects.push_back(
+			    entity_ptr(new ordered_object(std::string(1, char('a' + i)), 0, 0, 0, 0, c.depths[i])));
+		}
+		sort_by_parent_depth(objects);
+		EXPECT_EQ(names_of(objects), c.order);
+	}
 }
 
 TEST_F(level_fixture, an_opaque_tile_covers_the_tile_below_unless_its_layer_scrolls)

@@ -102,6 +102,13 @@ TEST_F(custom_object_effects_gl, the_dots_of_a_system_lie_over_the_object)
 	EXPECT_EQ(graphics_test::read_pixel(40, 30), white);
 	EXPECT_EQ(lit(0, 0, graphics_test::window_w, graphics_test::window_h), 64);
 	level_gl_test::expect_textured_quad_unchanged(200, 200);
+
+	// A fresh system under the key takes the old one's place: its dot is gone.
+	run(*o, "add_particles('sparks')");
+	glClear(GL_COLOR_BUFFER_BIT);
+	o->draw();
+	EXPECT_EQ(graphics_test::read_pixel(41, 31), white);
+	EXPECT_EQ(graphics_test::read_pixel(42, 32), white);
 }
 
 TEST_F(custom_object_effects_gl, systems_cover_the_view_of_the_last_drawn_camera)

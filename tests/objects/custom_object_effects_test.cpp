@@ -234,9 +234,8 @@ TEST_F(custom_object_effects, lights_set_as_a_list_keep_only_lights_and_outlive_
 	{
 		const object_ptr owner(new custom_object("fan", 50, 60, true));
 		const variant light = eval(*owner, "circle_light(self, 12)");
-		std::vector<variant>* items =
-		    new std::vector<variant>{light, variant(4), variant(owner.get()), light};
-		keeper->set_value("lights", variant(items));
+		std::vector<variant> items{light, variant(4), variant(owner.get()), light};
+		keeper->set_value("lights", variant(&items));
 		GTEST_ASSERT_EQ(keeper->lights().size(), 2u);
 		EXPECT_EQ(keeper->lights()[0].get(), light.as_callable());
 		EXPECT_EQ(eval(*keeper, "size(lights)"), variant(2));
@@ -252,7 +251,8 @@ TEST_F(custom_object_effects, lights_set_as_a_list_keep_only_lights_and_outlive_
 	EXPECT_EQ(l.owner(), nullptr);
 	EXPECT_EQ(l.position(), last);
 
-	keeper->set_value("lights", variant(new std::vector<variant>));
+	std::vector<variant> none;
+	keeper->set_value("lights", variant(&none));
 	EXPECT_TRUE(keeper->lights().empty());
 }
 

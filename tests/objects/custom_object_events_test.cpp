@@ -82,6 +82,27 @@ class remove_command : public custom_object_command_callable
 	bool use_arg_;
 };
 
+// A command whose callable base in the handler's value is not the command's
+// own: a class with a second callable base, reached through that one.
+class plain_callable : public game_logic::formula_callable
+{
+  public:
+	variant get_value(const std::string&) const override { return variant(); }
+	// Its own operation, where a command's table has its execute.
+	virtual void plain_operation() const {}
+};
+
+class two_based_command : public plain_callable, public custom_object_command_callable
+{
+  public:
+	explicit two_based_command(const std::string& label) : label_(label) {}
+	void execute(level&, custom_object&) const override { log_lines().push_back(label_); }
+	variant get_value(const std::string&) const override { return variant(); }
+
+  private:
+	std::string label_;
+};
+
 class custom_object_events : public objects_test::object_type_fixture
 {
   protected:
@@ -143,6 +164,17 @@ TEST_F(custom_object_events, own_handler_first_and_swallowing)
 		    << c.own;
 		EXPECT_TRUE(o->event_arg_stack().empty());
 	}
+}
+
+TEST_F(custom_object_events, commands_of_every_class_run_however_their_value_holds_them)
+{
+	// Each class more than once, so that what is learnt of a class on its first
+	// command serves the later ones; the two-based class through its other base.
+	const object_ptr o = bug("on_blink=\"[rec_a, two, rec_b, two, rec_a, [swallow], rec_b]\"");
+	const variant two(static_cast<const plain_callable*>(new two_based_command("two")));
+	o->set_value("two", two);
+	EXPECT_TRUE(o->handle_event("blink"));
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"a", "two", "b", "two", "a", "b"}));
 }
 
 TEST_F(custom_object_events, unanswered_events_and_dead_objects)

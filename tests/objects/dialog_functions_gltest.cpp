@@ -76,6 +76,8 @@ struct page_seen {
 	entity_ptr speaker;
 	bool left_side;
 	std::vector<std::string> lines;
+	bool in_dialog;
+	bool in_speech_dialog;
 };
 
 class dialog_gl : public graphics_test::gl_test
@@ -92,6 +94,7 @@ class dialog_gl : public graphics_test::gl_test
 		       "on_process=\"add(x, 1)\"\n"
 		       "on_draw=\"add(vars.draws, 1)\"\n"
 		       "on_begin_dialog=\"add(vars.begun, 1)\"\n"
+		       "on_check=\"set(vars.during, level.in_dialog)\"\n"
 		       "[animation]\nid=\"normal\"\nrect=\"0,0,3,3\"\n[/animation]\n"
 		       "[/custom_object]\n";
 		lvl_.reset(new level);
@@ -142,7 +145,8 @@ class dialog_gl : public graphics_test::gl_test
 			const boost::shared_ptr<speech_dialog> top = l.current_speech_dialog();
 			seen_.push_back(page_seen{l.num_speech_dialogs(), top ? top->speaker() : entity_ptr(),
 			                          top && top->left_side_speaking(),
-			                          top ? top->lines() : std::vector<std::string>()});
+			                          top ? top->lines() : std::vector<std::string>(), l.in_dialog(),
+			                          is_in_speech_dialog()});
 			if (on_page_start_) {
 				on_page_start_(l);
 			}
@@ -237,6 +241,17 @@ TEST_F(dialog_gl, a_page_without_answers_runs_nothing_and_a_bad_selection_neithe
 	expect_clean();
 }
 
+TEST_F(dialog_gl, the_answer_commands_run_while_the_level_is_still_in_dialog)
+{
+	const object_ptr o = add();
+	input_ = {read_page()};
+	// The answer's handler reads the flag when it runs, not when the
+	// conversation's arguments are evaluated.
+	run(*o, "paused_speech_dialog(['Q?', 'Go', [fire_event('check')]])");
+	EXPECT_EQ(o->vars()->get_value("during"), variant(1));
+	expect_clean();
+}
+
 TEST_F(dialog_gl, a_paused_dialog_freezes_the_level_and_a_plain_one_does_not)
 {
 	const struct {
@@ -290,6 +305,13 @@ TEST_F(dialog_gl, begin_dialog_reaches_every_object_once_per_outermost_conversat
 		EXPECT_EQ(page_, c.pages) << c.call;
 		EXPECT_EQ(a->vars()->get_value("begun").as_int(), c.begun) << c.call;
 		EXPECT_EQ(b->vars()->get_value("begun").as_int(), c.begun) << c.call;
+		// The level is in dialog on every page, after a conversation nested
+		// in it too, and the runner counts itself.
+		for (const page_seen& p : seen_) {
+			EXPECT_TRUE(p.in_dialog) << c.call;
+			EXPECT_TRUE(p.in_speech_dialog) << c.call;
+		}
+		seen_.clear();
 		expect_clean();
 		lvl_->remove_character(a);
 		lvl_->remove_character(b);

@@ -80,7 +80,8 @@ TEST_F(dialog_commands, transient_dialogs_show_in_the_order_written_from_a_rever
 	const object_ptr o = make();
 	const object_ptr other = make();
 	o->vars()->set_value("other", variant(other.get()));
-	const variant cmds = eval_on(*o, "transient_speech_dialog(vars.other, 50, ['A'], ['B'], 200, self, ['C'])");
+	const variant cmds =
+	    eval_on(*o, "transient_speech_dialog(vars.other, 50, ['A'], ['B'], 200, self, ['C'])");
 	GTEST_ASSERT_TRUE(cmds.is_list());
 	GTEST_ASSERT_EQ(cmds.num_elements(), 3u);
 	// The list holds C's command first.
@@ -148,7 +149,8 @@ TEST_F(dialog_commands, bad_arguments_stop_the_program)
 	} cases[] = {
 	    {"transient_speech_dialog('Hello')", "UNRECOGNIZED ARGUMENT to transient_speech_dialog: 'Hello'"},
 	    {"transient_speech_dialog(2.5, ['x'])", "UNRECOGNIZED ARGUMENT to transient_speech_dialog: 2.5"},
-	    {"transient_speech_dialog(['x'], null())", "UNRECOGNIZED ARGUMENT to transient_speech_dialog: \\(null\\)"},
+	    {"transient_speech_dialog(['x'], null())",
+	     "UNRECOGNIZED ARGUMENT to transient_speech_dialog: \\(null\\)"},
 	    {"transient_speech_dialog({'a' -> 1})", "UNRECOGNIZED ARGUMENT to transient_speech_dialog: \\{"},
 	    {"transient_speech_dialog([1])", "expected string but found int"},
 	};

@@ -2,12 +2,14 @@
 // against the game's schema and built, with their editor categories and loaded variations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "level/circle_light.hpp"
+#include "level/tile_map.hpp"
 #include "level/point_particle_system.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
@@ -52,9 +54,10 @@ void load_all_with_schema()
 		}
 	}
 	const std::set<std::string> expected_ids = {
-	    "ant_black",        "campfire",  "chain_base",     "crate",      "drifter",
-	    "dummy_gui_object", "fan",       "lamp_post",      "leaky_pipe", "leaf",
-	    "quillby_playable", "raincloud", "segment_keeper", "signpost",   "sparkler"};
+	    "ant_black",      "anthill",  "campfire",         "cellar_lever", "chain_base",
+	    "crate",          "drifter",  "dummy_gui_object", "fan",          "lamp_post",
+	    "leaky_pipe",     "leaf",     "quillby_playable", "raincloud",    "save_stone",
+	    "segment_keeper", "signpost", "sparkler",         "sugar"};
 	const std::set<std::string> expected_categories = {"effects", "enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
@@ -132,18 +135,20 @@ TEST_F(sample_object_types, the_crate_has_its_lid_and_its_heavy_variation_ready)
 // is created, and the fan's current blows the leaves away from it.
 TEST_F(sample_object_types, the_garden_props_start_their_effects)
 {
+	// The ground the leaves lie on.
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	boost::intrusive_ptr<level> lvl(new level("lantern-garden.cfg"));
 	lvl->finish_loading();
 	lvl->set_as_current_level();
-	std::map<std::string, std::vector<custom_object*>> by_type;
+	std::map<std::string, std::vector<boost::intrusive_ptr<custom_object>>> by_type;
 	for (const entity_ptr& e : lvl->get_chars()) {
 		custom_object* o = dynamic_cast<custom_object*>(e.get());
 		GTEST_ASSERT_NE(o, nullptr);
 		by_type[o->type_id()].push_back(o);
 	}
-	std::map<custom_object*, int> leaf_distance;
-	const custom_object* fan = by_type.at("fan").at(0);
-	for (custom_object* leaf : by_type.at("leaf")) {
+	std::map<boost::intrusive_ptr<custom_object>, int> leaf_distance;
+	const boost::intrusive_ptr<custom_object> fan = by_type.at("fan").at(0);
+	for (const boost::intrusive_ptr<custom_object>& leaf : by_type.at("leaf")) {
 		leaf_distance[leaf] = std::abs(leaf->midpoint().x - fan->midpoint().x);
 	}
 	testing::internal::CaptureStderr();
@@ -168,17 +173,17 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	     [](const particle_system* s) { return dynamic_cast<const water_particle_system*>(s) != nullptr; }},
 	};
 	for (const auto& c : systems) {
-		const custom_object* o = by_type.at(c.type).at(0);
+		const boost::intrusive_ptr<custom_object>& o = by_type.at(c.type).at(0);
 		GTEST_ASSERT_EQ(o->particle_systems().count(c.key), 1u) << c.type;
 		EXPECT_TRUE(c.is_kind(o->particle_systems().at(c.key).get())) << c.type;
 	}
 	// The pipe's drops fall in the strip under it.
-	const custom_object* pipe = by_type.at("leaky_pipe").at(0);
+	const boost::intrusive_ptr<custom_object>& pipe = by_type.at("leaky_pipe").at(0);
 	EXPECT_EQ(dynamic_cast<const water_particle_system&>(*pipe->particle_systems().at("drips")).area(),
 	          rect::from_coordinates(pipe->x() + 8, pipe->y() + 32, pipe->x() + 55, pipe->y() + 232));
 
 	// The placed lamp keeps the light it was placed with.
-	const custom_object* lamp = by_type.at("lamp_post").at(0);
+	const boost::intrusive_ptr<custom_object>& lamp = by_type.at("lamp_post").at(0);
 	GTEST_ASSERT_EQ(lamp->lights().size(), 1u);
 	EXPECT_EQ(dynamic_cast<const circle_light&>(*lamp->lights()[0]).radius(), 80);
 	// One made in play lights itself as it is created.
@@ -188,7 +193,10 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	EXPECT_EQ(dynamic_cast<const circle_light&>(*made->lights()[0]).radius(), 48);
 
 	EXPECT_TRUE(fan->get_current_generator());
+	const std::vector<entity_ptr>& in_level = lvl->get_chars();
 	for (const auto& l : leaf_distance) {
+		EXPECT_NE(std::find(in_level.begin(), in_level.end(), entity_ptr(l.first)), in_level.end())
+		    << l.second;
 		EXPECT_GT(std::abs(l.first->midpoint().x - fan->midpoint().x), l.second) << l.second;
 	}
 }

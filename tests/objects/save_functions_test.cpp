@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "core/filesystem.hpp"
@@ -188,6 +189,11 @@ TEST_F(save_functions, can_load_game_looks_at_the_save_file_each_time_it_runs)
 	EXPECT_TRUE(run(*stone_, "save_game()"));
 	EXPECT_EQ(f.execute(*stone_), variant(1));
 	EXPECT_EQ(eval_on(*stone_, "can_load_game()"), variant(1));
+	// Gone, then written by another run of the game.
+	std::filesystem::remove(save_path());
+	EXPECT_EQ(f.execute(*stone_), variant(0));
+	ASSERT_TRUE(write_file(save_path(), "[level]\n[/level]\n"));
+	EXPECT_EQ(f.execute(*stone_), variant(1));
 }
 
 // What the level runner is handed: the fields of the forced portal, and of

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,106 @@ TEST(zml_node, clear_children_of_one_name_keeps_others_in_order)
 	n.clear_all_children();
 	EXPECT_TRUE(n.children().empty());
 	EXPECT_EQ(n.get_child("other"), node_ptr());
+}
+
+// The children of n walked by name as a multimap from name to child would
+// hold them, the children being told apart by the attribute "id".
+std::vector<std::string> by_name_walk(const node& n)
+{
+	std::vector<std::string> walk;
+	for (node::const_child_iterator i = n.child_lower_bound(""); i != n.child_upper_bound("\x7f"); ++i) {
+		walk.push_back(i->first + "/" + i->second->attr("id").str());
+	}
+	return walk;
+}
+
+std::vector<std::string> multimap_walk(const std::multimap<std::string, std::string>& m)
+{
+	std::vector<std::string> walk;
+	for (const auto& entry : m) {
+		walk.push_back(entry.first + "/" + entry.second);
+	}
+	return walk;
+}
+
+// Every lookup by name on n against the multimap, for the names in names.
+void expect_lookups(const node& n, const std::multimap<std::string, std::string>& m,
+                    const std::vector<std::string>& names, const std::string& what)
+{
+	EXPECT_EQ(by_name_walk(n), multimap_walk(m)) << what;
+	for (const std::string& name : names) {
+		std::vector<std::string> found;
+		const auto range = n.child_equal_range(name);
+		for (node::const_child_iterator i = range.first; i != range.second; ++i) {
+			found.push_back(i->second->attr("id").str());
+		}
+		std::vector<std::string> expected;
+		const auto mrange = m.equal_range(name);
+		for (auto i = mrange.first; i != mrange.second; ++i) {
+			expected.push_back(i->second);
+		}
+		EXPECT_EQ(found, expected) << what << ": " << name;
+		const zml::const_node_ptr first = n.get_child(name);
+		EXPECT_EQ(first ? first->attr("id").str() : "none", expected.empty() ? "none" : expected.front())
+		    << what << ": " << name;
+	}
+}
+
+TEST(zml_node, children_by_name_match_a_multimap_however_they_were_added)
+{
+	const std::vector<std::vector<std::string>> orders = {
+	    {},
+	    {"a"},
+	    {"a", "b", "c"},
+	    {"c", "b", "a"},
+	    {"b", "b", "a", "b", "c", "a"},
+	    {"vars", "tag", "vars", "tag"},
+	    {"x", "x", "x", "w"},
+	};
+	const std::vector<std::string> names = {"a", "b", "c", "tag", "vars", "w", "x", "none"};
+	for (const std::vector<std::string>& order : orders) {
+		// Added one at a time, and read by the parser (which adds them whole at the close).
+		node added("p");
+		std::string text = "[p]\n";
+		std::multimap<std::string, std::string> m;
+		std::vector<node_ptr> made;
+		for (std::size_t n = 0; n != order.size(); ++n) {
+			const std::string id = std::to_string(n);
+			made.push_back(node_ptr(new node(order[n])));
+			made.back()->set_attr("id", zml::value(id));
+			added.add_child(made.back());
+			text += "[" + order[n] + "]\nid=" + id + "\n[/" + order[n] + "]\n";
+			m.emplace(order[n], id);
+		}
+		const std::string what = "order of " + std::to_string(order.size()) + ": " + text;
+		expect_lookups(added, m, names, what);
+		const node_ptr parsed = zml::parse_zml(text + "[/p]\n");
+		expect_lookups(*parsed, m, names, what + " parsed");
+		const node_ptr copied = zml::deep_copy(parsed);
+		expect_lookups(*copied, m, names, what + " copied");
+		if (order.empty()) {
+			continue;
+		}
+
+		// Then one child erased, another added before every name, one name cleared.
+		for (node* n : {&added, parsed.get()}) {
+			std::multimap<std::string, std::string> changed = m;
+			n->erase_child(n->children()[order.size() / 2]);
+			changed.erase(std::find_if(changed.begin(), changed.end(), [&](const auto& e) {
+				return e.second == std::to_string(order.size() / 2);
+			}));
+			expect_lookups(*n, changed, names, what + " erased one");
+			const node_ptr early(new node("a"));
+			early->set_attr("id", zml::value("early"));
+			n->add_child(early);
+			changed.emplace("a", "early");
+			expect_lookups(*n, changed, names, what + " added one");
+			n->clear_children(order.front());
+			changed.erase(order.front());
+			expect_lookups(*n, changed, names, what + " cleared " + order.front());
+			EXPECT_EQ(n->children().size(), changed.size()) << what;
+		}
+	}
 }
 
 TEST(zml_node, strip_removes_comments_order_and_bases_everywhere)

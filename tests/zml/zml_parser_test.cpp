@@ -225,6 +225,147 @@ TEST(zml_parser, errors_with_exact_messages_and_locations)
 	}
 }
 
+// A name of size bytes made of every kind of name byte.
+std::string name_of(std::size_t size)
+{
+	static const std::string bytes = "aZ9_zA0m";
+	std::string name;
+	for (std::size_t n = 0; n != size; ++n) {
+		name += bytes[n % bytes.size()];
+	}
+	return name;
+}
+
+// Names, values and tags are read many bytes at a time where enough of the
+// text follows: each length and each position of a byte that ends the run,
+// on both sides of sixteen bytes and at the very end of the text.
+TEST(zml_parser, names_values_and_tags_read_alike_whatever_their_length)
+{
+	for (std::size_t size = 1; size <= 40; ++size) {
+		const std::string name = name_of(size);
+		const std::string text(size, 'v');
+		const node_ptr e = zml::parse_zml("[e]\n" + name + "=\"" + text + "\"\n" + name + "_2=" + text + "\n[/e]");
+		EXPECT_EQ(e->attr(name).str(), text) << size;
+		EXPECT_EQ(e->attr(name + "_2").str(), text) << size;
+		EXPECT_EQ(e->attr(name + "_2").line(), 3) << size;
+
+		for (std::size_t at = 1; at != size; ++at) {
+			for (const char bad : {'-', '@', '[', '`', '{', '/', '.', '\x80', '\xc1', '\xff'}) {
+				std::string bad_name = name;
+				bad_name[at] = bad;
+				for (const char* value : {"=1\n", "=\"1\"\n"}) {
+					const std::string doc = "[e]\n" + bad_name + value + "[/e]\n";
+					const parse_error err = parse_failure(doc);
+					EXPECT_EQ(err.message, "illegal character in zml attribute name") << size << " " << at << " " << bad;
+					EXPECT_EQ(err.location - doc.data(), static_cast<std::ptrdiff_t>(4 + at)) << size << " " << at;
+				}
+			}
+		}
+
+		for (std::size_t at = 0; at != size; ++at) {
+			// An escaped quote, a line break and a backslash before n inside the quotes.
+			std::string quoted = text;
+			quoted.insert(at, "\\\"");
+			std::string expected = text;
+			expected.insert(at, "\"");
+			const node_ptr q = zml::parse_zml("[e]\nq=\"" + quoted + "\"\nnext=1\n[/e]\n");
+			EXPECT_EQ(q->attr("q").str(), expected) << size << " " << at;
+			std::string broken = text;
+			broken.insert(at, "\n");
+			const node_ptr b = zml::parse_zml("[e]\nb=\"" + broken + "\"\nnext=1\n[/e]\n");
+			EXPECT_EQ(b->attr("b").str(), at == 0 ? text : broken) << size << " " << at;
+			EXPECT_EQ(b->attr("b").line(), at == 0 ? 3 : 2) << size << " " << at;
+			EXPECT_EQ(b->attr("next").line(), 4) << size << " " << at;
+			std::string escaped_n = text;
+			escaped_n.insert(at, "\\n");
+			EXPECT_EQ(zml::parse_zml("[e]\nn=\"" + escaped_n + "\"\n[/e]\n")->attr("n").str(), escaped_n)
+			    << size << " " << at;
+		}
+		// Blanks inside the quotes are trimmed, and a comment may follow.
+		EXPECT_EQ(zml::parse_zml("[e]\nt=\"  " + text + " \"  # c\n[/e]\n")->attr("t").str(), text) << size;
+		EXPECT_EQ(zml::parse_zml("[e]\nt=\"" + text + "\"\t# c\n[/e]\n")->attr("t").str(), text) << size;
+		EXPECT_EQ(zml::parse_zml("[e]\nt=\"" + text + "\" and \"" + text + "\"\n[/e]\n")->attr("t").str(),
+		          text + " and " + text)
+		    << size;
+
+		// Tags: a bare name, a prefix and a template call after any number of bytes.
+		const node_ptr tagged = zml::parse_zml("[e]\n[" + name + "]\n[/" + name + "]\n[/e]\n");
+		ASSERT_TRUE(tagged->get_child(name)) << size;
+		EXPECT_EQ(parse_failure("[e]\n[" + name + ":x]\n[/x]\n[/e]\n").message,
+		          " line 2: unrecognized element prefix")
+		    << size;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(parse_failure("[e]\n[" + name + "(1)]\n[/e]\n").message,
+		          " line 2: unrecognized template call: '" + name + "'\n")
+		    << size;
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(parse_failure("[e]\n[/" + name + "]\n").message,
+		          " line 2: mismatch between open and close elements: 'e' vs '" + name + "'")
+		    << size;
+	}
+}
+
+// Elements read with the same names share what the names decide (their
+// order, which attributes are kept); each keeps its own texts and lines.
+TEST(zml_parser, elements_read_with_the_same_names_keep_their_own_values)
+{
+	std::string text = "[p]\n[base:b]\ny=base\n[/b]\n";
+	for (int n = 0; n != 4; ++n) {
+		const std::string i = std::to_string(n);
+		text += "[e]\ny=y" + i + "\nx=x" + i + "\nlater=\nz=\"z" + i + "\"\nlater=l" + i + "\n[/e]\n";
+	}
+	text += "[b]\ny=y9\nx=x9\nlater=\nz=\"z9\"\nlater=l9\n[/b]\n[/p]\n";
+	const node_ptr p = zml::parse_zml(text);
+	std::vector<node_ptr> elements;
+	for (zml::node::const_child_iterator i = p->child_lower_bound("e"); i != p->child_upper_bound("e"); ++i) {
+		elements.push_back(i->second);
+	}
+	GTEST_ASSERT_EQ(elements.size(), 4u);
+	for (int n = 0; n != 4; ++n) {
+		const zml::node& e = *elements[n];
+		const std::string i = std::to_string(n);
+		EXPECT_EQ(e.attributes().size(), 4u) << n;
+		EXPECT_EQ(e.attr("x").str(), "x" + i);
+		EXPECT_EQ(e.attr("y").str(), "y" + i);
+		EXPECT_EQ(e.attr("z").str(), "z" + i);
+		EXPECT_EQ(e.attr("later").str(), "l" + i);
+		EXPECT_EQ(e.attr("y").line(), 6 + 7 * n);
+		EXPECT_EQ(e.attr("later").line(), 10 + 7 * n);
+		EXPECT_EQ(e.attr_order(), (std::vector<std::string>{"y", "x", "later", "z", "later"})) << n;
+	}
+	const node_ptr from_base = p->get_child("b");
+	ASSERT_TRUE(from_base);
+	EXPECT_EQ(from_base->attr("y").str(), "y9");
+	EXPECT_EQ(from_base->attr("later").str(), "l9");
+	EXPECT_EQ(from_base->attr_order(), (std::vector<std::string>{"y", "y", "x", "later", "z", "later"}));
+}
+
+// Names alike in their first eight or sixteen bytes are still told apart,
+// and each one set twice is refused.
+TEST(zml_parser, names_alike_in_their_first_bytes_are_told_apart)
+{
+	const std::vector<std::string> names = {"abcdefgh",          "abcdefgh_1",         "abcdefgh_2",
+	                                        "abcdefghijklmnop",  "abcdefghijklmnop_1", "abcdefghijklmnop_2",
+	                                        "abcdefghijklmnopq", "abcdefg",            "abcdefgh_12345678_x"};
+	std::string text = "[e]\n";
+	for (std::size_t n = 0; n != names.size(); ++n) {
+		text += names[n] + "=" + std::to_string(n) + "\n";
+	}
+	for (int copy = 0; copy != 2; ++copy) {
+		// A second element with the same names reads them as the first did.
+		const node_ptr e = zml::parse_zml("[p]\n" + text + "[/e]\n" + text + "[/e]\n[/p]\n")->children()[copy];
+		EXPECT_EQ(e->attributes().size(), names.size());
+		for (std::size_t n = 0; n != names.size(); ++n) {
+			EXPECT_EQ(e->attr(names[n]).str(), std::to_string(n)) << names[n];
+		}
+	}
+	for (const std::string& twice : names) {
+		EXPECT_EQ(parse_failure(text + twice + "=again\n[/e]\n").message,
+		          " line " + std::to_string(names.size() + 2) + ": attribute appears multiple times")
+		    << twice;
+	}
+}
+
 TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
 {
 	testing::internal::CaptureStderr();
@@ -333,6 +474,43 @@ TEST(zml_parser, parses_on_several_threads_at_once)
 		t.join();
 	}
 	EXPECT_EQ(ok, std::vector<int>(8, 1));
+}
+
+// Trees made on some threads and freed on others while more are made.
+TEST(zml_parser, trees_made_on_some_threads_are_freed_on_others)
+{
+	const int thread_count = 4;
+	// Each thread frees one list of the round before and fills its own.
+	std::vector<std::vector<node_ptr>> before(thread_count), after(thread_count);
+	std::vector<int> ok(thread_count, 0);
+	for (int round = 0; round != 3; ++round) {
+		std::vector<std::thread> threads;
+		for (int t = 0; t != thread_count; ++t) {
+			threads.emplace_back([t, round, &before, &after, &ok]() {
+				std::vector<node_ptr> theirs;
+				theirs.swap(before[(t + 1) % thread_count]);
+				theirs.clear();
+				std::vector<node_ptr> fresh;
+				for (int n = 0; n != 100; ++n) {
+					const std::string id = std::to_string(round * 1000 + t * 100 + n);
+					fresh.push_back(zml::parse_zml("[d]\nid=" + id + "\n[item]\nv=\"" + id + "\"\n[/item]\n[/d]\n"));
+				}
+				bool intact = true;
+				for (int n = 0; n != 100; ++n) {
+					const std::string id = std::to_string(round * 1000 + t * 100 + n);
+					intact = intact && fresh[n]->attr("id").str() == id &&
+					         fresh[n]->get_child("item")->attr("v").str() == id;
+				}
+				ok[t] += intact ? 1 : 0;
+				after[t].swap(fresh);
+			});
+		}
+		for (std::thread& th : threads) {
+			th.join();
+		}
+		before.swap(after);
+	}
+	EXPECT_EQ(ok, std::vector<int>(thread_count, 3));
 }
 
 class zml_directives : public testing::Test {

@@ -1,0 +1,109 @@
+// Tests of the saved game's writer: the level's own music or the track playing now, and a failed write.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <sstream>
+
+#include "core/filesystem.hpp"
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
+#include "game/saved_game.hpp"
+#include "game/sound.hpp"
+#include "graphics/texture.hpp"
+#include "level/level.hpp"
+#include "tests/game/support/sound_fixture.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace
+{
+
+class saved_game_test : public services_test::SoundFixture
+{
+  protected:
+	// A level is built on the thread that owns the textures.
+	static void SetUpTestSuite()
+	{
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		SDL_Init(SDL_INIT_VIDEO);
+		textures_ = new graphics::texture::manager;
+	}
+	static void TearDownTestSuite()
+	{
+		delete textures_;
+		SDL_Quit();
+	}
+	void SetUp() override
+	{
+		SoundFixture::SetUp();
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		dir_->make_dir("saves");
+		preferences::set_config_path("saves");
+		dir_->write("data/level/tune.cfg", "[level]\nid=\"tune.cfg\"\nmusic=\"own.wav\"\n[/level]\n");
+		lvl_.reset(new level("tune.cfg"));
+		lvl_->finish_loading();
+	}
+	void TearDown() override
+	{
+		lvl_.reset();
+		preferences::set_config_path("userdata");
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		SoundFixture::TearDown();
+	}
+	static std::string saved_music()
+	{
+		return zml::parse_zml(read_file(preferences::save_file_path()))->attr("music").str();
+	}
+
+	static graphics::texture::manager* textures_;
+	level_ptr lvl_;
+};
+
+graphics::texture::manager* saved_game_test::textures_ = nullptr;
+
+TEST_F(saved_game_test, the_save_names_the_track_playing_now_or_else_the_levels_own)
+{
+	open();
+	ASSERT_TRUE(write_saved_game(*lvl_));
+	EXPECT_EQ(saved_music(), "own.wav");
+	sound::play_music("a.wav");
+	ASSERT_EQ(sound::current_music(), "a.wav");
+	ASSERT_TRUE(write_saved_game(*lvl_));
+	EXPECT_EQ(saved_music(), "a.wav");
+	// Only the file changed: the level keeps its own music.
+	EXPECT_EQ(lvl_->music(), "own.wav");
+}
+
+TEST_F(saved_game_test, a_write_that_fails_is_reported_and_the_old_save_stays)
+{
+	ASSERT_TRUE(write_file(preferences::save_file_path(), "old save"));
+	std::ostringstream err;
+	std::streambuf* const old_err = std::cerr.rdbuf(err.rdbuf());
+	bool written = true;
+	{
+		// No file may grow past a few bytes: the new save cannot be written.
+		struct rlimit old_limit;
+		getrlimit(RLIMIT_FSIZE, &old_limit);
+		struct rlimit small = old_limit;
+		small.rlim_cur = 16;
+		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		setrlimit(RLIMIT_FSIZE, &small);
+		written = write_saved_game(*lvl_);
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		signal(SIGXFSZ, old_handler);
+	}
+	std::cerr.rdbuf(old_err);
+	EXPECT_FALSE(written);
+	EXPECT_NE(err.str().find("COULD NOT SAVE GAME TO " + std::string(preferences::save_file_path()) + "\n"),
+	          std::string::npos)
+	    << err.str();
+	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
+}
+
+} // namespace
