@@ -9,8 +9,9 @@ screenshot, and a closed window ends the program with 0 and preferences.cfg writ
 SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
 start, with its hit points, in a fresh level.
 SESSION "pond": started on "pond.cfg", once the level has run 100 cycles F11 writes a screenshot that must
-match tests/game/pond-reference.png (each channel within 8, the hedgehog's box left out: it blinks) and
-show the level's water tint over its own sky. To draw the reference again after a deliberate change,
+match tests/game/pond-reference.png (each channel within 8, the hedgehog's box left out: it blinks, and the
+strip the leaky pipe drips into: its drops move) and show the level's water tint over its own sky and
+drops in that strip. To draw the reference again after a deliberate change,
 run the session with POND_WRITE_REFERENCE=1 (e.g. `POND_WRITE_REFERENCE=1 tests/with-xvfb.sh python3
 tests/game/play_session.py build/quillby sample pond`), look at the picture, and commit it.
 SESSION "dialog": started on "to-the-cottage.cfg", the hedgehog looks up at the signpost, reads the
@@ -365,6 +366,11 @@ def write_png(path, w, h, rows):
 POND_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pond-reference.png")
 # The hedgehog's box on the left bank: its stand animation moves on with the cycles.
 POND_SKIP = (88, 440, 176, 520)
+# Where the leaky pipe's drops fall (its strip, with a pixel more round it for the two-pixel dots), and
+# their colour in the air above the pond's surface line.
+POND_DRIPS = (454, 330, 506, 536)
+POND_DRIP_COLOR = (90, 150, 255)
+POND_SURFACE_Y = 496
 POND_TOLERANCE = 8
 
 
@@ -404,11 +410,13 @@ def session_pond(program, sample):
         rw, rh, ref = read_png(POND_REFERENCE)
         if (rw, rh) != (w, h):
             fail("the reference is %dx%d" % (rw, rh))
-        x1, y1, x2, y2 = POND_SKIP
+        def masked(x, y):
+            return any(x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in (POND_SKIP, POND_DRIPS))
+
         bad = []
         for y in range(h):
             for x in range(w):
-                if x1 <= x < x2 and y1 <= y < y2:
+                if masked(x, y):
                     continue
                 if any(abs(p - q) > POND_TOLERANCE for p, q in zip(rows[y][x], ref[y][x])):
                     bad.append((x, y))
@@ -428,6 +436,14 @@ def session_pond(program, sample):
             fail("no water tint in the pond: %s against %s" % (under, beside))
         if tuple(rows[496][420]) != (255, 255, 255):
             fail("no surface line on the pond: %s" % (tuple(rows[496][420]),))
+        # The drops: left out of the comparison, so counted here. Some dozens fall at any time; a handful
+        # is enough to tell that they are drawn.
+        x1, y1, x2, y2 = POND_DRIPS
+        drops = sum(1 for y in range(y1, POND_SURFACE_Y) for x in range(x1, x2)
+                    if all(abs(p - q) <= POND_TOLERANCE for p, q in zip(rows[y][x], POND_DRIP_COLOR)))
+        print("pond: %d drop pixels under the pipe" % drops)
+        if drops < 8:
+            fail("no drops under the leaky pipe: %d pixels of %s" % (drops, POND_DRIP_COLOR))
         game.close_window()
         rc = game.wait_exit()
         if rc != 0:

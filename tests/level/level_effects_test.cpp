@@ -2,6 +2,7 @@
 // offset of its own), its water and its movement scripts, read, written back and ended with the level;
 // and the sample levels that show them.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "objects/current_generator_interface.hpp"
 #include "level/level.hpp"
 #include "level/water.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "tests/level/support/level_test_support.hpp"
@@ -340,4 +342,100 @@ TEST_F(sample_effects, the_pond_and_the_shared_hills)
 	EXPECT_EQ(meadow->get_background()->id(), "hills");
 	EXPECT_NE(meadow->write()->attr("background_offset").str(),
 	          stairway->write()->attr("background_offset").str());
+}
+
+TEST_F(sample_effects, the_meadow_keeper_switches_segments_on_around_the_hedgehog)
+{
+	const level_ptr meadow = load("long-meadow.cfg");
+	const entity_ptr hedgehog = meadow->get_entity_by_label("quillby");
+	ASSERT_TRUE(hedgehog);
+	// Above the top edge the keeper is in no segment: it stays with the level, and runs.
+	ASSERT_TRUE(meadow->get_entity_by_label("keeper"));
+	GTEST_ASSERT_EQ(meadow->sub_levels().size(), 3u);
+	const auto switched_on = [&meadow] {
+		std::string on;
+		for (const auto& entry : meadow->sub_levels()) {
+			on += entry.second.active ? '1' : '0';
+		}
+		return on;
+	};
+	// Cut into segments, the level has no ground of its own and its ants are the segments'.
+	EXPECT_EQ(switched_on(), "000");
+	EXPECT_FALSE(meadow->solid(64, 400));
+	EXPECT_EQ(meadow->get_chars().size(), 2u);
+
+	meadow->set_as_current_level();
+	for (int i = 0; i < 60; ++i) {
+		meadow->process();
+	}
+	// The hedgehog's segment and its neighbour, with their ground (the top row of grass is at 384)
+	// and a copy of each one's ant; the hedgehog stands on it instead of falling out of the level.
+	EXPECT_EQ(switched_on(), "110");
+	EXPECT_TRUE(meadow->solid(64, 400));
+	EXPECT_TRUE(meadow->solid(1000, 400));
+	EXPECT_FALSE(meadow->solid(1400, 400));
+	EXPECT_EQ(meadow->get_chars().size(), 4u);
+	EXPECT_LT(hedgehog->midpoint().y, 384);
+	EXPECT_GT(hedgehog->midpoint().y, 320);
+
+	// In the last segment, the first is switched off and the last on.
+	hedgehog->set_pos(1400, 320);
+	for (int i = 0; i < 30; ++i) {
+		meadow->process();
+	}
+	EXPECT_EQ(switched_on(), "011");
+	EXPECT_TRUE(meadow->solid(1400, 400));
+	EXPECT_FALSE(meadow->solid(64, 400));
+	EXPECT_LT(hedgehog->midpoint().y, 384);
+
+	// Saved and loaded again, the level starts with every segment off: the keeper must not take them
+	// for on because of what it remembered when the game was saved.
+	{
+		std::ofstream out("data/level/meadow-saved.cfg");
+		out << zml::output(meadow->write());
+	}
+	clear_level_zml_cache();
+	load_level_internal::reset_level_directory();
+	const level_ptr loaded = load("meadow-saved.cfg");
+	const entity_ptr back = loaded->get_entity_by_label("quillby");
+	ASSERT_TRUE(back);
+	loaded->set_as_current_level();
+	for (int i = 0; i < 30; ++i) {
+		loaded->process();
+	}
+	std::string on;
+	for (const auto& entry : loaded->sub_levels()) {
+		on += entry.second.active ? '1' : '0';
+	}
+	EXPECT_EQ(on, "011");
+	EXPECT_TRUE(loaded->solid(1400, 400));
+	EXPECT_LT(back->midpoint().y, 384);
+}
+
+TEST_F(sample_effects, every_portal_of_the_sample_lands_the_hedgehog_on_ground)
+{
+	int portals = 0;
+	for (const auto& file : std::filesystem::directory_iterator("data/level")) {
+		const std::string name = file.path().filename().string();
+		if (file.path().extension() != ".cfg") {
+			continue;
+		}
+		const level_ptr from = load(name);
+		for (const level::portal& p : from->portals()) {
+			if (p.level_dest.empty() || p.dest_starting_pos) {
+				continue;
+			}
+			++portals;
+			SCOPED_TRACE(name + " to " + p.level_dest + " at " + p.dest.to_string());
+			const level_ptr to = load(p.level_dest);
+			EXPECT_TRUE(point_in_rect(p.dest, to->boundaries()));
+			// Where the game puts an arriving player: dropped from the portal's point to the ground.
+			const custom_object_ptr hedgehog(new custom_object("quillby_playable", p.dest.x, p.dest.y, true));
+			hedgehog->move_to_standing(*to);
+			EXPECT_TRUE(hedgehog->is_standing(*to));
+			EXPECT_TRUE(point_in_rect(hedgehog->midpoint(), to->boundaries()));
+		}
+	}
+	// The walk to the cottage leads up the stairway through one.
+	EXPECT_GE(portals, 1);
 }
