@@ -9,6 +9,7 @@ in the other sheets.
 import os
 
 import png_file
+from png_file import fill
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMAGES = os.path.join(HERE, "..", "images", "objects")
@@ -21,12 +22,6 @@ INK = (40, 28, 20, 255)
 GLOW = (250, 226, 120, 255)
 
 
-def fill(img, x1, y1, x2, y2, color):
-    """Inclusive corners."""
-    for y in range(y1, y2 + 1):
-        for x in range(x1, x2 + 1):
-            if 0 <= y < len(img) and 0 <= x < len(img[0]):
-                img[y][x] = color
 
 
 def draw_sign(img, ox, lit):
@@ -44,7 +39,7 @@ def draw_sign(img, ox, lit):
 
 def main():
     w, h = 64, 32
-    img = [[KEY for _ in range(w)] for _ in range(h)]
+    img = png_file.canvas(w, h, KEY)
     draw_sign(img, 0, False)
     draw_sign(img, 32, True)
     png_file.write_png(os.path.join(IMAGES, "signpost.png"), w, h, lambda x, y: img[y][x])

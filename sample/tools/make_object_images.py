@@ -8,6 +8,7 @@ in the other sheets.
 import os
 
 import png_file
+from png_file import ellipse, fill, put
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMAGES = os.path.join(HERE, "..", "images", "objects")
@@ -38,26 +39,7 @@ SMOKE_LIGHT = (200, 200, 200, 255)
 
 
 def canvas(w, h):
-    return [[KEY for _ in range(w)] for _ in range(h)]
-
-
-def put(img, x, y, color):
-    if 0 <= y < len(img) and 0 <= x < len(img[0]):
-        img[y][x] = color
-
-
-def fill(img, x1, y1, x2, y2, color):
-    """Inclusive corners."""
-    for y in range(y1, y2 + 1):
-        for x in range(x1, x2 + 1):
-            put(img, x, y, color)
-
-
-def ellipse(img, cx, cy, rx, ry, color):
-    for y in range(int(cy - ry) - 1, int(cy + ry) + 2):
-        for x in range(int(cx - rx) - 1, int(cx + rx) + 2):
-            if ((x + 0.5 - cx) / rx) ** 2 + ((y + 0.5 - cy) / ry) ** 2 <= 1.0:
-                put(img, x, y, color)
+    return png_file.canvas(w, h, KEY)
 
 
 def draw_ant(img, ox, oy, step, pose):
