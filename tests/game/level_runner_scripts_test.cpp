@@ -30,18 +30,10 @@ using runner_test::fake_backend;
 class level_runner_scripts : public ::testing::Test
 {
   protected:
-	static void SetUpTestSuite()
-	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		SDL_Init(SDL_INIT_VIDEO);
-		textures_ = new graphics::texture::manager;
-		fonts_ = new font::manager;
-	}
+	static void SetUpTestSuite() { runner_test::start_headless_video(); }
 	static void TearDownTestSuite()
 	{
-		delete fonts_;
-		delete textures_;
-		SDL_Quit();
+		runner_test::stop_headless_video();
 	}
 	void SetUp() override
 	{
@@ -107,16 +99,12 @@ class level_runner_scripts : public ::testing::Test
 		return o ? o->vars()->get_value(name) : variant("no object " + label);
 	}
 
-	static graphics::texture::manager* textures_;
-	static font::manager* fonts_;
 	services_test::scratch_cwd dir_;
 	fake_backend fake_;
 	level_ptr lvl_;
 	std::string level_cfg_, start_cfg_;
 };
 
-graphics::texture::manager* level_runner_scripts::textures_ = nullptr;
-font::manager* level_runner_scripts::fonts_ = nullptr;
 
 TEST_F(level_runner_scripts, teleport_reaches_the_next_level_whose_objects_start_there)
 {

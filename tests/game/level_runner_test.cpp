@@ -38,19 +38,11 @@ using runner_test::test_entity_ptr;
 class level_runner_test : public ::testing::Test
 {
   protected:
-	static void SetUpTestSuite()
-	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		SDL_Init(SDL_INIT_VIDEO);
-		textures_ = new graphics::texture::manager;
-		fonts_ = new font::manager;
-	}
+	static void SetUpTestSuite() { runner_test::start_headless_video(); }
 	static void TearDownTestSuite()
 	{
 		message_dialog::clear();
-		delete fonts_;
-		delete textures_;
-		SDL_Quit();
+		runner_test::stop_headless_video();
 	}
 	void SetUp() override
 	{
@@ -86,16 +78,12 @@ class level_runner_test : public ::testing::Test
 		return drawn;
 	}
 
-	static graphics::texture::manager* textures_;
-	static font::manager* fonts_;
 	fake_backend fake_;
 	fake_levels levels_;
 	level_ptr lvl_;
 	std::string level_cfg_, start_cfg_;
 };
 
-graphics::texture::manager* level_runner_test::textures_ = nullptr;
-font::manager* level_runner_test::fonts_ = nullptr;
 
 TEST_F(level_runner_test, a_new_runner_waits_out_its_first_eight_milliseconds)
 {

@@ -13,6 +13,7 @@
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "tests/game/support/runner_test_support.hpp"
 
 namespace
 {
@@ -53,19 +54,11 @@ TEST(message_dialog_wrap, greedy_lines_by_capacity)
 class message_dialog_test : public ::testing::Test
 {
   protected:
-	static void SetUpTestSuite()
-	{
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		SDL_Init(SDL_INIT_VIDEO);
-		textures_ = new graphics::texture::manager;
-		fonts_ = new font::manager;
-	}
+	static void SetUpTestSuite() { runner_test::start_headless_video(); }
 	static void TearDownTestSuite()
 	{
 		message_dialog::clear();
-		delete fonts_;
-		delete textures_;
-		SDL_Quit();
+		runner_test::stop_headless_video();
 	}
 	void SetUp() override
 	{
@@ -105,14 +98,10 @@ class message_dialog_test : public ::testing::Test
 		return total;
 	}
 
-	static graphics::texture::manager* textures_;
-	static font::manager* fonts_;
 	Uint8* keys_ = nullptr;
 	int count_ = 0;
 };
 
-graphics::texture::manager* message_dialog_test::textures_ = nullptr;
-font::manager* message_dialog_test::fonts_ = nullptr;
 
 TEST_F(message_dialog_test, shown_centred_three_lines_high_and_wrapped_to_its_width)
 {

@@ -46,11 +46,7 @@ class level_effects : public ::testing::Test
   protected:
 	void SetUp() override
 	{
-		objects_test::texture_manager_is_external();
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		preferences::set_load_compiled(false);
+		level_test::reset_level_caches();
 		dir_.make_dir("data/level");
 		dir_.make_dir("data/objects");
 		dir_.make_dir("data/backgrounds");
@@ -66,13 +62,7 @@ class level_effects : public ::testing::Test
 		                                    "[animation]\nid=\"normal\"\nrect=\"0,0,15,15\"\n[/animation]\n"
 		                                    "[/custom_object]\n");
 	}
-	void TearDown() override
-	{
-		level idle;
-		idle.set_as_current_level();
-		clear_level_zml_cache();
-		custom_object_type::clear_cache();
-	}
+	void TearDown() override { level_test::release_levels(); }
 
 	level_ptr make(const std::string& name, const std::string& attributes, const std::string& children)
 	{
@@ -279,35 +269,14 @@ namespace
 class sample_effects : public ::testing::Test
 {
   protected:
-	void SetUp() override
-	{
-		std::filesystem::copy(source_ / "data", dir_.path() + "/data",
-		                      std::filesystem::copy_options::recursive);
-		std::filesystem::copy(source_ / "images", dir_.path() + "/images",
-		                      std::filesystem::copy_options::recursive);
-		level_test::ensure_texture_manager();
-		objects_test::texture_manager_is_external();
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		preferences::set_load_compiled(false);
-		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
-	}
-	void TearDown() override
-	{
-		level idle;
-		idle.set_as_current_level();
-		clear_level_zml_cache();
-		custom_object_type::clear_cache();
-	}
+	void TearDown() override { level_test::release_levels(); }
 	static level_ptr load(const std::string& name)
 	{
 		level_ptr lvl(new level(name));
 		lvl->finish_loading();
 		return lvl;
 	}
-	const std::filesystem::path source_ = std::filesystem::current_path();
-	test_support::scratch_cwd dir_;
+	level_test::sample_game_copy dir_;
 };
 
 } // namespace

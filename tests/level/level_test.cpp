@@ -69,11 +69,7 @@ class level_fixture : public ::testing::Test
 	void SetUp() override
 	{
 		// The tile fixtures own the texture manager; the object fixtures use it.
-		objects_test::texture_manager_is_external();
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		preferences::set_load_compiled(false);
+		level_test::reset_level_caches();
 		dir_.make_dir("data/level");
 		dir_.make_dir("data/objects");
 		dir_.make_dir("data/compiled/objects");
@@ -92,12 +88,7 @@ class level_fixture : public ::testing::Test
 	}
 	void TearDown() override
 	{
-		// The current level is released here, while the tables its objects
-		// use still exist, not at exit.
-		level idle;
-		idle.set_as_current_level();
-		clear_level_zml_cache();
-		custom_object_type::clear_cache();
+		level_test::release_levels();
 	}
 
 	// The object file of the type, also among the compiled objects.
@@ -1050,28 +1041,12 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 class sample_levels : public ::testing::Test
 {
   protected:
-	void SetUp() override
-	{
-		const std::filesystem::path& source = source_;
-		std::filesystem::copy(source / "data", dir_.path() + "/data",
-		                      std::filesystem::copy_options::recursive);
-		std::filesystem::copy(source / "images", dir_.path() + "/images",
-		                      std::filesystem::copy_options::recursive);
-		level_test::ensure_texture_manager();
-		objects_test::texture_manager_is_external();
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
-	}
 	void TearDown() override
 	{
 		clear_level_zml_cache();
 		custom_object_type::clear_cache();
 	}
-	// Taken before the scratch directory becomes the working directory.
-	const std::filesystem::path source_ = std::filesystem::current_path();
-	test_support::scratch_cwd dir_;
+	level_test::sample_game_copy dir_;
 };
 
 TEST_F(sample_levels, each_reads_writes_and_reads_back_the_same)

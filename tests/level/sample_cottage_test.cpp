@@ -35,16 +35,6 @@ class sample_cottage : public ::testing::Test
   protected:
 	void SetUp() override
 	{
-		std::filesystem::copy(source_ / "data", dir_.path() + "/data",
-		                      std::filesystem::copy_options::recursive);
-		std::filesystem::copy(source_ / "images", dir_.path() + "/images",
-		                      std::filesystem::copy_options::recursive);
-		level_test::ensure_texture_manager();
-		objects_test::texture_manager_is_external();
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 		// As at start-up: the hedgehog's handlers call the game's user functions.
 		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
@@ -109,8 +99,7 @@ class sample_cottage : public ::testing::Test
 		}
 	}
 
-	const std::filesystem::path source_ = std::filesystem::current_path();
-	test_support::scratch_cwd dir_;
+	level_test::sample_game_copy dir_;
 	level_ptr lvl_;
 };
 

@@ -2,6 +2,7 @@
 #include "tests/game/support/runner_test_support.hpp"
 
 #include "game/load_level.hpp"
+#include "graphics/font.hpp"
 #include "graphics/texture.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_value.hpp"
@@ -13,6 +14,27 @@
 
 namespace runner_test
 {
+
+namespace
+{
+std::unique_ptr<graphics::texture::manager> headless_textures;
+std::unique_ptr<font::manager> headless_fonts;
+} // namespace
+
+void start_headless_video()
+{
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	SDL_Init(SDL_INIT_VIDEO);
+	headless_textures.reset(new graphics::texture::manager);
+	headless_fonts.reset(new font::manager);
+}
+
+void stop_headless_video()
+{
+	headless_fonts.reset();
+	headless_textures.reset();
+	SDL_Quit();
+}
 
 namespace
 {

@@ -18,6 +18,11 @@
 namespace runner_test
 {
 
+// SDL's video on its dummy driver with a texture and a font manager, for a test
+// suite's whole run: levels and dialogs are built without a window.
+void start_headless_video();
+void stop_headless_video();
+
 // An object with a frame, hit points, and a log of the events it receives;
 // a player when made so, with a save point its save_game copies.
 class test_entity : public entity

@@ -29,11 +29,16 @@ unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 }
 
 
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
 #include "graphics/png_writer.hpp"
 #include "graphics/pixel_layout.hpp"
 #include "graphics/surface.hpp"
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object_type.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -60,6 +65,33 @@ void ensure_texture_manager()
 	if (!external_texture_manager) {
 		static std::unique_ptr<graphics::texture::manager> manager(new graphics::texture::manager);
 	}
+}
+
+void reset_level_caches()
+{
+	objects_test::texture_manager_is_external();
+	custom_object_type::clear_cache();
+	clear_level_zml_cache();
+	load_level_internal::reset_level_directory();
+	preferences::set_load_compiled(false);
+}
+
+void release_levels()
+{
+	level idle;
+	idle.set_as_current_level();
+	clear_level_zml_cache();
+	custom_object_type::clear_cache();
+}
+
+sample_game_copy::sample_game_copy(const std::filesystem::path& sample)
+{
+	for (const char* part : {"data", "images"}) {
+		std::filesystem::copy(sample / part, path() + "/" + part, std::filesystem::copy_options::recursive);
+	}
+	ensure_texture_manager();
+	reset_level_caches();
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 }
 
 void forget_images()

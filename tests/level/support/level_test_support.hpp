@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,24 @@ class tile_dir : public test_support::scratch_cwd
 	// Writes the tile index (attributes of the root) and resets the tables.
 	void set_index(const std::string& attributes);
 	void write_tile_file(const std::string& name, const std::string& content);
+};
+
+// Object types, level markup and the level directory forgotten, levels read
+// from their sources: the next level comes afresh from the working directory.
+void reset_level_caches();
+
+// The current level released while the tables its objects use still exist
+// (not at exit), then the caches emptied: the end of a test that loaded levels.
+void release_levels();
+
+// A working directory of its own holding a copy of the sample game's "data"
+// and "images" (the directory the test started in is the sample), with the
+// caches reset and the tile index read: the sample's levels may be loaded,
+// played and written without touching the sample.
+class sample_game_copy : public test_support::scratch_cwd
+{
+  public:
+	explicit sample_game_copy(const std::filesystem::path& sample = std::filesystem::current_path());
 };
 
 // A layer read from a node of these attributes' text (e.g. "tiles=\"a,b\"").
