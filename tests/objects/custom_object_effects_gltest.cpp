@@ -59,12 +59,7 @@ class custom_object_effects_gl : public graphics_test::gl_test
 		graphics::prefs::set_double_scale_flag_for_testing(0);
 	}
 
-	void run(custom_object& o, const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		o.execute_command(f.execute(o));
-	}
+	void run(custom_object& o, const std::string& text) { objects_test::run_on(o, text); }
 
 	// Lit pixels of a screen area.
 	static int lit(int x, int y, int w, int h)

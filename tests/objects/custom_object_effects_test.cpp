@@ -64,13 +64,8 @@ class custom_object_effects : public objects_test::object_type_fixture
 	}
 
 	// The value of a formula with the object as its callable.
-	variant eval(custom_object& o, const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		return f.execute(o);
-	}
-	void run(custom_object& o, const std::string& text) { o.execute_command(eval(o, text)); }
+	variant eval(custom_object& o, const std::string& text) { return objects_test::eval_on(o, text); }
+	void run(custom_object& o, const std::string& text) { objects_test::run_on(o, text); }
 
 	std::vector<std::string> system_keys(const custom_object& o)
 	{

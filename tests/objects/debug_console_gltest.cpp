@@ -96,12 +96,7 @@ class debug_console_gl : public graphics_test::gl_test
 		custom_object_type::clear_cache();
 	}
 
-	variant eval(const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		return f.execute(*obj_);
-	}
+	variant eval(const std::string& text) { return objects_test::eval_on(*obj_, text); }
 
 	boost::intrusive_ptr<debug_console_command> console()
 	{

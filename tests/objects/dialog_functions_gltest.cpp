@@ -130,12 +130,7 @@ class dialog_gl : public graphics_test::gl_test
 		return o;
 	}
 
-	void run(custom_object& o, const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		o.execute_command(f.execute(o));
-	}
+	void run(custom_object& o, const std::string& text) { objects_test::run_on(o, text); }
 
 	// A frame hook: at frame 0 a new page begins.
 	void on_frame(level& l, int frame)

@@ -17,12 +17,7 @@ namespace
 
 typedef boost::intrusive_ptr<custom_object> object_ptr;
 
-variant eval_on(custom_object& o, const std::string& text)
-{
-	static const custom_object_callable def;
-	game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-	return f.execute(o);
-}
+using objects_test::eval_on;
 
 class dialog_commands : public objects_test::object_type_fixture
 {

@@ -33,12 +33,7 @@ class level_effect_functions : public objects_test::object_type_fixture
 		bug_.reset(new custom_object("bug", 0, 0, true));
 	}
 
-	variant eval(const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		return f.execute(*bug_);
-	}
+	variant eval(const std::string& text) { return objects_test::eval_on(*bug_, text); }
 	void run(const std::string& text) { bug_->execute_command(eval(text)); }
 
 	boost::intrusive_ptr<level> lvl_;

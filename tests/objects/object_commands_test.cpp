@@ -31,12 +31,7 @@ const custom_object_callable& definition()
 	return def;
 }
 
-// The value of a formula compiled as object handlers are, run on the object.
-variant eval_on(custom_object& o, const std::string& text)
-{
-	game_logic::formula f(text, get_custom_object_functions_symbol_table(), &definition());
-	return f.execute(o);
-}
+using objects_test::eval_on;
 
 class object_commands : public objects_test::object_type_fixture
 {

@@ -47,12 +47,7 @@ class scroll_to_gl : public graphics_test::gl_test
 		custom_object_type::clear_cache();
 	}
 
-	void run(custom_object& o, const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		o.execute_command(f.execute(o));
-	}
+	void run(custom_object& o, const std::string& text) { objects_test::run_on(o, text); }
 
 	graphics_test::scratch_dir dir_;
 	boost::intrusive_ptr<level> lvl_;

@@ -86,12 +86,7 @@ class sound_functions : public objects_test::object_type_fixture
 	}
 
 	// The formula's commands run by the object.
-	void run(custom_object& o, const std::string& text)
-	{
-		static const custom_object_callable def;
-		game_logic::formula f(text, get_custom_object_functions_symbol_table(), &def);
-		o.execute_command(f.execute(o));
-	}
+	void run(custom_object& o, const std::string& text) { objects_test::run_on(o, text); }
 
 	// The files the object's channels are playing now.
 	static std::multiset<std::string> playing(const custom_object& o)

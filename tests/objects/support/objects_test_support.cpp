@@ -3,11 +3,27 @@
 
 #include <memory>
 
+#include "formula/formula.hpp"
 #include "graphics/texture.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/custom_object_functions.hpp"
 #include "zml/zml_value.hpp"
 
 namespace objects_test
 {
+
+variant eval_on(custom_object& o, const std::string& text)
+{
+	static const custom_object_callable definition;
+	const game_logic::formula f(text, get_custom_object_functions_symbol_table(), &definition);
+	return f.execute(o);
+}
+
+void run_on(custom_object& o, const std::string& text)
+{
+	o.execute_command(eval_on(o, text));
+}
 
 zml::node_ptr make_node(const std::string& name, attributes attrs)
 {

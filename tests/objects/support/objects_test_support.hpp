@@ -11,6 +11,8 @@
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
 
+class custom_object;
+
 namespace objects_test
 {
 
@@ -101,5 +103,11 @@ class test_object : public entity
 };
 
 typedef boost::intrusive_ptr<test_object> test_object_ptr;
+
+// The value of a formula compiled as object handlers are (the object
+// functions, the object's properties), evaluated on the object.
+variant eval_on(custom_object& o, const std::string& text);
+// The same, with the commands it gives run by the object.
+void run_on(custom_object& o, const std::string& text);
 
 } // namespace objects_test
