@@ -379,6 +379,13 @@ class level : public game_logic::formula_callable
 	static game_logic::const_formula_callable_definition_ptr get_formula_definition();
 
   private:
+	// The 32-pixel grid cells covering the rectangle of two corners given in
+	// either order: x from xbegin to before xend, y likewise, all multiples of 32.
+	struct tile_span {
+		int xbegin, xend, ybegin, yend;
+	};
+	static tile_span tile_span_of(int x1, int y1, int x2, int y2);
+
 	void read_document(const std::string& level_cfg);
 	void read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg);
 	static void forget_if_current(level* lvl);

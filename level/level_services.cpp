@@ -14,11 +14,6 @@
 namespace
 {
 
-int floor_div(int v, int d)
-{
-	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
-}
-
 // The window and view sizes at the first level made current in the run.
 struct startup_sizes {
 	bool taken = false;
@@ -144,21 +139,14 @@ int level::camera_rotation() const
 
 void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const
 {
-	if (x2 < x1) {
-		std::swap(x1, x2);
-	}
-	if (y2 < y1) {
-		std::swap(y1, y2);
-	}
-	const int xbegin = floor_div(x1, 32) * 32, xend = floor_div(x2 + 32, 32) * 32;
-	const int ybegin = floor_div(y1, 32) * 32, yend = floor_div(y2 + 32, 32) * 32;
+	const tile_span span = tile_span_of(x1, y1, x2, y2);
 	const auto m = tile_maps_.find(zorder);
 	if (m == tile_maps_.end()) {
 		out.push_back("");
 		return;
 	}
-	for (int x = xbegin; x < xend; x += 32) {
-		for (int y = ybegin; y < yend; y += 32) {
+	for (int x = span.xbegin; x < span.xend; x += 32) {
+		for (int y = span.ybegin; y < span.yend; y += 32) {
 			out.push_back(m->second.get_tile_from_pixel_pos(x, y));
 		}
 	}

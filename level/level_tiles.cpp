@@ -6,15 +6,11 @@
 #include <boost/bind/bind.hpp>
 
 #include "core/thread.hpp"
+#include "core/utils.hpp"
 #include "level/level.hpp"
 
 namespace
 {
-
-int floor_div(int v, int d)
-{
-	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
-}
 
 // The one background rebuild of the program. Everything but result_ready is
 // touched by the main thread only, or by the rebuild thread while the main
@@ -49,26 +45,30 @@ threading::mutex& rebuild_mutex()
 
 } // namespace
 
-bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
-                                 const std::vector<std::string>& tiles)
+level::tile_span level::tile_span_of(int x1, int y1, int x2, int y2)
 {
-	if (tiles.empty()) {
-		return false;
-	}
 	if (x2 < x1) {
 		std::swap(x1, x2);
 	}
 	if (y2 < y1) {
 		std::swap(y1, y2);
 	}
-	const int xbegin = floor_div(x1, 32) * 32, xend = floor_div(x2 + 32, 32) * 32;
-	const int ybegin = floor_div(y1, 32) * 32, yend = floor_div(y2 + 32, 32) * 32;
+	return {floor_div(x1, 32) * 32, floor_div(x2 + 32, 32) * 32, floor_div(y1, 32) * 32, floor_div(y2 + 32, 32) * 32};
+}
+
+bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
+                                 const std::vector<std::string>& tiles)
+{
+	if (tiles.empty()) {
+		return false;
+	}
+	const tile_span span = tile_span_of(x1, y1, x2, y2);
 	tile_map& m = tile_maps_[zorder];
 	m.set_zorder(zorder);
 	bool changed = false;
 	std::size_t i = 0;
-	for (int x = xbegin; x < xend; x += 32) {
-		for (int y = ybegin; y < yend; y += 32) {
+	for (int x = span.xbegin; x < span.xend; x += 32) {
+		for (int y = span.ybegin; y < span.yend; y += 32) {
 			changed = m.set_tile(x, y, tiles[i]) || changed;
 			if (i + 1 < tiles.size()) {
 				++i;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/utils.hpp"
 #include "level/level_object.hpp"
 #include "objects/frame.hpp"
 
@@ -12,11 +13,6 @@ namespace
 {
 
 const int cell_size = 32;
-
-int floor_div(int v, int d)
-{
-	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
-}
 
 point cell_of(int x, int y)
 {
