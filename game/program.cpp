@@ -23,6 +23,7 @@
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_section.hpp"
+#include "gui/tooltip.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/player_info.hpp"
@@ -67,6 +68,7 @@ void release_graphics_and_devices(services& s)
 {
 	s.loading.reset();
 	s.preload.reset();
+	gui::release_tooltip();
 	s.textures.reset();
 	s.joysticks.reset();
 	s.sound.reset();
