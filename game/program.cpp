@@ -20,6 +20,7 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
+#include "gui/controls_dialog.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_section.hpp"
@@ -69,6 +70,7 @@ void release_graphics_and_devices(services& s)
 	s.loading.reset();
 	s.preload.reset();
 	gui::release_tooltip();
+	gui::release_control_key_buttons();
 	s.textures.reset();
 	s.joysticks.reset();
 	s.sound.reset();
