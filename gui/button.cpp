@@ -6,29 +6,28 @@
 namespace gui
 {
 
-namespace
+button_frames::button_frames(BUTTON_STYLE style)
 {
+	const bool regular = style != BUTTON_STYLE_DEFAULT;
+	normal = framed_gui_element::get(regular ? "regular_button" : "default_button");
+	pressed = framed_gui_element::get(regular ? "regular_button_pressed" : "default_button_pressed");
+	focus = framed_gui_element::get(regular ? "regular_button_focus" : "default_button_focus");
+}
 
-struct frame_set {
-	const char* normal;
-	const char* pressed;
-	const char* focus;
-};
-
-const frame_set regular_frames = {"regular_button", "regular_button_pressed", "regular_button_focus"};
-const frame_set default_frames = {"default_button", "default_button_pressed", "default_button_focus"};
-
-} // namespace
+void draw_framed_label(const widget& w, const widget_ptr& label, const framed_gui_element& frame,
+                       BUTTON_RESOLUTION resolution)
+{
+	ASSERT_LOG(label, "a button without a label");
+	label->set_loc(w.x() + w.width() / 2 - label->width() / 2, w.y() + w.height() / 2 - label->height() / 2);
+	frame.blit(w.x(), w.y(), w.width(), w.height(), resolution != BUTTON_RESOLUTION_NORMAL);
+	label->draw();
+}
 
 button::button(const widget_ptr& label, boost::function<void()> onclick, BUTTON_STYLE style,
                BUTTON_RESOLUTION resolution)
-    : resolution_(resolution), style_(style), label_(label), onclick_(onclick)
+    : resolution_(resolution), style_(style), label_(label), onclick_(onclick), frames_(style),
+      current_frame_(frames_.normal)
 {
-	const frame_set& frames = style_ == BUTTON_STYLE_DEFAULT ? default_frames : regular_frames;
-	normal_frame_ = framed_gui_element::get(frames.normal);
-	pressed_frame_ = framed_gui_element::get(frames.pressed);
-	focus_frame_ = framed_gui_element::get(frames.focus);
-	current_frame_ = normal_frame_;
 	set_label(label);
 }
 
@@ -46,44 +45,41 @@ bool button::in_button(int px, int py) const
 
 void button::handle_draw() const
 {
-	ASSERT_LOG(label_, "a button without a label");
-	label_->set_loc(x() + width() / 2 - label_->width() / 2, y() + height() / 2 - label_->height() / 2);
-	current_frame_->blit(x(), y(), width(), height(), resolution_ != BUTTON_RESOLUTION_NORMAL);
-	label_->draw();
+	draw_framed_label(*this, label_, *current_frame_, resolution_);
 }
 
 bool button::handle_event(const SDL_Event& event, bool claimed)
 {
 	if (claimed) {
-		current_frame_ = normal_frame_;
+		current_frame_ = frames_.normal;
 		down_ = false;
 	}
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
 		if (in_button(event.motion.x, event.motion.y)) {
-			current_frame_ = down_ ? pressed_frame_ : focus_frame_;
+			current_frame_ = down_ ? frames_.pressed : frames_.focus;
 		} else {
-			current_frame_ = normal_frame_;
+			current_frame_ = frames_.normal;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONDOWN:
 		if (in_button(event.button.x, event.button.y)) {
-			current_frame_ = pressed_frame_;
+			current_frame_ = frames_.pressed;
 			down_ = true;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONUP:
-		if (current_frame_ != pressed_frame_) {
+		if (current_frame_ != frames_.pressed) {
 			down_ = false;
 			return claimed;
 		}
 		down_ = false;
 		if (in_button(event.button.x, event.button.y)) {
-			current_frame_ = focus_frame_;
+			current_frame_ = frames_.focus;
 			onclick_();
 			return true;
 		}
-		current_frame_ = normal_frame_;
+		current_frame_ = frames_.normal;
 		return claimed;
 	default:
 		return claimed;

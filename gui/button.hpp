@@ -14,6 +14,16 @@ enum BUTTON_STYLE { BUTTON_STYLE_NORMAL = 0, BUTTON_STYLE_DEFAULT = 1 };
 // The frame scale: any value but 0 draws corners and edges at twice their size.
 enum BUTTON_RESOLUTION { BUTTON_RESOLUTION_NORMAL = 0, BUTTON_RESOLUTION_DOUBLE = 1 };
 
+// The three frames of a style, looked up in the order normal, pressed, focus.
+struct button_frames {
+	explicit button_frames(BUTTON_STYLE style);
+	const_framed_gui_element_ptr normal, pressed, focus;
+};
+
+// The label centred over the frame drawn over w's rectangle, as buttons and key buttons draw.
+void draw_framed_label(const widget& w, const widget_ptr& label, const framed_gui_element& frame,
+                       BUTTON_RESOLUTION resolution);
+
 // A click is a release inside after a press that started inside; it calls the
 // handler after the focus frame is shown, so the handler may replace the label
 // or close the dialog.
@@ -40,9 +50,7 @@ class button : public widget
 	widget_ptr label_;
 	boost::function<void()> onclick_;
 	bool down_ = false;
-	const_framed_gui_element_ptr normal_frame_;
-	const_framed_gui_element_ptr pressed_frame_;
-	const_framed_gui_element_ptr focus_frame_;
+	button_frames frames_;
 	const_framed_gui_element_ptr current_frame_;
 };
 

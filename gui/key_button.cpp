@@ -78,9 +78,7 @@ std::string get_key_name(SDLKey key)
 
 key_button::key_button(SDLKey key, BUTTON_RESOLUTION resolution)
     : resolution_(resolution), label_(new graphical_font_label(get_key_name(key), key_font, 2)), key_(key),
-      normal_frame_(framed_gui_element::get("regular_button")),
-      pressed_frame_(framed_gui_element::get("regular_button_pressed")),
-      focus_frame_(framed_gui_element::get("regular_button_focus")), current_frame_(normal_frame_)
+      frames_(BUTTON_STYLE_NORMAL), current_frame_(frames_.normal)
 {
 	widget::set_dim(label_->width() + 20, label_->height() + 8);
 }
@@ -103,39 +101,37 @@ void key_button::set_label_text(const std::string& text)
 
 void key_button::handle_draw() const
 {
-	label_->set_loc(x() + width() / 2 - label_->width() / 2, y() + height() / 2 - label_->height() / 2);
-	current_frame_->blit(x(), y(), width(), height(), resolution_ != BUTTON_RESOLUTION_NORMAL);
-	label_->draw();
+	draw_framed_label(*this, label_, *current_frame_, resolution_);
 }
 
 bool key_button::handle_event(const SDL_Event& event, bool claimed)
 {
 	if (claimed) {
-		current_frame_ = normal_frame_;
+		current_frame_ = frames_.normal;
 	}
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
-		if (!capturing_ && current_frame_ != pressed_frame_) {
-			current_frame_ = in_button(event.motion.x, event.motion.y) ? focus_frame_ : normal_frame_;
+		if (!capturing_ && current_frame_ != frames_.pressed) {
+			current_frame_ = in_button(event.motion.x, event.motion.y) ? frames_.focus : frames_.normal;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONDOWN:
 		if (in_button(event.button.x, event.button.y)) {
-			current_frame_ = pressed_frame_;
+			current_frame_ = frames_.pressed;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONUP:
-		if (current_frame_ == pressed_frame_) {
+		if (current_frame_ == frames_.pressed) {
 			if (in_button(event.button.x, event.button.y)) {
-				current_frame_ = focus_frame_;
+				current_frame_ = frames_.focus;
 				capturing_ = true;
 				set_label_text(capture_text);
 				return true;
 			}
-			current_frame_ = normal_frame_;
+			current_frame_ = frames_.normal;
 		} else if (capturing_) {
 			set_label_text(get_key_name(key_));
-			current_frame_ = normal_frame_;
+			current_frame_ = frames_.normal;
 			capturing_ = false;
 		}
 		return claimed;
@@ -149,7 +145,7 @@ bool key_button::handle_event(const SDL_Event& event, bool claimed)
 		}
 		key_ = sym;
 		set_label_text(get_key_name(key_));
-		current_frame_ = normal_frame_;
+		current_frame_ = frames_.normal;
 		capturing_ = false;
 		return true;
 	}

@@ -43,9 +43,7 @@ class key_button : public widget
 	widget_ptr label_;
 	SDLKey key_;
 	bool capturing_ = false;
-	const_framed_gui_element_ptr normal_frame_;
-	const_framed_gui_element_ptr pressed_frame_;
-	const_framed_gui_element_ptr focus_frame_;
+	button_frames frames_;
 	const_framed_gui_element_ptr current_frame_;
 };
 

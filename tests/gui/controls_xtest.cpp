@@ -16,29 +16,7 @@ namespace
 {
 
 using gui_test::read_pixel;
-
-class block : public gui::widget
-{
-  public:
-	block(int w, int h, std::uint32_t rgb = 0x00FF00) : rgb_(rgb) { set_dim(w, h); }
-	void handle_draw() const override
-	{
-		SDL_Rect r = {Sint16(x()), Sint16(y()), Uint16(width()), Uint16(height())};
-		SDL_Color c = {Uint8(rgb_ >> 16), Uint8(rgb_ >> 8), Uint8(rgb_), 255};
-		graphics::draw_rect(r, c, 255);
-	}
-	bool handle_event(const SDL_Event& e, bool claimed) override
-	{
-		if (e.type == SDL_MOUSEBUTTONDOWN) {
-			++presses;
-		}
-		return claimed;
-	}
-	int presses = 0;
-
-  private:
-	std::uint32_t rgb_;
-};
+typedef gui_test::colour_block block;
 
 SDL_Event key_event(SDLKey sym)
 {
@@ -46,17 +24,6 @@ SDL_Event key_event(SDLKey sym)
 	std::memset(&e, 0, sizeof(e));
 	e.type = SDL_KEYDOWN;
 	e.key.keysym.sym = sym;
-	return e;
-}
-
-SDL_Event press_event(int x, int y)
-{
-	SDL_Event e;
-	std::memset(&e, 0, sizeof(e));
-	e.type = SDL_MOUSEBUTTONDOWN;
-	e.button.x = Uint16(x);
-	e.button.y = Uint16(y);
-	e.button.button = SDL_BUTTON_LEFT;
 	return e;
 }
 
@@ -182,7 +149,7 @@ TEST_F(controls_xtest, a_grid_without_a_limit_has_no_scroll_bar_and_highlights_t
 
 	// A press outside the grid reports row -1 on standard error and to the callback.
 	testing::internal::CaptureStderr();
-	g->process_event(press_event(50, 50), false);
+	g->process_event(gui_test::mouse_event(SDL_MOUSEBUTTONDOWN, 50, 50), false);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "SELECT ROW: -1\n");
 	EXPECT_EQ(selected, std::vector<int>{-1});
 }
@@ -214,10 +181,10 @@ TEST_F(controls_xtest, grid_rows_columns_and_row_callbacks)
 		}
 		list.register_selection_callback([&calls](int r) { calls.push_back("select" + std::to_string(r)); });
 		testing::internal::CaptureStderr();
-		EXPECT_EQ(list.process_event(press_event(10, 30), false), claim);
+		EXPECT_EQ(list.process_event(gui_test::mouse_event(SDL_MOUSEBUTTONDOWN, 10, 30), false), claim);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "SELECT ROW: 1\nROW CB: 1\n");
 		EXPECT_EQ(calls, (std::vector<std::string>{"row1", "select1"}));
-		EXPECT_EQ(cells[1]->presses, claim ? 0 : 1) << claim;
+		EXPECT_EQ(cells[1]->presses.size(), claim ? 0u : 1u) << claim;
 	}
 }
 

@@ -13,30 +13,12 @@ namespace
 
 using gui_test::read_pixel;
 
-// Fills its rectangle with one colour and counts what it is given.
-class patch : public gui::widget
-{
-  public:
-	patch(int w, int h, GLubyte r, GLubyte g, GLubyte b) : r_(r), g_(g), b_(b) { set_dim(w, h); }
-	void handle_draw() const override
+// Fills its rectangle with one colour (0xRRGGBB) and records the keys it is given.
+struct patch : gui_test::colour_block {
+	patch(int w, int h, GLubyte r, GLubyte g, GLubyte b)
+	    : colour_block(w, h, (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b)
 	{
-		SDL_Rect rect = {Sint16(x()), Sint16(y()), Uint16(width()), Uint16(height())};
-		SDL_Color c = {r_, g_, b_, 255};
-		graphics::draw_rect(rect, c, 255);
 	}
-	bool handle_event(const SDL_Event& e, bool claimed) override
-	{
-		if (e.type == SDL_KEYDOWN) {
-			keys.push_back(e.key.keysym.sym);
-			keys_claimed.push_back(claimed);
-		}
-		return claimed;
-	}
-	std::vector<int> keys;
-	std::vector<bool> keys_claimed;
-
-  private:
-	GLubyte r_, g_, b_;
 };
 
 class dialog_xtest : public gui_test::gui_window_test

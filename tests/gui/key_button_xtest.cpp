@@ -138,20 +138,30 @@ int back_y()
 	return 60 + gui::control_key_button(controls::CONTROL_JUMP)->y() + 60 + 3 * 10 + 30;
 }
 
-TEST_F(controls_dialog_xtest, clicking_jump_pressing_z_and_back_binds_z_and_play_obeys_it)
+// A click on the jump key button and the key z, then the steps that close the dialog.
+std::vector<gui_test::modal_feeder::step>
+click_jump_and_type_z(const std::vector<gui_test::modal_feeder::step>& closing)
 {
-	controls::set_keycode(controls::CONTROL_JUMP, SDLK_a);
-	gui_test::modal_feeder feeder({
+	std::vector<gui_test::modal_feeder::step> steps{
 	    [](gui_test::xtest_input& in) {
 		    in.move(key_x(controls::CONTROL_JUMP), key_y(controls::CONTROL_JUMP));
 	    },
 	    [](gui_test::xtest_input& in) { in.press(); },
 	    [](gui_test::xtest_input& in) { in.release(); },
 	    [](gui_test::xtest_input& in) { in.key(XK_z); },
+	};
+	steps.insert(steps.end(), closing.begin(), closing.end());
+	return steps;
+}
+
+TEST_F(controls_dialog_xtest, clicking_jump_pressing_z_and_back_binds_z_and_play_obeys_it)
+{
+	controls::set_keycode(controls::CONTROL_JUMP, SDLK_a);
+	gui_test::modal_feeder feeder(click_jump_and_type_z({
 	    [](gui_test::xtest_input& in) { in.move(back_x, back_y()); },
 	    [](gui_test::xtest_input& in) { in.press(); },
 	    [](gui_test::xtest_input& in) { in.release(); },
-	});
+	}));
 	gui::show_controls_dialog();
 	feeder.finish();
 	GTEST_ASSERT_TRUE(feeder.input_ok());
@@ -176,15 +186,9 @@ TEST_F(controls_dialog_xtest, clicking_jump_pressing_z_and_back_binds_z_and_play
 TEST_F(controls_dialog_xtest, escape_instead_of_back_keeps_the_old_key)
 {
 	controls::set_keycode(controls::CONTROL_JUMP, SDLK_a);
-	gui_test::modal_feeder feeder({
-	    [](gui_test::xtest_input& in) {
-		    in.move(key_x(controls::CONTROL_JUMP), key_y(controls::CONTROL_JUMP));
-	    },
-	    [](gui_test::xtest_input& in) { in.press(); },
-	    [](gui_test::xtest_input& in) { in.release(); },
-	    [](gui_test::xtest_input& in) { in.key(XK_z); },
+	gui_test::modal_feeder feeder(click_jump_and_type_z({
 	    [](gui_test::xtest_input& in) { in.key(XK_Escape); },
-	});
+	}));
 	gui::show_controls_dialog();
 	feeder.finish();
 	EXPECT_FALSE(feeder.timed_out());

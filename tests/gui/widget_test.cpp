@@ -7,6 +7,7 @@
 
 #include "game/preferences.hpp"
 #include "gui/dialog.hpp"
+#include "support/gui_events.hpp"
 
 namespace
 {
@@ -30,22 +31,6 @@ class probe : public gui::widget
   private:
 	bool claims_;
 };
-
-SDL_Event mouse(Uint8 type, int x, int y)
-{
-	SDL_Event e;
-	std::memset(&e, 0, sizeof(e));
-	e.type = type;
-	if (type == SDL_MOUSEMOTION) {
-		e.motion.x = Uint16(x);
-		e.motion.y = Uint16(y);
-	} else {
-		e.button.x = Uint16(x);
-		e.button.y = Uint16(y);
-		e.button.button = SDL_BUTTON_LEFT;
-	}
-	return e;
-}
 
 class widget_test : public ::testing::Test
 {
@@ -83,7 +68,7 @@ TEST_F(widget_test, normalize_event_scales_window_pixels_and_translates)
 	probe w(10, 10);
 	w.set_loc(100, 50);
 	for (Uint8 type : {Uint8(SDL_MOUSEMOTION), Uint8(SDL_MOUSEBUTTONDOWN), Uint8(SDL_MOUSEBUTTONUP)}) {
-		SDL_Event e = mouse(type, 500, 300);
+		SDL_Event e = gui_test::mouse_event(type, 500, 300);
 		w.normalize_event(&e);
 		const int x = type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
 		const int y = type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
@@ -92,7 +77,7 @@ TEST_F(widget_test, normalize_event_scales_window_pixels_and_translates)
 	}
 	// Left of the widget: wraps far to the right, outside every child.
 	set_sizes(800, 600, 800, 600);
-	SDL_Event left = mouse(SDL_MOUSEBUTTONDOWN, 90, 60);
+	SDL_Event left = gui_test::mouse_event(SDL_MOUSEBUTTONDOWN, 90, 60);
 	w.normalize_event(&left);
 	EXPECT_EQ(left.button.x, 65536 - 10);
 	EXPECT_EQ(left.button.y, 10);
@@ -182,7 +167,7 @@ TEST_F(widget_test, children_see_events_relative_to_the_dialog_last_added_first)
 	probe* second = new probe(10, 10);
 	d.add_widget(gui::widget_ptr(first), 0, 0);
 	d.add_widget(gui::widget_ptr(second), 0, 20);
-	d.process_event(mouse(SDL_MOUSEMOTION, 285, 100), false);
+	d.process_event(gui_test::mouse_event(SDL_MOUSEMOTION, 285, 100), false);
 	GTEST_ASSERT_EQ(second->seen.size(), 1u);
 	EXPECT_EQ(second->seen[0].motion.x, 85);
 	EXPECT_EQ(second->seen[0].motion.y, 40);
@@ -191,7 +176,7 @@ TEST_F(widget_test, children_see_events_relative_to_the_dialog_last_added_first)
 	EXPECT_FALSE(first->seen_claimed[0]);
 
 	// A claimed event reaches every child as claimed and stays claimed.
-	EXPECT_TRUE(d.process_event(mouse(SDL_MOUSEMOTION, 0, 0), true));
+	EXPECT_TRUE(d.process_event(gui_test::mouse_event(SDL_MOUSEMOTION, 0, 0), true));
 	EXPECT_TRUE(second->seen_claimed[1]);
 	EXPECT_TRUE(first->seen_claimed[1]);
 }

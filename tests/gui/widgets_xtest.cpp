@@ -17,51 +17,14 @@
 namespace
 {
 
+using gui_test::mouse_event;
 using gui_test::read_pixel;
+typedef gui_test::colour_block box;
 
 // The interiors of the sample's button frames (sample/tools/make_program_images.py).
 const std::uint32_t normal_interior = 0xA0A0B4;
 const std::uint32_t pressed_interior = 0x78788C;
 const std::uint32_t focus_interior = 0xAAAABE;
-
-class box : public gui::widget
-{
-  public:
-	box(int w, int h, std::uint32_t rgb = 0xFF0000) : rgb_(rgb) { set_dim(w, h); }
-	void handle_draw() const override
-	{
-		SDL_Rect r = {Sint16(x()), Sint16(y()), Uint16(width()), Uint16(height())};
-		SDL_Color c = {Uint8(rgb_ >> 16), Uint8(rgb_ >> 8), Uint8(rgb_), 255};
-		graphics::draw_rect(r, c, 255);
-	}
-	bool handle_event(const SDL_Event& e, bool claimed) override
-	{
-		if (e.type == SDL_MOUSEBUTTONDOWN) {
-			presses.push_back(std::make_pair(int(e.button.x), int(e.button.y)));
-		}
-		return claimed;
-	}
-	std::vector<std::pair<int, int>> presses;
-
-  private:
-	std::uint32_t rgb_;
-};
-
-SDL_Event mouse(Uint8 type, int x, int y)
-{
-	SDL_Event e;
-	std::memset(&e, 0, sizeof(e));
-	e.type = type;
-	if (type == SDL_MOUSEMOTION) {
-		e.motion.x = Uint16(x);
-		e.motion.y = Uint16(y);
-	} else {
-		e.button.x = Uint16(x);
-		e.button.y = Uint16(y);
-		e.button.button = SDL_BUTTON_LEFT;
-	}
-	return e;
-}
 
 typedef gui_test::gui_window_test widgets_xtest;
 
@@ -144,7 +107,7 @@ TEST_F(widgets_xtest, button_state_follows_its_table)
 		                                               framed_gui_element::get("regular_button_pressed")};
 		for (std::size_t i = 0; i < s.steps.size(); ++i) {
 			const step& st = s.steps[i];
-			EXPECT_EQ(b.process_event(mouse(st.type, st.x, st.y), st.claimed_in), st.result)
+			EXPECT_EQ(b.process_event(mouse_event(st.type, st.x, st.y), st.claimed_in), st.result)
 			    << s.name << " " << i;
 			EXPECT_EQ(b.current_frame(), frames[st.shown]) << s.name << " " << i;
 		}
@@ -162,8 +125,8 @@ TEST_F(widgets_xtest, button_sizes_to_its_label_and_centres_it)
 	gui_test::draw_frame(b);
 	EXPECT_EQ(l->x(), 60);
 	EXPECT_EQ(l->y(), 64);
-	EXPECT_EQ(read_pixel(60, 64), 0xFF0000u);
-	EXPECT_NE(read_pixel(59, 64), 0xFF0000u);
+	EXPECT_EQ(read_pixel(60, 64), 0x00FF00u);
+	EXPECT_NE(read_pixel(59, 64), 0x00FF00u);
 	b.set_dim(200, 40);
 	gui_test::draw_frame(b);
 	EXPECT_EQ(l->x(), 100);

@@ -4,6 +4,8 @@
 // input.
 #pragma once
 
+#include "../../graphics/support/gl_window.hpp"
+#include "gui_events.hpp"
 #include "game/preferences.hpp"
 #include "graphics/font.hpp"
 #include "graphics/graphics_prefs.hpp"
@@ -29,9 +31,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace gui_test
@@ -46,23 +50,9 @@ const int window_h = 600;
 inline const std::string& open_gui_window()
 {
 	static const std::string failure = []() -> std::string {
-		if (!std::getenv("DISPLAY")) {
-			return "no DISPLAY: these tests need an X server (run them through tests/with-xvfb.sh)";
-		}
-		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-			return std::string("SDL_Init failed: ") + SDL_GetError();
-		}
-		SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-		graphics::prefs::set_window_size(window_w, window_h);
-		graphics::prefs::set_view_size(window_w, window_h);
-		if (!graphics::set_video_mode(window_w, window_h)) {
-			return std::string("could not set video mode: ") + SDL_GetError();
-		}
-		if (!glGetString(GL_RENDERER)) {
-			return "no OpenGL context";
+		const std::string opened = graphics_test::open_sized_window(window_w, window_h);
+		if (!opened.empty()) {
+			return opened;
 		}
 		int xtest_events = 0, xtest_errors = 0, major = 0, minor = 0;
 		Display* probe = XOpenDisplay(nullptr);
@@ -210,6 +200,36 @@ inline std::uint32_t read_pixel(int x, int y)
 	glReadPixels(x, window_h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
 	return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
 }
+
+// A widget that fills its rectangle with one colour (0xRRGGBB) and records the
+// presses and keys it is given, claiming nothing.
+class colour_block : public gui::widget
+{
+  public:
+	colour_block(int w, int h, std::uint32_t rgb = 0x00FF00) : rgb_(rgb) { set_dim(w, h); }
+	void handle_draw() const override
+	{
+		SDL_Rect r = {Sint16(x()), Sint16(y()), Uint16(width()), Uint16(height())};
+		SDL_Color c = {Uint8(rgb_ >> 16), Uint8(rgb_ >> 8), Uint8(rgb_), 255};
+		graphics::draw_rect(r, c, 255);
+	}
+	bool handle_event(const SDL_Event& e, bool claimed) override
+	{
+		if (e.type == SDL_MOUSEBUTTONDOWN) {
+			presses.push_back(std::make_pair(int(e.button.x), int(e.button.y)));
+		} else if (e.type == SDL_KEYDOWN) {
+			keys.push_back(e.key.keysym.sym);
+			keys_claimed.push_back(claimed);
+		}
+		return claimed;
+	}
+	std::vector<std::pair<int, int>> presses;
+	std::vector<int> keys;
+	std::vector<bool> keys_claimed;
+
+  private:
+	std::uint32_t rgb_;
+};
 
 // Draws one frame of a widget on black and leaves it unswapped for read_pixel.
 inline void draw_frame(const gui::widget& w)
