@@ -9,10 +9,11 @@
 namespace gui
 {
 
-// The frame set: "regular_button*" or "default_button*"; any value but 1 is the regular set.
-enum BUTTON_STYLE { BUTTON_STYLE_NORMAL = 0, BUTTON_STYLE_DEFAULT = 1 };
+// The frame set: "regular_button*" or "default_button*"; any value but 1 is the regular set (a
+// fixed underlying type, so that every int is a value).
+enum BUTTON_STYLE : int { BUTTON_STYLE_NORMAL = 0, BUTTON_STYLE_DEFAULT = 1 };
 // The frame scale: any value but 0 draws corners and edges at twice their size.
-enum BUTTON_RESOLUTION { BUTTON_RESOLUTION_NORMAL = 0, BUTTON_RESOLUTION_DOUBLE = 1 };
+enum BUTTON_RESOLUTION : int { BUTTON_RESOLUTION_NORMAL = 0, BUTTON_RESOLUTION_DOUBLE = 1 };
 
 // The three frames of a style, looked up in the order normal, pressed, focus.
 struct button_frames {

@@ -15,7 +15,7 @@ class dialog : public widget, public input::listener_container
 {
   public:
 	// Where add_widget leaves the cursor for the next widget.
-	enum MOVE_DIRECTION { MOVE_DOWN = 0, MOVE_RIGHT = 1 };
+	enum MOVE_DIRECTION : int { MOVE_DOWN = 0, MOVE_RIGHT = 1 };
 
 	dialog(int x, int y, int w, int h);
 	~dialog() override;

@@ -14,7 +14,7 @@ namespace gui
 class grid : public scrollable_widget
 {
   public:
-	enum COLUMN_ALIGN { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
+	enum COLUMN_ALIGN : int { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
 	explicit grid(int ncols);
 
