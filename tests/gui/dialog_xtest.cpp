@@ -4,6 +4,7 @@
 
 #include "gui/dialog.hpp"
 #include "gui/tooltip.hpp"
+#include "game/screen_position.hpp"
 #include "level/level.hpp"
 
 #include <cstring>
@@ -213,14 +214,31 @@ TEST_F(dialog_xtest, a_quit_request_ends_the_modal_loop_at_once_and_stays_queued
 TEST_F(dialog_xtest, the_frozen_scene_is_darkened_behind_the_dialog_unless_in_the_editor)
 {
 	level lvl;
+	lvl.set_background_by_id("hills");
+	lvl.set_show_background(true);
 	lvl.set_as_current_level();
+	// A camera that has been placed: the scene is drawn only then.
+	const screen_position saved_camera = last_draw_position();
+	last_draw_position().init = true;
 	gui::dialog d(200, 100, 400, 300);
 	d.set_bg_alpha(0);
 	d.add_widget(gui::widget_ptr(new patch(40, 40, 255, 255, 255)), 100, 100);
 
 	gui_test::draw_frame(d);
-	const std::uint32_t inside_played = read_pixel(400, 250);
-	const std::uint32_t outside_played = read_pixel(100, 250);
+	// A row of plain sky, the same left and right of the dialog.
+	const std::uint32_t inside_played = read_pixel(400, 110);
+	const std::uint32_t outside_played = read_pixel(100, 110);
+	EXPECT_EQ(read_pixel(700, 110), outside_played);
+	// Inside: the scene darkened by black at 204, then the frame's interior
+	// (20, 16, 36) at alpha 230 over it, channel by channel.
+	EXPECT_NE(outside_played, 0u) << "the scene behind the dialog is drawn";
+	for (int shift : {16, 8, 0}) {
+		const int interior = (0x141024 >> shift) & 0xFF;
+		const double scene = double((outside_played >> shift) & 0xFF);
+		const double darkened = scene * (255 - 204) / 255.0;
+		const double expected = interior * 230 / 255.0 + darkened * 25 / 255.0;
+		EXPECT_NEAR(double((inside_played >> shift) & 0xFF), expected, 2.0) << shift;
+	}
 	EXPECT_EQ(read_pixel(320, 220), 0xFFFFFFu) << "the children draw on top";
 	// The "empty_window" frame's corner at the dialog's top-left corner.
 	EXPECT_EQ(read_pixel(203, 103), 0x7864A0u);
@@ -228,10 +246,11 @@ TEST_F(dialog_xtest, the_frozen_scene_is_darkened_behind_the_dialog_unless_in_th
 	lvl.set_editor(true);
 	gui_test::draw_frame(d);
 	EXPECT_EQ(read_pixel(203, 103), 0x000000u) << "no frame in the editor";
-	EXPECT_EQ(read_pixel(400, 250), 0x000000u);
+	EXPECT_EQ(read_pixel(400, 110), 0x000000u);
 	EXPECT_EQ(read_pixel(320, 220), 0xFFFFFFu);
 	EXPECT_NE(inside_played, outside_played) << "the dialog's rectangle is darkened over the scene";
 	lvl.set_editor(false);
+	last_draw_position() = saved_camera;
 }
 
 } // namespace
