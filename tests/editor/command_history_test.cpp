@@ -115,10 +115,10 @@ TEST(command_history, folded_group_is_a_plain_entry_and_a_drag_keeps_its_kind)
 {
 	logged_history h;
 	h.execute("drag", COMMAND_OBJECT_DRAG);
-	ASSERT_EQ(h.history.undo_stack().size(), 1u);
+	GTEST_ASSERT_EQ(h.history.undo_stack().size(), 1u);
 	EXPECT_EQ(h.history.undo_stack().back().kind, COMMAND_OBJECT_DRAG);
 	h.history.undo();
-	ASSERT_EQ(h.history.redo_stack().size(), 1u);
+	GTEST_ASSERT_EQ(h.history.redo_stack().size(), 1u);
 	EXPECT_EQ(h.history.redo_stack().back().kind, COMMAND_OBJECT_DRAG);
 	h.history.redo();
 	h.run("( x:A x:B )");
