@@ -98,7 +98,7 @@ TEST_F(editor_tiles, clearing_follows_the_current_layer_as_it_scrolls)
 	                         "[/tileset]\n[/editor]\n");
 	editor& e = open("stairway-to-the-sky.cfg");
 	level& lvl = e.get_level();
-	lvl.add_tile_rect(-100, 0, 0, 319, 319, "T");
+	lvl.add_tile_rect(-100, 0, 0, 479, 479, "T");
 	e.set_pos(200, 400);
 	// Over x from 100 to 131 and y from 300 to 331 of the layer: the cells of
 	// columns 3 and 4 and rows 9 and 10.
