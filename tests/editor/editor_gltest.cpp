@@ -78,7 +78,8 @@ TEST_F(editor_state, construction_reads_the_sample_palettes_and_opens_the_level_
 		with_info += type->editor_info() ? 1 : 0;
 	}
 	EXPECT_EQ(objects.size(), with_info);
-	EXPECT_LT(with_info, custom_object_type::get_all().size()) << "the sample has types without editor information";
+	EXPECT_LT(with_info, custom_object_type::get_all().size())
+	    << "the sample has types without editor information";
 
 	// New Object... rebuilds the palette in the same order (the object editor is not there yet).
 	std::vector<std::string> before;
@@ -180,10 +181,10 @@ TEST_F(editor_state, change_tool_picks_the_side_dialog_and_writes_a_line_each_ti
 {
 	editor& e = open("test.cfg");
 	const tool_case cases[] = {
-	    {TOOL_WAND, "tileset", true},          {TOOL_SELECT_OBJECT, "property", false},
+	    {TOOL_WAND, "tileset", true},           {TOOL_SELECT_OBJECT, "property", false},
 	    {TOOL_EDIT_SEGMENTS, "segment", false}, {TOOL_ADD_OBJECT, "character", false},
-	    {TOOL_DRAW_RECT, "tileset", true},     {TOOL_DRAW_RECT, "tileset", true},
-	    {TOOL_EYEDROPPER, "tileset", true},    {42, "unchanged", false},
+	    {TOOL_DRAW_RECT, "tileset", true},      {TOOL_DRAW_RECT, "tileset", true},
+	    {TOOL_EYEDROPPER, "tileset", true},     {42, "unchanged", false},
 	};
 	for (const tool_case& c : cases) {
 		SCOPED_TRACE(c.tool);
@@ -278,7 +279,8 @@ TEST_F(editor_state, dragged_boundaries_snap_to_the_grid_and_whole_segments)
 	    {true, false, true, false, 40, 40, 0, 32, 32, 1168, 568},
 	};
 	for (const boundary_case& c : cases) {
-		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " segments " + std::to_string(c.segment_width));
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " segments " +
+		             std::to_string(c.segment_width));
 		editor& e = open(c.segment_width ? "edit-seg.cfg" : "edit-free.cfg");
 		GTEST_ASSERT_EQ(e.get_level().segment_width(), c.segment_width);
 		editor::grab_edges(c.left, c.right, c.top, c.bottom);
@@ -292,20 +294,34 @@ TEST_F(editor_state, dragged_boundaries_snap_to_the_grid_and_whole_segments)
 
 TEST_F(editor_state, variable_handles_lie_within_six_pixels_per_zoom_step)
 {
+	write("data/objects/props/patrol_marker.cfg",
+	      "[custom_object]\nid=\"patrol_marker\"\n[editor_info]\ncategory=\"props\"\n"
+	      "[var]\nname=\"speed\"\n[/var]\n[var]\nname=\"turn_x\"\ntype=\"x\"\n[/var]\n"
+	      "[var]\nname=\"floor_y\"\ntype=\"y\"\n[/var]\n[/editor_info]\n"
+	      "[vars]\nspeed=\"200\"\nturn_x=\"200\"\nfloor_y=\"100\"\n[/vars]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
 	editor& e = open("test.cfg");
-	const entity_ptr lid(new custom_object("drifter", 200, 100, true));
+	const entity_ptr marker(new custom_object("patrol_marker", 0, 0, true));
 	const entity_ptr ant(new custom_object("ant_black", 200, 100, true));
-	e.get_level().add_character(lid);
 	const struct {
 		int x, y, zoom;
 		const char* name;
 	} cases[] = {
-	    {200, 0, 1, "x"}, {206, 0, 1, "x"}, {194, 0, 1, "x"}, {207, 500, 1, nullptr},
-	    {212, 0, 2, "x"}, {213, 500, 2, nullptr}, {0, 104, 1, "y"}, {0, 107, 1, nullptr},
+	    {200, 0, 1, "turn_x"},
+	    {206, 0, 1, "turn_x"},
+	    {194, 0, 1, "turn_x"},
+	    {207, 500, 1, nullptr},
+	    {212, 0, 2, "turn_x"},
+	    {213, 500, 2, nullptr},
+	    {0, 104, 1, "floor_y"},
+	    {0, 107, 1, nullptr},
+	    // The number variable "speed" holds 200 too, but is no position.
+	    {500, 500, 1, nullptr},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-		const editor_variable_info* v = e.variable_handle_at(lid, c.x, c.y, c.zoom);
+		const editor_variable_info* v = e.variable_handle_at(marker, c.x, c.y, c.zoom);
 		if (c.name) {
 			ASSERT_TRUE(v);
 			EXPECT_EQ(v->variable_name(), c.name);
@@ -379,7 +395,9 @@ struct prompt_case {
 TEST_F(editor_state, the_save_prompt_answers)
 {
 	const prompt_case cases[] = {
-	    {0, false, true, true}, {1, false, true, false}, {2, false, false, false},
+	    {0, false, true, true},
+	    {1, false, true, false},
+	    {2, false, false, false},
 	    // Escape on the prompt keeps the editor open and saves nothing.
 	    {0, true, false, false},
 	};

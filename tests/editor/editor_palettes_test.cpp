@@ -51,7 +51,8 @@ TEST(editor_palettes, tileset_entries_read_their_keys)
 
 TEST(editor_palettes, a_preview_child_becomes_a_tile_layer)
 {
-	const editor::tileset t(zml::parse_zml("[tileset]\ntype=\"g\"\n[preview]\nzorder=\"7\"\n[/preview]\n[/tileset]\n"));
+	const editor::tileset t(
+	    zml::parse_zml("[tileset]\ntype=\"g\"\n[preview]\nzorder=\"7\"\n[/preview]\n[/tileset]\n"));
 	ASSERT_TRUE(t.preview);
 	EXPECT_EQ(t.preview->zorder(), 7);
 }

@@ -27,8 +27,8 @@ class editor_tiles : public editor_test::fixture
 TEST_F(editor_tiles, painting_a_rectangle_undoes_and_redoes_cell_by_cell)
 {
 	editor& e = open("stairway-to-the-sky.cfg");
-	e.set_layers_dialog(std::unique_ptr<editor_dialogs::editor_layers_dialog>(
-	    new editor_dialogs::editor_layers_dialog(e)));
+	e.set_layers_dialog(
+	    std::unique_ptr<editor_dialogs::editor_layers_dialog>(new editor_dialogs::editor_layers_dialog(e)));
 	level& lvl = e.get_level();
 	// A region holding a ledge and empty cells, painted with corners in reverse order.
 	const auto before = all_tiles(lvl, 0, 0, 959, 1023);
@@ -51,7 +51,8 @@ TEST_F(editor_tiles, painting_a_rectangle_undoes_and_redoes_cell_by_cell)
 	EXPECT_EQ(all_tiles(lvl, 0, 0, 959, 1023), painted);
 	// The drawn and solid tiles follow once the background rebuild is taken over.
 	EXPECT_FALSE(lvl.solid(310, 50));
-	for (int wait = 0; wait < 1000 && (level::background_rebuild_in_progress() || !lvl.solid(310, 50)); ++wait) {
+	for (int wait = 0; wait < 1000 && (level::background_rebuild_in_progress() || !lvl.solid(310, 50));
+	     ++wait) {
 		lvl.complete_rebuild_tiles_in_background();
 		SDL_Delay(5);
 	}
@@ -94,8 +95,9 @@ TEST_F(editor_tiles, clearing_erases_every_visible_layer_and_undo_restores_those
 
 TEST_F(editor_tiles, clearing_follows_the_current_layer_as_it_scrolls)
 {
-	write("data/editor.cfg", "[editor]\n[tileset]\ntype=\"T\"\nzorder=\"-100\"\nx_speed=\"50\"\ny_speed=\"25\"\n"
-	                         "[/tileset]\n[/editor]\n");
+	write("data/editor.cfg",
+	      "[editor]\n[tileset]\ntype=\"T\"\nzorder=\"-100\"\nx_speed=\"50\"\ny_speed=\"25\"\n"
+	      "[/tileset]\n[/editor]\n");
 	editor& e = open("stairway-to-the-sky.cfg");
 	level& lvl = e.get_level();
 	lvl.add_tile_rect(-100, 0, 0, 479, 479, "T");
@@ -106,8 +108,8 @@ TEST_F(editor_tiles, clearing_follows_the_current_layer_as_it_scrolls)
 	const struct {
 		int x, y;
 		const char* code;
-	} probes[] = {{96, 288, ""},  {159, 351, ""},  {64, 300, "T"},
-	               {160, 300, "T"}, {100, 352, "T"}, {100, 287, "T"}, {0, 0, "T"}};
+	} probes[] = {{96, 288, ""},   {159, 351, ""},  {64, 300, "T"}, {160, 300, "T"},
+	              {100, 352, "T"}, {100, 287, "T"}, {0, 0, "T"}};
 	for (const auto& p : probes) {
 		std::vector<std::string> code;
 		lvl.get_tile_rect(-100, p.x, p.y, p.x, p.y, code);
@@ -125,7 +127,12 @@ TEST_F(editor_tiles, rectangle_selection_covers_cells_on_both_sides_of_zero)
 {
 	editor& e = open("stairway-to-the-sky.cfg");
 	const select_case cases[] = {
-	    {10, 10, 70, 40, false, {point(0, 0), point(0, 1), point(1, 0), point(1, 1), point(2, 0), point(2, 1)}},
+	    {10,
+	     10,
+	     70,
+	     40,
+	     false,
+	     {point(0, 0), point(0, 1), point(1, 0), point(1, 1), point(2, 0), point(2, 1)}},
 	    // A click clears the selection; with Shift it keeps it.
 	    {0, 0, 5, 5, true, {point(0, 0), point(0, 1), point(1, 0), point(1, 1), point(2, 0), point(2, 1)}},
 	    {0, 0, 5, 5, false, {}},
@@ -134,7 +141,11 @@ TEST_F(editor_tiles, rectangle_selection_covers_cells_on_both_sides_of_zero)
 	    {-33, -64, -20, -50, false, {point(-2, -2), point(-1, -2)}},
 	    {-10, -10, 10, 10, false, {point(-1, -1), point(-1, 0), point(0, -1), point(0, 0)}},
 	    // Shift over selected cells lists them twice, sorted.
-	    {-5, -5, 5, 5, true,
+	    {-5,
+	     -5,
+	     5,
+	     5,
+	     true,
 	     {point(-1, -1), point(-1, -1), point(-1, 0), point(-1, 0), point(0, -1), point(0, -1), point(0, 0),
 	      point(0, 0)}},
 	};

@@ -39,7 +39,8 @@ void reset_caches()
 std::string small_level(const std::string& attributes)
 {
 	return "[level]\n" + attributes +
-	       "\ndimensions=\"0,0,127,95\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\ntiles=\"\n,,,\n,,,\ng,g,g,g\"\n"
+	       "\ndimensions=\"0,0,127,95\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\ntiles=\"\n,,,\n,,,\ng,g,"
+	       "g,g\"\n"
 	       "[/tile_map]\n[/level]\n";
 }
 
