@@ -71,6 +71,8 @@ void fixture::SetUp()
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	dir_->make_dir("userdata/stats");
 	preferences::set_config_path(path() + "/userdata");
+	// The editor's reports show among the debug messages, kept only in debug mode.
+	preferences::parse_arg("--debug");
 }
 
 void fixture::TearDown()
@@ -83,6 +85,7 @@ void fixture::TearDown()
 	reset_caches();
 	editor::prompt_to_save() = saved_prompt_;
 	preferences::set_config_path("userdata");
+	preferences::parse_arg("--no-debug");
 	dir_.reset();
 }
 
