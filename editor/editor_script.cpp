@@ -130,8 +130,11 @@ class debug_function : public game_logic::function_expression
 	explicit debug_function(const args_list& args) : function_expression("debug", args, 1, -1) {}
 
   private:
+	// It prints at once, so a call with constant arguments must not be folded
+	// into a value while the script compiles (the line would show only then).
 	variant execute(const formula_callable& variables) const override
 	{
+		game_logic::check_non_static();
 		std::string text;
 		for (std::size_t i = 0; i < args().size(); ++i) {
 			text += (i ? " " : "") + args()[i]->evaluate(variables).to_debug_string();
