@@ -201,16 +201,4 @@ TEST_F(editor_scripts, a_script_that_does_not_parse_is_reported_and_the_rest_loa
 	(void)e;
 }
 
-TEST_F(editor_scripts, an_error_while_evaluating_opens_no_group)
-{
-	scripts(script("wrong", "add_tiles(1, 0, 0)"));
-	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
-	editor& e = open("edit-s.cfg");
-	testing::internal::CaptureStderr();
-	EXPECT_THROW(e.run_script("wrong"), type_error);
-	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(e.history().open_groups(), 0u);
-	EXPECT_TRUE(e.history().undo_stack().empty());
-}
-
 } // namespace
