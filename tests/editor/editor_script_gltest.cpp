@@ -1,6 +1,6 @@
 // Tests of the editor scripts: the sample's fill and clear scripts, "cells" with and without a selection,
 // neighbours and their tiles, the debug line, one undo step per run, objects added outside undo, and
-// scripts that fail to parse or throw.
+// scripts that fail to parse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
