@@ -20,9 +20,11 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
+#include "gui/controls_dialog.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_section.hpp"
+#include "gui/tooltip.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/player_info.hpp"
@@ -67,6 +69,8 @@ void release_graphics_and_devices(services& s)
 {
 	s.loading.reset();
 	s.preload.reset();
+	gui::release_tooltip();
+	gui::release_control_key_buttons();
 	s.textures.reset();
 	s.joysticks.reset();
 	s.sound.reset();
