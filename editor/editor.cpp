@@ -366,9 +366,9 @@ void editor::layout_side_dialog()
 {
 	const int wh = preferences::window_height();
 	const int w = graphics::screen_width();
-	editor_dialogs::dialog_stand_in* const side[] = {character_dialog_.get(), group_property_dialog_.get(),
-	                                                 property_dialog_.get(), tileset_dialog_.get()};
-	for (editor_dialogs::dialog_stand_in* d : side) {
+	gui::dialog* const side[] = {character_dialog_.get(), group_property_dialog_.get(),
+	                             property_dialog_.get(), tileset_dialog_.get()};
+	for (gui::dialog* d : side) {
 		if (d) {
 			d->set_loc(w - d->width(), d->y());
 			d->set_dim(d->width(), std::max(10, wh - d->y()));

@@ -29,9 +29,13 @@ namespace stats
 class record;
 }
 
+namespace gui
+{
+class dialog;
+}
+
 namespace editor_dialogs
 {
-class dialog_stand_in;
 class character_editor_dialog;
 class editor_layers_dialog;
 class group_property_editor_dialog;
@@ -205,6 +209,9 @@ class editor
 	// cancelled; replaceable so that the prompt's decisions can be driven.
 	typedef boost::function<int(bool* cancelled)> save_prompt;
 	static save_prompt& prompt_to_save();
+	// The prompt that the standard answer shows: "Do you want to save the level?"
+	// over "Yes", "No" and "Cancel", each storing its answer and closing it.
+	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer);
 
 	// Statistics of the edited level.
 	void load_stats();
@@ -233,7 +240,7 @@ class editor
 	editor_dialogs::property_editor_dialog* property_dialog() const { return property_dialog_.get(); }
 	editor_dialogs::tileset_editor_dialog* tileset_dialog() const { return tileset_dialog_.get(); }
 	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
-	editor_dialogs::dialog_stand_in* current_dialog() const { return current_dialog_; }
+	gui::dialog* current_dialog() const { return current_dialog_; }
 
   private:
 	void refresh_layers_dialog();
@@ -257,7 +264,7 @@ class editor
 	std::unique_ptr<editor_dialogs::property_editor_dialog> property_dialog_;
 	std::unique_ptr<editor_dialogs::tileset_editor_dialog> tileset_dialog_;
 	std::unique_ptr<editor_dialogs::segment_editor_dialog> segment_dialog_;
-	editor_dialogs::dialog_stand_in* current_dialog_;
+	gui::dialog* current_dialog_;
 	bool drawing_rect_;
 	bool dragging_;
 	command_history history_;

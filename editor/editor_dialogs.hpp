@@ -1,11 +1,12 @@
 // The editor's dialogs as the editor uses them: each built from the editor, rebuilt from its state by
-// `init` and the `set_*` calls. Until the dialogs themselves are built these keep a place on the screen
-// and a record of the calls they were given, and draw nothing.
+// `init` and the `set_*` calls. Until the dialogs themselves are built these are empty dialogs that keep
+// a record of the calls they were given.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "gui/dialog.hpp"
 #include "objects/entity.hpp"
 
 class editor;
@@ -13,28 +14,12 @@ class editor;
 namespace editor_dialogs
 {
 
-class dialog_stand_in
+class dialog_stand_in : public gui::dialog
 {
   public:
-	explicit dialog_stand_in(editor& e) : editor_(e) {}
-	virtual ~dialog_stand_in();
-	dialog_stand_in(const dialog_stand_in&) = delete;
-	dialog_stand_in& operator=(const dialog_stand_in&) = delete;
-
-	void set_loc(int x, int y)
-	{
-		x_ = x;
-		y_ = y;
-	}
-	void set_dim(int w, int h)
-	{
-		w_ = w;
-		h_ = h;
-	}
-	int x() const { return x_; }
-	int y() const { return y_; }
-	int width() const { return w_; }
-	int height() const { return h_; }
+	// The side panel's width beside the level; laid out by the editor.
+	explicit dialog_stand_in(editor& e) : gui::dialog(0, 0, 220, 0), editor_(e) {}
+	~dialog_stand_in() override;
 
 	// The calls made on the dialog, oldest first ("init", "set_character 2").
 	const std::vector<std::string>& calls() const { return calls_; }
@@ -44,9 +29,6 @@ class dialog_stand_in
 	editor& editor_;
 
   private:
-	int x_ = 0, y_ = 0;
-	// The side panel's width beside the level.
-	int w_ = 220, h_ = 0;
 	std::vector<std::string> calls_;
 };
 
@@ -116,14 +98,14 @@ class editor_stats_dialog : public dialog_stand_in
 {
   public:
 	explicit editor_stats_dialog(editor& e);
-	void show_modal();
+	void show_modal() override;
 };
 
 class editor_level_properties_dialog : public dialog_stand_in
 {
   public:
 	explicit editor_level_properties_dialog(editor& e);
-	void show_modal();
+	void show_modal() override;
 };
 
 } // namespace editor_dialogs

@@ -10,6 +10,11 @@
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/stats.hpp"
+#include "graphics/raster.hpp"
+#include "gui/button.hpp"
+#include "gui/dialog.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -72,12 +77,19 @@ void fix_neighbour(const std::string& neighbour, const std::string& id, neighbou
 	}
 }
 
-// Until the GUI's prompt is built a level with changes is kept open: no
-// answer means "Cancel", which loses nothing.
-int no_prompt(bool* cancelled)
+void close_dialog_with_result(gui::dialog* d, int* result, int value)
 {
-	*cancelled = true;
-	return 2;
+	d->close();
+	*result = value;
+}
+
+int ask_to_save(bool* cancelled)
+{
+	int answer = 0;
+	const std::unique_ptr<gui::dialog> prompt = editor::make_save_prompt(&answer);
+	prompt->show_modal();
+	*cancelled = prompt->cancelled();
+	return answer;
 }
 
 // The most records the statistics overlay is built from.
@@ -117,8 +129,26 @@ bool editor::save_level()
 
 editor::save_prompt& editor::prompt_to_save()
 {
-	static save_prompt prompt = no_prompt;
+	static save_prompt prompt = ask_to_save;
 	return prompt;
+}
+
+std::unique_ptr<gui::dialog> editor::make_save_prompt(int* answer)
+{
+	const int w = graphics::screen_width(), h = graphics::screen_height();
+	std::unique_ptr<gui::dialog> d(new gui::dialog(w / 2 - 140, h / 2 - 100, w / 2 + 140, h / 2 + 100));
+	d->add_widget(
+	    gui::widget_ptr(new gui::label("Do you want to save the level?", graphics::color_white(), 14)));
+	boost::shared_ptr<gui::grid> buttons(new gui::grid(3));
+	const char* const texts[] = {"Yes", "No", "Cancel"};
+	for (int value = 0; value < 3; ++value) {
+		gui::dialog* const prompt = d.get();
+		buttons->add_col(gui::widget_ptr(
+		    new gui::button(gui::widget_ptr(new gui::label(texts[value], graphics::color_white(), 14)),
+		                    [prompt, answer, value] { close_dialog_with_result(prompt, answer, value); })));
+	}
+	d->add_widget(buttons);
+	return d;
 }
 
 bool editor::confirm_quit()

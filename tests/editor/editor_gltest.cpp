@@ -188,7 +188,7 @@ TEST_F(editor_state, change_tool_picks_the_side_dialog_and_writes_a_line_each_ti
 	};
 	for (const tool_case& c : cases) {
 		SCOPED_TRACE(c.tool);
-		const editor_dialogs::dialog_stand_in* before = e.current_dialog();
+		const gui::dialog* before = e.current_dialog();
 		e.get_level().editor_clear_selection();
 		e.get_level().editor_select_object(e.get_level().get_chars().front());
 		testing::internal::CaptureStderr();
@@ -198,12 +198,11 @@ TEST_F(editor_state, change_tool_picks_the_side_dialog_and_writes_a_line_each_ti
 		EXPECT_EQ(e.selected_segment(), -1);
 		EXPECT_EQ(e.get_level().editor_selection().empty(), c.clears_object_selection);
 		const std::string d = c.dialog;
-		const editor_dialogs::dialog_stand_in* expected =
-		    d == "tileset"     ? static_cast<const editor_dialogs::dialog_stand_in*>(e.tileset_dialog())
-		    : d == "property"  ? e.property_dialog()
-		    : d == "segment"   ? e.segment_dialog()
-		    : d == "character" ? e.character_dialog()
-		                       : before;
+		const gui::dialog* expected = d == "tileset"     ? static_cast<const gui::dialog*>(e.tileset_dialog())
+		                              : d == "property"  ? e.property_dialog()
+		                              : d == "segment"   ? e.segment_dialog()
+		                              : d == "character" ? e.character_dialog()
+		                                                 : before;
 		ASSERT_TRUE(expected);
 		EXPECT_EQ(e.current_dialog(), expected);
 	}

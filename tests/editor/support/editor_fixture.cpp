@@ -53,9 +53,14 @@ std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int 
 	return out;
 }
 
+const std::string& fixture::open_window()
+{
+	return graphics_test::open_window();
+}
+
 void fixture::SetUp()
 {
-	const std::string& failure = graphics_test::open_window();
+	const std::string& failure = open_window();
 	if (!failure.empty()) {
 		FAIL() << failure;
 	}

@@ -26,6 +26,8 @@ class fixture : public ::testing::Test
 {
   protected:
 	void SetUp() override;
+	// Opens the window the tests draw in; an empty text means success.
+	virtual const std::string& open_window();
 	void TearDown() override;
 
 	// Opens an editor on a level of the scratch copy's level directory.
