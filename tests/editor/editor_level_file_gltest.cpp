@@ -1,9 +1,6 @@
 // Tests of saving the edited level: the file read back equals the level without its cycle, neighbours
 // made to name it back (or reported by name when they cannot be), a failed write reported with the old
 // file and the change count kept, saving under a new name, and the level's statistics.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/filesystem.hpp"
@@ -11,6 +8,7 @@
 #include "game/load_level.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/stats.hpp"
+#include "tests/core/support/unwritable_for_root.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -126,18 +124,12 @@ TEST_F(editor_level_file, a_failed_save_is_reported_and_keeps_the_old_file_and_t
 	e.add_tile_rect(0, "g", 0, 0, 63, 0);
 	std::filesystem::permissions(path() + "/data/level",
 	                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-	// Root writes into read-only folders; with no file descriptor to spare the
-	// write fails for root too, through the same path.
-	rlimit saved_limit;
-	getrlimit(RLIMIT_NOFILE, &saved_limit);
 	testing::internal::CaptureStderr();
-	if (geteuid() == 0) {
-		rlimit none = saved_limit;
-		none.rlim_cur = 3;
-		setrlimit(RLIMIT_NOFILE, &none);
+	bool saved = true;
+	{
+		const test_support::unwritable_for_root no_new_files;
+		saved = e.save_level();
 	}
-	const bool saved = e.save_level();
-	setrlimit(RLIMIT_NOFILE, &saved_limit);
 	const std::string err = testing::internal::GetCapturedStderr();
 	std::filesystem::permissions(path() + "/data/level", std::filesystem::perms::owner_all);
 	EXPECT_FALSE(saved);
