@@ -1,7 +1,10 @@
-// Tests of the prompt to save before leaving a level, answered with real clicks and keys through XTest.
+// Tests of the editor under real input through XTest: the prompt to save before leaving a level answered
+// with clicks and keys, scrolling with the arrow keys and the pointer in game pixels.
 #include <gtest/gtest.h>
 
 #include "editor/editor.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
 #include "gui/grid_widget.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
@@ -10,7 +13,7 @@
 namespace
 {
 
-class editor_prompt : public editor_test::fixture
+class editor_input : public editor_test::fixture
 {
   protected:
 	const std::string& open_window() override { return gui_test::open_gui_window(); }
@@ -53,7 +56,7 @@ class editor_prompt : public editor_test::fixture
 	}
 };
 
-TEST_F(editor_prompt, yes_saves_and_lets_the_editor_go)
+TEST_F(editor_input, yes_saves_and_lets_the_editor_go)
 {
 	bool changed = false;
 	EXPECT_TRUE(confirm_with(click(0), &changed));
@@ -61,7 +64,7 @@ TEST_F(editor_prompt, yes_saves_and_lets_the_editor_go)
 	EXPECT_EQ(editor_->unsaved_changes(), 0);
 }
 
-TEST_F(editor_prompt, no_lets_the_editor_go_without_saving)
+TEST_F(editor_input, no_lets_the_editor_go_without_saving)
 {
 	bool changed = true;
 	EXPECT_TRUE(confirm_with(click(1), &changed));
@@ -69,7 +72,7 @@ TEST_F(editor_prompt, no_lets_the_editor_go_without_saving)
 	EXPECT_EQ(editor_->unsaved_changes(), 1);
 }
 
-TEST_F(editor_prompt, cancel_and_escape_keep_the_editor_open)
+TEST_F(editor_input, cancel_and_escape_keep_the_editor_open)
 {
 	bool changed = true;
 	EXPECT_FALSE(confirm_with(click(2), &changed));
@@ -78,6 +81,71 @@ TEST_F(editor_prompt, cancel_and_escape_keep_the_editor_open)
 	EXPECT_FALSE(confirm_with({[](gui_test::xtest_input& in) { in.key(XK_Escape); }}, &changed));
 	EXPECT_FALSE(changed);
 	EXPECT_EQ(editor_->unsaved_changes(), 1);
+}
+
+// SDL's view of the keyboard and pointer once the X server's events have come in.
+template <typename Done> bool pump_until(Done done)
+{
+	for (int i = 0; i < 200; ++i) {
+		SDL_PumpEvents();
+		if (done()) {
+			return true;
+		}
+		SDL_Delay(5);
+	}
+	return false;
+}
+
+TEST_F(editor_input, arrow_keys_scroll_and_keypad_zero_jumps)
+{
+	editor& e = open("test.cfg");
+	gui_test::xtest_input in;
+	ASSERT_TRUE(in.ok());
+	e.zoom_out();
+	GTEST_ASSERT_EQ(e.zoom(), 2);
+	in.key_down(XK_Right);
+	in.key_down(XK_KP_0);
+	ASSERT_TRUE(pump_until(
+	    [] { return SDL_GetKeyState(nullptr)[SDLK_RIGHT] && SDL_GetKeyState(nullptr)[SDLK_KP0]; }));
+	e.handle_scrolling();
+	EXPECT_EQ(e.xpos(), 816);
+	EXPECT_EQ(e.ypos(), 0);
+	in.key_up(XK_KP_0);
+	ASSERT_TRUE(pump_until([] { return !SDL_GetKeyState(nullptr)[SDLK_KP0]; }));
+	e.handle_scrolling();
+	EXPECT_EQ(e.xpos(), 816 + 48);
+	in.key_up(XK_Right);
+	in.key_down(XK_Up);
+	in.key_down(XK_Left);
+	ASSERT_TRUE(pump_until([] {
+		return !SDL_GetKeyState(nullptr)[SDLK_RIGHT] && SDL_GetKeyState(nullptr)[SDLK_UP] &&
+		       SDL_GetKeyState(nullptr)[SDLK_LEFT];
+	}));
+	e.handle_scrolling();
+	EXPECT_EQ(e.xpos(), 816);
+	EXPECT_EQ(e.ypos(), -48);
+	in.key_up(XK_Up);
+	in.key_up(XK_Left);
+	ASSERT_TRUE(pump_until(
+	    [] { return !SDL_GetKeyState(nullptr)[SDLK_UP] && !SDL_GetKeyState(nullptr)[SDLK_LEFT]; }));
+}
+
+TEST_F(editor_input, the_pointer_is_read_in_game_pixels)
+{
+	editor& e = open("test.cfg");
+	gui_test::xtest_input in;
+	ASSERT_TRUE(in.ok());
+	in.move(123, 45);
+	int x = -1, y = -1;
+	ASSERT_TRUE(pump_until([&] {
+		e.get_mouse_state(&x, &y);
+		return x == 123 * graphics::screen_width() / preferences::view_width();
+	}));
+	EXPECT_EQ(y, 45 * graphics::screen_height() / preferences::view_height());
+	in.press(3);
+	ASSERT_TRUE(pump_until([&] { return (e.get_mouse_state(nullptr, nullptr) & SDL_BUTTON(3)) != 0; }));
+	in.release(3);
+	ASSERT_TRUE(pump_until([&] { return e.get_mouse_state(nullptr, nullptr) == 0; }));
 }
 
 } // namespace
