@@ -137,6 +137,24 @@ void parse_level_zml(const std::string& name)
 	}
 }
 
+bool reload_level_zml(const std::string& name, std::string* error)
+{
+	const std::string path = level_zml_path(name);
+	try {
+		if (!file_exists(path)) {
+			throw std::runtime_error("cannot read " + path);
+		}
+		const zml::node_ptr doc = parse_markup_file(path);
+		cache().set(name, doc);
+		return true;
+	} catch (const zml::parse_error& e) {
+		*error = e.message;
+	} catch (const std::exception& e) {
+		*error = e.what();
+	}
+	return false;
+}
+
 void preload_level_zml(const std::string& name)
 {
 	if (is_saved_game(name)) {

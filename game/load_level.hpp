@@ -65,6 +65,10 @@ zml::node_ptr load_level_zml(const std::string& name);
 // Parses the level's file into the cache. A level file that does not parse,
 // or cannot be read, ends the program.
 void parse_level_zml(const std::string& name);
+// Parses the level's file again into the cache (the editor has just written
+// it). False, with the reason in error and the cache untouched, when the file
+// cannot be read or does not parse.
+bool reload_level_zml(const std::string& name, std::string* error);
 // Empties the cache of parsed level files.
 void clear_level_zml_cache();
 

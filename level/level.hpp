@@ -145,6 +145,8 @@ class level : public game_logic::formula_callable
 	static summary get_summary(const std::string& id);
 
 	const std::string& id() const { return id_; }
+	// The editor saves a level under its own file name.
+	void set_id(const std::string& id) { id_ = id; }
 	const std::string& title() const { return title_; }
 	const std::string& music() const { return music_; }
 	int cycle() const { return cycle_; }
@@ -279,6 +281,8 @@ class level : public game_logic::formula_callable
 	const boost::shared_ptr<background>& get_background() const { return background_; }
 	void set_show_background(bool value) { show_background_ = value; }
 	void set_show_foreground(bool value) { show_foreground_ = value; }
+	bool show_background() const { return show_background_; }
+	bool show_foreground() const { return show_foreground_; }
 
 	// Movement scripts.
 	void begin_movement_script(const std::string& id, entity& e);
@@ -367,6 +371,14 @@ class level : public game_logic::formula_callable
 	void editor_select_object(const entity_ptr& c);
 	void editor_clear_selection();
 	void set_editor_highlight(const entity_ptr& c) { editor_highlight_ = c; }
+	const entity_ptr& editor_highlight() const { return editor_highlight_; }
+	// Exchanges the object list with another (the editor runs its ghost objects
+	// alone this way); the solid-object cache is emptied.
+	void swap_chars(std::vector<entity_ptr>& other)
+	{
+		chars_.swap(other);
+		solid_chars_.clear();
+	}
 	const std::vector<entity_ptr>& editor_selection() const { return editor_selection_; }
 	std::vector<entity_ptr> get_characters_at_point(int x, int y, int camera_x, int camera_y) const;
 	entity_ptr get_next_character_at_point(int x, int y, int camera_x, int camera_y) const;

@@ -155,7 +155,8 @@ void level::get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vecto
 void level::get_all_tile_rect(int x1, int y1, int x2, int y2,
                               std::map<int, std::vector<std::string>>& out) const
 {
-	for (int z : layers_) {
+	for (const auto& layer : tile_maps_) {
+		const int z = layer.first;
 		if (hidden_layers_.count(z)) {
 			continue;
 		}

@@ -85,9 +85,11 @@ bool level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std:
 
 void level::clear_tile_rect(int x1, int y1, int x2, int y2)
 {
-	for (int z : layers_) {
-		if (!hidden_layers_.count(z)) {
-			add_tile_rect(z, x1, y1, x2, y2, "");
+	// The tile layers themselves: a layer painted since the last rebuild has
+	// no placed tiles yet, and object zorders are no tile layers.
+	for (auto& layer : tile_maps_) {
+		if (!hidden_layers_.count(layer.first)) {
+			add_tile_rect(layer.first, x1, y1, x2, y2, "");
 		}
 	}
 }

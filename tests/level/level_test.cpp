@@ -22,6 +22,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
+#include "tests/core/support/unwritable_for_root.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -675,18 +676,12 @@ TEST_F(level_fixture, save_game_into_a_read_only_folder_keeps_the_old_save)
 	std::filesystem::permissions("ro",
 	                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 	lvl->set_value("cycle", variant(1));
-	// Root writes into read-only folders; with no file descriptor to spare the
-	// write fails for root too, through the same path.
-	rlimit saved_limit;
-	getrlimit(RLIMIT_NOFILE, &saved_limit);
 	testing::internal::CaptureStderr();
-	if (geteuid() == 0) {
-		rlimit none = saved_limit;
-		none.rlim_cur = 3;
-		setrlimit(RLIMIT_NOFILE, &none);
+	bool saved = true;
+	{
+		const test_support::unwritable_for_root no_new_files;
+		saved = save_game();
 	}
-	const bool saved = save_game();
-	setrlimit(RLIMIT_NOFILE, &saved_limit);
 	const std::string err = testing::internal::GetCapturedStderr();
 	std::filesystem::permissions("ro", std::filesystem::perms::owner_all);
 	preferences::parse_arg("--config-path=userdata");

@@ -1,0 +1,277 @@
+// The level editor's central object, one per level file being edited: the level, the view, the tool and
+// palette choices, the tile selection, the side dialogs, undo and redo, ghost objects and statistics.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "core/geometry.hpp"
+#include "core/variant.hpp"
+#include "editor/command_history.hpp"
+#include "game/key_state.hpp"
+#include "level/level.hpp"
+#include "objects/entity.hpp"
+#include "zml/zml_fwd.hpp"
+
+class custom_object_type;
+class frame;
+class tile_map;
+class editor_variable_info;
+
+namespace stats
+{
+class record;
+}
+
+namespace gui
+{
+class dialog;
+}
+
+namespace editor_dialogs
+{
+class character_editor_dialog;
+class editor_layers_dialog;
+class group_property_editor_dialog;
+class property_editor_dialog;
+class tileset_editor_dialog;
+class segment_editor_dialog;
+} // namespace editor_dialogs
+
+// The tools, in the order of the tool palette.
+enum EDITOR_TOOL {
+	TOOL_DRAW_RECT,
+	TOOL_RECT_SELECT,
+	TOOL_WAND,
+	TOOL_PENCIL,
+	TOOL_EYEDROPPER,
+	TOOL_ADD_OBJECT,
+	TOOL_SELECT_OBJECT,
+	TOOL_EDIT_SEGMENTS,
+	NUM_EDITOR_TOOLS
+};
+
+// The start of the 32-pixel cell holding a level coordinate: floor(n / 32) * 32.
+int tile_grid_floor(int n);
+
+class editor
+{
+  public:
+	// Opening the editor failed ("data/editor.cfg" offers no tileset, for one);
+	// the text names the file.
+	struct load_error : std::runtime_error {
+		explicit load_error(const std::string& message) : std::runtime_error(message) {}
+	};
+
+	// One entry of the tileset palette: a "tileset" element of "data/editor.cfg".
+	struct tileset {
+		explicit tileset(const zml::const_node_ptr& node);
+		std::string category;
+		std::string type;
+		int zorder;
+		int x_speed;
+		int y_speed;
+		boost::shared_ptr<tile_map> preview;
+		bool sloped;
+	};
+
+	// One entry of the object palette: an object type with editor information.
+	struct enemy_type {
+		explicit enemy_type(const custom_object_type& type);
+		zml::node_ptr node;
+		std::string category;
+		entity_ptr preview;
+		const frame* preview_frame;
+	};
+
+	// Selected tile cells (column, row in units of 32 level pixels), kept
+	// sorted except after a Ctrl-extended region; may hold a cell twice.
+	struct tile_selection {
+		std::vector<point> tiles;
+		bool empty() const { return tiles.empty(); }
+		// Binary search, on a sorted copy when the list is out of order.
+		bool contains(const point& cell) const;
+	};
+
+	static std::vector<tileset>& all_tilesets();
+	static std::vector<enemy_type>& all_characters();
+	// Appends one entry per "tileset" child of the parsed "data/editor.cfg".
+	static void load_tilesets(const zml::const_node_ptr& doc);
+	// Rebuilds the object palette from every type with editor information.
+	static void load_characters();
+	// The zorder of the first tileset painting that tile type; 0 when none does.
+	static int get_tile_zorder(const std::string& tile_type);
+	// Empties both palettes so that the next construction reads them again.
+	static void forget_palettes();
+
+	// Editors by level file name, kept for the rest of the run, and the level
+	// that the editor's entry goes on with when an edit loop ends.
+	static std::map<std::string, editor*>& cache();
+	static std::string& requested_level();
+
+	// Reads the palettes on the first construction, then loads the level in
+	// editor mode and makes it current. Throws load_error when no tileset is offered.
+	explicit editor(const std::string& level_cfg);
+	~editor();
+	editor(const editor&) = delete;
+	editor& operator=(const editor&) = delete;
+
+	level& get_level() { return *lvl_; }
+	const level& get_level() const { return *lvl_; }
+	const std::string& filename() const { return filename_; }
+
+	// The pointer in game pixels; the result is SDL's button mask.
+	int get_mouse_state(int* x, int* y) const;
+	void handle_scrolling();
+	int xpos() const { return xpos_; }
+	int ypos() const { return ypos_; }
+	void set_pos(int x, int y)
+	{
+		xpos_ = x;
+		ypos_ = y;
+	}
+	int zoom() const { return zoom_; }
+	void zoom_in();
+	void zoom_out();
+
+	// The tool in effect: Alt turns tools 0 to 5 into the picker.
+	int tool() const;
+	int selected_tool() const { return tool_; }
+	void change_tool(int tool);
+	void set_object(int index);
+	int get_object() const { return cur_object_; }
+	// Placing needs an object palette entry to place.
+	bool has_objects_to_place() const { return !all_characters().empty(); }
+	void set_tileset(int index);
+	int get_tileset() const { return cur_tileset_; }
+	bool face_right() const { return face_right_; }
+	void toggle_facing();
+	static void toggle_grid();
+	static void toggle_stats();
+	static bool drawing_grid();
+	static bool drawing_stats();
+	void run_script(const std::string& name);
+	void edit_object();
+	void create_new_object();
+	void show_stats_dialog();
+	void edit_level_properties();
+	void layout_side_dialog();
+	bool done() const { return done_; }
+	int selected_segment() const { return selected_segment_; }
+
+	// The targets of object commands; each fires its editor event.
+	void add_object(entity_ptr e);
+	void add_multi_player_object(entity_ptr e);
+	void remove_object(entity_ptr e);
+	void move_object(entity_ptr e, int x, int y);
+	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
+
+	// Undo and redo.
+	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
+	                     int kind = COMMAND_PLAIN);
+	void undo();
+	void redo();
+	void begin_command_group();
+	void end_command_group();
+	const command_history& history() const { return history_; }
+	command_history& history() { return history_; }
+	int unsaved_changes() const { return history_.unsaved_changes(); }
+
+	// Tile edits, each one command.
+	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
+	void clear_tile_rect(int x1, int y1, int x2, int y2);
+	void select_tile_rect(int x1, int y1, int x2, int y2);
+	void select_solid_region(int x, int y);
+	void set_selection(const tile_selection& s);
+	const tile_selection& selection() const { return tile_selection_; }
+
+	// Object edits, each one command.
+	void duplicate_selection();
+	void group_selection();
+	// What the mouse does on a press on the highlighted object: the drag's
+	// anchor in level pixels and the object's position, and a fresh drag entry.
+	void start_drag(int anchor_x, int anchor_y);
+	// The pointer in screen pixels; one undo entry per whole drag.
+	void drag_selection(int mousex, int mousey);
+
+	// The level file. save_level answers whether the level was written.
+	bool save_level();
+	bool confirm_quit();
+	void quit();
+	void save_level_as(const std::string& name);
+	// Answers 0 ("Yes"), 1 ("No") or 2 ("Cancel") and whether the prompt was
+	// cancelled; replaceable so that the prompt's decisions can be driven.
+	typedef boost::function<int(bool* cancelled)> save_prompt;
+	static save_prompt& prompt_to_save();
+	// The prompt that the standard answer shows: "Do you want to save the level?"
+	// over "Yes", "No" and "Cancel", each storing its answer and closing it.
+	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer);
+
+	// Statistics of the edited level.
+	void load_stats();
+	void download_stats();
+	const std::vector<boost::shared_ptr<stats::record>>& stats() const { return stats_; }
+
+	// Ghost objects, kept in the level for display.
+	std::vector<entity_ptr>& ghost_objects() { return ghost_objects_; }
+	void remove_ghost_objects();
+	void process_ghost_objects();
+
+	// The editor variable whose position handle is at the level point, or null.
+	const editor_variable_info* variable_handle_at(const entity_ptr& e, int x, int y, int zoom) const;
+	// The boundaries as the grabbed edges make them with the pointer at (x, y).
+	rect dragged_boundaries(const rect& r, int x, int y) const;
+	static void grab_edges(bool left, bool right, bool top, bool bottom);
+
+	// The side dialogs; null until first needed.
+	editor_dialogs::character_editor_dialog* character_dialog() const { return character_dialog_.get(); }
+	editor_dialogs::editor_layers_dialog* layers_dialog() const { return layers_dialog_.get(); }
+	void set_layers_dialog(std::unique_ptr<editor_dialogs::editor_layers_dialog> d);
+	editor_dialogs::group_property_editor_dialog* group_property_dialog() const
+	{
+		return group_property_dialog_.get();
+	}
+	editor_dialogs::property_editor_dialog* property_dialog() const { return property_dialog_.get(); }
+	editor_dialogs::tileset_editor_dialog* tileset_dialog() const { return tileset_dialog_.get(); }
+	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
+	gui::dialog* current_dialog() const { return current_dialog_; }
+
+  private:
+	void refresh_layers_dialog();
+
+	key_state key_state_;
+	level_ptr lvl_;
+	int zoom_;
+	int xpos_, ypos_;
+	int anchorx_, anchory_;
+	int drag_origin_x_, drag_origin_y_;
+	std::string filename_;
+	int tool_;
+	bool done_;
+	bool face_right_;
+	int cur_tileset_;
+	int cur_object_;
+	tile_selection tile_selection_;
+	std::unique_ptr<editor_dialogs::character_editor_dialog> character_dialog_;
+	std::unique_ptr<editor_dialogs::editor_layers_dialog> layers_dialog_;
+	std::unique_ptr<editor_dialogs::group_property_editor_dialog> group_property_dialog_;
+	std::unique_ptr<editor_dialogs::property_editor_dialog> property_dialog_;
+	std::unique_ptr<editor_dialogs::tileset_editor_dialog> tileset_dialog_;
+	std::unique_ptr<editor_dialogs::segment_editor_dialog> segment_dialog_;
+	gui::dialog* current_dialog_;
+	bool drawing_rect_;
+	bool dragging_;
+	command_history history_;
+	std::vector<entity_ptr> ghost_objects_;
+	std::vector<boost::shared_ptr<stats::record>> stats_;
+	int selected_segment_;
+};
+
+// The secondary draw order of two objects.
+bool entity_zsub_order_less(const entity_ptr& a, const entity_ptr& b);

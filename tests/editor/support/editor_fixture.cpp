@@ -1,0 +1,103 @@
+// The editor tests' set-up: a window, a scratch copy of the sample game and emptied caches.
+#include "tests/editor/support/editor_fixture.hpp"
+
+#include <filesystem>
+
+#include "editor/editor_script.hpp"
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
+#include "game/scene_overlays.hpp"
+#include "level/tile_map.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
+#include "tests/graphics/support/gl_window.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
+
+namespace editor_test
+{
+
+namespace
+{
+
+void reset_caches()
+{
+	custom_object_type::clear_cache();
+	clear_level_zml_cache();
+	load_level_internal::reset_level_directory();
+	preferences::set_load_compiled(false);
+	editor::forget_palettes();
+	editor_script::forget_scripts();
+	editor::cache().clear();
+	editor::requested_level().clear();
+	scene_overlays::reset();
+}
+
+} // namespace
+
+std::string small_level(const std::string& attributes)
+{
+	return "[level]\n" + attributes +
+	       "\ndimensions=\"0,0,127,95\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\ntiles=\"\n,,,\n,,,\ng,g,"
+	       "g,g\"\n"
+	       "[/tile_map]\n[/level]\n";
+}
+
+std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2)
+{
+	std::map<int, std::vector<std::string>> out;
+	for (const auto& layer : lvl.tile_maps()) {
+		lvl.get_tile_rect(layer.first, x1, y1, x2, y2, out[layer.first]);
+	}
+	return out;
+}
+
+const std::string& fixture::open_window()
+{
+	return graphics_test::open_window();
+}
+
+void fixture::SetUp()
+{
+	const std::string& failure = open_window();
+	if (!failure.empty()) {
+		FAIL() << failure;
+	}
+	const std::filesystem::path sample = std::filesystem::current_path();
+	dir_.reset(new test_support::scratch_cwd("quillby-editor-"));
+	for (const char* part : {"data", "images"}) {
+		std::filesystem::copy(sample / part, path() + "/" + part, std::filesystem::copy_options::recursive);
+	}
+	reset_caches();
+	saved_prompt_ = editor::prompt_to_save();
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+	dir_->make_dir("userdata/stats");
+	preferences::set_config_path(path() + "/userdata");
+	// The editor's reports show among the debug messages, kept only in debug mode.
+	preferences::parse_arg("--debug");
+}
+
+void fixture::TearDown()
+{
+	editor_.reset();
+	{
+		level idle;
+		idle.set_as_current_level();
+	}
+	reset_caches();
+	editor::prompt_to_save() = saved_prompt_;
+	preferences::set_config_path("userdata");
+	preferences::parse_arg("--no-debug");
+	dir_.reset();
+}
+
+editor& fixture::open(const std::string& level_cfg)
+{
+	editor_.reset(new editor(level_cfg));
+	return *editor_;
+}
+
+} // namespace editor_test
