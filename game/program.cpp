@@ -22,6 +22,7 @@
 #include "graphics/texture_frame_buffer.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
+#include "gui/gui_algorithm.hpp"
 #include "gui/gui_section.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
@@ -67,6 +68,8 @@ void release_graphics_and_devices(services& s)
 {
 	s.loading.reset();
 	s.preload.reset();
+	// The cached GUI scripts hold frames and objects with textures of their own.
+	gui_algorithm::release_cache();
 	s.textures.reset();
 	s.joysticks.reset();
 	s.sound.reset();
