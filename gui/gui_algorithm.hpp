@@ -66,6 +66,8 @@ class gui_algorithm : public game_logic::formula_callable
 	void color(int r, int g, int b, int a) const;
 
 	int cycle() const { return cycle_; }
+	// The draw value the frames replay: the last evaluation of "on_draw".
+	const variant& cached_draw() const { return cached_draw_; }
 	const std::vector<gui_algorithm_ptr>& includes() const { return includes_; }
 
 	variant get_value(const std::string& key) const override;
