@@ -5,13 +5,16 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 #include "core/string_utils.hpp"
 #include "core/thread.hpp"
+#include "core/unit_test.hpp"
 #include "formula/formula.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
 #include "gui/gui_formula_functions.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
@@ -316,4 +319,34 @@ const game_logic::formula_callable_definition::entry* gui_algorithm_definition::
 int gui_algorithm_definition::num_slots() const
 {
 	return NUM_SLOTS;
+}
+
+namespace
+{
+
+// A benchmark run outside the program's start-up has no texture manager; one
+// is made for the rest of the run, as the script and level below are kept.
+void ensure_textures()
+{
+	static std::unique_ptr<graphics::texture::manager> manager;
+	if (!graphics::texture::manager::active()) {
+		manager.reset(new graphics::texture::manager);
+	}
+}
+
+} // namespace
+
+BENCHMARK(gui_algorithm_bench)
+{
+	ensure_textures();
+	static const boost::intrusive_ptr<level> lvl = [] {
+		const boost::intrusive_ptr<level> l(new level("titlescreen.cfg"));
+		l->finish_loading();
+		l->set_as_current_level();
+		return l;
+	}();
+	static const gui_algorithm_ptr script = gui_algorithm::get("default");
+	for (int i = 0; i < benchmark_iterations; ++i) {
+		script->draw(*lvl);
+	}
 }

@@ -262,3 +262,6 @@ if(TARGET quillby)
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()
 endif()
+
+# The default GUI script's drawing over the title level.
+quillby_bench_test(gui_algorithm_bench)
