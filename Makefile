@@ -21,6 +21,10 @@ else ifeq ($(SANITIZE),thread)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DQUILLBY_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1
+# Mesa's software renderer draws on worker threads of its own, uninstrumented,
+# whose shared state TSan reports as races; with no worker threads it draws on
+# the calling thread and every report left is the program's.
+export LP_NUM_THREADS = 0
 CTEST_FLAGS += -R 'threads|play_session'
 else
 BUILD ?= build
