@@ -20,10 +20,12 @@
 #include "graphics/surface_cache.hpp"
 #include "graphics/texture.hpp"
 #include "graphics/texture_frame_buffer.hpp"
+#include "gui/controls_dialog.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "gui/gui_section.hpp"
+#include "gui/tooltip.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/player_info.hpp"
@@ -70,6 +72,8 @@ void release_graphics_and_devices(services& s)
 	s.preload.reset();
 	// The cached GUI scripts hold frames and objects with textures of their own.
 	gui_algorithm::release_cache();
+	gui::release_tooltip();
+	gui::release_control_key_buttons();
 	s.textures.reset();
 	s.joysticks.reset();
 	s.sound.reset();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pictures the program's start-up and GUI art use: the bitmap-font
-sheet, the GUI sheet (frames and sections), the loading-screen background and
-the status-bar digit strip.
+sheet, the GUI sheet (frames and sections), the loading-screen background, the
+status-bar digit strip and the powerup selector's picture.
 
 Run from anywhere: python3 sample/tools/make_program_images.py. Standard library
 only. It also prints nothing; the layout it draws is the one data/fonts.cfg and
@@ -69,8 +69,13 @@ GLYPHS = {
     "+": ["     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "],
     "%": ["##   ", "##  #", "   # ", "  #  ", " #   ", "#  ##", "   ##"],
     " ": ["     "] * 7,
+    # The arrow keys' display names (U+2190 to U+2193).
+    "\u2190": ["     ", "  #  ", " #   ", "#####", " #   ", "  #  ", "     "],
+    "\u2191": ["  #  ", " ### ", "# # #", "  #  ", "  #  ", "  #  ", "  #  "],
+    "\u2192": ["     ", "  #  ", "   # ", "#####", "   # ", "  #  ", "     "],
+    "\u2193": ["  #  ", "  #  ", "  #  ", "  #  ", "# # #", " ### ", "  #  "],
 }
-ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.,:!?'-/()+%"
+ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.,:!?'-/()+%\u2190\u2191\u2192\u2193"
 GAP = 2
 
 
@@ -242,6 +247,30 @@ def status_digits():
     return img
 
 
+def inventory_sheet():
+    # The powerup selector's picture: a 400 by 240 panel with two rows of three
+    # slots (at x 208 + 46 column, y 36 + 66 row, doubled on screen), and below
+    # it the count glyphs, 9 by 9 cells from x 173 + 9 c at y 313 (c 1 to 9).
+    img = canvas(400, 324)
+    for y in range(240):
+        for x in range(400):
+            rim = x < 4 or y < 4 or x >= 396 or y >= 236
+            img[y][x] = (150, 120, 70, 255) if rim else (60, 50, 90, 255)
+    for row in range(2):
+        for col in range(3):
+            sx, sy = (208 + 46 * col) // 2, (36 + 66 * row) // 2
+            for y in range(sy, sy + 18):
+                for x in range(sx, sx + 18):
+                    img[y][x] = (90, 80, 130, 255)
+    for c in range(1, 10):
+        g = GLYPHS[str(c)]
+        for y in range(7):
+            for x in range(5):
+                if lit(g, x, y):
+                    img[313 + 1 + y][173 + 9 * c + 2 + x] = WHITE
+    return img
+
+
 def save(name, img):
     h = len(img)
     w = len(img[0])
@@ -253,6 +282,7 @@ def main():
     save("gui/gui-sheet.png", gui_sheet())
     save("backgrounds/loading_screen.png", loading_background())
     save("statusbar.png", status_digits())
+    save("gui/inventory.png", inventory_sheet())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Tests of the one-line text entry's editing: characters typed at the cursor, the editing keys, UTF-8 kept
-// whole, and the events it leaves alone.
+// Tests of the text entry's editing: characters typed at the byte cursor, the editing keys, the events it
+// claims and those it leaves to other listeners.
 #include "gui/text_entry_widget.hpp"
 
 #include <gtest/gtest.h>
@@ -36,22 +36,22 @@ TEST(text_entry_widget, keys_edit_the_text_at_the_cursor)
 		std::size_t cursor;
 	} cases[] = {
 	    {"typing", {ch('a'), ch('b'), ch('c')}, "abc", 3},
-	    {"backspace", {ch('a'), ch('b'), key(SDLK_BACKSPACE)}, "a", 1},
-	    {"backspace at the start", {ch('a'), key(SDLK_HOME), key(SDLK_BACKSPACE)}, "a", 0},
-	    {"insert in the middle", {ch('a'), ch('c'), key(SDLK_LEFT), ch('b')}, "abc", 2},
-	    {"delete at the cursor", {ch('a'), ch('b'), key(SDLK_HOME), key(SDLK_DELETE)}, "b", 0},
-	    {"delete at the end", {ch('a'), key(SDLK_DELETE)}, "a", 1},
+	    {"a, b, Left, x", {ch('a'), ch('b'), key(SDLK_LEFT), ch('x')}, "axb", 2},
+	    {"backspace", {ch('a'), ch('b'), key(SDLK_BACKSPACE, 8)}, "a", 1},
+	    {"backspace at the start", {ch('a'), key(SDLK_LEFT), key(SDLK_BACKSPACE, 8)}, "a", 0},
+	    {"delete at the cursor",
+	     {ch('a'), ch('b'), key(SDLK_LEFT), key(SDLK_LEFT), key(SDLK_DELETE, 127)},
+	     "b",
+	     0},
+	    {"delete at the end", {ch('a'), key(SDLK_DELETE, 127)}, "a", 1},
+	    {"delete before the last byte", {ch('a'), ch('b'), key(SDLK_LEFT), key(SDLK_DELETE, 127)}, "a", 1},
 	    {"left at the start", {key(SDLK_LEFT), ch('x')}, "x", 1},
 	    {"right at the end", {ch('a'), key(SDLK_RIGHT), key(SDLK_RIGHT)}, "a", 1},
-	    {"home and end", {ch('b'), key(SDLK_HOME), ch('a'), key(SDLK_END), ch('c')}, "abc", 3},
-	    // Two bytes each: the cursor and the editing keys never split one.
-	    {"utf-8 typed", {ch(0xE9), ch('x')}, "\xC3\xA9x", 3},
-	    {"utf-8 backspace", {ch('a'), ch(0xE9), key(SDLK_BACKSPACE)}, "a", 1},
-	    {"utf-8 left then delete", {ch(0xE9), ch(0x20AC), key(SDLK_LEFT), key(SDLK_DELETE)}, "\xC3\xA9", 2},
-	    {"utf-8 home, right",
-	     {ch(0x20AC), ch('z'), key(SDLK_HOME), key(SDLK_RIGHT), ch('-')},
-	     "\xE2\x82\xAC-z",
-	     4},
+	    // Home and End are no editing keys here.
+	    {"home and end do nothing", {ch('b'), key(SDLK_HOME), ch('a'), key(SDLK_END), ch('c')}, "bac", 3},
+	    // Only printable ASCII is typed: U+0141 would otherwise come out as its low byte, "A".
+	    {"values above 126 type nothing", {ch(0x141), ch(0xE9), ch(0x20AC), ch('x')}, "x", 1},
+	    {"a key without a character", {key(SDLK_F1), key(SDLK_LSHIFT), ch('y')}, "y", 1},
 	    {"control characters are no text",
 	     {ch('a'), key(SDLK_RETURN, '\r'), key(SDLK_ESCAPE, 27), key(SDLK_TAB, '\t'), key(SDLK_UP)},
 	     "a",
@@ -68,16 +68,22 @@ TEST(text_entry_widget, keys_edit_the_text_at_the_cursor)
 	}
 }
 
-TEST(text_entry_widget, claimed_and_other_events_are_left_alone)
+TEST(text_entry_widget, claims_printable_characters_only_and_keeps_claimed_events)
 {
 	gui::text_entry_widget w;
 	EXPECT_TRUE(w.process_event(ch('a'), false));
-	EXPECT_FALSE(w.process_event(ch('b'), true));
+	// A claimed event counts as claimed and changes nothing.
+	EXPECT_TRUE(w.process_event(ch('b'), true));
+	EXPECT_TRUE(w.process_event(key(SDLK_BACKSPACE, 8), true));
 	SDL_Event up = ch('c');
 	up.type = SDL_KEYUP;
 	up.key.type = SDL_KEYUP;
 	EXPECT_FALSE(w.process_event(up, false));
 	EXPECT_FALSE(w.process_event(key(SDLK_RETURN, '\r'), false));
+	EXPECT_FALSE(w.process_event(key(SDLK_LEFT), false)) << "editing keys stay free for other listeners";
+	EXPECT_FALSE(w.process_event(key(SDLK_BACKSPACE, 8), false));
+	EXPECT_FALSE(w.process_event(ch(0x141), false));
+	// Left moved the cursor to the start, so Backspace had nothing to remove.
 	EXPECT_EQ(w.text(), "a");
 }
 
@@ -85,11 +91,11 @@ TEST(text_entry_widget, set_text_puts_the_cursor_at_the_start)
 {
 	gui::text_entry_widget w;
 	w.process_event(ch('z'), false);
-	w.set_text("abc");
-	EXPECT_EQ(w.text(), "abc");
+	w.set_text("hello");
+	EXPECT_EQ(w.text(), "hello");
 	EXPECT_EQ(w.cursor(), 0u);
-	w.process_event(ch('x'), false);
-	EXPECT_EQ(w.text(), "xabc");
+	w.process_event(ch('X'), false);
+	EXPECT_EQ(w.text(), "Xhello");
 }
 
 } // namespace

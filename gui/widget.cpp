@@ -1,0 +1,86 @@
+// The widget base: tooltips shown while the pointer is over a widget, and events made relative to a
+// container.
+#include "gui/widget.hpp"
+
+#include "core/i18n.hpp"
+#include "game/preferences.hpp"
+#include "game/touch_controls.hpp"
+#include "gui/tooltip.hpp"
+
+namespace gui
+{
+
+widget::~widget()
+{
+	if (tooltip_displayed_) {
+		remove_tooltip(tooltip_);
+	}
+}
+
+bool widget::process_event(const SDL_Event& event, bool claimed)
+{
+	if (!claimed && tooltip_ && event.type == SDL_MOUSEMOTION) {
+		const int mx = event.motion.x, my = event.motion.y;
+		const bool inside = mx >= x_ && mx <= x_ + w_ && my >= y_ && my <= y_ + h_;
+		if (inside && !tooltip_displayed_) {
+			gui::set_tooltip(tooltip_);
+			tooltip_displayed_ = true;
+		} else if (!inside && tooltip_displayed_) {
+			remove_tooltip(tooltip_);
+			tooltip_displayed_ = false;
+		}
+	}
+	return handle_event(event, claimed);
+}
+
+void widget::set_loc(int x, int y)
+{
+	x_ = x;
+	y_ = y;
+}
+
+void widget::set_dim(int w, int h)
+{
+	w_ = w;
+	h_ = h;
+}
+
+void widget::set_tooltip(const std::string& text)
+{
+	if (tooltip_displayed_) {
+		remove_tooltip(tooltip_);
+		tooltip_displayed_ = false;
+	}
+	tooltip_.reset(new std::string(i18n::translate(text)));
+}
+
+bool widget::handle_event(const SDL_Event&, bool claimed)
+{
+	return claimed;
+}
+
+void widget::normalize_event(SDL_Event* event) const
+{
+	Uint16* px = nullptr;
+	Uint16* py = nullptr;
+	switch (event->type) {
+	case SDL_MOUSEMOTION:
+		px = &event->motion.x;
+		py = &event->motion.y;
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		px = &event->button.x;
+		py = &event->button.y;
+		break;
+	default:
+		return;
+	}
+	int x = int(*px) * preferences::view_width() / preferences::window_width();
+	int y = int(*py) * preferences::view_height() / preferences::window_height();
+	touch_controls::translate_mouse_coords(&x, &y);
+	*px = Uint16(x - x_);
+	*py = Uint16(y - y_);
+}
+
+} // namespace gui
