@@ -321,24 +321,9 @@ int gui_algorithm_definition::num_slots() const
 	return NUM_SLOTS;
 }
 
-namespace
-{
-
-// A benchmark run outside the program's start-up has no texture manager; one
-// is made for the rest of the run, as the script and level below are kept.
-void ensure_textures()
-{
-	static std::unique_ptr<graphics::texture::manager> manager;
-	if (!graphics::texture::manager::active()) {
-		manager.reset(new graphics::texture::manager);
-	}
-}
-
-} // namespace
-
 BENCHMARK(gui_algorithm_bench)
 {
-	ensure_textures();
+	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<level> lvl = [] {
 		const boost::intrusive_ptr<level> l(new level("titlescreen.cfg"));
 		l->finish_loading();

@@ -152,10 +152,18 @@ class animation_function : public gui_function
 	}
 
   protected:
-	// The script's own animation named by the first argument, or empty.
-	boost::shared_ptr<frame> named_frame(const formula_callable& variables) const
+	// The script's own animation named by the first argument, and the
+	// position the next two give; false, with the position not evaluated,
+	// when the script has no such animation.
+	bool frame_at(const formula_callable& variables, boost::shared_ptr<frame>& f, int& x, int& y) const
 	{
-		return algorithm_->get_frame(string_arg(0, variables));
+		f = algorithm_->get_frame(string_arg(0, variables));
+		if (!f) {
+			return false;
+		}
+		x = int_arg(1, variables);
+		y = int_arg(2, variables);
+		return true;
 	}
 
   private:
@@ -173,12 +181,11 @@ class draw_animation_function : public animation_function
   private:
 	variant execute(const formula_callable& variables) const override
 	{
-		const boost::shared_ptr<frame> f = named_frame(variables);
-		if (!f) {
+		boost::shared_ptr<frame> f;
+		int x = 0, y = 0;
+		if (!frame_at(variables, f, x, y)) {
 			return variant();
 		}
-		const int x = int_arg(1, variables);
-		const int y = int_arg(2, variables);
 		draw_animation_command* cmd = new draw_animation_command;
 		const variant result(cmd);
 		f->draw_into_blit_queue(cmd->queue(), x, y, true, false, 0);
@@ -206,12 +213,11 @@ class draw_animation_area_function : public animation_function
   private:
 	variant execute(const formula_callable& variables) const override
 	{
-		const boost::shared_ptr<frame> f = named_frame(variables);
-		if (!f) {
+		boost::shared_ptr<frame> f;
+		int x = 0, y = 0;
+		if (!frame_at(variables, f, x, y)) {
 			return variant();
 		}
-		const int x = int_arg(1, variables);
-		const int y = int_arg(2, variables);
 		std::vector<int> rest;
 		for (std::size_t n = 3; n < args().size(); ++n) {
 			rest.push_back(int_arg(n, variables));
