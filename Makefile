@@ -15,12 +15,17 @@ export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 else ifeq ($(SANITIZE),thread)
-# ThreadSanitizer: `make test SANITIZE=thread` runs only the tests that use
-# several threads at once (their names hold "threads").
+# ThreadSanitizer: `make test SANITIZE=thread` runs the tests that use several
+# threads at once (their names hold "threads") and the scripted play sessions of
+# the real program, whose level loader threads preload while the game plays.
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DQUILLBY_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS = halt_on_error=1:second_deadlock_stack=1
-CTEST_FLAGS += -R threads
+# Mesa's software renderer draws on worker threads of its own, uninstrumented,
+# whose shared state TSan reports as races; with no worker threads it draws on
+# the calling thread and every report left is the program's.
+export LP_NUM_THREADS = 0
+CTEST_FLAGS += -R 'threads|play_session'
 else
 BUILD ?= build
 endif

@@ -23,6 +23,7 @@
 #include "gui/controls_dialog.hpp"
 #include "gui/framed_gui_element.hpp"
 #include "gui/graphical_font.hpp"
+#include "gui/gui_algorithm.hpp"
 #include "gui/gui_section.hpp"
 #include "gui/tooltip.hpp"
 #include "level/level.hpp"
@@ -69,6 +70,8 @@ void release_graphics_and_devices(services& s)
 {
 	s.loading.reset();
 	s.preload.reset();
+	// The cached GUI scripts hold frames and objects with textures of their own.
+	gui_algorithm::release_cache();
 	gui::release_tooltip();
 	gui::release_control_key_buttons();
 	s.textures.reset();

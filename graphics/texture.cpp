@@ -1,6 +1,8 @@
 // Textures: building on any thread, naming from a pooled block, lazy upload, the three caches.
 #include "graphics/texture.hpp"
 
+#include <memory>
+
 #include "core/asserts.hpp"
 #include "core/thread.hpp"
 #include "core/unit_test.hpp"
@@ -613,6 +615,14 @@ void texture::build_textures_from_worker_threads()
 bool graphics::texture::manager::active()
 {
 	return graphics_initialized;
+}
+
+void graphics::texture::manager::ensure_for_run()
+{
+	static std::unique_ptr<manager> kept;
+	if (!active()) {
+		kept.reset(new manager);
+	}
 }
 
 BENCHMARK(texture_copy_ctor)

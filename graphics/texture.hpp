@@ -30,6 +30,9 @@ public:
 		manager& operator=(const manager&) = delete;
 		// Whether a manager exists now.
 		static bool active();
+		// Makes one for the rest of the run unless one exists: for benchmarks,
+		// which run without the program's start-up and keep what they load.
+		static void ensure_for_run();
 	};
 
 	// Thrown by get_id on a loader thread when a new block of names is needed.

@@ -1,41 +1,337 @@
-// The GUI script cache and a script that only counts its cycles.
+// GUI scripts: the process-wide cache by name, loading with includes and animations, the even-cycle
+// evaluation of both formulas with the replay of the last draw value, and the values formulas read.
 #include "gui/gui_algorithm.hpp"
 
-#include <map>
+#include <GL/gl.h>
 
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "core/string_utils.hpp"
 #include "core/thread.hpp"
+#include "core/unit_test.hpp"
+#include "formula/formula.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "graphics/texture.hpp"
+#include "gui/gui_formula_functions.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
-// Levels are built on loader threads too, so the cache has its own lock.
+
+const char* const dummy_object_type = "dummy_gui_object";
+
+// The five names formulas read, in slot order.
+const std::string slot_names[] = {"level", "object", "cycle", "screen_width", "screen_height"};
+enum { SLOT_LEVEL, SLOT_OBJECT, SLOT_CYCLE, SLOT_SCREEN_WIDTH, SLOT_SCREEN_HEIGHT, NUM_SLOTS };
+
+struct cache_entry {
+	gui_algorithm_ptr script;
+	// Set while the script is being built, so that an include leading back
+	// to it is seen as the cycle it is instead of recursing without end.
+	bool loading = false;
+};
+
+// Levels may be built away from the main thread, so the cache has a lock.
+// It is held while a script loads, includes and all: SDL's mutexes are
+// recursive, so the includes' own fetches on the same thread take it again,
+// and another thread waits instead of seeing a half-built entry.
 threading::mutex& cache_mutex()
 {
 	static threading::mutex m;
 	return m;
 }
+
+std::map<std::string, cache_entry>& cache()
+{
+	static std::map<std::string, cache_entry> c;
+	return c;
+}
+
+// The names being loaded on the way to the current one, outermost first.
+std::vector<std::string>& loading_chain()
+{
+	static std::vector<std::string> chain;
+	return chain;
+}
+
+// The error a missing file gives, so that a refused name reads and ends the
+// program the same way.
+[[noreturn]] void refuse(const char* file, int line, const std::string& why)
+{
+	std::ostringstream report;
+	report << file << ":" << line << " ASSERTION FAILED: " << why << "\n";
+	zml::parse_error e(report.str());
+	e.file_report = true;
+	throw e;
+}
+
+// A name is a path below the GUI folder: never absolute, never leading out of it.
+bool refused_name(const std::string& name)
+{
+	if (name.empty() || name[0] == '/') {
+		return true;
+	}
+	const std::vector<std::string> pieces = split(name, '/', 0);
+	return std::find(pieces.begin(), pieces.end(), "..") != pieces.end();
+}
+
+custom_object_ptr new_dummy_object()
+{
+	return custom_object_ptr(new custom_object(dummy_object_type, 0, 0, true));
+}
+
 } // namespace
 
 gui_algorithm_ptr gui_algorithm::get(const std::string& name)
 {
-	threading::lock l(cache_mutex());
-	static std::map<std::string, gui_algorithm_ptr> cache;
-	gui_algorithm_ptr& p = cache[name];
-	if (!p) {
-		p.reset(new gui_algorithm(name));
+	const threading::lock l(cache_mutex());
+	cache_entry& entry = cache()[name];
+	if (entry.script) {
+		return entry.script;
 	}
-	return p;
+	if (entry.loading) {
+		std::string chain;
+		const std::vector<std::string>& names = loading_chain();
+		for (auto it = std::find(names.begin(), names.end(), name); it != names.end(); ++it) {
+			chain += *it + " -> ";
+		}
+		refuse(__FILE__, __LINE__, "GUI script includes itself: " + chain + name);
+	}
+	entry.loading = true;
+	loading_chain().push_back(name);
+	try {
+		gui_algorithm_ptr script = create(name);
+		entry.loading = false;
+		loading_chain().pop_back();
+		entry.script = script;
+		return script;
+	} catch (...) {
+		// Left empty: the next fetch of the name reads the file again.
+		entry.loading = false;
+		loading_chain().pop_back();
+		throw;
+	}
 }
 
-gui_algorithm::gui_algorithm(const std::string& name) : name_(name), cycle_(0) {}
+gui_algorithm_ptr gui_algorithm::create(const std::string& name)
+{
+	// Chosen once, at the first load, for the rest of the run.
+	static const std::string prefix = preferences::load_compiled() ? "data/compiled/gui/" : "data/gui/";
+	if (refused_name(name)) {
+		refuse(__FILE__, __LINE__,
+		       "Could not read GUI script '" + name +
+		           "': a name may be neither absolute nor hold a '..' piece");
+	}
+	return gui_algorithm_ptr(new gui_algorithm(zml::parse_zml_from_file(prefix + name + ".cfg")));
+}
+
+void gui_algorithm::release_cache()
+{
+	const threading::lock l(cache_mutex());
+	cache().clear();
+}
+
+gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
+    : formula_callable(true), level_(nullptr),
+      on_process_(game_logic::formula::create_optional_formula(node->attr("on_process"),
+                                                               get_custom_object_functions_symbol_table(),
+                                                               &gui_algorithm_definition::instance())),
+      cycle_(0), object_(new_dummy_object())
+{
+	gui_command_function_symbol_table symbols(this);
+	for (const std::string& inc :
+	     split(node->attr("includes").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		includes_.push_back(get(inc));
+	}
+	set_object(object_);
+	for (auto it = node->begin_children(); it != node->end_children(); ++it) {
+		if ((*it)->name() == "animation") {
+			animations_[(*it)->attr("id").str()].reset(new frame(*it));
+		}
+	}
+	// The table is only read while parsing; the function nodes keep what they need.
+	on_draw_ = game_logic::formula::create_optional_formula(node->attr("on_draw"), &symbols,
+	                                                        &gui_algorithm_definition::instance());
+}
+
+gui_algorithm::~gui_algorithm() {}
 
 void gui_algorithm::new_level()
 {
 	cycle_ = 0;
+	set_object(new_dummy_object());
 }
 
-void gui_algorithm::process(level&)
+void gui_algorithm::set_object(const custom_object_ptr& obj)
 {
-	++cycle_;
+	object_ = obj;
+	for (const gui_algorithm_ptr& inc : includes_) {
+		inc->set_object(obj);
+	}
 }
 
-void gui_algorithm::draw(const level&) const {}
+void gui_algorithm::process(level& lvl)
+{
+	level_ = &lvl;
+	++cycle_;
+	if (cycle_ % 2 == 0 && on_process_) {
+		object_->execute_command(on_process_->execute(*this));
+	}
+	for (const gui_algorithm_ptr& inc : includes_) {
+		inc->process(lvl);
+	}
+}
+
+void gui_algorithm::draw(const level& lvl)
+{
+	level_ = &lvl;
+	if (cycle_ % 2 == 0) {
+		cached_draw_ = variant();
+	}
+	if (cached_draw_.is_null() && on_draw_) {
+		cached_draw_ = on_draw_->execute(*this);
+	}
+	const variant commands = cached_draw_;
+	execute_command(commands);
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+	for (const gui_algorithm_ptr& inc : includes_) {
+		inc->draw(lvl);
+	}
+}
+
+void gui_algorithm::execute_command(const variant& v) const
+{
+	if (v.is_list()) {
+		for (std::size_t n = 0; n < v.num_elements(); ++n) {
+			execute_command(v[n]);
+		}
+		return;
+	}
+	if (v.is_callable()) {
+		if (const gui_command* cmd = dynamic_cast<const gui_command*>(v.as_callable())) {
+			cmd->execute(*this);
+		}
+	}
+}
+
+boost::shared_ptr<frame> gui_algorithm::get_frame(const std::string& id) const
+{
+	const auto it = animations_.find(id);
+	return it == animations_.end() ? boost::shared_ptr<frame>() : it->second;
+}
+
+void gui_algorithm::draw_animation(const std::string& object_type, const std::string& anim, int x, int y,
+                                   int cycle) const
+{
+	const_custom_object_type_ptr type;
+	const frame* f = nullptr;
+	if (!object_type.empty()) {
+		type = custom_object_type::get(object_type);
+		if (type) {
+			f = &type->get_frame(anim);
+		}
+	}
+	const boost::shared_ptr<frame> own = f ? boost::shared_ptr<frame>() : get_frame(anim);
+	if (!f) {
+		f = own.get();
+	}
+	if (!f) {
+		return;
+	}
+	int time = cycle;
+	if (cycle == -1) {
+		// A frame of no duration has only its first picture to show.
+		const int duration = f->duration();
+		time = duration > 0 ? cycle_ % duration : 0;
+	}
+	f->draw(x, y, true, false, time, 0.0f);
+}
+
+void gui_algorithm::color(int r, int g, int b, int a) const
+{
+	const GLfloat scale = 1.0f / 255.0f;
+	glColor4f(GLfloat(r) * scale, GLfloat(g) * scale, GLfloat(b) * scale, GLfloat(a) * scale);
+}
+
+variant gui_algorithm::get_value(const std::string& key) const
+{
+	const int slot = gui_algorithm_definition::instance().get_slot(key);
+	return slot < 0 ? variant() : get_value_by_slot(slot);
+}
+
+variant gui_algorithm::get_value_by_slot(int slot) const
+{
+	switch (static_cast<unsigned>(slot)) {
+	case SLOT_LEVEL:
+		return level_ ? variant(level_) : variant();
+	case SLOT_OBJECT:
+		return variant(object_.get());
+	case SLOT_CYCLE:
+		return variant(cycle_);
+	case SLOT_SCREEN_WIDTH:
+		return variant(graphics::screen_width());
+	case SLOT_SCREEN_HEIGHT:
+		return variant(graphics::screen_height());
+	default:
+		return variant();
+	}
+}
+
+const gui_algorithm_definition& gui_algorithm_definition::instance()
+{
+	static const gui_algorithm_definition def;
+	return def;
+}
+
+gui_algorithm_definition::gui_algorithm_definition()
+{
+	for (int n = 0; n < NUM_SLOTS; ++n) {
+		entries_.push_back(entry(slot_names[n]));
+		slots_[slot_names[n]] = n;
+	}
+	const const_custom_object_type_ptr type = custom_object_type::get(dummy_object_type);
+	object_type_ = type;
+	entries_[SLOT_OBJECT].type_definition = &type->callable_definition();
+	level_definition_ = level::get_formula_definition();
+	entries_[SLOT_LEVEL].type_definition = level_definition_.get();
+}
+
+int gui_algorithm_definition::get_slot(const std::string& name) const
+{
+	const auto it = slots_.find(name);
+	return it == slots_.end() ? -1 : it->second;
+}
+
+const game_logic::formula_callable_definition::entry* gui_algorithm_definition::get_entry(int slot) const
+{
+	return slot >= 0 && slot < NUM_SLOTS ? &entries_[slot] : nullptr;
+}
+
+int gui_algorithm_definition::num_slots() const
+{
+	return NUM_SLOTS;
+}
+
+BENCHMARK(gui_algorithm_bench)
+{
+	graphics::texture::manager::ensure_for_run();
+	static const boost::intrusive_ptr<level> lvl = [] {
+		const boost::intrusive_ptr<level> l(new level("titlescreen.cfg"));
+		l->finish_loading();
+		l->set_as_current_level();
+		return l;
+	}();
+	static const gui_algorithm_ptr script = gui_algorithm::get("default");
+	for (int i = 0; i < benchmark_iterations; ++i) {
+		script->draw(*lvl);
+	}
+}

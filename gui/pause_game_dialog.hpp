@@ -1,6 +1,8 @@
-// The pause menu's results and the exception that ends a game from inside a dialog. Until the in-game
-// menus are built the menu answers "resume" at once.
+// The pause menu Escape opens during play (volumes, controls, resume, title screen, exit), its results,
+// and the exception that ends a game from inside a dialog.
 #pragma once
+
+#include "gui/dialog.hpp"
 
 enum PAUSE_GAME_RESULT {
 	PAUSE_GAME_CONTINUE = 0,
@@ -15,5 +17,12 @@ struct interrupt_game_exception {
 	PAUSE_GAME_RESULT result;
 };
 
-// Runs the modal pause menu.
+// Runs the modal pause menu over the frozen scene. Escape resumes; Return and
+// a request to close the window give PAUSE_GAME_QUIT.
 PAUSE_GAME_RESULT show_pause_game_dialog();
+
+// Stores the value and closes the dialog: the buttons' actions.
+void set_pause_game_result(gui::dialog* d, PAUSE_GAME_RESULT* result, PAUSE_GAME_RESULT value);
+
+// The menu, laid out for the current view size, its buttons writing *result.
+gui::dialog_ptr build_pause_game_dialog(PAUSE_GAME_RESULT* result);

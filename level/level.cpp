@@ -366,9 +366,6 @@ void level::read_document(const std::string& level_cfg)
 	if (gui_algorithm_name_.empty()) {
 		gui_algorithm_name_ = "default";
 	}
-	gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
-	LEVEL_LOAD_CHECK(gui_algorithm_, "NO GUI SCRIPT " << gui_algorithm_name_);
-	gui_algorithm_->new_level();
 
 	read_sub_levels(doc, level_cfg);
 }
@@ -501,6 +498,12 @@ void level::finish_loading()
 	}
 
 	graphics::texture::build_textures_from_worker_threads();
+
+	// Fetched here rather than while the level is built: construction also
+	// runs on loader threads, and the script is shared with the level being
+	// played, whose cycle a preload must not restart.
+	gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
+	gui_algorithm_->new_level();
 
 	const bool literal_mode = editor_ || preferences::compiling_tiles();
 	if (literal_mode) {

@@ -42,7 +42,7 @@ class speech_dialog;
 class level;
 
 typedef boost::intrusive_ptr<level> level_ptr;
-typedef boost::shared_ptr<gui_algorithm> gui_algorithm_ptr;
+typedef boost::intrusive_ptr<gui_algorithm> gui_algorithm_ptr;
 
 // An area of the level file's "solid_rect" children.
 struct solid_rect {
@@ -131,7 +131,10 @@ class level : public game_logic::formula_callable
 	level& operator=(const level&) = delete;
 	~level();
 
-	// Cuts segments, uploads queued textures and builds the objects; main thread only.
+	// Cuts segments, uploads queued textures, builds the objects and fetches
+	// the level's GUI script, restarting it; main thread only, so that a level
+	// preloading on a loader thread leaves the script of the level being
+	// played alone.
 	void finish_loading();
 	// The level as a "level" element that reads back into the same level.
 	zml::node_ptr write();
@@ -311,6 +314,7 @@ class level : public game_logic::formula_callable
 	void remove_speech_dialog();
 	boost::shared_ptr<speech_dialog> current_speech_dialog() const;
 	std::size_t num_speech_dialogs() const { return speech_dialogs_.size(); }
+	// The level's GUI script; empty until the level has finished loading.
 	const gui_algorithm_ptr& gui() const { return gui_algorithm_; }
 
 	// Drawing. x, y: the view's top-left corner in level pixels.

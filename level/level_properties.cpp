@@ -8,6 +8,7 @@
 #include "graphics/raster.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "level/level.hpp"
+#include "objects/custom_object.hpp"
 
 namespace
 {

@@ -15,21 +15,10 @@
 namespace
 {
 
-// Objects load textures; a benchmark run without the program's start-up has
-// no texture manager, so one is made for the rest of the run (the fixtures
-// below keep their objects, and so their textures, until the program ends).
-void ensure_graphics()
-{
-	static std::unique_ptr<graphics::texture::manager> manager;
-	if (!graphics::texture::manager::active()) {
-		manager.reset(new graphics::texture::manager);
-	}
-}
-
 // The ant every lookup benchmark reads, made on first use.
 const custom_object& benchmark_ant()
 {
-	ensure_graphics();
+	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<custom_object> ant(new custom_object("ant_black", 0, 0, false));
 	return *ant;
 }
@@ -38,7 +27,7 @@ const custom_object& benchmark_ant()
 
 BENCHMARK(custom_object_spike)
 {
-	ensure_graphics();
+	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<level> lvl = [] {
 		boost::intrusive_ptr<level> l(new level("test.cfg"));
 		l->finish_loading();
@@ -81,7 +70,7 @@ BENCHMARK_ARG(custom_object_handle_event, const std::string& arg)
 	           "custom_object_event_handle argument must have a colon seperator: " << arg);
 	const std::string type = arg.substr(0, colon);
 	const std::string event = arg.substr(colon + 1);
-	ensure_graphics();
+	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<level> lvl(new level("titlescreen.cfg"));
 	lvl->set_as_current_level();
 	static const boost::intrusive_ptr<custom_object> obj(new custom_object(type, 0, 0, false));

@@ -70,7 +70,9 @@ class transient_speech_dialog_command : public custom_object_command_callable
 		const speech_dialog_ptr d(new speech_dialog);
 		d->set_speaker(speaker_ ? speaker_ : entity_ptr(&obj), false);
 		d->set_text(text_);
-		d->set_expiration(duration_);
+		// A dialog without expiry waits for input, which a transient one never
+		// takes: a duration of 0 or less would keep it on screen for good.
+		d->set_expiration(std::max(1, duration_));
 		lvl.add_speech_dialog(d);
 	}
 

@@ -13,23 +13,13 @@ namespace
 
 const int drifter_count = 1000;
 
-// Objects load textures; a benchmark run without the program's start-up has
-// none, so one is made for the rest of the run.
-void ensure_graphics()
-{
-	static std::unique_ptr<graphics::texture::manager> manager;
-	if (!graphics::texture::manager::active()) {
-		manager.reset(new graphics::texture::manager);
-	}
-}
-
 } // namespace
 
 // One iteration is one level cycle; the drifters go back to their places
 // every 100 cycles so that they stay on screen and active.
 BENCHMARK(object_functions_set_cycle)
 {
-	ensure_graphics();
+	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<level> lvl = [] {
 		boost::intrusive_ptr<level> l(new level("test.cfg"));
 		l->finish_loading();

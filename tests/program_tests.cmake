@@ -234,7 +234,7 @@ quillby_program_test(utility_correct_solidity
 # Scripted game sessions: the real program in its own Xvfb, driven with XTest
 # keys and a window manager's close request, user data in a temporary folder.
 if(TARGET quillby)
-  foreach(session title death pond dialog)
+  foreach(session title death pond dialog pause)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
@@ -262,3 +262,6 @@ if(TARGET quillby)
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()
 endif()
+
+# The default GUI script's drawing over the title level.
+quillby_bench_test(gui_algorithm_bench)

@@ -131,6 +131,7 @@ def section_cell(img, ox, oy, colour, shape):
                 "right": abs(y - 8) <= (12 - x) and 4 <= x <= 12,
                 "knob": (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 40,
                 "bar": 5 <= y <= 10,
+                "cursor": abs(y - 8) <= (x - 3) // 2 + 1 and 3 <= x <= 12 and 2 <= y <= 14,
             }[shape]
             img[oy + y][ox + x] = colour if on else CLEAR
 
@@ -180,16 +181,36 @@ SECTIONS = [
     ("menu_button_down_ipad", (160, 160, 200, 255), "block"),
     ("skip_button_normal_ipad", (220, 220, 240, 255), "right"),
     ("skip_button_down_ipad", (160, 160, 200, 255), "right"),
+    ("cursor", (250, 200, 60, 255), "cursor"),
 ]
+
+
+HEART = (220, 40, 60, 255)
+HEART_SHINE = (255, 170, 180, 255)
+
+
+def heart_cell(img, ox, oy, radius):
+    """A 16 by 16 heart: two round lobes over a point, smaller for the beat's second picture."""
+    for y in range(16):
+        for x in range(16):
+            dx, dy = x - 7.5, y - 7.5
+            lobes = min((dx + radius / 2) ** 2, (dx - radius / 2) ** 2) + (dy + radius / 3) ** 2 <= (radius / 2 + 0.5) ** 2
+            point = dy >= -radius / 3 and abs(dx) <= radius - (dy + radius / 3) * 1.1
+            if lobes or point:
+                img[oy + y][ox + x] = HEART_SHINE if (dx + radius / 2) ** 2 + (dy + radius / 3) ** 2 < 2 else HEART
 
 
 def gui_sheet():
     # Frames: one row of 32 by 32 cells at y 0. Sections: 16 by 16 cells from y 32, 16 to a row.
-    img = canvas(256, 64)
+    # The third row of sections ends at x 32; from there the status layer's beating heart, two
+    # 16 by 16 pictures side by side.
+    img = canvas(256, 80)
     for n, (_, border, interior, corner) in enumerate(FRAMES):
         frame_cell(img, n * 32, 0, border, interior, corner)
     for n, (_, colour, shape) in enumerate(SECTIONS):
         section_cell(img, (n % 16) * 16, 32 + (n // 16) * 16, colour, shape)
+    heart_cell(img, 32, 64, 7)
+    heart_cell(img, 48, 64, 5.5)
     return img
 
 
@@ -214,14 +235,15 @@ def loading_background():
 
 
 def status_digits():
-    # Ten digits 0..9, each 16 by 16 (the 5 by 7 glyph doubled, offset by 3,1), side by side.
-    img = canvas(160, 16)
+    # The status bar picture the engine's number drawing reads: 400 by 104, the digits 0..9 in one
+    # row from (234, 63), each 8 by 7 texels (the 5 by 7 glyph, a column of space each side) and 9 apart.
+    img = canvas(400, 104)
     for d in range(10):
         g = GLYPHS[str(d)]
-        for y in range(14):
-            for x in range(10):
-                if lit(g, x // 2, y // 2):
-                    img[1 + y][d * 16 + 3 + x] = WHITE
+        for y in range(7):
+            for x in range(5):
+                if lit(g, x, y):
+                    img[63 + y][234 + 9 * d + 1 + x] = WHITE
     return img
 
 

@@ -21,6 +21,7 @@
 #include "objects/player_info.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
+#include "tests/level/support/plain_gui_script.hpp"
 
 namespace
 {
@@ -43,6 +44,7 @@ class level_runner_scripts : public ::testing::Test
 		preferences::set_load_compiled(false);
 		dir_.make_dir("data/level");
 		dir_.make_dir("saves");
+		level_test::write_plain_gui_script(dir_);
 		preferences::set_config_path("saves");
 		// The backend's level cycle is the real one; time still comes from the fake clock.
 		runner_backend().process_level = [](level& lvl) { lvl.process(); };

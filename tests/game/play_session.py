@@ -17,6 +17,9 @@ tests/game/play_session.py build/quillby sample pond`), look at the picture, and
 SESSION "dialog": started on "to-the-cottage.cfg", the hedgehog looks up at the signpost, reads the
 conversation through with Return, takes the first answer, and the signpost is lit afterwards while the
 level plays on.
+SESSION "pause": started on "to-the-cottage.cfg", Escape opens the pause menu and Escape resumes play on
+the same level; the music slider pulled to its left end and "Return to Titlescreen" lead to the title
+level; "Exit Game" ends the program with 0 and preferences.cfg holds the music volume 0.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -63,6 +66,10 @@ xlib.XSetErrorHandler.restype = ctypes.c_void_p
 xlib.XSetErrorHandler(X_ERROR_HANDLER)
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_ulong)]
 
 
 class ClientMessage(ctypes.Structure):
@@ -141,6 +148,26 @@ class Game:
             xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
             xlib.XSync(self.display, 0)
             time.sleep(0.05)
+
+    def move(self, x, y):
+        """The pointer to window pixel (x, y)."""
+        root = xlib.XDefaultRootWindow(self.display)
+        rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        xlib.XTranslateCoordinates(self.display, self.window, root, x, y, ctypes.byref(rx), ctypes.byref(ry),
+                                   ctypes.byref(child))
+        xtst.XTestFakeMotionEvent(self.display, -1, rx.value, ry.value, 0)
+        xlib.XSync(self.display, 0)
+        time.sleep(0.1)
+
+    def button(self, down):
+        xtst.XTestFakeButtonEvent(self.display, 1, 1 if down else 0, 0)
+        xlib.XSync(self.display, 0)
+        time.sleep(0.1)
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.button(True)
+        self.button(False)
 
     def close_window(self):
         """What a window manager sends when the window's close button is pressed."""
@@ -494,11 +521,70 @@ def session_dialog(program, sample):
         game.close()
 
 
+# The pause menu on an 800 by 600 view: one column 312 wide at (244, 44); the music slider's knob, the
+# buttons' centres (gui/pause_game_dialog.cpp lays them out); the music starts at full volume.
+MENU_MUSIC_KNOB_AT_FULL = (516, 118)
+MENU_RESUME = (400, 281)
+MENU_TITLESCREEN = (400, 421)
+MENU_EXIT = (400, 491)
+
+
+def session_pause(program, sample):
+    """Escape opens the pause menu and Escape resumes the same level; the music slider dragged to its left
+    end, "Return to Titlescreen" goes to the title level; "Exit Game" ends the program with 0 and the
+    silenced music is in preferences.cfg."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        before = game.save()
+        c0 = int(level_attr(before, "cycle") or 0)
+        game.key("Escape")
+        time.sleep(1.5)
+        game.key("Escape")
+        time.sleep(0.5)
+        after = game.save()
+        if level_attr(after, "id") != "to-the-cottage.cfg":
+            fail("Escape twice left the cottage: " + str(level_attr(after, "id")))
+        if int(level_attr(after, "cycle") or 0) <= c0:
+            fail("play did not go on after the menu")
+
+        game.key("Escape")
+        time.sleep(1.0)
+        # The knob sits where the volume is; grab it and pull it past the track's left end.
+        prefs = os.path.join(game.userdata, "preferences.cfg")
+        game.move(*MENU_MUSIC_KNOB_AT_FULL)
+        game.button(True)
+        game.move(250, MENU_MUSIC_KNOB_AT_FULL[1])
+        game.button(False)
+        game.click(*MENU_TITLESCREEN)
+        time.sleep(1.0)
+        text = game.save(timeout=60)
+        if level_attr(text, "id") != "titlescreen.cfg":
+            fail("\"Return to Titlescreen\" led to " + str(level_attr(text, "id")))
+
+        game.key("Escape")
+        time.sleep(1.0)
+        game.click(*MENU_EXIT)
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("\"Exit Game\" ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        if not os.path.exists(prefs):
+            fail("no preferences.cfg was written")
+        with open(prefs) as f:
+            saved = f.read()
+        if not re.search(r'^music_volume="0"', saved, re.M):
+            fail("the music volume was not saved as 0:\n" + saved)
+        print("pause session passed")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog}[session](program, sample)
+    {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
+     "pause": session_pause}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
 #include "tests/game/support/sound_fixture.hpp"
+#include "tests/level/support/plain_gui_script.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -43,6 +44,7 @@ class saved_game_test : public services_test::SoundFixture
 		clear_level_zml_cache();
 		load_level_internal::reset_level_directory();
 		dir_->make_dir("saves");
+		level_test::write_plain_gui_script(*dir_);
 		preferences::set_config_path("saves");
 		dir_->write("data/level/tune.cfg", "[level]\nid=\"tune.cfg\"\nmusic=\"own.wav\"\n[/level]\n");
 		lvl_.reset(new level("tune.cfg"));

@@ -18,6 +18,7 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/screen_position.hpp"
+#include "gui/gui_algorithm.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
@@ -142,7 +143,12 @@ TEST_F(level_fixture, attributes_read_with_their_defaults)
 	EXPECT_EQ(plain->air_resistance(), 20);
 	EXPECT_EQ(plain->water_resistance(), 100);
 	EXPECT_EQ(plain->dark_color().to_string(), "0,0,0,0");
+	// The GUI script comes with finishing, on the main thread: a level built
+	// on a loader thread leaves the shared script alone.
+	EXPECT_FALSE(plain->gui());
+	plain->finish_loading();
 	ASSERT_TRUE(plain->gui());
+	EXPECT_EQ(plain->gui(), gui_algorithm::get("default"));
 
 	const level_ptr wide(new level("wide.cfg"));
 	EXPECT_EQ(wide->boundaries(), rect(0, 0, 1024, 600));
@@ -292,9 +298,10 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	         "[tile]\nx=\"64\"\ny=\"64\"\nzorder=\"3\"\ntile=\"unknown_id\"\n[/tile]\n" +
 	         character("thing", 100, 200, "label=\"a\"\n") + character("thing", 5, 5)},
 	};
-	// Finishing preloads the neighbours, which must exist.
+	// Finishing preloads the neighbours, which must exist, and fetches the GUI script.
 	level_file("n.cfg", "");
 	level_file("p.cfg", "");
+	dir_.write("data/gui/hud.cfg", "[gui]\n[/gui]\n");
 	for (const auto& f : fixtures) {
 		clear_level_zml_cache();
 		level_file("rt.cfg", f[0], f[1]);

@@ -102,6 +102,18 @@ TEST_F(dialog_commands, transient_dialogs_show_in_the_order_written_from_a_rever
 	}
 }
 
+TEST_F(dialog_commands, a_transient_dialog_of_no_duration_still_expires)
+{
+	const object_ptr o = make();
+	for (const char* call : {"transient_speech_dialog(0, ['A'])", "transient_speech_dialog(-5, ['A'])"}) {
+		EXPECT_TRUE(o->execute_command(eval_on(*o, call)));
+		const auto stack = take_stack();
+		GTEST_ASSERT_EQ(stack.size(), 1u) << call;
+		EXPECT_EQ(stack[0]->expiration(), 1) << call;
+		EXPECT_TRUE(stack[0]->process()) << call;
+	}
+}
+
 TEST_F(dialog_commands, arguments_without_a_list_make_no_dialog)
 {
 	const object_ptr o = make();

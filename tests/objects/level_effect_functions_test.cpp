@@ -10,6 +10,7 @@
 #include "objects/custom_object_functions.hpp"
 #include "objects/level_interface.hpp"
 #include "support/object_type_fixture.hpp"
+#include "tests/level/support/plain_gui_script.hpp"
 
 namespace
 {
@@ -23,6 +24,7 @@ class level_effect_functions : public objects_test::object_type_fixture
 	{
 		object_type_fixture::SetUp();
 		object("bug", "");
+		level_test::write_plain_gui_script(dir_);
 		dir_.write("data/level/t_fx.cfg",
 		           "[level]\nid=\"t_fx.cfg\"\ndimensions=\"0,0,799,599\"\n"
 		           "[script]\nid=\"wobble\"\n[/script]\n[script]\nid=\"spin\"\n[/script]\n"

@@ -142,6 +142,7 @@ tile_dir::tile_dir() : test_support::scratch_cwd("quillby-tiles-")
 	make_dir("data/tiles");
 	make_dir("images");
 	set_index("");
+	level_test::write_plain_gui_script(*this);
 }
 
 void tile_dir::set_index(const std::string& attributes)

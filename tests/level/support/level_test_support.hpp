@@ -13,6 +13,7 @@
 #include "level/level_object.hpp"
 #include "level/tile_map.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
+#include "tests/level/support/plain_gui_script.hpp"
 #include "tests/objects/support/objects_test_support.hpp"
 #include "zml/zml_fwd.hpp"
 
@@ -41,8 +42,8 @@ void write_cell_sheet(const std::string& path, int w, int h);
 // The root of a markup text.
 zml::node_ptr parse(const std::string& text);
 
-// A working directory of its own holding "data/tiles/", "images/" and the
-// tile index; the tile tables are reset from the index.
+// A working directory of its own holding "data/tiles/", "images/", the tile
+// index and a plain "default" GUI script; the tile tables are reset from the index.
 class tile_dir : public test_support::scratch_cwd
 {
   public:
