@@ -191,15 +191,33 @@ TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
 	run(1);
 	EXPECT_FALSE(lvl_->sub_levels().at("cottage-cellar").active);
 	EXPECT_FALSE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
+	const std::size_t without_cellar = of_type("ant_black").size();
 	bring_player_to(lever);
 	run(1);
 	EXPECT_TRUE(lvl_->sub_levels().at("cottage-cellar").active);
 	EXPECT_TRUE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
 	EXPECT_EQ(lever.get_value("animation"), variant("pulled"));
-	// The cellar's ant came with it, once.
-	const std::size_t with_cellar = of_type("ant_black").size();
+	// The path's own ground stays on both sides of the cellar.
+	EXPECT_TRUE(lvl_->solid(1435, 480 + 5));
+	EXPECT_TRUE(lvl_->solid(2000, 480 + 5));
+	// The cellar's ant came with it, once, placed by the cellar's offset.
+	GTEST_ASSERT_EQ(of_type("ant_black").size(), without_cellar + 1);
+	const entity_ptr cellar_ant = of_type("ant_black").back();
+	EXPECT_GE(cellar_ant->x(), 1600);
+	EXPECT_LT(cellar_ant->x(), 1920);
+	EXPECT_EQ(lvl_->sub_levels().at("cottage-cellar").objects.size(), 1u);
 	run(3);
-	EXPECT_EQ(of_type("ant_black").size(), with_cellar);
+	EXPECT_EQ(of_type("ant_black").size(), without_cellar + 1);
+
+	// A saved game keeps the ant that came, and the pulled lever brings no second one.
+	const zml::node_ptr saved = lvl_->write();
+	std::size_t saved_ants = 0;
+	for (auto it = saved->begin_children(); it != saved->end_children(); ++it) {
+		if ((*it)->name() == "character" && (*it)->attr("type").str() == "ant_black") {
+			++saved_ants;
+		}
+	}
+	EXPECT_EQ(saved_ants, without_cellar + 1);
 }
 
 } // namespace
