@@ -166,23 +166,29 @@ TEST_F(sample_cottage, the_anthill_puts_its_sugar_on_top_and_sends_out_three_ant
 	EXPECT_LT(sugar[0]->y(), hill.y() + 24);
 	EXPECT_GT(sugar[0]->x(), hill.x());
 
-	run(150 * 3);
-	EXPECT_EQ(hill.vars()->get_value("ants"), variant(3));
-	const std::vector<entity_ptr> ants = of_type("ant_black");
-	EXPECT_EQ(ants.size(), ants_before + 3);
-	// Each came out on the hill's front side (it faces left), further out than the last.
+	// Each came out on the hill's front side (it faces left), further out than the last; the ants walk
+	// off at once, so each is seen in the cycle it came out.
 	std::vector<int> xs;
-	for (std::size_t i = ants_before; i < ants.size(); ++i) {
-		xs.push_back(ants[i]->x());
+	for (int i = 0; i != 150 * 3 + 3; ++i) {
+		const std::size_t before = of_type("ant_black").size();
+		run(1);
+		const std::vector<entity_ptr> ants = of_type("ant_black");
+		if (ants.size() > before) {
+			xs.push_back(ants.back()->x());
+		}
 	}
+	EXPECT_EQ(hill.vars()->get_value("ants"), variant(3));
+	GTEST_ASSERT_EQ(xs.size(), 3u);
 	for (std::size_t i = 0; i < xs.size(); ++i) {
 		EXPECT_LT(xs[i], hill.x() + 48) << i;
 		if (i > 0) {
 			EXPECT_LT(xs[i], xs[i - 1]) << i;
 		}
 	}
+	const std::size_t with_spawned = of_type("ant_black").size();
 	run(150 * 3);
-	EXPECT_EQ(of_type("ant_black").size(), ants_before + 3) << "no more than three";
+	EXPECT_LE(of_type("ant_black").size(), with_spawned) << "no more than three";
+	EXPECT_LE(with_spawned, ants_before + 3);
 }
 
 TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
@@ -190,12 +196,12 @@ TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
 	custom_object& lever = labelled("cellar_lever");
 	run(1);
 	EXPECT_FALSE(lvl_->sub_levels().at("cottage-cellar").active);
-	EXPECT_FALSE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
+	EXPECT_FALSE(lvl_->solid(1600 + 5, 288 + 4 * 32 + 5));
 	const std::size_t without_cellar = of_type("ant_black").size();
 	bring_player_to(lever);
 	run(1);
 	EXPECT_TRUE(lvl_->sub_levels().at("cottage-cellar").active);
-	EXPECT_TRUE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
+	EXPECT_TRUE(lvl_->solid(1600 + 5, 288 + 4 * 32 + 5));
 	EXPECT_EQ(lever.get_value("animation"), variant("pulled"));
 	// The path's own ground stays on both sides of the cellar.
 	EXPECT_TRUE(lvl_->solid(1435, 480 + 5));

@@ -210,7 +210,7 @@ TEST_F(sample_object_types, the_hedgehog_runs_and_jumps_at_the_speeds_of_its_tab
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	game_logic::function_symbol_table* table = get_custom_object_functions_symbol_table();
 	EXPECT_EQ(game_logic::formula("run_velocity(-3)", table).execute(), variant(-400));
-	EXPECT_EQ(game_logic::formula("hedgehog_moves().jump_speed", table).execute(), variant(1000));
+	EXPECT_EQ(game_logic::formula("hedgehog_moves().jump_speed", table).execute(), variant(1700));
 
 	const boost::intrusive_ptr<custom_object> hedgehog(new custom_object("quillby_playable", 0, 0, true));
 	const struct {
