@@ -364,8 +364,8 @@ def write_png(path, w, h, rows):
 
 
 POND_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pond-reference.png")
-# The hedgehog's box on the left bank: its stand animation moves on with the cycles.
-POND_SKIP = (88, 440, 176, 520)
+# The hedgehog's box standing on the left bank: its stand animation moves on with the cycles.
+POND_SKIP = (88, 414, 176, 494)
 # Where the leaky pipe's drops fall (its strip, with a pixel more round it for the two-pixel dots), and
 # their colour in the air above the pond's surface line.
 POND_DRIPS = (454, 330, 506, 536)
@@ -436,6 +436,14 @@ def session_pond(program, sample):
             fail("no water tint in the pond: %s against %s" % (under, beside))
         if tuple(rows[496][420]) != (255, 255, 255):
             fail("no surface line on the pond: %s" % (tuple(rows[496][420]),))
+        # The hedgehog stands on the bank: its brown body fills the rows just above the grass line (it
+        # blinks, so it is left out of the comparison and looked for here).
+        x1, y1, x2, y2 = POND_SKIP
+        body = sum(1 for y in range(460, 478) for x in range(x1, x2)
+                   if rows[y][x][0] > rows[y][x][2] + 40)
+        print("pond: %d hedgehog pixels just above the bank" % body)
+        if body < 40:
+            fail("the hedgehog does not stand on the bank: %d of its pixels above the grass" % body)
         # The drops: left out of the comparison, so counted here. Some dozens fall at any time; a handful
         # is enough to tell that they are drawn.
         x1, y1, x2, y2 = POND_DRIPS
