@@ -14,6 +14,8 @@ strip the leaky pipe drips into: its drops move) and show the level's water tint
 drops in that strip. To draw the reference again after a deliberate change,
 run the session with POND_WRITE_REFERENCE=1 (e.g. `POND_WRITE_REFERENCE=1 tests/with-xvfb.sh python3
 tests/game/play_session.py build/quillby sample pond`), look at the picture, and commit it.
+SESSION "walk": started on "to-the-cottage.cfg", Right held and the jump key pressed now and then carry
+the hedgehog over the ants, out of the pit and onto the cellar, through the portal into the stairway.
 SESSION "dialog": started on "to-the-cottage.cfg", the hedgehog looks up at the signpost, reads the
 conversation through with Return, takes the first answer, and the signpost is lit afterwards while the
 level plays on.
@@ -141,6 +143,13 @@ class Game:
             xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
             xlib.XSync(self.display, 0)
             time.sleep(0.05)
+
+    def hold(self, name, down):
+        """Presses (down) or releases a key and leaves it so."""
+        xtst.XTestFakeMotionEvent(self.display, -1, 100, 100, 0)
+        code = xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode()))
+        xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        xlib.XSync(self.display, 0)
 
     def close_window(self):
         """What a window manager sends when the window's close button is pressed."""
@@ -461,6 +470,42 @@ def session_pond(program, sample):
         game.close()
 
 
+def session_walk(program, sample):
+    """The cottage walk as a player who has read nothing plays it: Right held all the way and the jump
+    key (A) pressed now and then, over the ants, out of the pit and up onto the cellar the lever brings,
+    until the portal at its end leads to the stairway."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        if level_attr(game.save(timeout=60), "id") != "to-the-cottage.cfg":
+            fail("the game did not start on to-the-cottage.cfg")
+        game.hold("Right", True)
+        seen = []
+        end = time.time() + 120
+        while time.time() < end:
+            for _ in range(3):
+                game.key("a")
+                time.sleep(0.3)
+            game.hold("Right", False)
+            text = game.save()
+            game.hold("Right", True)
+            player = player_of(text) or {}
+            seen.append((level_attr(text, "id"), player.get("x"), player.get("hitpoints")))
+            if seen[-1][0] == "stairway-to-the-sky.cfg":
+                break
+        game.hold("Right", False)
+        print("walk:", seen)
+        if not seen or seen[-1][0] != "stairway-to-the-sky.cfg":
+            fail("the walk did not reach the stairway: " + str(seen[-5:]))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("walk session passed")
+    finally:
+        game.close()
+
+
 def character_of(text, type_id):
     """The attributes of the first saved object of a type."""
     for block in re.findall(r"\[character\](.*?)\[/character\]", text, re.S):
@@ -506,7 +551,8 @@ def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog}[session](program, sample)
+    {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
+     "walk": session_walk}[session](program, sample)
 
 
 if __name__ == "__main__":
