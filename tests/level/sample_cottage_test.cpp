@@ -191,6 +191,52 @@ TEST_F(sample_cottage, the_anthill_puts_its_sugar_on_top_and_sends_out_three_ant
 	EXPECT_LE(with_spawned, ants_before + 3);
 }
 
+TEST_F(sample_cottage, an_ant_walks_turns_at_the_pits_edge_hurts_on_touch_and_is_squashed_from_above)
+{
+	custom_object& ant = labelled("ant1");
+	const int start_x = ant.x();
+	last_draw_position().x = 200 * 100;
+	run(40);
+	EXPECT_LT(ant.x(), start_x - 40) << "it walks the way it faces";
+
+	// Put by the pit, facing it: it turns at the edge instead of falling in.
+	ant.set_centi_pos(880 * 100, ant.y() * 100);
+	ant.set_face_right(true);
+	last_draw_position().x = 600 * 100;
+	bool turned = false;
+	for (int i = 0; i != 150; ++i) {
+		run(1);
+		if (ant.solid_rect().x2() >= 960 + 8) {
+			ADD_FAILURE() << "it walked into the pit at cycle " << i;
+			break;
+		}
+		turned = turned || !ant.face_right();
+	}
+	EXPECT_TRUE(turned);
+	EXPECT_LT(ant.x(), 880);
+
+	// Walked into, it costs the hedgehog a hit point, once while it is unhurt for a moment.
+	const entity_ptr player = lvl_->player();
+	const int hitpoints = player->hitpoints();
+	player->set_centi_pos((ant.x() - 20) * 100, 422 * 100);
+	run(3);
+	EXPECT_EQ(player->hitpoints(), hitpoints - 1);
+	run(3);
+	EXPECT_EQ(player->hitpoints(), hitpoints - 1);
+
+	// Landing on it from above squashes it and the hedgehog bounces.
+	run(60);
+	const int left_with = player->hitpoints();
+	player->set_centi_pos((ant.x() - 12) * 100, (ant.y() - 70) * 100);
+	dynamic_cast<custom_object&>(*player).set_value("velocity_y", variant(600));
+	for (int i = 0; i != 20 && !ant.destroyed() && ant.hitpoints() > 0; ++i) {
+		run(1);
+	}
+	EXPECT_LE(ant.hitpoints(), 0);
+	EXPECT_EQ(player->hitpoints(), left_with);
+	EXPECT_LT(dynamic_cast<custom_object&>(*player).velocity_y(), 0);
+}
+
 TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
 {
 	custom_object& lever = labelled("cellar_lever");
