@@ -379,6 +379,8 @@ POND_SKIP = (88, 414, 176, 494)
 # their colour in the air above the pond's surface line.
 POND_DRIPS = (454, 330, 506, 536)
 POND_DRIP_COLOR = (90, 150, 255)
+# The strip the raft goes to and fro in above the pond.
+POND_RAFT = (296, 356, 532, 380)
 POND_SURFACE_Y = 496
 POND_TOLERANCE = 8
 
@@ -420,7 +422,7 @@ def session_pond(program, sample):
         if (rw, rh) != (w, h):
             fail("the reference is %dx%d" % (rw, rh))
         def masked(x, y):
-            return any(x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in (POND_SKIP, POND_DRIPS))
+            return any(x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in (POND_SKIP, POND_DRIPS, POND_RAFT))
 
         bad = []
         for y in range(h):

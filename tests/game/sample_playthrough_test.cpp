@@ -278,4 +278,50 @@ std::string level_name(const ::testing::TestParamInfo<playthrough>& info)
 
 INSTANTIATE_TEST_SUITE_P(sample, level_playthrough, ::testing::ValuesIn(playthroughs()), level_name);
 
+TEST_F(sample_playthrough, the_pond_raft_carries_the_hedgehog_that_lands_on_it)
+{
+	start("pond.cfg");
+	const entity_ptr raft = lvl_->get_entity_by_label("raft");
+	ASSERT_TRUE(raft);
+	step(0);
+	player().set_centi_pos((raft->x() + 4) * 100, (raft->y() - 70) * 100);
+	for (int i = 0; i != 20; ++i) {
+		step(0);
+	}
+	ASSERT_TRUE(player().is_standing(*lvl_)) << "at " << player().x() << "," << player().y();
+	const int on_x = player().x(), raft_x = raft->x();
+	for (int i = 0; i != 40; ++i) {
+		step(0);
+		if (!player().is_standing(*lvl_)) {
+			ADD_FAILURE() << "it fell off at cycle " << i;
+			break;
+		}
+	}
+	EXPECT_NE(raft->x(), raft_x) << "the raft moves";
+	// It takes the hedgehog along, a cycle behind at most (the raft may move after the hedgehog).
+	EXPECT_GT(std::abs(raft->x() - raft_x), 40);
+	EXPECT_NEAR(player().x() - on_x, raft->x() - raft_x, 4);
+}
+
+TEST_F(sample_playthrough, the_garden_bee_flies_to_and_fro_and_stings)
+{
+	start("lantern-garden.cfg");
+	custom_object& bee = dynamic_cast<custom_object&>(*lvl_->get_entity_by_label("bee"));
+	const int start_x = bee.x();
+	std::vector<int> xs;
+	for (int i = 0; i != 240; ++i) {
+		step(0);
+		xs.push_back(bee.x());
+	}
+	EXPECT_GT(*std::max_element(xs.begin(), xs.end()), start_x + 100);
+	EXPECT_LT(xs.back(), *std::max_element(xs.begin(), xs.end()) - 100) << "it turned back";
+	EXPECT_LT(*std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end()), 400);
+
+	const int hitpoints = player().hitpoints();
+	player().set_centi_pos((bee.x() - 20) * 100, (bee.y() - 24) * 100);
+	step(0);
+	step(0);
+	EXPECT_EQ(player().hitpoints(), hitpoints - 1);
+}
+
 } // namespace
