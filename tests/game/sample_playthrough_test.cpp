@@ -213,8 +213,9 @@ const std::vector<playthrough>& playthroughs()
 	     {48, 126, 210, 300, 555, 645, 705, 855}},
 	    // Through the smoke, the sparks, the blown leaves and the rain to the garden's gate.
 	    {"lantern-garden.cfg", {{30, ""}, {250, "R"}}, "long-meadow.cfg", 4, {25, 100, 200}},
-	    // Along the meadow from segment to segment, with its ants, to the path down to the pond.
-	    {"long-meadow.cfg", {{30, ""}, {600, "R"}}, "pond.cfg", 2, {25, 200, 250, 400, 500}},
+	    // Along the meadow from segment to segment, past its ants and its grasshopper, to the path down to
+	    // the pond.
+	    {"long-meadow.cfg", {{30, ""}, {600, "R"}}, "pond.cfg", 1, {25, 200, 250, 450}},
 	    // Into the pond, down to its floor, and swimming up out of it onto the far bank.
 	    {"pond.cfg",
 	     {{10, ""},
@@ -234,6 +235,11 @@ const std::vector<playthrough>& playthroughs()
 	     {25, 60, 90, 132}},
 	};
 	return all;
+}
+
+void PrintTo(const playthrough& p, std::ostream* os)
+{
+	*os << p.level;
 }
 
 class level_playthrough : public sample_playthrough, public ::testing::WithParamInterface<playthrough>
@@ -322,6 +328,41 @@ TEST_F(sample_playthrough, the_garden_bee_flies_to_and_fro_and_stings)
 	step(0);
 	step(0);
 	EXPECT_EQ(player().hitpoints(), hitpoints - 1);
+}
+
+TEST_F(sample_playthrough, the_meadow_grasshopper_leaps_ahead_now_and_then)
+{
+	start("long-meadow.cfg");
+	// The hedgehog waits a little way off, so that the grasshopper's segment is on and it is active (the
+	// segment's copy of it arrives with the segment).
+	step(0);
+	player().set_centi_pos(1100 * 100, player().y() * 100);
+	entity_ptr found;
+	for (int i = 0; i != 10 && !found; ++i) {
+		step(0);
+		for (const entity_ptr& e : lvl_->get_chars()) {
+			if (e->type_id() == "grasshopper") {
+				found = e;
+			}
+		}
+	}
+	ASSERT_TRUE(found);
+	custom_object& hopper = dynamic_cast<custom_object&>(*found);
+	const int start_x = hopper.x(), start_y = hopper.y();
+	int highest = start_y;
+	int leaps = 0;
+	bool was_standing = true;
+	for (int i = 0; i != 240; ++i) {
+		step(0);
+		highest = std::min(highest, hopper.y());
+		const bool standing = hopper.is_standing(*lvl_);
+		leaps += was_standing && !standing ? 1 : 0;
+		was_standing = standing;
+	}
+	EXPECT_LT(highest, start_y - 40) << "it leaps";
+	EXPECT_GE(leaps, 2);
+	EXPECT_LT(hopper.x(), start_x - 40) << "ahead, the way it faces";
+	EXPECT_TRUE(hopper.is_standing(*lvl_) || hopper.velocity_y() != 0);
 }
 
 } // namespace

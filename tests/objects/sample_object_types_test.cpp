@@ -53,13 +53,28 @@ void load_all_with_schema()
 			categories.insert(t->editor_info()->category());
 		}
 	}
-	const std::set<std::string> expected_ids = {"ant_black", "anthill",          "bee",
-	                                            "campfire",  "cellar_lever",     "chain_base",
-	                                            "crate",     "drifter",          "dummy_gui_object",
-	                                            "fan",       "lamp_post",        "leaky_pipe",
-	                                            "leaf",      "quillby_playable", "raft",
-	                                            "raincloud", "save_stone",       "segment_keeper",
-	                                            "signpost",  "sparkler",         "sugar"};
+	const std::set<std::string> expected_ids = {"ant_black",
+	                                            "anthill",
+	                                            "bee",
+	                                            "campfire",
+	                                            "cellar_lever",
+	                                            "chain_base",
+	                                            "crate",
+	                                            "drifter",
+	                                            "dummy_gui_object",
+	                                            "fan",
+	                                            "grasshopper",
+	                                            "lamp_post",
+	                                            "leaky_pipe",
+	                                            "leaf",
+	                                            "quillby_playable",
+	                                            "raft",
+	                                            "raincloud",
+	                                            "save_stone",
+	                                            "segment_keeper",
+	                                            "signpost",
+	                                            "sparkler",
+	                                            "sugar"};
 	const std::set<std::string> expected_categories = {"effects", "enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
