@@ -85,7 +85,7 @@ def bee_sheet():
     img = canvas(w, h)
     for col, up in enumerate((True, False)):
         ox = col * 16
-        ellipse(img, ox + 6, oy_wing(up), 2.5, 2, WING)
+        ellipse(img, ox + 6, 4 if up else 7, 2.5, 2, WING)
         ellipse(img, ox + 7, 10, 5, 3.5, BEE)
         for sx in (5, 8):
             fill(img, ox + sx, 7, ox + sx, 13, BEE_STRIPE)
@@ -115,10 +115,6 @@ def hopper_sheet():
             fill(img, ox + 2, 12, ox + 2, 15, HOPPER_DARK)
             fill(img, ox + 9, 12, ox + 9, 15, HOPPER_DARK)
     return w, h, img
-
-
-def oy_wing(up):
-    return 4 if up else 7
 
 
 def chain_sheet():
