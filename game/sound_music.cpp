@@ -142,6 +142,15 @@ manager::~manager()
 		s.next_music.clear();
 		s.music_finished = false;
 	}
+	// The effects loaded while the device was open go with it: stop the channels that may still read
+	// them, then free them, so that none is left allocated at exit.
+	Mix_HaltChannel(-1);
+	for (auto& entry : s.effect_cache) {
+		if (entry.second != nullptr) {
+			Mix_FreeChunk(entry.second);
+		}
+	}
+	s.effect_cache.clear();
 	// Not under the audio lock: closing waits for the audio thread.
 	Mix_CloseAudio();
 	// The stream was halted by the close; dropping it here keeps a later

@@ -493,6 +493,13 @@ void level::finish_loading()
 {
 	const bool segmented =
 	    (segment_width_ > 0 || segment_height_ > 0) && !editor_ && !preferences::compiling_tiles();
+	// The levels named in "sub_levels" get their objects here, so that switching one on has copies to add.
+	// Segments are cut afterwards from copies of this level and build no objects of their own.
+	for (auto& entry : sub_levels_) {
+		if (entry.second.lvl && !entry.second.lvl->object_nodes_.empty()) {
+			entry.second.lvl->finish_loading();
+		}
+	}
 	if (segmented) {
 		cut_segments();
 	}

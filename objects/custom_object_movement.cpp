@@ -379,6 +379,11 @@ void custom_object::move_vertically(level& lvl, int& dy, bool standing, bool& co
 				} else {
 					shift_x(1);
 					move_by(0, -d * step);
+					// Held up by something it cannot stand on, it must not gather fall speed cycle after
+					// cycle, to be flung through the ground when it is let go.
+					if (velocity_y_ > 0) {
+						velocity_y_ = 0;
+					}
 					handle_event(OBJECT_EVENT_STUCK);
 					collided = true;
 					break;

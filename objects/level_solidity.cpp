@@ -251,8 +251,16 @@ std::vector<point> level::get_solid_contiguous_region(int x, int y) const
 
 void level::build_solid_from_sub_levels()
 {
+	// The level's own ground stays under what its sub-levels add: a cellar switched on beside the path
+	// must not take the path away. A segmented level holds no tiles of its own, only its segments.
 	solid_.clear();
 	standable_.clear();
+	for (const level_tile& t : tiles_) {
+		add_tile_solid(t);
+	}
+	for (const solid_rect& r : solid_rects_) {
+		add_solid_rect(r.area.x(), r.area.y(), r.area.x2(), r.area.y2(), r.friction, r.traction, r.damage);
+	}
 	for (const auto& entry : sub_levels_) {
 		const sub_level_data& sub = entry.second;
 		if (sub.active && sub.lvl) {

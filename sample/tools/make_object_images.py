@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the sprite sheets of the sample game's objects (ant, chain, crate, the effect props) as PNG files.
+"""Draws the sprite sheets of the sample game's objects (ant, bee, grasshopper, chain, crate, the effect props)
+as PNG files.
 
 Run from anywhere: python3 sample/tools/make_object_images.py. Uses only the
 standard library. The key colour (111, 109, 81) marks transparent pixels, as
@@ -35,6 +36,11 @@ CLOUD_DARK = (150, 156, 176, 255)
 LEAF = (90, 160, 60, 255)
 LEAF_DARK = (50, 110, 40, 255)
 SMOKE = (150, 150, 150, 255)
+BEE = (240, 190, 40, 255)
+BEE_STRIPE = (40, 30, 20, 255)
+WING = (220, 236, 250, 255)
+HOPPER = (110, 180, 60, 255)
+HOPPER_DARK = (60, 120, 40, 255)
 SMOKE_LIGHT = (200, 200, 200, 255)
 
 
@@ -70,6 +76,44 @@ def ant_sheet():
         draw_ant(img, col * 16, 0, col, "walk")
     draw_ant(img, 0, 16, 0, "stand")
     draw_ant(img, 16, 16, 0, "hurt")
+    return w, h, img
+
+
+def bee_sheet():
+    """Two 16x16 frames of a bee facing right, its wings up and then down."""
+    w, h = 32, 16
+    img = canvas(w, h)
+    for col, up in enumerate((True, False)):
+        ox = col * 16
+        ellipse(img, ox + 6, 4 if up else 7, 2.5, 2, WING)
+        ellipse(img, ox + 7, 10, 5, 3.5, BEE)
+        for sx in (5, 8):
+            fill(img, ox + sx, 7, ox + sx, 13, BEE_STRIPE)
+        ellipse(img, ox + 12, 9, 2, 2, BEE_STRIPE)
+        put(img, ox + 13, 8, ANT_EYE)
+        put(img, ox + 1, 10, BEE_STRIPE)
+    return w, h, img
+
+
+def hopper_sheet():
+    """Two 16x16 frames of a grasshopper facing right: sitting with its legs folded, then leaping."""
+    w, h = 32, 16
+    img = canvas(w, h)
+    for col, leap in enumerate((False, True)):
+        ox = col * 16
+        ellipse(img, ox + 7, 10, 5.5, 2.5, HOPPER)
+        ellipse(img, ox + 12, 9, 2, 2, HOPPER)
+        put(img, ox + 13, 8, ANT_EYE)
+        put(img, ox + 14, 6, HOPPER_DARK)
+        put(img, ox + 15, 5, HOPPER_DARK)
+        if leap:
+            for k in range(5):
+                put(img, ox + 3 - k // 2, 12 + k // 2, HOPPER_DARK)
+        else:
+            for k in range(4):
+                put(img, ox + 3 + k, 7 + k // 2, HOPPER_DARK)
+            fill(img, ox + 2, 12, ox + 2, 15, HOPPER_DARK)
+            fill(img, ox + 9, 12, ox + 9, 15, HOPPER_DARK)
     return w, h, img
 
 
@@ -176,7 +220,7 @@ def effects_sheet():
 
 
 def main():
-    for name, sheet in (("ant-black", ant_sheet), ("chain", chain_sheet), ("crate", crate_sheet),
+    for name, sheet in (("ant-black", ant_sheet), ("bee", bee_sheet), ("grasshopper", hopper_sheet), ("chain", chain_sheet), ("crate", crate_sheet),
                         ("effects", effects_sheet)):
         w, h, img = sheet()
         png_file.write_png(os.path.join(IMAGES, name + ".png"), w, h, lambda x, y, img=img: img[y][x])

@@ -7,6 +7,12 @@ converts them to the device's format), so the files stay small enough to keep
 in the repository:
   sounds/achievement-attained.wav  a rising three-note chime, played when an
                                    achievement is newly attained
+  sounds/jump.wav, swim.wav        the hedgehog's jump (a quick rising sweep)
+                                   and swim stroke (a soft lower one)
+  sounds/hurt.wav                  a falling buzz when a creature hurts it
+  sounds/stomp.wav, squash.wav     landing on a creature, and the creature
+                                   squashed under it
+  sounds/eat.wav                   two quick high notes when it eats the sugar
   music/theme.wav                  a two-bar melody over a bass line that
                                    loops without a click
 The output is the same on every run (no randomness, no time stamps).
@@ -70,6 +76,30 @@ def chime():
     return render(notes, step * 6, triangle, 0.45, EFFECT_RATE)
 
 
+def sweep(start_hz, end_hz, seconds, voice, volume):
+    """A tone gliding from one pitch to another, faded in and out."""
+    total = int(EFFECT_RATE * seconds)
+    out = []
+    phase = 0.0
+    for n in range(total):
+        hz = start_hz + (end_hz - start_hz) * n / total
+        phase += hz / EFFECT_RATE
+        out.append(volume * envelope(n, total, 60, total // 3) * voice(phase))
+    return out
+
+
+def effects():
+    step = EFFECT_RATE // 20
+    return {
+        "jump.wav": sweep(330.0, 880.0, 0.15, square, 0.25),
+        "swim.wav": sweep(220.0, 330.0, 0.2, triangle, 0.35),
+        "hurt.wav": sweep(440.0, 110.0, 0.3, square, 0.3),
+        "stomp.wav": sweep(180.0, 90.0, 0.12, square, 0.35),
+        "squash.wav": sweep(600.0, 200.0, 0.18, triangle, 0.4),
+        "eat.wav": render([(0, step * 2, 15), (step * 2, step * 3, 19)], step * 5, triangle, 0.4, EFFECT_RATE),
+    }
+
+
 def theme():
     beat = MUSIC_RATE // 4
     melody_pitches = [3, 7, 10, 7, 5, 8, 12, 8, 3, 7, 10, 15, 14, 10, 7, 5]
@@ -84,6 +114,8 @@ def theme():
 
 def main():
     write_wav(os.path.join(ROOT, "sounds", "achievement-attained.wav"), chime(), EFFECT_RATE)
+    for name, samples in effects().items():
+        write_wav(os.path.join(ROOT, "sounds", name), samples, EFFECT_RATE)
     write_wav(os.path.join(ROOT, "music", "theme.wav"), theme(), MUSIC_RATE)
 
 

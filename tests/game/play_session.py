@@ -14,6 +14,8 @@ strip the leaky pipe drips into: its drops move) and show the level's water tint
 drops in that strip. To draw the reference again after a deliberate change,
 run the session with POND_WRITE_REFERENCE=1 (e.g. `POND_WRITE_REFERENCE=1 tests/with-xvfb.sh python3
 tests/game/play_session.py build/quillby sample pond`), look at the picture, and commit it.
+SESSION "walk": started on "to-the-cottage.cfg", Right held and the jump key pressed now and then carry
+the hedgehog over the ants, out of the pit and onto the cellar, through the portal into the stairway.
 SESSION "dialog": started on "to-the-cottage.cfg", the hedgehog looks up at the signpost, reads the
 conversation through with Return, takes the first answer, and the signpost is lit afterwards while the
 level plays on.
@@ -168,6 +170,13 @@ class Game:
         self.move(x, y)
         self.button(True)
         self.button(False)
+
+    def hold(self, name, down):
+        """Presses (down) or releases a key and leaves it so."""
+        xtst.XTestFakeMotionEvent(self.display, -1, 100, 100, 0)
+        code = xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode()))
+        xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        xlib.XSync(self.display, 0)
 
     def close_window(self):
         """What a window manager sends when the window's close button is pressed."""
@@ -391,12 +400,14 @@ def write_png(path, w, h, rows):
 
 
 POND_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pond-reference.png")
-# The hedgehog's box on the left bank: its stand animation moves on with the cycles.
-POND_SKIP = (88, 440, 176, 520)
+# The hedgehog's box standing on the left bank: its stand animation moves on with the cycles.
+POND_SKIP = (88, 414, 176, 494)
 # Where the leaky pipe's drops fall (its strip, with a pixel more round it for the two-pixel dots), and
 # their colour in the air above the pond's surface line.
 POND_DRIPS = (454, 330, 506, 536)
 POND_DRIP_COLOR = (90, 150, 255)
+# The strip the raft goes to and fro in above the pond.
+POND_RAFT = (296, 356, 532, 380)
 POND_SURFACE_Y = 496
 POND_TOLERANCE = 8
 
@@ -438,7 +449,7 @@ def session_pond(program, sample):
         if (rw, rh) != (w, h):
             fail("the reference is %dx%d" % (rw, rh))
         def masked(x, y):
-            return any(x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in (POND_SKIP, POND_DRIPS))
+            return any(x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in (POND_SKIP, POND_DRIPS, POND_RAFT))
 
         bad = []
         for y in range(h):
@@ -463,6 +474,14 @@ def session_pond(program, sample):
             fail("no water tint in the pond: %s against %s" % (under, beside))
         if tuple(rows[496][420]) != (255, 255, 255):
             fail("no surface line on the pond: %s" % (tuple(rows[496][420]),))
+        # The hedgehog stands on the bank: its brown body fills the rows just above the grass line (it
+        # blinks, so it is left out of the comparison and looked for here).
+        x1, y1, x2, y2 = POND_SKIP
+        body = sum(1 for y in range(460, 478) for x in range(x1, x2)
+                   if rows[y][x][0] > rows[y][x][2] + 40)
+        print("pond: %d hedgehog pixels just above the bank" % body)
+        if body < 40:
+            fail("the hedgehog does not stand on the bank: %d of its pixels above the grass" % body)
         # The drops: left out of the comparison, so counted here. Some dozens fall at any time; a handful
         # is enough to tell that they are drawn.
         x1, y1, x2, y2 = POND_DRIPS
@@ -476,6 +495,42 @@ def session_pond(program, sample):
         if rc != 0:
             fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
         print("pond session passed")
+    finally:
+        game.close()
+
+
+def session_walk(program, sample):
+    """The cottage walk as a player who has read nothing plays it: Right held all the way and the jump
+    key (A) pressed now and then, over the ants, out of the pit and up onto the cellar the lever brings,
+    until the portal at its end leads to the stairway."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        if level_attr(game.save(timeout=60), "id") != "to-the-cottage.cfg":
+            fail("the game did not start on to-the-cottage.cfg")
+        game.hold("Right", True)
+        seen = []
+        end = time.time() + 120
+        while time.time() < end:
+            for _ in range(3):
+                game.key("a")
+                time.sleep(0.3)
+            game.hold("Right", False)
+            text = game.save()
+            game.hold("Right", True)
+            player = player_of(text) or {}
+            seen.append((level_attr(text, "id"), player.get("x"), player.get("hitpoints")))
+            if seen[-1][0] == "stairway-to-the-sky.cfg":
+                break
+        game.hold("Right", False)
+        print("walk:", seen)
+        if not seen or seen[-1][0] != "stairway-to-the-sky.cfg":
+            fail("the walk did not reach the stairway: " + str(seen[-5:]))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("walk session passed")
     finally:
         game.close()
 
@@ -584,7 +639,7 @@ def main():
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
-     "pause": session_pause}[session](program, sample)
+     "pause": session_pause, "walk": session_walk}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -84,6 +84,18 @@ TEST_F(SoundTest, EffectsAreReadOnceAndServedFromTheCache)
 	EXPECT_GE(sound::play_channel("long.wav", 0, owner_a), 0);
 }
 
+// The cache goes with the device that loaded it: nothing stays allocated when the manager ends, and the
+// next device reads the effect again.
+TEST_F(SoundTest, ClosingTheDeviceFreesTheCachedEffects)
+{
+	open();
+	ASSERT_GE(sound::play_channel("long.wav", 0, owner_a), 0);
+	manager_.reset();
+	dir_->write("sounds/long.wav", "not a sound any more");
+	open();
+	EXPECT_EQ(-1, sound::play_channel("long.wav", 0, owner_a));
+}
+
 TEST_F(SoundTest, NoFreeChannelLeavesEveryRecordUnchanged)
 {
 	open();

@@ -166,23 +166,75 @@ TEST_F(sample_cottage, the_anthill_puts_its_sugar_on_top_and_sends_out_three_ant
 	EXPECT_LT(sugar[0]->y(), hill.y() + 24);
 	EXPECT_GT(sugar[0]->x(), hill.x());
 
-	run(150 * 3);
-	EXPECT_EQ(hill.vars()->get_value("ants"), variant(3));
-	const std::vector<entity_ptr> ants = of_type("ant_black");
-	EXPECT_EQ(ants.size(), ants_before + 3);
-	// Each came out on the hill's front side (it faces left), further out than the last.
+	// Each came out on the hill's front side (it faces left), further out than the last; the ants walk
+	// off at once, so each is seen in the cycle it came out.
 	std::vector<int> xs;
-	for (std::size_t i = ants_before; i < ants.size(); ++i) {
-		xs.push_back(ants[i]->x());
+	for (int i = 0; i != 150 * 3 + 3; ++i) {
+		const std::size_t before = of_type("ant_black").size();
+		run(1);
+		const std::vector<entity_ptr> ants = of_type("ant_black");
+		if (ants.size() > before) {
+			xs.push_back(ants.back()->x());
+		}
 	}
+	EXPECT_EQ(hill.vars()->get_value("ants"), variant(3));
+	GTEST_ASSERT_EQ(xs.size(), 3u);
 	for (std::size_t i = 0; i < xs.size(); ++i) {
 		EXPECT_LT(xs[i], hill.x() + 48) << i;
 		if (i > 0) {
 			EXPECT_LT(xs[i], xs[i - 1]) << i;
 		}
 	}
+	const std::size_t with_spawned = of_type("ant_black").size();
 	run(150 * 3);
-	EXPECT_EQ(of_type("ant_black").size(), ants_before + 3) << "no more than three";
+	EXPECT_LE(of_type("ant_black").size(), with_spawned) << "no more than three";
+	EXPECT_LE(with_spawned, ants_before + 3);
+}
+
+TEST_F(sample_cottage, an_ant_walks_turns_at_the_pits_edge_hurts_on_touch_and_is_squashed_from_above)
+{
+	custom_object& ant = labelled("ant1");
+	const int start_x = ant.x();
+	last_draw_position().x = 200 * 100;
+	run(40);
+	EXPECT_LT(ant.x(), start_x - 40) << "it walks the way it faces";
+
+	// Put by the pit, facing it: it turns at the edge instead of falling in.
+	ant.set_centi_pos(880 * 100, ant.y() * 100);
+	ant.set_face_right(true);
+	last_draw_position().x = 600 * 100;
+	bool turned = false;
+	for (int i = 0; i != 150; ++i) {
+		run(1);
+		if (ant.solid_rect().x2() >= 960 + 8) {
+			ADD_FAILURE() << "it walked into the pit at cycle " << i;
+			break;
+		}
+		turned = turned || !ant.face_right();
+	}
+	EXPECT_TRUE(turned);
+	EXPECT_LT(ant.x(), 880);
+
+	// Walked into, it costs the hedgehog a hit point, once while it is unhurt for a moment.
+	const entity_ptr player = lvl_->player();
+	const int hitpoints = player->hitpoints();
+	player->set_centi_pos((ant.x() - 20) * 100, 422 * 100);
+	run(3);
+	EXPECT_EQ(player->hitpoints(), hitpoints - 1);
+	run(3);
+	EXPECT_EQ(player->hitpoints(), hitpoints - 1);
+
+	// Landing on it from above squashes it and the hedgehog bounces.
+	run(60);
+	const int left_with = player->hitpoints();
+	player->set_centi_pos((ant.x() - 12) * 100, (ant.y() - 70) * 100);
+	dynamic_cast<custom_object&>(*player).set_value("velocity_y", variant(600));
+	for (int i = 0; i != 20 && !ant.destroyed() && ant.hitpoints() > 0; ++i) {
+		run(1);
+	}
+	EXPECT_LE(ant.hitpoints(), 0);
+	EXPECT_EQ(player->hitpoints(), left_with);
+	EXPECT_LT(dynamic_cast<custom_object&>(*player).velocity_y(), 0);
 }
 
 TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
@@ -190,16 +242,34 @@ TEST_F(sample_cottage, the_lever_adds_the_cellar_once)
 	custom_object& lever = labelled("cellar_lever");
 	run(1);
 	EXPECT_FALSE(lvl_->sub_levels().at("cottage-cellar").active);
-	EXPECT_FALSE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
+	EXPECT_FALSE(lvl_->solid(1600 + 5, 288 + 4 * 32 + 5));
+	const std::size_t without_cellar = of_type("ant_black").size();
 	bring_player_to(lever);
 	run(1);
 	EXPECT_TRUE(lvl_->sub_levels().at("cottage-cellar").active);
-	EXPECT_TRUE(lvl_->solid(1600 + 5, 320 + 4 * 32 + 5));
+	EXPECT_TRUE(lvl_->solid(1600 + 5, 288 + 4 * 32 + 5));
 	EXPECT_EQ(lever.get_value("animation"), variant("pulled"));
-	// The cellar's ant came with it, once.
-	const std::size_t with_cellar = of_type("ant_black").size();
+	// The path's own ground stays on both sides of the cellar.
+	EXPECT_TRUE(lvl_->solid(1435, 480 + 5));
+	EXPECT_TRUE(lvl_->solid(2000, 480 + 5));
+	// The cellar's ant came with it, once, placed by the cellar's offset.
+	GTEST_ASSERT_EQ(of_type("ant_black").size(), without_cellar + 1);
+	const entity_ptr cellar_ant = of_type("ant_black").back();
+	EXPECT_GE(cellar_ant->x(), 1600);
+	EXPECT_LT(cellar_ant->x(), 1920);
+	EXPECT_EQ(lvl_->sub_levels().at("cottage-cellar").objects.size(), 1u);
 	run(3);
-	EXPECT_EQ(of_type("ant_black").size(), with_cellar);
+	EXPECT_EQ(of_type("ant_black").size(), without_cellar + 1);
+
+	// A saved game keeps the ant that came, and the pulled lever brings no second one.
+	const zml::node_ptr saved = lvl_->write();
+	std::size_t saved_ants = 0;
+	for (auto it = saved->begin_children(); it != saved->end_children(); ++it) {
+		if ((*it)->name() == "character" && (*it)->attr("type").str() == "ant_black") {
+			++saved_ants;
+		}
+	}
+	EXPECT_EQ(saved_ants, without_cellar + 1);
 }
 
 } // namespace

@@ -253,6 +253,37 @@ TEST_F(custom_object_cycle, a_body_caught_beside_its_feet_slides_or_is_stuck)
 	lvl_.set_as_current_level();
 }
 
+TEST_F(custom_object_cycle, a_stuck_body_gathers_no_fall_speed_and_walks_off_at_its_own_pace)
+{
+	level lvl;
+	lvl.set_as_current_level();
+	lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+	lvl.add_solid_rect(-40, 100, 7, 140, 0, 0, 0);
+	lvl.add_solid_rect(-400, 300, 400, 340, 0, 0, 0);
+	const object_ptr o = make("brick", 0, 60);
+	o->set_value("cycle", variant(5));
+	o->set_value("accel_y", variant(80));
+	o->set_value("velocity_y", variant(3000));
+	for (int i = 0; i != 200; ++i) {
+		o->process(lvl);
+		if (o->velocity_y() > 100) {
+			ADD_FAILURE() << "fall speed " << o->velocity_y() << " at cycle " << i;
+			break;
+		}
+	}
+	EXPECT_EQ(o->y(), 84);
+	// Pushed off the edge it falls from rest: a few pixels in the first cycles, not a fling.
+	o->set_value("velocity_x", variant(1000));
+	o->process(lvl);
+	o->set_value("velocity_x", variant(0));
+	for (int i = 0; i != 5; ++i) {
+		o->process(lvl);
+	}
+	EXPECT_GT(o->y(), 84);
+	EXPECT_LT(o->y(), 84 + 20);
+	lvl_.set_as_current_level();
+}
+
 TEST_F(custom_object_cycle, walking_into_steps_and_walls)
 {
 	const struct {

@@ -53,11 +53,28 @@ void load_all_with_schema()
 			categories.insert(t->editor_info()->category());
 		}
 	}
-	const std::set<std::string> expected_ids = {
-	    "ant_black",      "anthill",  "campfire",         "cellar_lever", "chain_base",
-	    "crate",          "drifter",  "dummy_gui_object", "fan",          "lamp_post",
-	    "leaky_pipe",     "leaf",     "quillby_playable", "raincloud",    "save_stone",
-	    "segment_keeper", "signpost", "sparkler",         "sugar"};
+	const std::set<std::string> expected_ids = {"ant_black",
+	                                            "anthill",
+	                                            "bee",
+	                                            "campfire",
+	                                            "cellar_lever",
+	                                            "chain_base",
+	                                            "crate",
+	                                            "drifter",
+	                                            "dummy_gui_object",
+	                                            "fan",
+	                                            "grasshopper",
+	                                            "lamp_post",
+	                                            "leaky_pipe",
+	                                            "leaf",
+	                                            "quillby_playable",
+	                                            "raft",
+	                                            "raincloud",
+	                                            "save_stone",
+	                                            "segment_keeper",
+	                                            "signpost",
+	                                            "sparkler",
+	                                            "sugar"};
 	const std::set<std::string> expected_categories = {"effects", "enemies", "player", "props"};
 	std::exit(ids == expected_ids && categories == expected_categories ? 3 : 4);
 }
@@ -210,7 +227,7 @@ TEST_F(sample_object_types, the_hedgehog_runs_and_jumps_at_the_speeds_of_its_tab
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	game_logic::function_symbol_table* table = get_custom_object_functions_symbol_table();
 	EXPECT_EQ(game_logic::formula("run_velocity(-3)", table).execute(), variant(-400));
-	EXPECT_EQ(game_logic::formula("hedgehog_moves().jump_speed", table).execute(), variant(1000));
+	EXPECT_EQ(game_logic::formula("hedgehog_moves().jump_speed", table).execute(), variant(1700));
 
 	const boost::intrusive_ptr<custom_object> hedgehog(new custom_object("quillby_playable", 0, 0, true));
 	const struct {

@@ -1,0 +1,368 @@
+// Each sample level played from its start with recorded controls, the keys held at every cycle, through
+// the real level runner on the fake clock: the hedgehog must reach the level's exit with the hit points
+// expected and stand on the ground at chosen cycles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formula/game_registry.hpp"
+#include "game/controls.hpp"
+#include "game/draw_scene.hpp"
+#include "game/level_runner.hpp"
+#include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
+#include "game/scene_overlays.hpp"
+#include "game/screen_position.hpp"
+#include "level/level.hpp"
+#include "level/tile_map.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
+#include "tests/game/support/runner_test_support.hpp"
+#include "tests/game/support/services_test_support.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
+
+namespace
+{
+
+// Keys held for a number of cycles: "R" right, "L" left, "U" up, "D" down, "J" jump.
+struct held {
+	int cycles;
+	const char* keys;
+};
+
+unsigned char mask_of(const std::string& keys)
+{
+	unsigned char mask = 0;
+	for (char k : keys) {
+		switch (k) {
+		case 'R':
+			mask |= 1 << controls::CONTROL_RIGHT;
+			break;
+		case 'L':
+			mask |= 1 << controls::CONTROL_LEFT;
+			break;
+		case 'U':
+			mask |= 1 << controls::CONTROL_UP;
+			break;
+		case 'D':
+			mask |= 1 << controls::CONTROL_DOWN;
+			break;
+		case 'J':
+			mask |= 1 << controls::CONTROL_JUMP;
+			break;
+		default:
+			ADD_FAILURE() << "no key " << k;
+		}
+	}
+	return mask;
+}
+
+class sample_playthrough : public ::testing::Test
+{
+  protected:
+	static void SetUpTestSuite()
+	{
+		runner_test::start_headless_video();
+		sample_dir() = std::filesystem::current_path();
+	}
+	// The sample game, where the tests start (the fixture's own directory is the working one after).
+	static std::filesystem::path& sample_dir()
+	{
+		static std::filesystem::path dir;
+		return dir;
+	}
+	static void TearDownTestSuite() { runner_test::stop_headless_video(); }
+	void SetUp() override
+	{
+		const std::filesystem::path sample = sample_dir();
+		for (const char* part : {"data", "images", "sounds", "music"}) {
+			if (std::filesystem::exists(sample / part)) {
+				std::filesystem::copy(sample / part, dir_.path() + "/" + part,
+				                      std::filesystem::copy_options::recursive);
+			}
+		}
+		custom_object_type::clear_cache();
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		preferences::set_load_compiled(false);
+		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+		dir_.make_dir("saves");
+		preferences::set_config_path("saves");
+		game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
+		scene_overlays::reset();
+		last_draw_position() = screen_position();
+		runner_backend().process_level = [](level& lvl) { lvl.process(); };
+		// The camera follows the hedgehog as the real drawing moves it, so that the objects near it are
+		// the active ones; the fake still keeps the time a drawing takes.
+		const auto fake_draw = runner_backend().draw;
+		runner_backend().draw = [fake_draw](const level& lvl, screen_position& pos, bool do_draw,
+		                                    const performance_data* perf) {
+			last_draw_position() = pos;
+			if (lvl.player() && lvl.player()->is_human()) {
+				update_camera(pos, scene_camera_input(lvl, lvl.player()->is_human()->get_entity()));
+			}
+			fake_draw(lvl, pos, do_draw, perf);
+		};
+		start_cfg_ = "titlescreen.cfg";
+	}
+	void TearDown() override
+	{
+		runner_.reset();
+		lvl_.reset();
+		level idle;
+		idle.set_as_current_level();
+		scene_overlays::reset();
+		last_draw_position() = screen_position();
+		preferences::set_config_path("userdata");
+		game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
+		clear_level_zml_cache();
+		load_level_internal::reset_level_directory();
+		custom_object_type::clear_cache();
+	}
+
+	void start(const std::string& name)
+	{
+		level_cfg_ = name;
+		lvl_ = load_level(name);
+		lvl_->set_as_current_level();
+		ASSERT_TRUE(lvl_->player()) << name << " has a player of its own";
+		runner_.reset(new level_runner(lvl_, level_cfg_, start_cfg_));
+	}
+
+	custom_object& player() const { return dynamic_cast<custom_object&>(*lvl_->player()); }
+
+	// One cycle with these keys held.
+	void step(unsigned char mask)
+	{
+		controls::local_controls_lock lock(mask);
+		ASSERT_TRUE(runner_->play_cycle()) << "the runner stopped at cycle " << cycle_;
+		++cycle_;
+		if (lvl_->player()) {
+			fastest_ = std::max(fastest_, std::abs(player().velocity_x()));
+			if (player().is_standing(*lvl_)) {
+				stood_at_.push_back(cycle_);
+			}
+		}
+		// QUILLBY_TRACE_PLAY=1 prints the hedgehog at every cycle: how a new route is recorded.
+		if (std::getenv("QUILLBY_TRACE_PLAY")) {
+			custom_object& p = player();
+			std::printf("%d %s x=%d y=%d vx=%d vy=%d hp=%d stand=%d\n", cycle_, lvl_->id().c_str(), p.x(),
+			            p.y(), p.velocity_x(), p.velocity_y(), p.hitpoints(), p.is_standing(*lvl_) ? 1 : 0);
+		}
+	}
+	services_test::scratch_cwd dir_;
+	runner_test::fake_backend fake_;
+	level_ptr lvl_;
+	std::string level_cfg_, start_cfg_;
+	std::unique_ptr<level_runner> runner_;
+	int cycle_ = 0;
+	// The fastest the hedgehog went sideways, and the cycles at whose end it stood.
+	int fastest_ = 0;
+	std::vector<int> stood_at_;
+};
+
+struct playthrough {
+	const char* level;
+	std::vector<held> script;
+	const char* arrives_in;
+	int hitpoints;
+	// Cycles at whose end the hedgehog must stand on the ground.
+	std::vector<int> standing_at;
+};
+
+// Held keys found by playing: each level's route from its start to its exit.
+const std::vector<playthrough>& playthroughs()
+{
+	static const std::vector<playthrough> all = {
+	    // The title's hedgehog falls through its portal onto the cottage walk.
+	    {"titlescreen.cfg", {{120, ""}}, "to-the-cottage.cfg", 4, {}},
+	    // Over the first ant, down into the pit and out, over the ant by the ledge, up onto the cellar
+	    // the lever brings, and on to the portal.
+	    {"to-the-cottage.cfg",
+	     {{90, "R"},
+	      {1, "RJ"},
+	      {140, "R"},
+	      {1, "RJ"},
+	      {125, "R"},
+	      {1, "RJ"},
+	      {25, "R"},
+	      {1, "RJ"},
+	      {300, "R"}},
+	     "stairway-to-the-sky.cfg",
+	     1,
+	     {60, 228, 405, 480}},
+	    // Up the ledges to the right, past the ant halfway, back to the left above them and out at the top.
+	    {"stairway-to-the-sky.cfg",
+	     {{10, ""},  {1, "J"},  {50, ""},  {15, "R"}, {1, "RJ"}, {60, ""},  {20, "R"}, {1, "RJ"}, {60, ""},
+	      {25, "R"}, {1, "RJ"}, {60, ""},  {25, "R"}, {1, "RJ"}, {60, ""},  {25, "R"}, {1, "RJ"}, {60, ""},
+	      {25, "R"}, {1, "RJ"}, {60, ""},  {25, "R"}, {1, "RJ"}, {60, ""},  {1, "J"},  {60, ""},  {10, "L"},
+	      {1, "LJ"}, {60, ""},  {20, "L"}, {1, "LJ"}, {60, ""},  {30, "L"}, {1, "LJ"}, {60, ""},  {30, "L"}},
+	     "lantern-garden.cfg",
+	     3,
+	     {48, 126, 210, 300, 555, 645, 705, 855}},
+	    // Through the smoke, the sparks, the blown leaves and the rain to the garden's gate.
+	    {"lantern-garden.cfg", {{30, ""}, {250, "R"}}, "long-meadow.cfg", 4, {25, 100, 200}},
+	    // Along the meadow from segment to segment, past its ants and its grasshopper, to the path down to
+	    // the pond.
+	    {"long-meadow.cfg", {{30, ""}, {600, "R"}}, "pond.cfg", 1, {25, 200, 250, 450}},
+	    // Into the pond, down to its floor, and swimming up out of it onto the far bank.
+	    {"pond.cfg",
+	     {{10, ""},
+	      {130, "R"},
+	      {1, "RJ"},
+	      {10, "R"},
+	      {1, "RJ"},
+	      {10, "R"},
+	      {1, "RJ"},
+	      {10, "R"},
+	      {1, "RJ"},
+	      {10, "R"},
+	      {1, "RJ"},
+	      {150, "R"}},
+	     "titlescreen.cfg",
+	     4,
+	     {25, 60, 90, 132}},
+	};
+	return all;
+}
+
+void PrintTo(const playthrough& p, std::ostream* os)
+{
+	*os << p.level;
+}
+
+class level_playthrough : public sample_playthrough, public ::testing::WithParamInterface<playthrough>
+{
+};
+
+TEST_P(level_playthrough, reaches_the_exit_standing_where_it_should_with_its_hit_points)
+{
+	const playthrough& p = GetParam();
+	{
+		start(p.level);
+		const entity_ptr hedgehog = lvl_->player();
+		for (const held& h : p.script) {
+			for (int i = 0; i != h.cycles && lvl_->id() != p.arrives_in; ++i) {
+				step(mask_of(h.keys));
+			}
+		}
+		EXPECT_EQ(lvl_->id(), p.arrives_in) << "at cycle " << cycle_;
+		ASSERT_TRUE(lvl_->player());
+		EXPECT_EQ(lvl_->player(), hedgehog) << "the hedgehog came along, alive";
+		EXPECT_EQ(lvl_->player()->hitpoints(), p.hitpoints);
+		for (int c : p.standing_at) {
+			EXPECT_TRUE(std::find(stood_at_.begin(), stood_at_.end(), c) != stood_at_.end())
+			    << "not standing at cycle " << c;
+		}
+		// A running jump is no faster than a run, give or take a push.
+		EXPECT_LE(fastest_, 650);
+	}
+}
+
+std::string level_name(const ::testing::TestParamInfo<playthrough>& info)
+{
+	std::string name = info.param.level;
+	name = name.substr(0, name.find('.'));
+	for (char& c : name) {
+		if (c == '-') {
+			c = '_';
+		}
+	}
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(sample, level_playthrough, ::testing::ValuesIn(playthroughs()), level_name);
+
+TEST_F(sample_playthrough, the_pond_raft_carries_the_hedgehog_that_lands_on_it)
+{
+	start("pond.cfg");
+	const entity_ptr raft = lvl_->get_entity_by_label("raft");
+	ASSERT_TRUE(raft);
+	step(0);
+	player().set_centi_pos((raft->x() + 4) * 100, (raft->y() - 70) * 100);
+	for (int i = 0; i != 20; ++i) {
+		step(0);
+	}
+	ASSERT_TRUE(player().is_standing(*lvl_)) << "at " << player().x() << "," << player().y();
+	const int on_x = player().x(), raft_x = raft->x();
+	for (int i = 0; i != 40; ++i) {
+		step(0);
+		if (!player().is_standing(*lvl_)) {
+			ADD_FAILURE() << "it fell off at cycle " << i;
+			break;
+		}
+	}
+	EXPECT_NE(raft->x(), raft_x) << "the raft moves";
+	// It takes the hedgehog along, a cycle behind at most (the raft may move after the hedgehog).
+	EXPECT_GT(std::abs(raft->x() - raft_x), 40);
+	EXPECT_NEAR(player().x() - on_x, raft->x() - raft_x, 4);
+}
+
+TEST_F(sample_playthrough, the_garden_bee_flies_to_and_fro_and_stings)
+{
+	start("lantern-garden.cfg");
+	custom_object& bee = dynamic_cast<custom_object&>(*lvl_->get_entity_by_label("bee"));
+	const int start_x = bee.x();
+	std::vector<int> xs;
+	for (int i = 0; i != 240; ++i) {
+		step(0);
+		xs.push_back(bee.x());
+	}
+	EXPECT_GT(*std::max_element(xs.begin(), xs.end()), start_x + 100);
+	EXPECT_LT(xs.back(), *std::max_element(xs.begin(), xs.end()) - 100) << "it turned back";
+	EXPECT_LT(*std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end()), 400);
+
+	const int hitpoints = player().hitpoints();
+	player().set_centi_pos((bee.x() - 20) * 100, (bee.y() - 24) * 100);
+	step(0);
+	step(0);
+	EXPECT_EQ(player().hitpoints(), hitpoints - 1);
+}
+
+TEST_F(sample_playthrough, the_meadow_grasshopper_leaps_ahead_now_and_then)
+{
+	start("long-meadow.cfg");
+	// The hedgehog waits a little way off, so that the grasshopper's segment is on and it is active (the
+	// segment's copy of it arrives with the segment).
+	step(0);
+	player().set_centi_pos(1100 * 100, player().y() * 100);
+	entity_ptr found;
+	for (int i = 0; i != 10 && !found; ++i) {
+		step(0);
+		for (const entity_ptr& e : lvl_->get_chars()) {
+			if (e->type_id() == "grasshopper") {
+				found = e;
+			}
+		}
+	}
+	ASSERT_TRUE(found);
+	custom_object& hopper = dynamic_cast<custom_object&>(*found);
+	const int start_x = hopper.x(), start_y = hopper.y();
+	int highest = start_y;
+	int leaps = 0;
+	bool was_standing = true;
+	for (int i = 0; i != 240; ++i) {
+		step(0);
+		highest = std::min(highest, hopper.y());
+		const bool standing = hopper.is_standing(*lvl_);
+		leaps += was_standing && !standing ? 1 : 0;
+		was_standing = standing;
+	}
+	EXPECT_LT(highest, start_y - 40) << "it leaps";
+	EXPECT_GE(leaps, 2);
+	EXPECT_LT(hopper.x(), start_x - 40) << "ahead, the way it faces";
+	EXPECT_TRUE(hopper.is_standing(*lvl_) || hopper.velocity_y() != 0);
+}
+
+} // namespace
