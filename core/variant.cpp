@@ -139,6 +139,7 @@ type_error::type_error(const std::string& m) : message(m)
 	std::fputs(report.c_str(), stderr);
 	game_logic::print_last_executed_formula();
 	std::fflush(nullptr);
+	assert_internal::offer_to_data_error_handler(report);
 	// Nothing is rolled back or saved; static destructors are not run either,
 	// since other threads may still be using what they would destroy.
 	std::_Exit(EXIT_FAILURE);
