@@ -820,7 +820,8 @@ variant variant::operator*(const variant& v) const
 		const std::vector<variant>& items = list_->elements;
 		std::vector<variant> result;
 		result.reserve(static_cast<std::size_t>(times) * items.size());
-		for (std::int64_t n = 0; n < times; ++n) {
+		// Nothing repeated is nothing, however many times.
+		for (std::int64_t n = 0; n < times && !items.empty(); ++n) {
 			result.insert(result.end(), items.begin(), items.end());
 		}
 		return variant(&result);
