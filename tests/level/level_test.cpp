@@ -174,6 +174,16 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
 	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
 	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
+	    // tiles past the coordinates a level holds (positions would overflow)
+	    {"", layer("x,x", 0, "x=\"0777777777\"\n"),
+	     "tile_map in bad.cfg: its x puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
+	     "x=\"0777777777\""},
+	    {"", layer("x", 2, "y=\"-2147483647\"\n"),
+	     "tile_map in bad.cfg: its y puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
+	     "y=\"-2147483647\""},
+	    {"", layer("x,x,x", 0, "x=\"536870800\"\n"),
+	     "tile_map in bad.cfg: its tiles puts tiles outside the -536870912 to 536870912 pixels a level can "
+	     "hold: tiles=\"x,x,x\""},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
