@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include "core/asserts.hpp"
@@ -25,6 +25,7 @@
 #include "level/level_object.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_type.hpp"
+#include "tests/level/support/without_addresses.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -57,19 +58,6 @@ void remove_scratch_directory()
 	std::filesystem::remove_all(scratch_directory(), ignored);
 }
 
-// Object identities are addresses, which differ from one reading to the next.
-std::string without_addresses(const std::string& text)
-{
-	std::istringstream in(text);
-	std::string line, out;
-	while (std::getline(in, line)) {
-		if (line.find("_addr=") == std::string::npos) {
-			out += line + "\n";
-		}
-	}
-	return out;
-}
-
 void enter_sample_copy()
 {
 	char pattern[] = "/tmp/quillby-fuzz-XXXXXX";
@@ -82,6 +70,7 @@ void enter_sample_copy()
 		std::filesystem::copy(std::filesystem::path(QUILLBY_SAMPLE_DIR) / part,
 		                      scratch_directory() + "/" + part, std::filesystem::copy_options::recursive);
 	}
+	std::filesystem::create_directories(scratch_directory() + "/" + preferences::user_data_path());
 	if (chdir(scratch_directory().c_str()) != 0) {
 		finding("could not enter " + scratch_directory());
 	}
@@ -95,22 +84,30 @@ void forget_levels()
 	load_level_internal::reset_level_directory();
 }
 
-std::string directory_of(level_form form)
-{
-	return form == level_form::source ? preferences::level_path() : "data/compiled/level/";
-}
-
 std::string name_of(level_form form)
 {
 	return form == level_form::saved_game ? "save.cfg" : "fuzz-input.cfg";
+}
+
+// Where the level of that name is read from.
+std::string path_of(level_form form)
+{
+	switch (form) {
+	case level_form::saved_game:
+		return preferences::save_file_path();
+	case level_form::compiled:
+		return "data/compiled/level/" + name_of(form);
+	default:
+		return preferences::level_path() + name_of(form);
+	}
 }
 
 // The level of that text read as the form, finished; its text as written.
 std::string read_and_write(const std::string& text, level_form form)
 {
 	clear_level_zml_cache();
-	if (!write_file(directory_of(form) + name_of(form), text)) {
-		finding("could not write the input to " + directory_of(form) + name_of(form));
+	if (!write_file(path_of(form), text)) {
+		finding("could not write the input to " + path_of(form));
 	}
 	level_ptr lvl(new level(name_of(form)));
 	// The neighbours are not read: their own errors would end the program on
@@ -204,9 +201,15 @@ void level_round_trip(const std::uint8_t* data, std::size_t size, level_form for
 	} catch (...) {
 		finding("the level's own text does not read back", r.first);
 	}
-	if (without_addresses(r.first) != without_addresses(second)) {
+	if (level_test::without_addresses(r.first) != level_test::without_addresses(second)) {
 		finding("the level read back writes another text", r.first, second);
 	}
 }
 
 } // namespace fuzz
+
+// The tile builds pause between layers to leave the processor to other
+// threads building levels (SDL_Delay); a fuzz target builds nothing else, and
+// those pauses would be most of its time. Defined here, this one is what the
+// engine calls in the fuzz and replay programs, and only there.
+extern "C" void SDL_Delay(Uint32) {}

@@ -4,7 +4,7 @@
 # written); a failing input lands in BUILD/fuzz-findings/<target>/ and ends the run with its report,
 # and belongs in tests/fuzz/regressions/<target>/ once mended. FUZZ_FLAGS adds libFuzzer options.
 set -u
-build=$1
+build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -23,6 +23,7 @@
 #include "objects/object_events.hpp"
 #include "objects/player_info.hpp"
 #include "tests/level/support/level_test_support.hpp"
+#include "tests/level/support/without_addresses.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -33,18 +34,7 @@ namespace
 using objects_test::test_object;
 using objects_test::test_object_ptr;
 
-// Object identities are addresses, which differ from run to run.
-std::string without_addresses(const std::string& text)
-{
-	std::istringstream in(text);
-	std::string line, out;
-	while (std::getline(in, line)) {
-		if (line.find("_addr=") == std::string::npos) {
-			out += line + "\n";
-		}
-	}
-	return out;
-}
+using level_test::without_addresses;
 
 // A player made in code: a test object with a player record.
 class test_player : public test_object
