@@ -23,6 +23,6 @@ for target in "$@"; do
 		tail -n 40 "$build/fuzz-$target.log"
 		status=1
 	fi
-	grep -E "^stat::number_of_executed_units|^Done [0-9]+ runs" "$build/fuzz-$target.log" | sed "s/^/$target: /"
+	grep -aE "^stat::number_of_executed_units|^Done [0-9]+ runs" "$build/fuzz-$target.log" | sed "s/^/$target: /"
 done
 exit $status
