@@ -30,7 +30,7 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all deps configure build program test bench play clean
+.PHONY: all deps configure build program test bench play clean fuzz
 
 all: build
 
@@ -60,5 +60,16 @@ bench: configure
 play: program
 	@cd sample && ../$(BUILD)/quillby $(ARGS)
 
+# The libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) in build-fuzz/,
+# each run for FUZZ_SECONDS; FUZZ_TARGETS=zml,formula picks some.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= zml,formula,level,saved_game,compiled_level
+comma := ,
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBY_FUZZ=ON \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j$(JOBS) --target $(addprefix fuzz_,$(subst $(comma), ,$(FUZZ_TARGETS)))
+	@bash tests/fuzz/run-fuzzers.sh $(CURDIR)/build-fuzz $(FUZZ_SECONDS) $(subst $(comma), ,$(FUZZ_TARGETS))
+
 clean:
-	rm -rf build build-sanitize build-tsan
+	rm -rf build build-sanitize build-tsan build-fuzz

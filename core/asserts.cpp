@@ -12,6 +12,8 @@ namespace {
 // Non-local statics are set up before main, on the thread that runs it.
 const std::thread::id main_thread_id = std::this_thread::get_id();
 
+data_error_handler installed_handler = nullptr;
+
 void write_report(const std::string& line)
 {
 	// Flush whatever ordinary output is pending first, so the report is the
@@ -29,9 +31,22 @@ void abort_with_report(const std::string& line)
 	std::abort();
 }
 
+void set_data_error_handler(data_error_handler handler)
+{
+	installed_handler = handler;
+}
+
+void offer_to_data_error_handler(const std::string& line)
+{
+	if (installed_handler && std::this_thread::get_id() == main_thread_id) {
+		installed_handler(line);
+	}
+}
+
 void exit_with_report(const std::string& line)
 {
 	write_report(line);
+	offer_to_data_error_handler(line);
 	if (std::this_thread::get_id() != main_thread_id) {
 		// Bad data met on a worker (a level loading ahead, say): running the
 		// static destructors here would tear down state the main thread is

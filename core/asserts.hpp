@@ -16,6 +16,18 @@ namespace assert_internal {
 // program in an orderly way.
 [[noreturn]] void exit_with_report(const std::string& line);
 
+// A host that reads many untrusted inputs in one process (the fuzz targets)
+// ends a data error met on the main thread by unwinding instead of exiting:
+// exit_with_report calls the handler after writing the line, and the handler
+// must throw. Null, the default, keeps the exit. On other threads the program
+// still ends.
+typedef void (*data_error_handler)(const std::string& line);
+void set_data_error_handler(data_error_handler handler);
+// For the other data errors that end the program (the formula type errors):
+// hands the report line to the installed handler when there is one and this
+// is the main thread; returns when not.
+void offer_to_data_error_handler(const std::string& line);
+
 // True when index is a valid position in a container of the given size;
 // works for signed and unsigned index types without sign-compare traps.
 template <typename Index> bool index_in_range(const Index& index, std::size_t size)

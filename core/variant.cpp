@@ -139,6 +139,7 @@ type_error::type_error(const std::string& m) : message(m)
 	std::fputs(report.c_str(), stderr);
 	game_logic::print_last_executed_formula();
 	std::fflush(nullptr);
+	assert_internal::offer_to_data_error_handler(report);
 	// Nothing is rolled back or saved; static destructors are not run either,
 	// since other threads may still be using what they would destroy.
 	std::_Exit(EXIT_FAILURE);
@@ -819,7 +820,8 @@ variant variant::operator*(const variant& v) const
 		const std::vector<variant>& items = list_->elements;
 		std::vector<variant> result;
 		result.reserve(static_cast<std::size_t>(times) * items.size());
-		for (std::int64_t n = 0; n < times; ++n) {
+		// Nothing repeated is nothing, however many times.
+		for (std::int64_t n = 0; n < times && !items.empty(); ++n) {
 			result.insert(result.end(), items.begin(), items.end());
 		}
 		return variant(&result);

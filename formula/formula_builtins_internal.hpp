@@ -70,9 +70,15 @@ inline int element_count(const variant& v)
 	return static_cast<int>(v.num_elements());
 }
 
-// The most elements range() builds and the most dice one roll throws: past it
-// a formula mistake would exhaust memory or time.
+// The most elements range() builds, a repeated list holds and the most dice
+// one roll throws: past it a formula mistake would exhaust memory or time.
 extern const std::int64_t max_range_length;
+
+// Past max_range_length, writes "ERROR: <what> of <count> <unit> is more than
+// the 16777216 <limit>" and raises formula_error. The check belongs to the
+// operation when it runs: while the parser folds constants it refuses the fold
+// instead, since a branch never taken must not refuse the formula.
+void check_count(std::int64_t count, const char* what, const char* unit, const char* limit);
 
 } // namespace builtins
 } // namespace game_logic

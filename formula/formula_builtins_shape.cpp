@@ -18,6 +18,17 @@ namespace builtins
 
 const std::int64_t max_range_length = 16 * 1024 * 1024;
 
+void check_count(std::int64_t count, const char* what, const char* unit, const char* limit)
+{
+	if (count <= max_range_length) {
+		return;
+	}
+	check_non_static();
+	std::cerr << "ERROR: " << what << " of " << count << " " << unit << " is more than the "
+	          << max_range_length << " " << limit << "\n";
+	throw formula_error();
+}
+
 namespace
 {
 
@@ -141,11 +152,7 @@ BUILTIN_FUNCTION(range, 1, 2)
 		begin = new_begin;
 	}
 	const std::int64_t length = end > begin ? end - begin : 0;
-	if (length > max_range_length) {
-		std::cerr << "ERROR: range() of " << length << " elements is more than the " << max_range_length
-		          << " a list may get from it\n";
-		throw formula_error();
-	}
+	check_count(length, "range()", "elements", "a list may get from it");
 	variant result;
 	std::vector<variant>& items = result.initialize_list();
 	items.reserve(static_cast<size_t>(length));

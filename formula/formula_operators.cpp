@@ -2,6 +2,7 @@
 // fast paths.
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 
 #include "core/random.hpp"
@@ -39,26 +40,31 @@ template <bool stop_on> class short_circuit_expression : public formula_expressi
 	expression_ptr left_, right_;
 };
 
-// The operand stands on the left, the int constant on the right.
+// An operator with an int constant on one side, the right one unless
+// constant_first. An int or null operand takes the int arithmetic; any other
+// (a decimal, a list, a string) the operator as the generic node applies it,
+// in the order written.
 template <typename Op> class integer_operator_expression : public formula_expression
 {
   public:
-	integer_operator_expression(const char* name, const expression_ptr& operand, int constant)
-	    : formula_expression(name), operand_(operand), constant_(constant)
+	integer_operator_expression(const char* name, const expression_ptr& operand, int constant,
+	                            bool constant_first)
+	    : formula_expression(name), operand_(operand), constant_(constant), constant_first_(constant_first)
 	{
 	}
 	variant execute(const formula_callable& variables) const override
 	{
 		const variant x = operand_->evaluate(variables);
-		if (x.is_decimal()) {
-			return Op::on_decimal(x, variant(constant_));
+		if (x.is_int() || x.is_null()) {
+			return variant(Op::on_int(x.as_int(), constant_));
 		}
-		return variant(Op::on_int(x.as_int(), constant_));
+		return constant_first_ ? Op::on_other(variant(constant_), x) : Op::on_other(x, variant(constant_));
 	}
 
   private:
 	expression_ptr operand_;
 	int constant_;
+	bool constant_first_;
 };
 
 int wrap(std::int64_t v)
@@ -70,51 +76,64 @@ variant truth(bool b)
 	return variant(b ? 1 : 0);
 }
 
+// A list times n is the list repeated |n| times, held to the bound of range().
+variant multiply(const variant& left, const variant& right)
+{
+	if (left.is_list()) {
+		const std::int64_t times = std::abs(static_cast<std::int64_t>(right.as_int()));
+		builtins::check_count(times * static_cast<std::int64_t>(left.num_elements()), "repeated list",
+		                      "elements", "a list may get from it");
+	}
+	return left * right;
+}
+
 struct add_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) + c); }
-	static variant on_decimal(const variant& x, const variant& c) { return x + c; }
+	static variant on_other(const variant& x, const variant& c) { return x + c; }
 };
 struct sub_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) - c); }
-	static variant on_decimal(const variant& x, const variant& c) { return x - c; }
+	static variant on_other(const variant& x, const variant& c) { return x - c; }
 };
 struct mul_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) * c); }
-	static variant on_decimal(const variant& x, const variant& c) { return x * c; }
+	static variant on_other(const variant& x, const variant& c) { return multiply(x, c); }
 };
 struct div_op {
 	// INT_MIN / -1 does not fit: it wraps to INT_MIN instead of trapping.
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) / c); }
-	static variant on_decimal(const variant& x, const variant& c) { return x / c; }
+	static variant on_other(const variant& x, const variant& c) { return x / c; }
 };
 struct eq_op {
 	static int on_int(int a, int c) { return a == c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x == c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x == c); }
 };
 struct ne_op {
 	static int on_int(int a, int c) { return a != c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x != c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x != c); }
 };
 struct lt_op {
 	static int on_int(int a, int c) { return a < c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x < c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x < c); }
 };
 struct gt_op {
 	static int on_int(int a, int c) { return a > c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x > c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x > c); }
 };
 struct le_op {
 	static int on_int(int a, int c) { return a <= c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x <= c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x <= c); }
 };
 struct ge_op {
 	static int on_int(int a, int c) { return a >= c; }
-	static variant on_decimal(const variant& x, const variant& c) { return truth(x >= c); }
+	static variant on_other(const variant& x, const variant& c) { return truth(x >= c); }
 };
 
-template <typename Op> expression_ptr fast_path(const char* name, const expression_ptr& operand, int constant)
+template <typename Op>
+expression_ptr fast_path(const char* name, const expression_ptr& operand, int constant,
+                         bool constant_first = false)
 {
-	return expression_ptr(new integer_operator_expression<Op>(name, operand, constant));
+	return expression_ptr(new integer_operator_expression<Op>(name, operand, constant, constant_first));
 }
 
 variant divide(const variant& left, const variant& right)
@@ -132,14 +151,7 @@ variant roll_dice(const variant& left, const variant& right)
 	if (dice <= 0 || sides <= 0) {
 		return variant(0);
 	}
-	if (dice > builtins::max_range_length) {
-		// Reported when the roll runs, not while the parser folds constants:
-		// a branch never taken must not refuse the formula.
-		check_non_static();
-		std::cerr << "ERROR: dice roll of " << dice << " dice is more than the " << builtins::max_range_length
-		          << " one roll may throw\n";
-		throw formula_error();
-	}
+	builtins::check_count(dice, "dice roll", "dice", "one roll may throw");
 	std::int64_t sum = 0;
 	for (int n = 0; n != dice; ++n) {
 		sum += rng::generate() % sides + 1;
@@ -206,7 +218,7 @@ variant operator_expression::execute(const formula_callable& variables) const
 	case '%':
 		return left % right;
 	case '*':
-		return left * right;
+		return multiply(left, right);
 	case '+':
 		return left + right;
 	case '-':
@@ -263,9 +275,9 @@ expression_ptr operator_expression::optimize() const
 	}
 	if (left_->get_constant(c) && c.is_int()) {
 		if (op_ == '*') {
-			return fast_path<mul_op>("_mul", right_, c.as_int());
+			return fast_path<mul_op>("_mul", right_, c.as_int(), true);
 		} else if (op_ == '+') {
-			return fast_path<add_op>("_add", right_, c.as_int());
+			return fast_path<add_op>("_add", right_, c.as_int(), true);
 		}
 	}
 	return expression_ptr();

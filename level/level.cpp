@@ -270,6 +270,12 @@ void level::read_document(const std::string& level_cfg)
 			continue;
 		}
 		tile_map m(*it);
+		const char* const outside = m.key_outside_level_coordinates();
+		LEVEL_LOAD_CHECK(!outside, "tile_map in " << level_cfg << ": its " << outside
+		                                          << " puts tiles outside the " << -tile_map::max_coordinate
+		                                          << " to " << tile_map::max_coordinate
+		                                          << " pixels a level can hold: " << outside << "=\""
+		                                          << (*it)->attr(outside).str().substr(0, 40) << "\"");
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -118,7 +119,8 @@ tile_map::tile_map(const zml::const_node_ptr& node) : tile_map()
 			continue;
 		}
 		for (const std::string& cell : split(line, ',', 0)) {
-			const std::string code = trim_isspace(cell);
+			// A code's text ends at its first zero byte, as unique_tile::text reads it.
+			const std::string code = trim_isspace(cell.substr(0, cell.find('\0')));
 			if (code.size() > 4) {
 				std::cerr << "TILE PATTERN IS TOO LONG: " << code << "\n";
 				throw tile_data_error("TILE PATTERN IS TOO LONG: " + code);
@@ -195,6 +197,28 @@ zml::node_ptr tile_map::write() const
 	res->set_attr("tiles", zml::value(tiles));
 	res->set_attr("variations", zml::value(variations));
 	return res;
+}
+
+const char* tile_map::key_outside_level_coordinates() const
+{
+	const auto outside = [](std::int64_t v) { return v < -max_coordinate || v > max_coordinate; };
+	if (outside(x_)) {
+		return "x";
+	}
+	if (outside(y_)) {
+		return "y";
+	}
+	std::size_t columns = 0;
+	for (const std::vector<int>& row : map_) {
+		columns = std::max(columns, row.size());
+	}
+	// Past the grid's last cell, and a cell more for the patterns that look
+	// beyond its edges.
+	if (outside(x_ + 32 * (std::int64_t(columns) + 1)) ||
+	    outside(y_ + 32 * (std::int64_t(map_.size()) + 1))) {
+		return "tiles";
+	}
+	return nullptr;
 }
 
 const tile_map::unique_tile& tile_map::unique_at(int col, int row) const

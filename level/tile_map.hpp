@@ -97,6 +97,13 @@ class tile_map : public game_logic::formula_callable
 
 	zml::node_ptr write() const;
 
+	// Tiles lie within this many pixels of the origin either way: a level's
+	// coordinates, and the distance between any two of them, then fit an int.
+	static constexpr int max_coordinate = 1 << 29;
+	// The key ("x", "y" or "tiles") that puts tiles of the layer outside the
+	// coordinates a level can hold, or null when every tile is inside them.
+	const char* key_outside_level_coordinates() const;
+
 	int x() const { return x_; }
 	int y() const { return y_; }
 	int x_speed() const { return x_speed_; }

@@ -240,7 +240,9 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	} else {
 		type_ = custom_object_type::get(node.attr("type").str());
 	}
-	ASSERT_LOG(type_.get(), "type_.get()");
+	// A type of a known file is there or its load ended the program; a
+	// sub-object the type does not have ("crate.lid") is the data's mistake.
+	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << node.attr("type").str() << "'");
 	base_type_ = type_;
 
 	frame_ = &type_->default_frame();

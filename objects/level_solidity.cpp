@@ -3,6 +3,7 @@
 #include "objects/level_interface.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "core/utils.hpp"
@@ -88,21 +89,44 @@ void level::set_solid_area(const rect& r, bool value)
 
 void level::add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage)
 {
-	if (x1 % cell_size != 0 || y1 % cell_size != 0 || x2 % cell_size != 0 || y2 % cell_size != 0) {
-		for (int y = y1; y < y2; ++y) {
-			for (int x = x1; x < x2; ++x) {
-				set_solid(solid_, x, y, friction, traction, damage, true);
-			}
-		}
+	if (x1 >= x2 || y1 >= y2) {
 		return;
 	}
-	for (int y = y1; y < y2; y += cell_size) {
-		for (int x = x1; x < x2; x += cell_size) {
-			tile_solid_info& cell = solid_.insert_or_find(point(x / cell_size, y / cell_size));
-			cell.all_solid = true;
+	// Cells the rectangle covers whole are filled at once, the cells its
+	// edges cut pixel by pixel: the time grows with the edges, not the area.
+	// A rectangle on the grid marks its cells all solid; any other leaves each
+	// cell as setting its pixels one by one would (a whole one with every bit
+	// set). The pixel bounds of a cell are 64-bit: the last cell may end past
+	// INT_MAX.
+	const bool aligned =
+	    x1 % cell_size == 0 && y1 % cell_size == 0 && x2 % cell_size == 0 && y2 % cell_size == 0;
+	const int first_col = floor_div(x1, cell_size), last_col = floor_div(x2 - 1, cell_size);
+	const int first_row = floor_div(y1, cell_size), last_row = floor_div(y2 - 1, cell_size);
+	for (int row = first_row; row <= last_row; ++row) {
+		const std::int64_t top = std::int64_t(row) * cell_size;
+		const int py1 = int(std::max<std::int64_t>(y1, top));
+		const int py2 = int(std::min<std::int64_t>(y2, top + cell_size));
+		for (int col = first_col; col <= last_col; ++col) {
+			const std::int64_t left = std::int64_t(col) * cell_size;
+			const int px1 = int(std::max<std::int64_t>(x1, left));
+			const int px2 = int(std::min<std::int64_t>(x2, left + cell_size));
+			tile_solid_info& cell = solid_.insert_or_find(point(col, row));
 			cell.friction = friction;
 			cell.traction = traction;
 			apply_damage(cell, damage);
+			if (aligned) {
+				cell.all_solid = true;
+				continue;
+			}
+			if (px2 - px1 == cell_size && py2 - py1 == cell_size) {
+				cell.bitmap.set();
+				continue;
+			}
+			for (int y = py1; y < py2; ++y) {
+				for (int x = px1; x < px2; ++x) {
+					cell.bitmap.set(std::size_t(x - left + (y - top) * cell_size));
+				}
+			}
 		}
 	}
 }

@@ -181,6 +181,12 @@ const language_case operator_cases[] = {
     {"(0 - x) / 2", "-3"},
     {"i + 1 where i = 2147483647", "-2147483648"},
     {"n + 5 where n = null()", "5"},
+    // a list beside an int constant is repeated as the generic operator does, not read as an int
+    {"l * 2", "[1,2,3,1,2,3]"},
+    {"l * (0 - 1)", "[1,2,3]"},
+    {"l * 0", "[]"},
+    {"size([x] * 3)", "3"},
+    {"s = 1", "0"},
     {"q / 2 where q = -7.0", "-3.500"},
     {"n = 0 where n = null()", "1"},
     {"h < 1 where h = 0.5", "1"},
@@ -254,6 +260,22 @@ TEST(formula_dice, the_number_of_dice_is_bounded_when_the_roll_runs)
 	EXPECT_THROW(too_many.execute(), game_logic::formula_error);
 	EXPECT_EQ(seed, rng::get_seed()) << "dice were drawn before the count was refused";
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("dice roll of 16777217 dice"), std::string::npos);
+}
+
+TEST(formula_lists, a_repeated_list_is_bounded_when_the_repetition_runs)
+{
+	// Nothing repeated is nothing, at once, however many times.
+	EXPECT_EQ(formula(zml::value("size(slice([] * 1888888888888888888888888888888888888841, 0, 3))")).execute(),
+	          variant(0));
+	EXPECT_EQ(formula(zml::value("size([] * 2147483647)")).execute(), variant(0));
+	// Past the bound the formula still compiles, and a branch never taken is no error.
+	const formula too_long(zml::value("[1, 2] * 8388609"));
+	game_logic::map_formula_callable_ptr scope(new game_logic::map_formula_callable);
+	scope->add("x", variant(0));
+	EXPECT_EQ(formula(zml::value("if(x, [1, 2] * 8388609, 4)")).execute(*scope), variant(4));
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(too_long.execute(), game_logic::formula_error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("repeated list of 16777218 elements"), std::string::npos);
 }
 
 // The kind names of the nodes the parser and the optimiser leave in place.
@@ -355,6 +377,13 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"16777217 d 1", "ERROR: dice roll of 16777217 dice is more than the 16777216 one roll may throw\n"},
 	    {"2147483647 d 6",
 	     "ERROR: dice roll of 2147483647 dice is more than the 16777216 one roll may throw\n"},
+	    // a list repeated past what range() makes, however it is written
+	    {"size([1, 2, 3] * 2147483647)",
+	     "ERROR: repeated list of 6442450941 elements is more than the 16777216 a list may get from it\n"},
+	    {"l * 100000000 where l = [1, 2, 3]",
+	     "ERROR: repeated list of 300000000 elements is more than the 16777216 a list may get from it\n"},
+	    {"[0] * (0 - 16777217)", "ERROR: repeated list of 16777217 elements"},
+	    {"size(l * n) where l = range(4096), n = 4097", "ERROR: repeated list of 16781312 elements"},
 	    // the literal was folded, so the node has no text of its own
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
 	};

@@ -25,6 +25,7 @@
 #include "objects/player_info.hpp"
 #include "tests/core/support/unwritable_for_root.hpp"
 #include "tests/level/support/level_test_support.hpp"
+#include "tests/level/support/without_addresses.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -35,18 +36,7 @@ namespace
 using objects_test::test_object;
 using objects_test::test_object_ptr;
 
-// Object identities are addresses, which differ from run to run.
-std::string without_addresses(const std::string& text)
-{
-	std::istringstream in(text);
-	std::string line, out;
-	while (std::getline(in, line)) {
-		if (line.find("_addr=") == std::string::npos) {
-			out += line + "\n";
-		}
-	}
-	return out;
-}
+using level_test::without_addresses;
 
 // A player made in code: a test object with a player record.
 class test_player : public test_object
@@ -181,6 +171,16 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
 	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
 	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
+	    // tiles past the coordinates a level holds (positions would overflow)
+	    {"", layer("x,x", 0, "x=\"0777777777\"\n"),
+	     "tile_map in bad.cfg: its x puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
+	     "x=\"0777777777\""},
+	    {"", layer("x", 2, "y=\"-2147483647\"\n"),
+	     "tile_map in bad.cfg: its y puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
+	     "y=\"-2147483647\""},
+	    {"", layer("x,x,x", 0, "x=\"536870800\"\n"),
+	     "tile_map in bad.cfg: its tiles puts tiles outside the -536870912 to 536870912 pixels a level can "
+	     "hold: tiles=\"x,x,x\""},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();

@@ -82,6 +82,57 @@ TEST_F(tile_map_test, a_code_longer_than_four_is_refused)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "TILE PATTERN IS TOO LONG: abcde\n");
 }
 
+// A cell's code ends at its first zero byte, as the code's text does: the
+// cell reads, writes and reads back as the code before it.
+TEST_F(tile_map_test, a_code_ends_at_its_first_zero_byte)
+{
+	const struct {
+		std::string tiles;
+		std::vector<std::string> rows;
+		const char* written;
+		const char* unique;
+	} cases[] = {
+	    {std::string("g,g,\0", 5), {"g.g."}, "\ng,g", "g"},
+	    {std::string("ab\0cd,x", 7), {"ab.x"}, "\nab,x", "ab,x"},
+	    {std::string("a\0b,\0", 6), {"a."}, "\na,", ",a"},
+	    {std::string("x, \0abcdef", 11), {"x."}, "\nx,", ",x"},
+	};
+	for (const auto& c : cases) {
+		const zml::node_ptr node(new zml::node("tile_map"));
+		node->set_attr("tiles", zml::value(c.tiles));
+		const tile_map m(node);
+		EXPECT_EQ(grid(m), c.rows) << c.written;
+		const zml::node_ptr first = m.write();
+		EXPECT_EQ(first->attr("tiles").str(), c.written);
+		EXPECT_EQ(first->attr("unique_tiles").str(), c.unique);
+		const zml::node_ptr second = round_trip(m).write();
+		EXPECT_EQ(second->attr("tiles").str(), c.written);
+		EXPECT_EQ(second->attr("unique_tiles").str(), c.unique);
+	}
+}
+
+// A layer knows which of its keys would put tiles past the coordinates a level holds.
+TEST_F(tile_map_test, the_key_that_puts_tiles_outside_the_level_coordinates)
+{
+	const struct {
+		const char* attributes;
+		const char* key;
+	} cases[] = {
+	    {"x=\"-536870912\"\ntiles=\"a\"", nullptr},
+	    {"x=\"536870848\"\ntiles=\"a\"", nullptr}, // the cell past it ends right at the bound
+	    {"x=\"536870849\"\ntiles=\"a\"", "tiles"},
+	    {"x=\"536870913\"", "x"},
+	    {"x=\"0777777777\"\ntiles=\"a,a\"", "x"},
+	    {"y=\"-536870913\"", "y"},
+	    {"y=\"536870880\"\ntiles=\"a\n\"", "tiles"},
+	    {"x=\"2147483647\"\ny=\"-2147483647\"", "x"},
+	};
+	for (const auto& c : cases) {
+		const char* key = make_layer(c.attributes).key_outside_level_coordinates();
+		EXPECT_STREQ(key, c.key) << c.attributes;
+	}
+}
+
 TEST_F(tile_map_test, numbers_and_defaults)
 {
 	const tile_map m = make_layer("x=\"-64\"\ny=\"32abc\"\nx_speed=\"\"\ny_speed=\"50\"\nzorder=\"-3\"");

@@ -474,6 +474,18 @@ TEST_F(custom_object_test, slot_writes)
 	EXPECT_EQ(s->solid_dimensions(), 0u);
 }
 
+// A character naming a sub-object its type does not have is bad data, not a
+// fault of the program: it ends with a data error naming the type.
+TEST_F(custom_object_test, a_character_of_an_unknown_sub_object_type_is_a_data_error)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	for (const char* type : {"box.lid", "box.", "box.cfgbox"}) {
+		EXPECT_EXIT(character(std::string("type=\"") + type + "\""), ::testing::ExitedWithCode(1),
+		            std::string("ASSERTION FAILED: UNKNOWN OBJECT TYPE: '") + type + "'\n")
+		    << type;
+	}
+}
+
 TEST_F(custom_object_test, fatal_writes)
 {
 	const struct {

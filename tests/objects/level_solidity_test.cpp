@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "core/utils.hpp"
+
 namespace
 {
 
@@ -189,6 +193,74 @@ TEST(level_solidity, quick_test_spans_the_cells_under_the_rect)
 	for (const auto& c : cases) {
 		EXPECT_EQ(lvl.may_be_solid_in_rect(c.r), c.expected) << c.r;
 	}
+}
+
+// An unaligned rectangle fills whole cells at once and the cells its edges cut
+// pixel by pixel; the grid must come out as filling every pixel one by one
+// does, over a level that already has solidity of its own in some cells.
+TEST(level_solidity, unaligned_solid_rects_fill_as_pixel_by_pixel_does)
+{
+	const struct {
+		int x1, y1, x2, y2;
+	} cases[] = {
+	    {1, 0, 200, 130},     // one edge off the grid
+	    {0, 0, 95, 64},       // the right edge off the grid only
+	    {3, 5, 9, 7},         // inside one cell
+	    {31, 31, 33, 33},     // four cells, one pixel each
+	    {-40, -70, 10, 3},    // across the negative cells
+	    {-33, 7, -31, 100},   // a thin column across a cell edge
+	    {5, 0, 6, 256},       // one pixel wide, many cells high
+	    {0, 31, 320, 32},     // one pixel high, many cells wide
+	    {-100, -100, -1, -1}, // ending just before the origin
+	};
+	for (const auto& c : cases) {
+		level filled, reference;
+		for (level* lvl : {&filled, &reference}) {
+			// Solidity already there: a pixel of another cell, and an aligned
+			// cell with other values where the rectangle may overlap it.
+			lvl->set_solid(c.x1 + 40, c.y1, 9, 9, 9);
+			lvl->add_solid_rect(-32, -32, 32, 32, 7, 8, 2);
+		}
+		filled.add_solid_rect(c.x1, c.y1, c.x2, c.y2, 50, 60, 4);
+		for (int y = c.y1; y < c.y2; ++y) {
+			for (int x = c.x1; x < c.x2; ++x) {
+				reference.set_solid(x, y, 50, 60, 4);
+			}
+		}
+		EXPECT_EQ(filled.solid_grid().num_cells(), reference.solid_grid().num_cells());
+		for (int row = floor_div(c.y1, 32) - 2; row <= floor_div(c.y2, 32) + 2; ++row) {
+			for (int col = floor_div(c.x1, 32) - 2; col <= floor_div(c.x2, 32) + 3; ++col) {
+				const tile_solid_info* a = filled.solid_grid().find(point(col, row));
+				const tile_solid_info* b = reference.solid_grid().find(point(col, row));
+				GTEST_ASSERT_EQ(a == nullptr, b == nullptr)
+				    << c.x1 << "," << c.y1 << " cell " << col << "," << row;
+				if (a) {
+					EXPECT_EQ(a->bitmap, b->bitmap) << c.x1 << "," << c.y1 << " cell " << col << "," << row;
+					EXPECT_EQ(a->all_solid, b->all_solid)
+					    << c.x1 << "," << c.y1 << " cell " << col << "," << row;
+					EXPECT_EQ(std::make_tuple(a->friction, a->traction, a->damage),
+					          std::make_tuple(b->friction, b->traction, b->damage))
+					    << c.x1 << "," << c.y1 << " cell " << col << "," << row;
+				}
+			}
+		}
+	}
+}
+
+// A large unaligned rectangle: its inner cells whole, its edges to the pixel.
+TEST(level_solidity, a_huge_unaligned_solid_rect_fills_its_inner_cells_whole)
+{
+	level lvl;
+	lvl.add_solid_rect(1, 0, 9999, 9999, 3, 4, 0);
+	const tile_solid_info* inner = lvl.solid_grid().find(point(5, 5));
+	GTEST_ASSERT_NE(inner, nullptr);
+	EXPECT_TRUE(inner->bitmap.all());
+	EXPECT_FALSE(lvl.solid(0, 5000));
+	EXPECT_TRUE(lvl.solid(1, 5000));
+	EXPECT_TRUE(lvl.solid(9998, 9998));
+	EXPECT_FALSE(lvl.solid(9999, 9998));
+	EXPECT_FALSE(lvl.solid(5000, 9999));
+	EXPECT_EQ(lvl.solid_grid().num_cells(), 313 * 313);
 }
 
 } // namespace

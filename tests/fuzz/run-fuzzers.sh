@@ -1,0 +1,28 @@
+#!/bin/bash
+# Runs each fuzz target of a libFuzzer build for a while: run-fuzzers.sh BUILD SECONDS TARGET...
+# New inputs go to BUILD/fuzz-corpus/<target>/ (the seeds in tests/fuzz/corpus/ are read, never
+# written); a failing input lands in BUILD/fuzz-findings/<target>/ and ends the run with its report,
+# and belongs in tests/fuzz/regressions/<target>/ once mended. FUZZ_FLAGS adds libFuzzer options.
+set -u
+build=$(cd "$1" && pwd)
+seconds=$2
+shift 2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+status=0
+for target in "$@"; do
+	corpus=$build/fuzz-corpus/$target
+	findings=$build/fuzz-findings/$target
+	mkdir -p "$corpus" "$findings"
+	echo "fuzzing $target for $seconds s (log: $build/fuzz-$target.log)"
+	# The engine writes every data error it meets to standard error: that goes to the log.
+	if ! (cd "$root/sample" && SDL_AUDIODRIVER=dummy "$build/fuzz_$target" -max_total_time="$seconds" \
+		-timeout=10 -rss_limit_mb=2560 -max_len=16384 -print_final_stats=1 \
+		-artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" "$root/tests/fuzz/corpus/$target" \
+		>"$build/fuzz-$target.log" 2>&1); then
+		echo "$target: a finding, in $findings/; the end of $build/fuzz-$target.log:"
+		tail -n 40 "$build/fuzz-$target.log"
+		status=1
+	fi
+	grep -aE "^stat::number_of_executed_units|^Done [0-9]+ runs" "$build/fuzz-$target.log" | sed "s/^/$target: /"
+done
+exit $status
