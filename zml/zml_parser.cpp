@@ -753,6 +753,11 @@ private:
 			while (n != before_size && same_text(names[n], (*before)[n])) {
 				++n;
 			}
+			// An order that does not begin with the element's own order is no
+			// match; the names read into the element start only after it.
+			if (n != before_size) {
+				continue;
+			}
 			for (; n != size; ++n) {
 				const pending_attr& a = attrs_[first_attr + n - before_size];
 				if (candidate.keys[n] != a.key || names[n].size() != a.name_size || candidate.keys2[n] != a.key2 ||

@@ -340,6 +340,73 @@ TEST(zml_parser, elements_read_with_the_same_names_keep_their_own_values)
 	EXPECT_EQ(from_base->attr_order(), (std::vector<std::string>{"y", "y", "x", "later", "z", "later"}));
 }
 
+// An element read under a base element starts with the base's order; an order
+// made earlier is shared only when it begins with that order and goes on with
+// the names read, never when its first names are other names (the element's
+// own names must not be compared with what lies before them, such as the
+// parent's attributes still being read).
+TEST(zml_parser, base_element_orders_are_shared_only_when_they_match_whole)
+{
+	typedef std::vector<std::string> order;
+	struct child_case {
+		const char* what;
+		std::string text;
+		// Each child's attribute order, children in document order; every
+		// attribute's text is its name followed by the child's position.
+		std::vector<order> orders;
+	};
+	const auto el = [](const std::string& name, const std::string& names, int at) {
+		std::string text = "[" + name + "]\n";
+		for (const char c : names) {
+			text += std::string(1, c) + "=" + c + std::to_string(at) + "\n";
+		}
+		return text + "[/" + name + "]\n";
+	};
+	const std::string base_a = "[base:item]\na=base\n[/item]\n";
+	const std::string base_ab = "[base:item]\na=base\nb=base\n[/item]\n";
+	const std::vector<child_case> cases = {
+	    {"an earlier order of other names, as long as the base's and the element's",
+	     "[doc]\n" + base_a + el("x", "bc", 0) + el("item", "z", 1) + "[/doc]\n", {{"b", "c"}, {"a", "z"}}},
+	    {"the parent's last attribute is the earlier order's first name",
+	     "[doc]\nb=b\n" + base_a + el("x", "bc", 0) + el("item", "c", 1) + "[/doc]\n", {{"b", "c"}, {"a", "c"}}},
+	    {"the earlier order begins with the base's name, then differs",
+	     "[doc]\nc=c\n" + base_ab + el("x", "acz", 0) + el("item", "z", 1) + "[/doc]\n",
+	     {{"a", "c", "z"}, {"a", "b", "z"}}},
+	    {"an earlier order that is the base's and the element's is shared",
+	     "[doc]\n" + base_a + el("x", "az", 0) + el("item", "z", 1) + el("x", "az", 2) + "[/doc]\n",
+	     {{"a", "z"}, {"a", "z"}, {"a", "z"}}},
+	    {"names before and after the base's, shared by two elements",
+	     "[doc]\n[base:item]\nm=base\n[/item]\n" + el("item", "az", 0) + el("item", "az", 1) + el("x", "maz", 2) +
+	         "[/doc]\n",
+	     {{"m", "a", "z"}, {"m", "a", "z"}, {"m", "a", "z"}}},
+	    {"orders shared without a base element",
+	     "[doc]\n" + el("x", "bc", 0) + el("y", "bc", 1) + el("y", "cb", 2) + "[/doc]\n",
+	     {{"b", "c"}, {"b", "c"}, {"c", "b"}}},
+	};
+	for (const child_case& c : cases) {
+		const node_ptr doc = zml::parse_zml(c.text);
+		GTEST_ASSERT_EQ(doc->children().size(), c.orders.size()) << c.what;
+		for (std::size_t n = 0; n != c.orders.size(); ++n) {
+			const zml::node& child = *doc->children()[n];
+			EXPECT_EQ(child.attr_order(), c.orders[n]) << c.what << ", child " << n;
+			for (const std::string& name : c.orders[n]) {
+				const std::string text = child.attr(name).str();
+				EXPECT_TRUE(text == name + std::to_string(n) || text == "base")
+				    << c.what << ", child " << n << ", " << name << "=" << text;
+			}
+		}
+	}
+	// The document this was first seen with, byte for byte.
+	const node_ptr doc =
+	    zml::parse_zml("[doc]\n[base:item]\na=1\n[/item]\n[x]\nb=1\nc=2\n[/x]\n[item]\nz=1\n[/item]\n[/doc]\n");
+	GTEST_ASSERT_EQ(doc->children().size(), 2u);
+	const zml::node& item = *doc->children()[1];
+	EXPECT_EQ(item.attr_order(), (order{"a", "z"}));
+	EXPECT_EQ(item.attr("a").str(), "1");
+	EXPECT_EQ(item.attr("z").str(), "1");
+	EXPECT_EQ(item.attributes().size(), 2u);
+}
+
 // Names alike in their first eight or sixteen bytes are still told apart,
 // and each one set twice is refused.
 TEST(zml_parser, names_alike_in_their_first_bytes_are_told_apart)
