@@ -5,6 +5,7 @@
 #include <atomic>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include <boost/make_shared.hpp>
 
@@ -63,6 +64,7 @@ namespace {
 // keeps as many blocks as were ever in use at once, for the next document.
 class block_pool {
 public:
+	constexpr block_pool() = default;
 	void* take(std::size_t size)
 	{
 		lock();
@@ -117,16 +119,14 @@ private:
 const std::size_t block_step = alignof(std::max_align_t);
 const std::size_t largest_pooled_block = 1024;
 
-// One pool for each pooled size; never destroyed, since elements held by
-// static objects are freed during exit.
-block_pool* block_pools()
-{
-	static block_pool* const pools = new block_pool[largest_pooled_block / block_step];
-	return pools;
-}
-
-// Built before main, so that the first threads to ask need not race to build them.
-const int force_pool_construction = (block_pools(), 0);
+// One pool for each pooled size. Constant-initialized and trivially
+// destroyed, so they are usable from before main until the very end of exit
+// (elements held by static objects are freed then) and reached without the
+// guard of a function's static.
+#if QUILLBY_ZML_NODE_POOL
+block_pool block_pools[largest_pooled_block / block_step];
+static_assert(std::is_trivially_destructible<block_pool>::value, "the pools outlive every static element");
+#endif
 
 // Allocates single objects through take_block (the element and its count
 // in one block).
@@ -161,7 +161,7 @@ void* take_block(std::size_t bytes)
 #if QUILLBY_ZML_NODE_POOL
 	if (bytes != 0 && bytes <= largest_pooled_block) {
 		const std::size_t n = (bytes - 1) / block_step;
-		return block_pools()[n].take((n + 1) * block_step);
+		return block_pools[n].take((n + 1) * block_step);
 	}
 #endif
 	return ::operator new(bytes);
@@ -171,11 +171,12 @@ void give_block(void* p, std::size_t bytes) noexcept
 {
 #if QUILLBY_ZML_NODE_POOL
 	if (bytes != 0 && bytes <= largest_pooled_block) {
-		block_pools()[(bytes - 1) / block_step].give(p);
+		block_pools[(bytes - 1) / block_step].give(p);
 		return;
 	}
 #endif
-	::operator delete(p);
+	// Made by ::operator new(bytes) in take_block.
+	::operator delete(p, bytes);
 }
 
 } // namespace detail
