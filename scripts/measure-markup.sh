@@ -17,8 +17,10 @@ markup | formula | all) ;;
 	exit 2
 	;;
 esac
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
+if ! mkdir -p "$build" 2>/dev/null || ! build=$(cd "$build" 2>/dev/null && pwd); then
+	echo "$me: cannot use '$build' as the build folder" >&2
+	exit 1
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
