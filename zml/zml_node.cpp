@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <type_traits>
@@ -177,6 +178,69 @@ void give_block(void* p, std::size_t bytes) noexcept
 #endif
 	// Made by ::operator new(bytes) in take_block.
 	::operator delete(p, bytes);
+}
+
+void position_list::reserve(std::size_t n)
+{
+	const std::size_t room = block_ == nullptr ? 0 : block_[1];
+	if (n <= room) {
+		return;
+	}
+	ASSERT_LOG(n < UINT32_MAX, "too many child positions");
+	std::size_t grown = room < 4 ? 4 : room * 2;
+	if (grown < n) {
+		grown = n;
+	}
+	if (grown >= UINT32_MAX) {
+		grown = UINT32_MAX - 1;
+	}
+	std::uint32_t* const made = static_cast<std::uint32_t*>(take_block((2 + grown) * sizeof(std::uint32_t)));
+	made[0] = static_cast<std::uint32_t>(size());
+	made[1] = static_cast<std::uint32_t>(grown);
+	if (block_ != nullptr) {
+		std::memcpy(made + 2, block_ + 2, block_[0] * sizeof(std::uint32_t));
+		give_block(block_, (2 + room) * sizeof(std::uint32_t));
+	}
+	block_ = made;
+}
+
+void position_list::resize(std::size_t n)
+{
+	reserve(n);
+	if (block_ == nullptr) {
+		return;
+	}
+	for (std::size_t m = block_[0]; m < n; ++m) {
+		block_[2 + m] = 0;
+	}
+	block_[0] = static_cast<std::uint32_t>(n);
+}
+
+void position_list::insert(std::uint32_t* at, std::uint32_t position)
+{
+	const std::size_t offset = static_cast<std::size_t>(at - data());
+	reserve(size() + 1);
+	std::uint32_t* const entries = block_ + 2;
+	std::memmove(entries + offset + 1, entries + offset, (block_[0] - offset) * sizeof(std::uint32_t));
+	entries[offset] = position;
+	++block_[0];
+}
+
+void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
+{
+	if (first == last) {
+		return;
+	}
+	std::memmove(first, last, static_cast<std::size_t>(end() - last) * sizeof(std::uint32_t));
+	block_[0] -= static_cast<std::uint32_t>(last - first);
+}
+
+void position_list::clear() noexcept
+{
+	if (block_ != nullptr) {
+		give_block(block_, (2 + block_[1]) * sizeof(std::uint32_t));
+		block_ = nullptr;
+	}
 }
 
 } // namespace detail
