@@ -212,21 +212,32 @@ class function_list_expression : public formula_expression
 typedef std::map<std::string, expression_ptr> where_bindings;
 typedef boost::shared_ptr<where_bindings> where_bindings_ptr;
 
+// A where clause's bindings as its scopes read them: in name order, each
+// with its value when the expression is a constant.
+struct where_binding {
+	const std::string* name;
+	const formula_expression* expression;
+	bool is_constant;
+	variant constant;
+};
+struct where_table {
+	where_bindings_ptr bindings;
+	std::vector<where_binding> entries;
+};
+typedef boost::shared_ptr<const where_table> where_table_ptr;
+
 class where_expression : public formula_expression
 {
   public:
 	// body_may_keep_scope: whether evaluating the body can leave something
 	// holding the scope it reads (a function value closing over it, a built-in
 	// handing it out); when not, each evaluation's scope lives on its stack.
-	where_expression(const expression_ptr& body, const where_bindings_ptr& bindings, bool body_may_keep_scope)
-	    : formula_expression("_where"), body_(body), bindings_(bindings), body_may_keep_scope_(body_may_keep_scope)
-	{
-	}
+	where_expression(const expression_ptr& body, const where_bindings_ptr& bindings, bool body_may_keep_scope);
 	variant execute(const formula_callable& variables) const override;
 
   private:
 	expression_ptr body_;
-	where_bindings_ptr bindings_;
+	where_table_ptr table_;
 	bool body_may_keep_scope_;
 };
 

@@ -1,5 +1,6 @@
 // Evaluation of the formula's non-operator nodes: names, literals, strings with substitutions, lists, maps,
 // access, where, lambdas.
+#include <algorithm>
 #include <iostream>
 
 #include <boost/container/small_vector.hpp>
@@ -95,66 +96,85 @@ class list_callable : public formula_callable
 };
 
 // The scope of one execution of a where node: bindings computed lazily, once,
-// in the scope the where was evaluated in.
+// in the scope the where was evaluated in; a constant one is its value.
 class where_scope : public formula_callable
 {
   public:
-	where_scope(const formula_callable& base, const where_bindings& bindings)
-	    : formula_callable(false), base_(base), bindings_(bindings)
+	where_scope(const formula_callable& base, const where_table& table)
+	    : formula_callable(false), base_(base), table_(table)
 	{
 	}
 	void get_inputs(std::vector<formula_input>* inputs) const override
 	{
-		for (const auto& b : bindings_) {
-			inputs->push_back(formula_input(b.first, FORMULA_READ_ONLY));
+		for (const where_binding& b : table_.entries) {
+			inputs->push_back(formula_input(*b.name, FORMULA_READ_ONLY));
 		}
 	}
 	variant get_value(const std::string& key) const override
 	{
-		const where_bindings::value_type* const b = find_binding(key);
+		const where_binding* const b = find_binding(key);
 		if (b == nullptr) {
 			return base_.query_value(key);
 		}
-		// Keyed by the binding's own name string, whose address is stable.
-		for (const auto& r : results_) {
-			if (r.first == &b->first) {
-				return r.second;
-			}
+		if (b->is_constant) {
+			return b->constant;
 		}
-		variant value = b->second->evaluate(base_);
-		results_.emplace_back(&b->first, value);
-		return value;
+		return computed(*b);
 	}
 	variant get_value_by_slot(int slot) const override { return base_.get_value_by_slot(slot); }
 
   private:
-	// A clause binds a few short names: compared in place, one by one.
-	const where_bindings::value_type* find_binding(const std::string& key) const
+	// The binding of that name, or null. A clause binds a few short names:
+	// compared in place, one by one.
+	const where_binding* find_binding(const std::string& key) const
 	{
-		if (bindings_.size() > 8) {
-			const where_bindings::const_iterator i = bindings_.find(key);
-			return i == bindings_.end() ? nullptr : &*i;
+		const std::vector<where_binding>& entries = table_.entries;
+		if (entries.size() > 8) {
+			return find_among_many(key);
 		}
-		for (const where_bindings::value_type& b : bindings_) {
-			const std::string& name = b.first;
-			if (name.size() != key.size()) {
+		const std::size_t size = key.size();
+		for (const where_binding& b : entries) {
+			const std::string& name = *b.name;
+			if (name.size() != size) {
 				continue;
 			}
 			std::size_t n = 0;
-			while (n != key.size() && name[n] == key[n]) {
+			while (n != size && name[n] == key[n]) {
 				++n;
 			}
-			if (n == key.size()) {
+			if (n == size) {
 				return &b;
 			}
 		}
 		return nullptr;
 	}
 
+	// Out of line, as is computed: the usual read needs neither.
+	__attribute__((noinline)) const where_binding* find_among_many(const std::string& key) const
+	{
+		const std::vector<where_binding>& entries = table_.entries;
+		const auto i = std::lower_bound(entries.begin(), entries.end(), key,
+		                                [](const where_binding& b, const std::string& k) { return *b.name < k; });
+		return i != entries.end() && *i->name == key ? &*i : nullptr;
+	}
+
+	// The binding's value, computed on its first read in this scope.
+	__attribute__((noinline)) variant computed(const where_binding& b) const
+	{
+		for (const auto& r : results_) {
+			if (r.first == &b) {
+				return r.second;
+			}
+		}
+		variant value = b.expression->evaluate(base_);
+		results_.emplace_back(&b, value);
+		return value;
+	}
+
 	const formula_callable& base_;
-	const where_bindings& bindings_;
+	const where_table& table_;
 	// The bindings read so far; a clause has few, so no allocation for them.
-	mutable boost::container::small_vector<std::pair<const std::string*, variant>, 4> results_;
+	mutable boost::container::small_vector<std::pair<const where_binding*, variant>, 4> results_;
 };
 
 // A where scope that function values made in the body may close over: it
@@ -162,8 +182,8 @@ class where_scope : public formula_callable
 class counted_where_scope : public where_scope
 {
   public:
-	counted_where_scope(const formula_callable& base, const where_bindings_ptr& bindings)
-	    : where_scope(base, *bindings), base_holder_(hold_if_counted(base)), bindings_holder_(bindings)
+	counted_where_scope(const formula_callable& base, const where_table_ptr& table)
+	    : where_scope(base, *table), base_holder_(hold_if_counted(base)), table_holder_(table)
 	{
 		// base_holder_: a function value made in the body closes over this
 		// scope and may be returned past the evaluation that lent the base.
@@ -171,7 +191,7 @@ class counted_where_scope : public where_scope
 
   private:
 	const_formula_callable_ptr base_holder_;
-	where_bindings_ptr bindings_holder_;
+	where_table_ptr table_holder_;
 };
 
 // A where scope on the evaluation's stack, for a body that cannot keep it.
@@ -179,7 +199,7 @@ class counted_where_scope : public where_scope
 class stack_where_scope : public where_scope
 {
   public:
-	stack_where_scope(const formula_callable& base, const where_bindings& bindings) : where_scope(base, bindings)
+	stack_where_scope(const formula_callable& base, const where_table& table) : where_scope(base, table)
 	{
 		add_ref();
 	}
@@ -188,6 +208,19 @@ class stack_where_scope : public where_scope
 		ASSERT_LOG(refcount() == 1, "a where scope on the stack was kept past its evaluation");
 	}
 };
+
+where_table_ptr make_where_table(const where_bindings_ptr& bindings)
+{
+	const boost::shared_ptr<where_table> table(new where_table);
+	table->bindings = bindings;
+	table->entries.reserve(bindings->size());
+	for (const where_bindings::value_type& b : *bindings) {
+		where_binding entry{&b.first, b.second.get(), false, variant()};
+		entry.is_constant = b.second->get_constant(entry.constant);
+		table->entries.push_back(entry);
+	}
+	return table;
+}
 
 } // namespace
 
@@ -446,13 +479,20 @@ variant function_list_expression::execute(const formula_callable&) const
 	return variant(&names);
 }
 
+where_expression::where_expression(const expression_ptr& body, const where_bindings_ptr& bindings,
+                                   bool body_may_keep_scope)
+    : formula_expression("_where"), body_(body), table_(make_where_table(bindings)),
+      body_may_keep_scope_(body_may_keep_scope)
+{
+}
+
 variant where_expression::execute(const formula_callable& variables) const
 {
 	if (!body_may_keep_scope_) {
-		const stack_where_scope scope(variables, *bindings_);
+		const stack_where_scope scope(variables, *table_);
 		return body_->evaluate(scope);
 	}
-	boost::intrusive_ptr<counted_where_scope> scope(new counted_where_scope(variables, bindings_));
+	boost::intrusive_ptr<counted_where_scope> scope(new counted_where_scope(variables, table_));
 	return body_->evaluate(*scope);
 }
 

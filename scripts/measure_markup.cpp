@@ -37,12 +37,17 @@ void* counted_alloc(std::size_t size)
 	return p;
 }
 
+// Every block is given back, counted or not: the callgrind run counts what
+// freeing a tree really costs.
 void counted_free(void* p)
 {
-	if (p && counting) {
-		live_bytes -= static_cast<long long>(malloc_usable_size(p) + sizeof(std::size_t));
-		std::free(p);
+	if (!p) {
+		return;
 	}
+	if (counting) {
+		live_bytes -= static_cast<long long>(malloc_usable_size(p) + sizeof(std::size_t));
+	}
+	std::free(p);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include <boost/make_shared.hpp>
 
@@ -63,6 +65,7 @@ namespace {
 // keeps as many blocks as were ever in use at once, for the next document.
 class block_pool {
 public:
+	constexpr block_pool() = default;
 	void* take(std::size_t size)
 	{
 		lock();
@@ -117,16 +120,14 @@ private:
 const std::size_t block_step = alignof(std::max_align_t);
 const std::size_t largest_pooled_block = 1024;
 
-// One pool for each pooled size; never destroyed, since elements held by
-// static objects are freed during exit.
-block_pool* block_pools()
-{
-	static block_pool* const pools = new block_pool[largest_pooled_block / block_step];
-	return pools;
-}
-
-// Built before main, so that the first threads to ask need not race to build them.
-const int force_pool_construction = (block_pools(), 0);
+// One pool for each pooled size. Constant-initialized and trivially
+// destroyed, so they are usable from before main until the very end of exit
+// (elements held by static objects are freed then) and reached without the
+// guard of a function's static.
+#if QUILLBY_ZML_NODE_POOL
+block_pool block_pools[largest_pooled_block / block_step];
+static_assert(std::is_trivially_destructible<block_pool>::value, "the pools outlive every static element");
+#endif
 
 // Allocates single objects through take_block (the element and its count
 // in one block).
@@ -161,7 +162,7 @@ void* take_block(std::size_t bytes)
 #if QUILLBY_ZML_NODE_POOL
 	if (bytes != 0 && bytes <= largest_pooled_block) {
 		const std::size_t n = (bytes - 1) / block_step;
-		return block_pools()[n].take((n + 1) * block_step);
+		return block_pools[n].take((n + 1) * block_step);
 	}
 #endif
 	return ::operator new(bytes);
@@ -171,11 +172,75 @@ void give_block(void* p, std::size_t bytes) noexcept
 {
 #if QUILLBY_ZML_NODE_POOL
 	if (bytes != 0 && bytes <= largest_pooled_block) {
-		block_pools()[(bytes - 1) / block_step].give(p);
+		block_pools[(bytes - 1) / block_step].give(p);
 		return;
 	}
 #endif
-	::operator delete(p);
+	// Made by ::operator new(bytes) in take_block.
+	::operator delete(p, bytes);
+}
+
+void position_list::reserve(std::size_t n)
+{
+	const std::size_t room = block_ == nullptr ? 0 : block_[1];
+	if (n <= room) {
+		return;
+	}
+	ASSERT_LOG(n < UINT32_MAX, "too many child positions");
+	std::size_t grown = room < 4 ? 4 : room * 2;
+	if (grown < n) {
+		grown = n;
+	}
+	if (grown >= UINT32_MAX) {
+		grown = UINT32_MAX - 1;
+	}
+	std::uint32_t* const made = static_cast<std::uint32_t*>(take_block((2 + grown) * sizeof(std::uint32_t)));
+	made[0] = static_cast<std::uint32_t>(size());
+	made[1] = static_cast<std::uint32_t>(grown);
+	if (block_ != nullptr) {
+		std::memcpy(made + 2, block_ + 2, block_[0] * sizeof(std::uint32_t));
+		give_block(block_, (2 + room) * sizeof(std::uint32_t));
+	}
+	block_ = made;
+}
+
+void position_list::resize(std::size_t n)
+{
+	reserve(n);
+	if (block_ == nullptr) {
+		return;
+	}
+	for (std::size_t m = block_[0]; m < n; ++m) {
+		block_[2 + m] = 0;
+	}
+	block_[0] = static_cast<std::uint32_t>(n);
+}
+
+void position_list::insert(std::uint32_t* at, std::uint32_t position)
+{
+	const std::size_t offset = static_cast<std::size_t>(at - data());
+	reserve(size() + 1);
+	std::uint32_t* const entries = block_ + 2;
+	std::memmove(entries + offset + 1, entries + offset, (block_[0] - offset) * sizeof(std::uint32_t));
+	entries[offset] = position;
+	++block_[0];
+}
+
+void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
+{
+	if (first == last) {
+		return;
+	}
+	std::memmove(first, last, static_cast<std::size_t>(end() - last) * sizeof(std::uint32_t));
+	block_[0] -= static_cast<std::uint32_t>(last - first);
+}
+
+void position_list::clear() noexcept
+{
+	if (block_ != nullptr) {
+		give_block(block_, (2 + block_[1]) * sizeof(std::uint32_t));
+		block_ = nullptr;
+	}
 }
 
 } // namespace detail

@@ -26,6 +26,41 @@ namespace detail {
 // heap takes a hundred and more; larger ones from the heap.
 void* take_block(std::size_t bytes);
 void give_block(void* p, std::size_t bytes) noexcept;
+
+// Positions of children, in one pointer (null while empty) to a pooled block
+// holding the count, the room and the positions: most elements never have
+// any, and a vector's three pointers are a fifth of an element.
+class position_list {
+public:
+	position_list() noexcept : block_(nullptr) {}
+	position_list(const position_list&) = delete;
+	position_list& operator=(const position_list&) = delete;
+	~position_list() { clear(); }
+
+	bool empty() const { return size() == 0; }
+	std::size_t size() const { return block_ == nullptr ? 0 : block_[0]; }
+	const std::uint32_t* data() const { return block_ == nullptr ? nullptr : block_ + 2; }
+	std::uint32_t* data() { return block_ == nullptr ? nullptr : block_ + 2; }
+	const std::uint32_t* begin() const { return data(); }
+	const std::uint32_t* end() const { return data() + size(); }
+	std::uint32_t* begin() { return data(); }
+	std::uint32_t* end() { return data() + size(); }
+	std::uint32_t operator[](std::size_t n) const { return block_[2 + n]; }
+	std::uint32_t& operator[](std::size_t n) { return block_[2 + n]; }
+	std::uint32_t back() const { return block_[1 + block_[0]]; }
+
+	// New entries are 0.
+	void resize(std::size_t n);
+	void insert(std::uint32_t* at, std::uint32_t position);
+	void push_back(std::uint32_t position) { insert(end(), position); }
+	void erase(std::uint32_t* first, std::uint32_t* last) noexcept;
+	void clear() noexcept;
+
+private:
+	// Keeps the entries; at least n of room afterwards.
+	void reserve(std::size_t n);
+	std::uint32_t* block_;
+};
 } // namespace detail
 
 // The allocator of an element's attribute array and name index.
@@ -269,7 +304,7 @@ private:
 	// names in document order: a multimap's order in 4 bytes a child. Empty
 	// while children_ itself is in that order (most elements: one kind of
 	// child, or kinds in name order), so that it costs nothing then.
-	std::vector<std::uint32_t, block_allocator<std::uint32_t>> by_name_;
+	detail::position_list by_name_;
 	// Set when append_child put a name before an earlier one.
 	bool by_name_unsorted_ = false;
 	// Shared between elements read with the same names in the same order

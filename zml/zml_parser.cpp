@@ -523,7 +523,7 @@ public:
 	      must_have_root_(must_have_root), root_schema_(s), line_(1), token_(begin_)
 	{
 		schemas_.push_back(nullptr);
-		fname_ptr_ = intern_file_name(fname);
+		fname_number_ = value::numbered_file{detail::file_number(intern_file_name(fname))};
 	}
 
 	node_ptr run()
@@ -652,14 +652,14 @@ private:
 				const pending_attr& a = attrs_[e.first_attr + n];
 				const char* const text = text_of(a);
 				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
-				                     std::forward_as_tuple(text, text + a.text_size, fname_ptr_, a.line));
+				                     std::forward_as_tuple(text, text + a.text_size, fname_number_, a.line));
 			}
 			attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
 		} else {
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
 				const pending_attr& a = attrs_[n];
 				const char* const text = text_of(a);
-				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_ptr_, a.line));
+				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_number_, a.line));
 			}
 		}
 		if (recent) {
@@ -1131,7 +1131,7 @@ private:
 	}
 
 	const std::string& fname_;
-	const std::string* fname_ptr_;
+	value::numbered_file fname_number_;
 	const char* const begin_;
 	const char* const end_;
 	const char* pos_;

@@ -94,4 +94,43 @@ TEST(where_scope, computes_a_binding_once_and_only_when_read)
 	EXPECT_EQ(game_logic::formula(zml::value("a where a = b, b = 1")).execute(*scope), variant(100));
 }
 
+// A clause reads constant and computed bindings alike, by name, whether it
+// binds a few names or many (searched another way), and falls back to the
+// enclosing scope for any other name, also one that sorts among the bound.
+TEST(where_scope, constant_and_computed_bindings_few_or_many)
+{
+	game_logic::map_formula_callable* scope = new game_logic::map_formula_callable;
+	const variant holder(scope);
+	scope->add("y", variant(100));
+	scope->add("b05x", variant(7));
+	std::string many;
+	for (int n = 1; n <= 12; ++n) {
+		many += (n == 1 ? " where " : ", ") + std::string(n < 10 ? "b0" : "b") + std::to_string(n) + " = " +
+		        (n == 9 ? "y + 9" : std::to_string(n));
+	}
+	const struct {
+		std::string text;
+		int expected;
+	} cases[] = {
+	    {"a + b where a = 1, b = y", 101},
+	    {"c + c * a where c = y + 1, a = 2", 303},
+	    {"y + a where a = 3", 103},
+	    {"b01 + b06 + b12" + many, 19},
+	    {"b09 + b09 + b08" + many, 226},
+	    {"b05x + y" + many, 107},
+	};
+	for (const auto& c : cases) {
+		const game_logic::formula f{zml::value(c.text)};
+		for (int n = 0; n != 2; ++n) {
+			EXPECT_EQ(f.execute(*scope), variant(c.expected)) << c.text;
+		}
+	}
+	// A roll among many bindings is made once for every read of it.
+	const game_logic::formula twice(zml::value("b03 + b03" + many.substr(0, many.find(", b03")) +
+	                                           ", b03 = 1 d 1001" + many.substr(many.find(", b04"))));
+	for (int n = 0; n != 50; ++n) {
+		EXPECT_EQ(twice.execute().as_int() % 2, 0);
+	}
+}
+
 } // namespace

@@ -1,0 +1,87 @@
+#include "zml/zml_value.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "core/thread.hpp"
+
+namespace zml
+{
+namespace detail
+{
+
+namespace
+{
+
+// Numbered names in chunks that never move or go away, so a number is read
+// back without a lock (the value holding it was handed over after the number
+// was made, so its entry is seen).
+constexpr std::size_t chunk_bits = 10;
+constexpr std::size_t chunk_size = std::size_t(1) << chunk_bits;
+constexpr std::size_t chunk_count = 4096;
+std::atomic<const std::string**> chunks[chunk_count];
+
+struct numbering {
+	threading::mutex m;
+	std::unordered_map<const std::string*, std::uint32_t> numbers;
+	std::uint32_t next = 1;
+};
+
+numbering& file_numbering()
+{
+	static numbering* n = new numbering;
+	return *n;
+}
+
+const int force_numbering_construction = (file_numbering(), 0);
+
+// A reader asks for its file's number once per value: the last answer
+// spares the lock.
+thread_local const std::string* last_name = nullptr;
+thread_local std::uint32_t last_number = 0;
+
+} // namespace
+
+std::uint32_t file_number(const std::string* name)
+{
+	if (name == nullptr) {
+		return 0;
+	}
+	if (name == last_name) {
+		return last_number;
+	}
+	numbering& n = file_numbering();
+	threading::lock lck(n.m);
+	const std::unordered_map<const std::string*, std::uint32_t>::const_iterator i = n.numbers.find(name);
+	std::uint32_t number;
+	if (i != n.numbers.end()) {
+		number = i->second;
+	} else {
+		number = n.next;
+		const std::size_t chunk = number >> chunk_bits;
+		if (chunk >= chunk_count) {
+			throw std::length_error("too many markup source file names");
+		}
+		const std::string** entries = chunks[chunk].load(std::memory_order_acquire);
+		if (entries == nullptr) {
+			entries = new const std::string*[chunk_size]();
+			chunks[chunk].store(entries, std::memory_order_release);
+		}
+		entries[number & (chunk_size - 1)] = name;
+		n.numbers.emplace(name, number);
+		++n.next;
+	}
+	last_name = name;
+	last_number = number;
+	return number;
+}
+
+const std::string* file_name(std::uint32_t number) noexcept
+{
+	return chunks[number >> chunk_bits].load(std::memory_order_acquire)[number & (chunk_size - 1)];
+}
+
+} // namespace detail
+} // namespace zml
