@@ -300,12 +300,19 @@ TEST_F(custom_object_test, slot_reads)
 	lvl.set_as_current_level();
 	const object_ptr o(new custom_object("ant", 0, 0, true));
 	o->set_centi_pos(-150, 150);
+	// Every pair of axes holds different values, so that a read of the wrong one shows.
+	o->set_value("velocity_y", variant(-35));
+	o->set_value("accel_x", variant(7));
 	const struct {
 		const char* name;
 		variant expected;
 	} cases[] = {
 	    {"x", variant(-2)},
 	    {"y", variant(1)},
+	    {"velocity_x", variant(200)},
+	    {"velocity_y", variant(-35)},
+	    {"accel_x", variant(7)},
+	    {"accel_y", variant(50)},
 	    {"type", variant("ant")},
 	    {"animation", variant("normal")},
 	    {"hitpoints", variant(3)},
