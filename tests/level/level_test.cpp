@@ -86,10 +86,7 @@ class level_fixture : public ::testing::Test
 		object("hero", "is_human=\"yes\"\n");
 		object("fleeting", "dies_on_inactive=\"yes\"\n");
 	}
-	void TearDown() override
-	{
-		level_test::release_levels();
-	}
+	void TearDown() override { level_test::release_levels(); }
 
 	// The object file of the type, also among the compiled objects.
 	void object(const std::string& id, const std::string& body)
@@ -462,6 +459,32 @@ TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 	lvl->process();
 	EXPECT_EQ(lvl->time_freeze(), 500);
 	EXPECT_EQ(lvl->cycle(), 5);
+}
+
+TEST_F(level_fixture, a_group_member_on_screen_brings_the_others_in)
+{
+	level_file("apart.cfg", "dimensions=\"0,0,9999,599\"",
+	           character("thing", 10, 100, "label=\"near\"\ngroup=\"0\"\n") +
+	               character("thing", 9000, 100, "label=\"far\"\ngroup=\"0\"\n") +
+	               character("thing", 9000, 300, "label=\"alone\"\n"));
+	const level_ptr lvl = finished("apart.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->set_as_current_level();
+	last_draw_position().x = 0;
+	last_draw_position().y = 0;
+	lvl->process();
+	const std::vector<entity_ptr>& active = lvl->active_chars();
+	const auto is_active = [&](const char* label) {
+		const entity_ptr e = lvl->get_entity_by_label(label);
+		return e && std::count(active.begin(), active.end(), e) == 1;
+	};
+	EXPECT_TRUE(is_active("near"));
+	EXPECT_TRUE(is_active("far")) << "off screen, but grouped with an object on it";
+	EXPECT_FALSE(is_active("alone"));
+	EXPECT_EQ(active.size(), 3u) << "the two members and the player";
+	// And processed: their own cycle count moved.
+	EXPECT_EQ(lvl->get_entity_by_label("far")->get_value("cycle").as_int(), 1);
+	EXPECT_EQ(lvl->get_entity_by_label("alone")->get_value("cycle").as_int(), 0);
 }
 
 TEST_F(level_fixture, objects_that_die_when_inactive_leave_the_level_off_screen)
