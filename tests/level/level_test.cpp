@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <SDL.h>
@@ -159,6 +160,46 @@ TEST_F(level_fixture, attributes_read_with_their_defaults)
 	EXPECT_FALSE(named->portals()[0].dest_starting_pos);
 	EXPECT_FALSE(named->portals()[1].automatic);
 	EXPECT_TRUE(named->portals()[1].dest_starting_pos);
+}
+
+TEST_F(level_fixture, unreadable_values_keep_their_result_and_say_where_they_are)
+{
+	// A tile whose picture is missing stays solid and invisible.
+	dir_.write_tile_file("f.cfg", "[tile_pattern]\nid=\"forest\"\nimage=\"forest.png\"\ntiles=\"00\"\n"
+	                              "solid=\"yes\"\npattern=\"f\"\n[/tile_pattern]\n");
+	dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"\nf=\"f.cfg\"");
+	const struct {
+		std::string attributes, children;
+		std::function<bool(const level&)> kept;
+		std::string line;
+	} cases[] = {
+	    {"dimensions=\"abc\"", "", [](const level& l) { return l.boundaries() == rect(); },
+	     "data/level/u.cfg line 2: unreadable dimensions=\"abc\" (four whole numbers x,y,x2,y2)\n"},
+	    {"", "[character]\ntype=\"thing\"\nx=\"abc\"\ny=\"40\"\nlabel=\"t\"\n[/character]\n",
+	     [](const level& l) { return l.get_entity_by_label("t") && l.get_entity_by_label("t")->x() == 0; },
+	     "data/level/u.cfg line 5: unreadable x=\"abc\" (a whole number of pixels)\n"},
+	    {"", "[tile_map]\nunique_tiles=\"x\"\ntiles=\"x,zz,x\"\n[/tile_map]\n",
+	     [](const level& l) { return l.solid(0, 0) && !l.solid(40, 0) && l.solid(70, 0); },
+	     "data/level/u.cfg line 5: unreadable tile code=\"zz\" (no tile pattern takes it)\n"},
+	    {"", "[tile_map]\nunique_tiles=\"f\"\ntiles=\"f\"\n[/tile_map]\n",
+	     [](const level& l) { return l.solid(5, 5); },
+	     "data/tiles/f.cfg line 4: could not load image images/forest.png\n"},
+	};
+	for (const auto& c : cases) {
+		level_test::reset_level_caches();
+		level_file("u.cfg", c.attributes, c.children);
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished("u.cfg");
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(c.kept(*lvl)) << c.line;
+		EXPECT_EQ(err, c.line);
+	}
+	// Readable values print nothing.
+	level_test::reset_level_caches();
+	level_file("u.cfg", "dimensions=\"0,0,99,99\"", character("thing", -5, 40) + layer("x,p"));
+	testing::internal::CaptureStderr();
+	finished("u.cfg");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(level_fixture, construction_failures_name_their_cause)

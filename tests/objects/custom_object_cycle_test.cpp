@@ -460,7 +460,7 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 	const object_ptr s = make("stubborn", 0, 0);
 	lvl_.add_character(s);
 	EXPECT_DEATH(s->set_frame("wide"),
-	             "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	             "DATA ERROR: Object 'stubborn' has different solid areas when changing "
 	             "from frame normal to wide and doesn't handle it properly");
 	// A dead object is not held to it.
 	s->die_silently();

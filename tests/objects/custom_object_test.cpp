@@ -513,7 +513,7 @@ TEST_F(custom_object_test, fatal_writes)
 	}
 	const object_ptr o(new custom_object("box", 0, 0, true));
 	EXPECT_DEATH(o->get_value_by_slot(111), "ASSERTION FAILED: UNKNOWN SLOT QUERIED FROM OBJECT: 111");
-	EXPECT_DEATH(o->set_text("hi", "no_such_font", 2, false), "ASSERTION FAILED: UNKNOWN FONT: no_such_font");
+	EXPECT_DEATH(o->set_text("hi", "no_such_font", 2, false), "DATA ERROR: UNKNOWN FONT: no_such_font");
 	EXPECT_DEATH(o->set_frame("fly"), "UNKNOWN FRAME fly IN box");
 }
 

@@ -186,7 +186,7 @@ TEST_F(water_functions, a_colour_that_is_no_list_ends_the_program)
 	for (const char* bad : {"add_water(0, 0, 5, 5, 5)", "add_water(0, 0, 5, 5, 'blue')"}) {
 		EXPECT_EXIT(
 		    eval(bad), ::testing::ExitedWithCode(1),
-		    "ASSERTION FAILED: MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water\\(\\), found: ")
+		    "DATA ERROR: MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water\\(\\), found: ")
 		    << bad;
 	}
 	EXPECT_EXIT(eval("add_water(0, 0, 5, 5, 'blue')"), ::testing::ExitedWithCode(1), "found: 'blue'");
