@@ -16,10 +16,13 @@ namespace zml {
 std::string quoted_prefix(const char* begin, const char* end)
 {
 	const std::ptrdiff_t shown = 40;
-	if (end - begin <= shown) {
-		return std::string(begin, end);
+	const char* const stop = end - begin <= shown ? end : begin + shown;
+	std::string out;
+	// Line breaks written as "\n" keep the message on one line.
+	for (const char* p = begin; p != stop; ++p) {
+		out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
 	}
-	return std::string(begin, begin + shown) + "...";
+	return stop == end ? out : out + "...";
 }
 
 std::string value_place(const value& v, const std::string& fallback)

@@ -48,7 +48,8 @@ void replace_contents(const const_node_ptr& src, const node_ptr& dst);
 std::vector<int> get_int_list(const const_node_ptr& el, const std::string& attr);
 
 // A stretch of a document quoted in a message: the bytes whole when they are few, else their start
-// and "...", so that a value of a thousand tile codes does not bury the message.
+// and "...", so that a value of a thousand tile codes does not bury the message; a line break is
+// written "\n", so that the message stays one line.
 std::string quoted_prefix(const char* begin, const char* end);
 inline std::string quoted_prefix(const std::string& text)
 {

@@ -403,7 +403,7 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const std::string rows(1400, '7');
 	dir_->write("data/level/broken.cfg", "[level]\n[unclosed]\n");
-	dir_->write("data/level/cut.cfg", "[level]\ntitle=\"Cut\"\ntiles=\"" + rows);
+	dir_->write("data/level/cut.cfg", "[level]\ntitle=\"Cut\"\ntiles=\"\n" + rows);
 	dir_->write("data/level/empty.cfg", "");
 	// Each names the file and the line, quotes no more than the start of a long value, and reads as
 	// bad data, not as a fault at a line of the program.
@@ -416,8 +416,8 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 	     "document\n$"},
 	    {"cut.cfg",
 	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/cut\\.cfg line 3: unexpected end of zml "
-	     "document while parsing value '\"" +
-	         rows.substr(0, 39) + "\\.\\.\\.'\n$"},
+	     "document while parsing value '\"\\\\n" +
+	         rows.substr(0, 38) + "\\.\\.\\.'\n$"},
 	    {"empty.cfg",
 	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/empty\\.cfg line 1: empty zml document for "
 	     "filename 'data/level/empty\\.cfg'\n$"},
