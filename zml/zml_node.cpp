@@ -175,7 +175,8 @@ void give_block(void* p, std::size_t bytes) noexcept
 		return;
 	}
 #endif
-	::operator delete(p);
+	// Given back with the size it was taken with (take_block's ::operator new(bytes)).
+	::operator delete(p, bytes);
 }
 
 } // namespace detail

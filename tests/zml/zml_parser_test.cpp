@@ -1,10 +1,11 @@
 // Tests of the markup parser: grammar, values, comments, lines, errors and directives.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/regex.hpp>
 
 #include "tests/zml/support/zml_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -616,7 +617,7 @@ TEST_F(zml_directives, an_error_at_the_very_end_of_a_file_without_a_final_line_b
 	for (const auto& c : cases) {
 		dir_.write("data/end.cfg", c.text);
 		const std::string report = file_failure("data/end.cfg");
-		EXPECT_TRUE(std::regex_match(report, std::regex(c.report))) << c.text << "\n" << report;
+		EXPECT_TRUE(boost::regex_match(report, boost::regex(c.report))) << c.text << "\n" << report;
 	}
 }
 
