@@ -3,6 +3,9 @@
 # JOBS=n sets the number of parallel build (and test) jobs; the default is
 # every processor.
 SANITIZE ?= 0
+# The build tool's own make runs below this one: without this, each of its steps prints
+# "Entering directory" lines around the program's output.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize

@@ -1,4 +1,5 @@
-// Fatal assertions: one line on standard error naming the source line, then abort.
+// Fatal assertions: one line on standard error naming the source line, then abort; bad data: one line
+// naming the fault, then exit.
 #pragma once
 
 #include <cstddef>
@@ -58,12 +59,19 @@ template <typename Index> bool index_in_range(const Index& index, std::size_t si
 		}                                                                                                      \
 	} while (0)
 
-// Like ASSERT_LOG, but for failures caused by input data: the same line, then
-// exit with a failure status instead of abort.
+// What begins the report of bad input data: the fault lies in a file the user
+// can mend, not at a line of the program, so no source location is given.
+#define QUILLBY_DATA_ERROR_PREFIX "DATA ERROR: "
+
+// Like ASSERT_LOG, but for failures caused by input data: one line
+// "DATA ERROR: " and the message (which names the file at fault where
+// there is one), then exit with a failure status instead of abort.
 #define DATA_ASSERT_LOG(cond, message)                                                                         \
 	do {                                                                                                       \
 		if (!(cond)) {                                                                                         \
-			QUILLBY_ASSERT_REPORT_(exit_with_report, " ASSERTION FAILED: " << message);                        \
+			std::ostringstream assert_stream_;                                                                 \
+			assert_stream_ << QUILLBY_DATA_ERROR_PREFIX << message << "\n";                                    \
+			assert_internal::exit_with_report(assert_stream_.str());                                           \
 		}                                                                                                      \
 	} while (0)
 

@@ -179,6 +179,17 @@ void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, s
 	}
 }
 
+namespace {
+
+// The directory and a name in it with one separator between them, also when the directory is
+// given with a separator at its end ("data/objects/"): the joined paths appear in messages.
+std::string path_in_dir(const std::string& dir, const std::string& name)
+{
+	return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+} // namespace
+
 void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map)
 {
 	// Bounds the depth of the walk (and any loop through links).
@@ -189,10 +200,10 @@ void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string
 	std::vector<std::string> dirs;
 	get_files_in_dir(dir, &files, &dirs, true);
 	for (const std::string& file : files) {
-		(*file_map)[file] = dir + "/" + file;
+		(*file_map)[file] = path_in_dir(dir, file);
 	}
 	for (const std::string& sub : dirs) {
-		get_unique_filenames_under_dir(dir + "/" + sub, file_map);
+		get_unique_filenames_under_dir(path_in_dir(dir, sub), file_map);
 	}
 }
 

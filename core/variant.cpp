@@ -189,7 +189,8 @@ variant::variant(const std::string& text) : type_(TYPE_STRING), word_(0)
 {
 	string_ = new variant_string_payload;
 	string_->str = text;
-	increment_refcount();
+	// A new payload: this value is its one holder.
+	string_->refcount = 1;
 }
 
 variant::variant(const char* text) : variant(std::string(text)) {}
@@ -199,7 +200,7 @@ variant::variant(std::vector<variant>* list) : type_(TYPE_LIST), word_(0)
 	ASSERT_LOG(list != nullptr, "list value made from a null vector");
 	list_ = new variant_list_payload;
 	list_->elements.swap(*list);
-	increment_refcount();
+	list_->refcount = 1;
 }
 
 variant::variant(std::map<variant, variant>* map) : type_(TYPE_MAP), word_(0)
@@ -207,7 +208,7 @@ variant::variant(std::map<variant, variant>* map) : type_(TYPE_MAP), word_(0)
 	ASSERT_LOG(map != nullptr, "map value made from a null map");
 	map_ = new variant_map_payload;
 	map_->elements.swap(*map);
-	increment_refcount();
+	map_->refcount = 1;
 }
 
 variant::variant(const game_logic::const_formula_ptr& body, const std::vector<std::string>& args,
@@ -222,7 +223,7 @@ variant::variant(const game_logic::const_formula_ptr& body, const std::vector<st
 	}
 	fn_->body = body;
 	fn_->closure = &closure;
-	increment_refcount();
+	fn_->refcount = 1;
 }
 
 variant variant::create_object_loading(object_id id)
@@ -505,7 +506,7 @@ std::vector<variant>& variant::initialize_list()
 	const variant old_value(std::move(*this));
 	list_ = new variant_list_payload;
 	type_ = TYPE_LIST;
-	increment_refcount();
+	list_->refcount = 1;
 	return list_->elements;
 }
 

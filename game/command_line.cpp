@@ -121,6 +121,39 @@ bool parse_size(const std::string& text, int& value)
 	return true;
 }
 
+// What follows an option that takes its value as the next argument, for the line that says it is missing.
+struct valued_option {
+	const char* name;
+	const char* value;
+};
+
+const valued_option valued_options[] = {
+    {"--level", "a level file (--level pond.cfg or --level=pond.cfg)"},
+    {"--width", "a whole number of pixels"},
+    {"--height", "a whole number of pixels"},
+    {"--host", "a host name"},
+};
+
+// The option named without its value: "--level" as the last argument, or "--level=" with nothing
+// after the sign; else the empty text.
+std::string without_value(const std::string& arg, const std::string& name, const std::string& value)
+{
+	if (arg.find('=') == std::string::npos) {
+		return arg;
+	}
+	return value.empty() ? name : std::string();
+}
+
+const valued_option* find_valued_option(const std::string& name)
+{
+	for (const valued_option& o : valued_options) {
+		if (name == o.name) {
+			return &o;
+		}
+	}
+	return nullptr;
+}
+
 } // namespace
 
 startup_options::startup_options()
@@ -187,8 +220,13 @@ command_line_result parse_command_line(int argc, char** argv, startup_options& o
 			++n;
 		} else if (arg == "--level" && has_next) {
 			options.level_override = argv[++n];
+		} else if (name == "--level" && !value.empty()) {
+			options.level_override = value;
 		} else if (arg == "--host" && has_next) {
 			options.server_host = argv[++n];
+		} else if (const valued_option* missing = find_valued_option(without_value(arg, name, value))) {
+			err << "option " << missing->name << " needs " << missing->value << " after it\n";
+			return COMMAND_LINE_EXIT_ERROR;
 		} else if (arg == "--compiled") {
 			preferences::set_load_compiled(true);
 		} else if (arg == "--no-compiled") {
@@ -203,6 +241,11 @@ command_line_result parse_command_line(int argc, char** argv, startup_options& o
 			} catch (const std::exception&) {
 				// Such as "--set-fps=" with a value that is no number.
 				err << "invalid value in argument: '" << arg << "'\n";
+				return COMMAND_LINE_EXIT_ERROR;
+			}
+			if (!recognised && name == "--set-fps") {
+				err << "invalid frame rate for --set-fps: '" << value
+				    << "' (a whole number of frames per second from 1 to 1000)\n";
 				return COMMAND_LINE_EXIT_ERROR;
 			}
 			if (!recognised) {

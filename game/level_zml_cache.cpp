@@ -67,7 +67,7 @@ bool is_saved_game(const std::string& name)
 // The preprocessed markup of a level or saved-game file.
 zml::node_ptr parse_markup_file(const std::string& path)
 {
-	return zml::parse_zml(preprocess(read_file(path)), true);
+	return zml::parse_zml_of_file(path, preprocess(read_file(path)), true);
 }
 
 zml::node_ptr parse_saved_game(const std::string& path)
@@ -133,7 +133,7 @@ void parse_level_zml(const std::string& name)
 		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
 	} catch (...) {
 		std::cerr << "FAILED TO LOAD " << path << "\n";
-		DATA_ASSERT_LOG(false, "FAILED TO LOAD");
+		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << path);
 	}
 }
 

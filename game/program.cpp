@@ -281,7 +281,7 @@ int run_program(int argc, char** argv)
 {
 	choose_video_driver();
 	if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-		std::cerr << "could not init SDL\n";
+		std::cerr << "could not init SDL: " << SDL_GetError() << "\n";
 		return exit_error;
 	}
 	i18n::init();

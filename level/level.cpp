@@ -213,7 +213,11 @@ void level::read_document(const std::string& level_cfg)
 	title_ = doc->attr("title").str();
 
 	if (!doc->attr("dimensions").str().empty()) {
-		boundaries_ = rect(doc->attr("dimensions").str());
+		const zml::value& dimensions = doc->attr("dimensions");
+		if (!zml::is_int_list(dimensions.str(), 2, 4)) {
+			zml::report_unreadable_value(dimensions, id_, "dimensions", "four whole numbers x,y,x2,y2");
+		}
+		boundaries_ = rect(dimensions.str());
 	} else {
 		boundaries_ = rect(0, 0, int_attr(doc, "width", 800), int_attr(doc, "height", 600));
 	}

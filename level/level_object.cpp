@@ -238,6 +238,10 @@ level_object::level_object(const zml::const_node_ptr& node)
 	id_ = n["id"].str();
 	image_ = n["image"].str();
 	t_ = graphics::texture::get(image_);
+	if (!image_.empty() && !t_.valid()) {
+		// Drawn as nothing though still solid: say which picture is missing.
+		zml::report_value_problem(n["image"], "tile " + id_, "could not load image images/" + image_);
+	}
 
 	all_solid_ = n["solid"].str() == "yes";
 	passthrough_ = yes_or_true(n["passthrough"].str());

@@ -5,6 +5,7 @@
 
 #include "core/string_utils.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -143,6 +144,13 @@ tile_map::tile_map(const zml::const_node_ptr& node) : tile_map()
 	// across saving and loading a level.
 	variations_ = read_rows_of_ints(n["variations"].str());
 	rebuild_pattern_index();
+	// A code that no tile pattern takes draws nothing and makes nothing solid: say which.
+	for (const unique_tile& u : unique_tiles_) {
+		if (!u.text().empty() && u.matched_handles.empty()) {
+			zml::report_unreadable_value(zml::value(u.text(), n["tiles"].filename(), n["tiles"].line()),
+			                             "a tile_map", "tile code", "no tile pattern takes it");
+		}
+	}
 }
 
 zml::node_ptr tile_map::write() const

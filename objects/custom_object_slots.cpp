@@ -362,10 +362,20 @@ variant custom_object::get_value_by_slot(int slot) const
 		    solid() ? solid_rect_ : rect(floor100(x_), floor100(y_), frame_width(), frame_height());
 		return bool_value(level::current().is_underwater(area));
 	}
-	case SLOT_WATER_BOUNDS:
-	case SLOT_WATER_OBJECT:
-		// The level has no water yet: never in any.
-		return variant();
+	case SLOT_WATER_BOUNDS: {
+		rect area;
+		if (!level::current().is_underwater(solid_rect_, &area)) {
+			return variant();
+		}
+		std::vector<variant> v = {variant(area.x()), variant(area.y()), variant(area.x2()),
+		                          variant(area.y2())};
+		return variant(&v);
+	}
+	case SLOT_WATER_OBJECT: {
+		variant owner;
+		level::current().is_underwater(solid_rect_, nullptr, &owner);
+		return owner;
+	}
 	case SLOT_DRIVER:
 		return variant(driver_ ? static_cast<const formula_callable*>(driver_.get()) : this);
 	case SLOT_IS_HUMAN:

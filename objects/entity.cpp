@@ -16,6 +16,7 @@
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace
 {
@@ -41,7 +42,11 @@ int read_position(const zml::node& node, const std::string& key)
 	if (!node.has_attr(key)) {
 		return 0;
 	}
-	const long long pixels = std::strtoll(node.attr(key).str().c_str(), nullptr, 10);
+	const zml::value& v = node.attr(key);
+	if (!zml::is_int_list(v.str(), 1, 1)) {
+		zml::report_unreadable_value(v, "object " + node.attr("type").str(), key, "a whole number of pixels");
+	}
+	const long long pixels = std::strtoll(v.str().c_str(), nullptr, 10);
 	const long long limit = INT_MAX / 100;
 	return static_cast<int>(std::max(-limit, std::min(limit, pixels)) * 100);
 }

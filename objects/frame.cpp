@@ -15,6 +15,7 @@
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace
 {
@@ -118,6 +119,11 @@ frame::frame(zml::const_node_ptr node_ptr)
 	process_event_id_ = get_object_event_id("process_" + id_);
 
 	texture_ = graphics::texture::get_with_formula(image_, node.attr("image_formula").str());
+	if (!image_.empty() && !texture_.valid()) {
+		// Drawn as nothing: say which picture is missing.
+		zml::report_value_problem(node.attr("image"), "animation " + id_,
+		                          "could not load image images/" + image_);
+	}
 	solid_ = solid_info::create(node_ptr);
 
 	collide_rect_ = rect_attr(node, "collide", "collide_");

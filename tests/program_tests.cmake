@@ -158,9 +158,9 @@ quillby_program_test(unknown_benchmark "ARGS=${program_userdata} --no-tests --be
 # Without a sound device the program says so and goes on, silent.
 quillby_program_test(without_sound_device "ARGS=${program_userdata} --tests" ENV_VARS=SDL_AUDIODRIVER=no_such_driver
   "EXPECT=failed to open audio!\n(.*\n)*ALL [0-9]+ TESTS PASSED\n")
-# SDL itself cannot start: a plain report, -1, and nothing written.
+# SDL itself cannot start: a plain report with SDL's own reason, -1, and nothing written.
 quillby_program_test(sdl_cannot_start "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-nosdl --tests"
-  NO_DISPLAY=ON ENV_VARS=SDL_VIDEODRIVER=no_such_driver EXIT_CODE=255 STDOUT_EMPTY=ON "EXPECT=^could not init SDL\n$"
+  NO_DISPLAY=ON ENV_VARS=SDL_VIDEODRIVER=no_such_driver EXIT_CODE=255 STDOUT_EMPTY=ON "EXPECT=^could not init SDL: [^\n]*[a-z][^\n]*\n$"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-nosdl/preferences.cfg)
 # The real program with a few additions only tests need.
 if(TARGET quillby)
@@ -180,7 +180,7 @@ quillby_program_test_of(quillby_with_test_additions unhandled_data_error
   "ARGS=${program_userdata} --no-tests --utility=read_data_file_without_handler data/later.cfg"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-unhandled-game BREAK_FILE=data/later.cfg "BREAK_TEXT=[level]\n[object]\n"
   EXIT_CODE=1
-  "EXPECT=(^|\n)zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
+  "EXPECT=(^|\n)DATA ERROR: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
 # A starting level that is not there ends the program before the game runs,
 # so the settings are not rewritten.
 quillby_program_test(game_missing_level
@@ -206,7 +206,7 @@ quillby_program_test(utility_object_definition
   "NOT_EXPECT=ASSERTION")
 quillby_program_test(utility_object_definition_unknown
   "ARGS=${program_userdata} --no-tests --utility=object_definition ant_black x" EXIT_CODE=1
-  "EXPECT=^OBJECT ant_black\n---\n.*\n---\n.*ASSERTION FAILED: Could not find file for object 'x'\n$")
+  "EXPECT=^OBJECT ant_black\n---\n.*\n---\n.*DATA ERROR: Could not find file for object 'x'\n$")
 # The level benchmarks and utilities, each on its own copy of the sample (they rewrite level files and
 # write compiled data).
 foreach(bench IN ITEMS load_all_levels load_cottage level_solid)

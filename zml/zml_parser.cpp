@@ -420,7 +420,7 @@ __attribute__((noinline)) text_range parse_value(const char*& pos, const char* e
 	}
 	if (pos == end) {
 		throw parse_error(
-		    "unexpected end of zml document while parsing value '" + std::string(value_start, end) + "'",
+		    "unexpected end of zml document while parsing value '" + quoted_prefix(value_start, end) + "'",
 		    value_start);
 	}
 	return trimmed_value(scratch.data(), scratch.data() + scratch.size(), value_line);
@@ -1200,11 +1200,11 @@ std::string located_report(const std::string& fname, const std::string& text, co
 	return out.str();
 }
 
-// The final line of a file's report, in the form of the program's assertions.
+// The final line of a file's report, in the form of the program's data errors.
 #define QUILLBY_ZML_FILE_REPORT_(text_expr)                                                                    \
 	[&]() {                                                                                                    \
 		std::ostringstream report_;                                                                            \
-		report_ << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: " << text_expr << "\n";                  \
+		report_ << QUILLBY_DATA_ERROR_PREFIX << text_expr << "\n";                                            \
 		return report_.str();                                                                                  \
 	}()
 
@@ -1257,6 +1257,24 @@ node_ptr parse_zml_from_file(const std::string& fname, const schema* s, bool mus
 node_ptr parse_zml(const std::string& text, bool must_have_root, const schema* s)
 {
 	return parse_zml_internal(empty_string(), text, must_have_root, s);
+}
+
+node_ptr parse_zml_of_file(const std::string& fname, const std::string& text, bool must_have_root)
+{
+	try {
+		return parse_zml_internal(fname, text, must_have_root, nullptr);
+	} catch (const parse_error& e) {
+		const std::string named = fname + " line ";
+		if (e.message.compare(0, named.size(), named) == 0) {
+			throw;
+		}
+		// Errors met below the parser know only where they lie in the text.
+		const char* const begin = text.data();
+		const char* const end = begin + text.size();
+		const char* const at = e.location >= begin && e.location <= end ? e.location : end;
+		const long line = 1 + std::count(begin, at, '\n');
+		throw parse_error(named + std::to_string(line) + ": " + e.message, e.location);
+	}
 }
 
 void report_parse_error_and_exit(const parse_error& e)

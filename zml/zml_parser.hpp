@@ -31,6 +31,10 @@ node_ptr parse_zml_from_file(const std::string& fname, const schema* s = nullptr
 // Parses a text held in memory (file name ""); throws parse_error.
 node_ptr parse_zml(const std::string& text, bool must_have_root = true, const schema* s = nullptr);
 
+// Parses the text read (and preprocessed) from the file fname; every parse_error it throws has a
+// message that begins with the file name and the line: "data/level/a.cfg line 62: ...".
+node_ptr parse_zml_of_file(const std::string& fname, const std::string& text, bool must_have_root = true);
+
 // For the program's top level: writes the error's report to standard error
 // and ends the program with a failure status.
 [[noreturn]] void report_parse_error_and_exit(const parse_error& e);

@@ -2,6 +2,7 @@
 #include "zml/zml_utils.hpp"
 
 #include <cstdlib>
+#include <iostream>
 
 #include <boost/make_shared.hpp>
 
@@ -11,6 +12,68 @@
 #include "zml/zml_node_builder_internal.hpp"
 
 namespace zml {
+
+std::string quoted_prefix(const char* begin, const char* end)
+{
+	const std::ptrdiff_t shown = 40;
+	const char* const stop = end - begin <= shown ? end : begin + shown;
+	std::string out;
+	// Line breaks written as "\n" keep the message on one line.
+	for (const char* p = begin; p != stop; ++p) {
+		out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+	}
+	return stop == end ? out : out + "...";
+}
+
+std::string value_place(const value& v, const std::string& fallback)
+{
+	if (!v.filename() || v.filename()->empty()) {
+		return fallback;
+	}
+	return *v.filename() + " line " + std::to_string(v.line());
+}
+
+void report_value_problem(const value& v, const std::string& fallback_place, const std::string& text)
+{
+	const std::string place = value_place(v, fallback_place);
+	// One write, so that lines from loader threads do not interleave.
+	std::cerr << (place.empty() ? text : place + ": " + text) + "\n";
+}
+
+void report_unreadable_value(const value& v, const std::string& fallback_place, const std::string& key,
+                             const std::string& wanted)
+{
+	report_value_problem(v, fallback_place,
+	                     "unreadable " + key + "=\"" + quoted_prefix(v.str()) + "\" (" + wanted + ")");
+}
+
+bool is_int_list(const std::string& text, int min_count, int max_count)
+{
+	int count = 0;
+	const char* p = text.c_str();
+	for (;;) {
+		while (*p == ' ' || *p == '\t') {
+			++p;
+		}
+		char* end = nullptr;
+		std::strtol(p, &end, 10);
+		if (end == p) {
+			return false;
+		}
+		++count;
+		p = end;
+		while (*p == ' ' || *p == '\t') {
+			++p;
+		}
+		if (*p == '\0') {
+			return count >= min_count && count <= max_count;
+		}
+		if (*p != ',') {
+			return false;
+		}
+		++p;
+	}
+}
 
 child_range get_child_range(const node_ptr& el, const std::string& name)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zml/zml_node.hpp"
+#include "zml/zml_value.hpp"
 
 namespace zml {
 
@@ -45,5 +46,31 @@ void replace_contents(const const_node_ptr& src, const node_ptr& dst);
 
 // One int per comma-separated piece of the attribute (atoi rules).
 std::vector<int> get_int_list(const const_node_ptr& el, const std::string& attr);
+
+// A stretch of a document quoted in a message: the bytes whole when they are few, else their start
+// and "...", so that a value of a thousand tile codes does not bury the message; a line break is
+// written "\n", so that the message stays one line.
+std::string quoted_prefix(const char* begin, const char* end);
+inline std::string quoted_prefix(const std::string& text)
+{
+	return quoted_prefix(text.data(), text.data() + text.size());
+}
+
+// Where a value was read, for a message: "data/level/a.cfg line 3"; fallback when code made it.
+std::string value_place(const value& v, const std::string& fallback);
+
+// One line on standard error about a value read from a file: where it was read, then the text:
+// "data/objects/a.cfg line 4: could not load image images/a.png".
+void report_value_problem(const value& v, const std::string& fallback_place, const std::string& text);
+
+// For a value its reader cannot use and reads as it always did (0, nothing): one line on standard
+// error naming where it was read, the key, the value and what a readable one holds:
+// "data/level/a.cfg line 2: unreadable dimensions="abc" (four whole numbers x,y,x2,y2)".
+void report_unreadable_value(const value& v, const std::string& fallback_place, const std::string& key,
+                             const std::string& wanted);
+
+// Whether text is whole numbers separated by commas, at least min_count and at most max_count of
+// them (blanks around each allowed).
+bool is_int_list(const std::string& text, int min_count, int max_count);
 
 } // namespace zml

@@ -87,7 +87,7 @@ TEST(asserts, holding_conditions_do_nothing)
 TEST(asserts_death, data_failures_exit_with_failure_instead_of_aborting)
 {
 	EXPECT_EXIT(DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "x.cfg"), ::testing::ExitedWithCode(1),
-	            "^" + report(" ASSERTION FAILED: Could not read file: x.cfg") + "$");
+	            "^DATA ERROR: Could not read file: x\\.cfg\n$");
 }
 
 // A worker meeting bad data ends the program without the static teardown,
@@ -101,5 +101,5 @@ TEST(asserts_death, data_failures_on_a_worker_thread_end_without_static_teardown
 		    worker.join();
 		    std::exit(0);
 	    },
-	    ::testing::ExitedWithCode(1), "^" + report(" ASSERTION FAILED: Could not read file: y.cfg") + "$");
+	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: y\\.cfg\n$");
 }

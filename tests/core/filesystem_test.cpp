@@ -178,6 +178,10 @@ TEST(filesystem, unique_names_keep_the_path_visited_last)
 	                                                  {"other", tmp.path() + "/b/deep/other"},
 	                                                  {"top_only", tmp.path() + "/top_only"}};
 	EXPECT_EQ(found, expected);
+	// Named with a separator at its end, the directory gives the same paths: one separator each.
+	std::map<std::string, std::string> from_slash{{"old", "x"}};
+	get_unique_filenames_under_dir(tmp.path() + "/", &from_slash);
+	EXPECT_EQ(from_slash, expected);
 
 	std::map<std::string, std::string> none;
 	std::string long_dir = tmp.path();

@@ -100,6 +100,12 @@ TEST_F(command_line_test, options_and_their_effects)
 		     return preferences::window_width() == 1024 && preferences::window_height() == 700;
 	     },
 	     "window size"},
+	    {{"--level=pond.cfg", "--tests"},
+	     [](const startup_options& o) { return o.level_override == "pond.cfg" && o.unit_tests_only; },
+	     "level joined with an equals sign"},
+	    {{"--level=a=b.cfg"},
+	     [](const startup_options& o) { return o.level_override == "a=b.cfg"; },
+	     "only the first equals sign joins"},
 	    {{"--compiled", "--no-compiled"}, [](const startup_options&) { return !preferences::load_compiled(); },
 	     "later compiled option wins"},
 	    {{"--no-compiled", "--compiled"}, [](const startup_options&) { return preferences::load_compiled(); },
@@ -124,7 +130,10 @@ TEST_F(command_line_test, unrecognised_and_bad_arguments_stop_reading)
 	    {{"--bogus", "--tests"}, "unrecognized arg: '--bogus'\n"},
 	    // Joined with "=" or without a following number: not the window size option.
 	    {{"--width=640"}, "unrecognized arg: '--width=640'\n"},
-	    {{"--width"}, "unrecognized arg: '--width'\n"},
+	    {{"--width"}, "option --width needs a whole number of pixels after it\n"},
+	    {{"--level"}, "option --level needs a level file (--level pond.cfg or --level=pond.cfg) after it\n"},
+	    {{"--level="}, "option --level needs a level file (--level pond.cfg or --level=pond.cfg) after it\n"},
+	    {{"--host"}, "option --host needs a host name after it\n"},
 	    {{"--utility"}, "unrecognized arg: '--utility'\n"},
 	    {{"--tests=1"}, "unrecognized arg: '--tests=1'\n"},
 	    {{"--width", "wide"}, "invalid window size for --width: 'wide' (a whole number of pixels, at least 1)\n"},
@@ -132,7 +141,16 @@ TEST_F(command_line_test, unrecognised_and_bad_arguments_stop_reading)
 	    {{"--height", "-600"}, "invalid window size for --height: '-600' (a whole number of pixels, at least 1)\n"},
 	    {{"--width", "99999999999"},
 	     "invalid window size for --width: '99999999999' (a whole number of pixels, at least 1)\n"},
-	    {{"--set-fps=fast"}, "unrecognized arg: '--set-fps=fast'\n"},
+	    {{"--set-fps=fast"},
+	     "invalid frame rate for --set-fps: 'fast' (a whole number of frames per second from 1 to 1000)\n"},
+	    {{"--set-fps=0"},
+	     "invalid frame rate for --set-fps: '0' (a whole number of frames per second from 1 to 1000)\n"},
+	    {{"--set-fps=abc"},
+	     "invalid frame rate for --set-fps: 'abc' (a whole number of frames per second from 1 to 1000)\n"},
+	    {{"--set-fps=1001"},
+	     "invalid frame rate for --set-fps: '1001' (a whole number of frames per second from 1 to 1000)\n"},
+	    {{"--set-fps="},
+	     "invalid frame rate for --set-fps: '' (a whole number of frames per second from 1 to 1000)\n"},
 	};
 	for (const error_case& c : cases) {
 		preferences::reset_to_defaults();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_thread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -391,7 +392,7 @@ TEST_F(level_zml_test, names_of_other_forms_end_the_program)
 	const char* const names[] = {"", "///", " / ", "a/b/c", "../x.cfg", "pkg/..", ".", " .. ", "./x.cfg"};
 	for (const char* name : names) {
 		EXPECT_EXIT(level_zml_path(name), testing::ExitedWithCode(1),
-		            std::string("ASSERTION FAILED: UNRECOGNIZED LEVEL PATH FORMAT: ") + name)
+		            std::string("DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: ") + name)
 		    << name;
 	}
 }
@@ -400,18 +401,51 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 {
 	// The loader thread's exit races the forked child's other thread otherwise.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const std::string rows(1400, '7');
 	dir_->write("data/level/broken.cfg", "[level]\n[unclosed]\n");
-	EXPECT_EXIT(load_level_zml("broken.cfg"), testing::ExitedWithCode(1),
-	            "ASSERTION FAILED: ERROR PARSING LEVEL ZML: ");
-	EXPECT_EXIT(load_level_zml("none.cfg"), testing::ExitedWithCode(1),
-	            "FAILED TO LOAD data/level/none.cfg\n.*ASSERTION FAILED: FAILED TO LOAD\n");
+	dir_->write("data/level/cut.cfg", "[level]\ntitle=\"Cut\"\ntiles=\"\n" + rows);
+	dir_->write("data/level/empty.cfg", "");
+	// Each names the file and the line, quotes no more than the start of a long value, and reads as
+	// bad data, not as a fault at a line of the program.
+	const struct {
+		const char* name;
+		std::string report;
+	} cases[] = {
+	    {"broken.cfg",
+	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/broken\\.cfg line 3: unexpected end of zml "
+	     "document\n$"},
+	    {"cut.cfg",
+	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/cut\\.cfg line 3: unexpected end of zml "
+	     "document while parsing value '\"\\\\n" +
+	         rows.substr(0, 38) + "\\.\\.\\.'\n$"},
+	    {"empty.cfg",
+	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/empty\\.cfg line 1: empty zml document for "
+	     "filename 'data/level/empty\\.cfg'\n$"},
+	    {"none.cfg",
+	     "^FAILED TO LOAD data/level/none\\.cfg\nDATA ERROR: FAILED TO LOAD data/level/none\\.cfg\n$"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EXIT(load_level_zml(c.name), testing::ExitedWithCode(1), c.report) << c.name;
+	}
 	// Preloaded, the same fault ends the program from the loader thread.
 	EXPECT_EXIT(
 	    {
 		    preload_level_zml("broken.cfg");
 		    load_level_zml("broken.cfg");
 	    },
-	    testing::ExitedWithCode(1), "ERROR PARSING LEVEL ZML: ");
+	    testing::ExitedWithCode(1), cases[0].report);
+	// A neighbour preloaded while another level plays: the report names the neighbour.
+	dir_->write("data/level/playing.cfg", level_file("Playing"));
+	EXPECT_EXIT(
+	    {
+		    load_level_zml("playing.cfg");
+		    preload_level_zml("cut.cfg");
+		    for (int i = 0; i < 1000; ++i) {
+			    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		    }
+		    std::exit(0);
+	    },
+	    testing::ExitedWithCode(1), cases[1].report);
 }
 
 TEST_F(level_zml_test, known_levels_are_the_level_files_and_the_package_levels_sorted)

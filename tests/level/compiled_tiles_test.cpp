@@ -262,6 +262,20 @@ TEST_F(compiled_rows_test, reading_rows)
 	}
 }
 
+TEST_F(compiled_rows_test, indexes_past_63_come_from_the_next_file)
+{
+	// File n holds indexes 64n to 64n + 63: "010" is the first definition of file 1, "011" the second.
+	std::string file = "[tiles]\n";
+	for (int i = 0; i < 2; ++i) {
+		file += "[tile]\nid=\"second_file" + std::to_string(i) + "\"\nimage=\"sheet.png\"\ntiles=\"+" +
+		        std::to_string(i) + "\"\n[/tile]\n";
+	}
+	dir_.write("data/compiled/tiles/1.cfg", file + "[/tiles]\n");
+	EXPECT_EQ(read("tiles=\"011|010,000\"", 4),
+	          (std::vector<std::string>{"0,0,0,second_file1,L", "0,0,0,second_file0,L", "32,0,0,c0,L"}));
+	EXPECT_EQ(level_object::get_compiled("010")->id(), "second_file0");
+}
+
 TEST_F(compiled_rows_test, faults_of_rows)
 {
 	const struct {

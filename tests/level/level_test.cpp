@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <SDL.h>
@@ -78,10 +79,7 @@ class level_fixture : public ::testing::Test
 		object("hero", "is_human=\"yes\"\n");
 		object("fleeting", "dies_on_inactive=\"yes\"\n");
 	}
-	void TearDown() override
-	{
-		level_test::release_levels();
-	}
+	void TearDown() override { level_test::release_levels(); }
 
 	// The object file of the type, also among the compiled objects.
 	void object(const std::string& id, const std::string& body)
@@ -159,6 +157,46 @@ TEST_F(level_fixture, attributes_read_with_their_defaults)
 	EXPECT_FALSE(named->portals()[0].dest_starting_pos);
 	EXPECT_FALSE(named->portals()[1].automatic);
 	EXPECT_TRUE(named->portals()[1].dest_starting_pos);
+}
+
+TEST_F(level_fixture, unreadable_values_keep_their_result_and_say_where_they_are)
+{
+	// A tile whose picture is missing stays solid and invisible.
+	dir_.write_tile_file("f.cfg", "[tile_pattern]\nid=\"forest\"\nimage=\"forest.png\"\ntiles=\"00\"\n"
+	                              "solid=\"yes\"\npattern=\"f\"\n[/tile_pattern]\n");
+	dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"\nf=\"f.cfg\"");
+	const struct {
+		std::string attributes, children;
+		std::function<bool(const level&)> kept;
+		std::string line;
+	} cases[] = {
+	    {"dimensions=\"abc\"", "", [](const level& l) { return l.boundaries() == rect(); },
+	     "data/level/u.cfg line 2: unreadable dimensions=\"abc\" (four whole numbers x,y,x2,y2)\n"},
+	    {"", "[character]\ntype=\"thing\"\nx=\"abc\"\ny=\"40\"\nlabel=\"t\"\n[/character]\n",
+	     [](const level& l) { return l.get_entity_by_label("t") && l.get_entity_by_label("t")->x() == 0; },
+	     "data/level/u.cfg line 5: unreadable x=\"abc\" (a whole number of pixels)\n"},
+	    {"", "[tile_map]\nunique_tiles=\"x\"\ntiles=\"x,zz,x\"\n[/tile_map]\n",
+	     [](const level& l) { return l.solid(0, 0) && !l.solid(40, 0) && l.solid(70, 0); },
+	     "data/level/u.cfg line 5: unreadable tile code=\"zz\" (no tile pattern takes it)\n"},
+	    {"", "[tile_map]\nunique_tiles=\"f\"\ntiles=\"f\"\n[/tile_map]\n",
+	     [](const level& l) { return l.solid(5, 5); },
+	     "data/tiles/f.cfg line 4: could not load image images/forest.png\n"},
+	};
+	for (const auto& c : cases) {
+		level_test::reset_level_caches();
+		level_file("u.cfg", c.attributes, c.children);
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished("u.cfg");
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(c.kept(*lvl)) << c.line;
+		EXPECT_EQ(err, c.line);
+	}
+	// Readable values print nothing.
+	level_test::reset_level_caches();
+	level_file("u.cfg", "dimensions=\"0,0,99,99\"", character("thing", -5, 40) + layer("x,p"));
+	testing::internal::CaptureStderr();
+	finished("u.cfg");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(level_fixture, construction_failures_name_their_cause)
@@ -470,6 +508,32 @@ TEST_F(level_fixture, the_cycle_chooses_groups_removes_the_dead_and_freezes)
 	lvl->process();
 	EXPECT_EQ(lvl->time_freeze(), 500);
 	EXPECT_EQ(lvl->cycle(), 5);
+}
+
+TEST_F(level_fixture, a_group_member_on_screen_brings_the_others_in)
+{
+	level_file("apart.cfg", "dimensions=\"0,0,9999,599\"",
+	           character("thing", 10, 100, "label=\"near\"\ngroup=\"0\"\n") +
+	               character("thing", 9000, 100, "label=\"far\"\ngroup=\"0\"\n") +
+	               character("thing", 9000, 300, "label=\"alone\"\n"));
+	const level_ptr lvl = finished("apart.cfg");
+	lvl->add_player(entity_ptr(new test_player(0, 0)));
+	lvl->set_as_current_level();
+	last_draw_position().x = 0;
+	last_draw_position().y = 0;
+	lvl->process();
+	const std::vector<entity_ptr>& active = lvl->active_chars();
+	const auto is_active = [&](const char* label) {
+		const entity_ptr e = lvl->get_entity_by_label(label);
+		return e && std::count(active.begin(), active.end(), e) == 1;
+	};
+	EXPECT_TRUE(is_active("near"));
+	EXPECT_TRUE(is_active("far")) << "off screen, but grouped with an object on it";
+	EXPECT_FALSE(is_active("alone"));
+	EXPECT_EQ(active.size(), 3u) << "the two members and the player";
+	// And processed: their own cycle count moved.
+	EXPECT_EQ(lvl->get_entity_by_label("far")->get_value("cycle").as_int(), 1);
+	EXPECT_EQ(lvl->get_entity_by_label("alone")->get_value("cycle").as_int(), 0);
 }
 
 TEST_F(level_fixture, objects_that_die_when_inactive_leave_the_level_off_screen)

@@ -342,6 +342,30 @@ TEST_F(custom_object_cycle, walking_up_a_slope)
 	EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "collide_side"), 0);
 }
 
+TEST_F(custom_object_cycle, walking_down_a_steep_one_way_slope)
+{
+	// Ground that can be stood on from above only: flat to x 40, then two pixels down for every
+	// pixel to the right until x 70, then flat again 60 pixels lower.
+	const auto ground_at = [](int x) { return x < 40 ? 100 : x < 70 ? 100 + 2 * (x - 40) : 160; };
+	for (int x = -100; x < 300; ++x) {
+		lvl_.set_standable(x, ground_at(x), 0, 0, 0);
+	}
+	const object_ptr o = make("walker", 0, 60);
+	o->move_to_standing(lvl_);
+	GTEST_ASSERT_NE(o->is_standing(lvl_), 0);
+	const int feet_above_ground = ground_at(o->feet_x()) - o->feet_y();
+	o->set_value("cycle", variant(5));
+	o->set_value("velocity_x", variant(200));
+	for (int i = 0; i < 60; ++i) {
+		o->process(lvl_);
+		EXPECT_NE(o->is_standing(lvl_), 0) << "cycle " << i << " at " << o->x() << "," << o->y();
+		EXPECT_EQ(ground_at(o->feet_x()) - o->feet_y(), feet_above_ground)
+		    << "cycle " << i << " at " << o->x() << "," << o->y();
+	}
+	EXPECT_GT(o->feet_x(), 70);
+	EXPECT_EQ(o->feet_y(), 160 - feet_above_ground);
+}
+
 TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
 {
 	const object_ptr raft = make("raft", 0, 100);
@@ -467,7 +491,7 @@ TEST_F(custom_object_cycle, an_animation_change_into_a_wall_is_resolved_or_fatal
 	const object_ptr s = make("stubborn", 0, 0);
 	lvl_.add_character(s);
 	EXPECT_DEATH(s->set_frame("wide"),
-	             "ASSERTION FAILED: Object 'stubborn' has different solid areas when changing "
+	             "DATA ERROR: Object 'stubborn' has different solid areas when changing "
 	             "from frame normal to wide and doesn't handle it properly");
 	// A dead object is not held to it.
 	s->die_silently();

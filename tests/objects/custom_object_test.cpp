@@ -300,12 +300,19 @@ TEST_F(custom_object_test, slot_reads)
 	lvl.set_as_current_level();
 	const object_ptr o(new custom_object("ant", 0, 0, true));
 	o->set_centi_pos(-150, 150);
+	// Every pair of axes holds different values, so that a read of the wrong one shows.
+	o->set_value("velocity_y", variant(-35));
+	o->set_value("accel_x", variant(7));
 	const struct {
 		const char* name;
 		variant expected;
 	} cases[] = {
 	    {"x", variant(-2)},
 	    {"y", variant(1)},
+	    {"velocity_x", variant(200)},
+	    {"velocity_y", variant(-35)},
+	    {"accel_x", variant(7)},
+	    {"accel_y", variant(50)},
 	    {"type", variant("ant")},
 	    {"animation", variant("normal")},
 	    {"hitpoints", variant(3)},
@@ -518,7 +525,7 @@ TEST_F(custom_object_test, fatal_writes)
 	}
 	const object_ptr o(new custom_object("box", 0, 0, true));
 	EXPECT_DEATH(o->get_value_by_slot(111), "ASSERTION FAILED: UNKNOWN SLOT QUERIED FROM OBJECT: 111");
-	EXPECT_DEATH(o->set_text("hi", "no_such_font", 2, false), "ASSERTION FAILED: UNKNOWN FONT: no_such_font");
+	EXPECT_DEATH(o->set_text("hi", "no_such_font", 2, false), "DATA ERROR: UNKNOWN FONT: no_such_font");
 	EXPECT_DEATH(o->set_frame("fly"), "UNKNOWN FRAME fly IN box");
 }
 

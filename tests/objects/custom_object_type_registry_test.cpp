@@ -21,7 +21,7 @@ class object_type_registry : public objects_test::object_type_fixture
 {
 };
 
-TEST_F(object_type_registry, a_file_in_a_subdirectory_wins_and_paths_keep_the_double_slash)
+TEST_F(object_type_registry, a_file_in_a_subdirectory_wins_and_paths_have_one_separator)
 {
 	object_file("crate.cfg", object_text("crate", "hitpoints=\"1\""));
 	object_file("props/crate.cfg", object_text("crate", "hitpoints=\"7\""));
@@ -37,8 +37,8 @@ TEST_F(object_type_registry, a_file_in_a_subdirectory_wins_and_paths_keep_the_do
 		const char* file;
 		const char* path; // null: no path
 	} paths[] = {
-	    {"crate.cfg", "data/objects//props/crate.cfg"},
-	    {"barrel.cfg", "data/objects//props/deep/barrel.cfg"},
+	    {"crate.cfg", "data/objects/props/crate.cfg"},
+	    {"barrel.cfg", "data/objects/props/deep/barrel.cfg"},
 	    {"crate", nullptr},
 	    {"Crate.cfg", nullptr},
 	    {"props/crate.cfg", nullptr},
@@ -149,15 +149,15 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 		const char* id;
 		const char* message;
 	} cases[] = {
-	    {"crate", "ASSERTION FAILED: IN data/objects//crate\\.cfg OBJECT ID DOES NOT MATCH FILENAME\n"},
-	    {"", "ASSERTION FAILED: Could not find file for object ''\n"},
-	    {".lid", "ASSERTION FAILED: Could not find file for object ''\n"},
-	    {"nothing.lid", "ASSERTION FAILED: Could not find file for object 'nothing'\n"},
-	    {"jar", "ASSERTION FAILED: Could not find file for prototype 'walker'\n"},
-	    {"broken", "ASSERTION FAILED: Error parsing ZML for custom object in data/objects//broken\\.cfg: "},
-	    {"bad_frame", "ASSERTION FAILED: ERROR LOADING FRAME IN OBJECT 'bad_frame'\n"},
-	    {"no_animation", "ASSERTION FAILED: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
-	    {"bad_formula", "ASSERTION FAILED: Unknown error loading custom object in data/objects//bad_formula\\.cfg\n"},
+	    {"crate", "DATA ERROR: IN data/objects/crate\\.cfg OBJECT ID DOES NOT MATCH FILENAME\n"},
+	    {"", "DATA ERROR: Could not find file for object ''\n"},
+	    {".lid", "DATA ERROR: Could not find file for object ''\n"},
+	    {"nothing.lid", "DATA ERROR: Could not find file for object 'nothing'\n"},
+	    {"jar", "DATA ERROR: Could not find file for prototype 'walker'\n"},
+	    {"broken", "DATA ERROR: Error parsing ZML for custom object in data/objects/broken\\.cfg: "},
+	    {"bad_frame", "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame'\n"},
+	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
+	    {"bad_formula", "DATA ERROR: Unknown error loading custom object in data/objects/bad_formula\\.cfg\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
@@ -178,7 +178,7 @@ TEST_F(object_type_registry_death, a_schema_checks_every_load_once_found_at_the_
 		    custom_object_type::get("crate");
 	    },
 	    ::testing::ExitedWithCode(1),
-	    "ASSERTION FAILED: Error loading object 'crate': Required attribute hitpoints not found\n");
+	    "DATA ERROR: Error loading object 'crate': Required attribute hitpoints not found\n");
 	// Registered only after the first load: nothing is ever checked.
 	EXPECT_EXIT(
 	    {
@@ -203,14 +203,14 @@ TEST_F(object_type_registry_death, the_definition_utility_prints_merged_files_an
 	utility(std::vector<std::string>());
 	const std::string out = ::testing::internal::GetCapturedStdout();
 	const std::string merged =
-	    zml::output(custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects//crate.cfg")));
+	    zml::output(custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects/crate.cfg")));
 	EXPECT_EQ(out, "OBJECT crate\n---\n" + merged + "\n---\n");
 	EXPECT_NE(out.find("mass=\"8\""), std::string::npos);
 
 	EXPECT_EXIT(utility(std::vector<std::string>{"crate.box"}), ::testing::ExitedWithCode(1),
-	            "ASSERTION FAILED: NO OBJECT FOUND: crate\\.box\n");
+	            "DATA ERROR: NO OBJECT FOUND: crate\\.box\n");
 	EXPECT_EXIT(utility(std::vector<std::string>{"crate.lid"}), ::testing::ExitedWithCode(1),
-	            "ASSERTION FAILED: NO OBJECT FILE FOUND: crate\\.lid\n");
+	            "DATA ERROR: NO OBJECT FILE FOUND: crate\\.lid\n");
 }
 
 // Merging: each case is one object over its prototypes, and the merged
@@ -344,9 +344,9 @@ TEST_F(object_type_registry_death, merge_failures_name_the_whole_list_or_the_cha
 		const char* id;
 		const char* message;
 	} cases[] = {
-	    {"cycle", "ASSERTION FAILED: PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker\n"},
-	    {"own", "ASSERTION FAILED: PROTOTYPE CHAIN REACHES ITSELF: self -> self\n"},
-	    {"missing", "ASSERTION FAILED: Could not find file for prototype 'walker2 , mortal'\n"},
+	    {"cycle", "DATA ERROR: PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker\n"},
+	    {"own", "DATA ERROR: PROTOTYPE CHAIN REACHES ITSELF: self -> self\n"},
+	    {"missing", "DATA ERROR: Could not find file for prototype 'walker2 , mortal'\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;

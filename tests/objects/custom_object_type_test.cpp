@@ -263,11 +263,11 @@ TEST(object_type, the_frame_choice_draws_from_rand_only_among_several)
 TEST(object_type_death, unknown_frames_and_particle_systems_end_the_program)
 {
 	const custom_object_type_ptr t = build_object("");
-	EXPECT_EXIT(t->get_frame("jump"), ::testing::ExitedWithCode(1), "ASSERTION FAILED: UNKNOWN FRAME jump IN crate\n");
+	EXPECT_EXIT(t->get_frame("jump"), ::testing::ExitedWithCode(1), "DATA ERROR: UNKNOWN FRAME jump IN crate\n");
 	EXPECT_EXIT(t->get_particle_system_factory("smoke"), ::testing::ExitedWithCode(1),
-	            "ASSERTION FAILED: Unknown particle system type in crate: smoke\n");
+	            "DATA ERROR: Unknown particle system type in crate: smoke\n");
 	EXPECT_EXIT(t->get_variation(std::vector<std::string>()), ::testing::ExitedWithCode(1),
-	            "ASSERTION FAILED: tried to set variation in object which has no variations\n");
+	            "DATA ERROR: tried to set variation in object which has no variations\n");
 	// A kind no system has stops the type's reading by name.
 	EXPECT_DEATH(build_object("[particle_system]\nid=\"smoke\"\ntype=\"sparks\"\n[/particle_system]"),
 	             "ASSERTION FAILED: Unrecognized particle system type: sparks\n");

@@ -69,7 +69,7 @@ TEST(eval_function, an_empty_text_a_text_of_another_kind_or_a_bad_context_stop_t
 		const char* formula;
 		const char* message;
 	} cases[] = {
-	    {"eval('')", "ASSERTION FAILED: INVALID FORMULA PASSED TO EVAL: \n"},
+	    {"eval('')", "DATA ERROR: INVALID FORMULA PASSED TO EVAL: \n"},
 	    {"eval(5)", "type error: .*expected string"},
 	    {"eval('1', 5)", "type error: "},
 	    {"eval('1', null())", "type error: "},
@@ -143,15 +143,15 @@ TEST_F(get_document_function, refused_names_and_unknown_schemas_stop_the_program
 		const char* formula;
 		const char* message;
 	} cases[] = {
-	    {"get_document('')", "ASSERTION FAILED: DOCUMENT NAME GIVEN TO get_document\\(\\) IS EMPTY\n"},
-	    {"get_document('/abs.cfg')", "ASSERTION FAILED: DOCUMENT NAME BEGINS WITH / /abs.cfg\n"},
+	    {"get_document('')", "DATA ERROR: DOCUMENT NAME GIVEN TO get_document\\(\\) IS EMPTY\n"},
+	    {"get_document('/abs.cfg')", "DATA ERROR: DOCUMENT NAME BEGINS WITH / /abs.cfg\n"},
 	    {"get_document('data/../x.cfg')",
-	     "ASSERTION FAILED: DOCUMENT NAME CONTAINS ADJACENT PERIODS data/../x.cfg\n"},
-	    {"get_document('a..b')", "ASSERTION FAILED: DOCUMENT NAME CONTAINS ADJACENT PERIODS a..b\n"},
+	     "DATA ERROR: DOCUMENT NAME CONTAINS ADJACENT PERIODS data/../x.cfg\n"},
+	    {"get_document('a..b')", "DATA ERROR: DOCUMENT NAME CONTAINS ADJACENT PERIODS a..b\n"},
 	    {"get_document('data/out/passwd')",
-	     "ASSERTION FAILED: DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY data/out/passwd\n"},
+	     "DATA ERROR: DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY data/out/passwd\n"},
 	    {"get_document('data/table.cfg', 'no_such_schema')",
-	     "ASSERTION FAILED: COULD NOT FIND SCHEMA: no_such_schema\n"},
+	     "DATA ERROR: COULD NOT FIND SCHEMA: no_such_schema\n"},
 	    {"get_document(3)", "type error: .*expected string"},
 	};
 	for (const auto& c : cases) {

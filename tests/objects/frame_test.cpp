@@ -10,6 +10,7 @@
 #include "graphics/surface_palette.hpp"
 #include "objects/object_events.hpp"
 #include "support/objects_test_support.hpp"
+#include "zml/zml_parser.hpp"
 
 using objects_test::make_frame;
 
@@ -53,6 +54,30 @@ TEST(frame, defaults_of_a_bare_node)
 	EXPECT_EQ(f->leave_event_id(), get_object_event_id("leave_walk_anim"));
 	EXPECT_EQ(f->process_event_id(), get_object_event_id("process_walk"));
 	EXPECT_GT(f->enter_event_id(), 31);
+}
+
+TEST(frame, a_missing_picture_is_named_once_where_it_was_read)
+{
+	objects_test::ensure_texture_manager();
+	const struct {
+		zml::const_node_ptr node;
+		const char* line;
+	} cases[] = {
+	    {zml::parse_zml_of_file("data/objects/ant.cfg",
+	                            "[animation]\nid=\"walk\"\nimage=\"gone.png\"\n[/animation]\n"),
+	     "data/objects/ant.cfg line 3: could not load image images/gone.png\n"},
+	    // Made in code: the animation is named instead of a file.
+	    {objects_test::make_node("animation", {{"id", "walk"}, {"image", "no/such/image.png"}}),
+	     "animation walk: could not load image images/no/such/image.png\n"},
+	    // No picture asked for: nothing to say.
+	    {objects_test::make_node("animation", {{"id", "bare"}}), ""},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		const frame f(c.node);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+		EXPECT_EQ(f.id(), c.node->attr("id").str());
+	}
 }
 
 TEST(frame, scalar_keys_read_like_atoi)

@@ -625,7 +625,7 @@ TEST_F(object_commands, screen_flash_with_a_bad_argument_shape_ends_the_program)
 {
 	const object_ptr o = make();
 	const char* const message =
-	    "ASSERTION FAILED: BAD ARGUMENT TO screen_flash\\(\\) FUNCTION: ARGUMENT FORMAT IS "
+	    "DATA ERROR: BAD ARGUMENT TO screen_flash\\(\\) FUNCTION: ARGUMENT FORMAT IS "
 	    "screen_flash\\(\\[r,g,b,a\\], \\(optional\\)\\[dr,dg,db,da\\], duration\\)";
 	for (const char* bad :
 	     {"screen_flash([1, 2, 3], 5)", "screen_flash([1, 2, 3, 4], {'a' -> 1}, 5)",

@@ -290,10 +290,10 @@ TEST_F(playable_custom_object_test, bad_control_locks_end_the_program)
 		variant value;
 		const char* message;
 	} cases[] = {
-	    {variant(&not_string), "ASSERTION FAILED: MEMBER OF control_lock LIST NOT A STRING\n"},
-	    {variant(&unknown), "ASSERTION FAILED: ILLEGAL STRING SET FOR control_lock: 'ctrl_fly' LEGAL KEYS ARE "
+	    {variant(&not_string), "DATA ERROR: MEMBER OF control_lock LIST NOT A STRING\n"},
+	    {variant(&unknown), "DATA ERROR: ILLEGAL STRING SET FOR control_lock: 'ctrl_fly' LEGAL KEYS ARE "
 	                        "ctrl_\\(up\\|down\\|left\\|right\\|attack\\|jump\\)\n"},
-	    {variant(4), "ASSERTION FAILED: BAD VALUE WHEN SETTING control_lock KEY. A LIST OR NULL IS REQUIRED: 4\n"},
+	    {variant(4), "DATA ERROR: BAD VALUE WHEN SETTING control_lock KEY. A LIST OR NULL IS REQUIRED: 4\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(p->set_value("control_lock", c.value), ::testing::ExitedWithCode(1), c.message);

@@ -26,6 +26,8 @@ class water_functions : public objects_test::object_type_fixture
 		object_type_fixture::SetUp();
 		water::set_pauses_enabled(false);
 		object("bug", "");
+		object("swimmer",
+		       "solid_area=\"0,0,9,9\"\n[animation]\nid=\"normal\"\nrect=\"0,0,9,9\"\n[/animation]\n", false);
 		lvl_.reset(new level);
 		lvl_->set_as_current_level();
 		bug_.reset(new custom_object("bug", 0, 0, true));
@@ -133,12 +135,58 @@ TEST_F(water_functions, current_generators_are_values)
 	EXPECT_EQ(g->write()->attr("intensity").str(), "7");
 }
 
+TEST_F(water_functions, an_object_reads_the_water_it_is_in_and_its_owner)
+{
+	// Two areas owned by different objects: the one holding the midpoint answers.
+	const object_ptr other(new custom_object("bug", 0, 0, true));
+	run("add_water(0, 0, 100, 50)");
+	other->execute_command(eval("add_water(200, 0, 300, 60)"));
+	GTEST_ASSERT_EQ(lvl_->get_water()->areas().size(), 2u);
+	const struct {
+		int x, y;
+		int area; // -1: dry
+		const custom_object* owner;
+	} cases[] = {
+	    {10, 10, 0, bug_.get()},
+	    {250, 20, 1, other.get()},
+	    // Half in the water with its middle out of it: dry.
+	    {95, 45, -1, nullptr},
+	    {150, 10, -1, nullptr},
+	};
+	const int bounds_slot = custom_object_callable::lookup_slot("water_bounds");
+	const int owner_slot = custom_object_callable::lookup_slot("water_object");
+	for (const auto& c : cases) {
+		const object_ptr s(new custom_object("swimmer", c.x, c.y, true));
+		GTEST_ASSERT_GT(s->solid_rect().w(), 0);
+		EXPECT_EQ(s->get_value("underwater").as_int(), c.area >= 0 ? 1 : 0) << c.x;
+		const variant bounds = s->get_value_by_slot(bounds_slot);
+		EXPECT_EQ(s->get_value("water_bounds"), bounds) << c.x;
+		const variant owner = s->get_value_by_slot(owner_slot);
+		EXPECT_EQ(s->get_value("water_object"), owner) << c.x;
+		if (c.area < 0) {
+			EXPECT_TRUE(bounds.is_null()) << c.x;
+			EXPECT_TRUE(owner.is_null()) << c.x;
+			continue;
+		}
+		const rect& r = lvl_->get_water()->areas()[c.area].rect_;
+		GTEST_ASSERT_TRUE(bounds.is_list()) << c.x;
+		std::vector<int> got;
+		for (size_t i = 0; i != bounds.num_elements(); ++i) {
+			got.push_back(bounds[i].as_int());
+		}
+		EXPECT_EQ(got, (std::vector<int>{r.x(), r.y(), r.x2(), r.y2()})) << c.x;
+		EXPECT_EQ(owner.as_callable(), c.owner) << c.x;
+	}
+	// The corners the level keeps for "add_water(0, 0, 100, 50)".
+	EXPECT_EQ(lvl_->get_water()->areas()[0].rect_, rect(0, 0, 101, 51));
+}
+
 TEST_F(water_functions, a_colour_that_is_no_list_ends_the_program)
 {
 	for (const char* bad : {"add_water(0, 0, 5, 5, 5)", "add_water(0, 0, 5, 5, 'blue')"}) {
 		EXPECT_EXIT(
 		    eval(bad), ::testing::ExitedWithCode(1),
-		    "ASSERTION FAILED: MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water\\(\\), found: ")
+		    "DATA ERROR: MUST PROVIDE COLOR LIST AS FOURTH ARGUMENT TO add_water\\(\\), found: ")
 		    << bad;
 	}
 	EXPECT_EXIT(eval("add_water(0, 0, 5, 5, 'blue')"), ::testing::ExitedWithCode(1), "found: 'blue'");

@@ -1,10 +1,11 @@
 // Tests of the markup parser: grammar, values, comments, lines, errors and directives.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/regex.hpp>
 
 #include "tests/zml/support/zml_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -622,7 +623,7 @@ TEST_F(zml_directives, import_of_empty_or_missing_file_fails)
 		ADD_FAILURE() << "included a missing file";
 	} catch (const parse_error& e) {
 		EXPECT_TRUE(e.file_report);
-		EXPECT_NE(e.message.find(" ASSERTION FAILED: Could not read file: data/missing.cfg\n"), std::string::npos);
+		EXPECT_EQ(e.message, "DATA ERROR: Could not read file: data/missing.cfg\n");
 		EXPECT_EQ(e.message.find("line 2"), std::string::npos) << e.message;
 	}
 }
@@ -633,7 +634,7 @@ TEST_F(zml_directives, report_of_a_located_error_shows_the_line_and_a_caret)
 	const std::string report = file_failure("data/bad.cfg");
 	const std::string head = "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb c=1\n ^\n";
 	EXPECT_EQ(report.substr(0, head.size()), head);
-	const std::string tail = " ASSERTION FAILED: illegal character in zml attribute name\n";
+	const std::string tail = "\nDATA ERROR: illegal character in zml attribute name\n";
 	GTEST_ASSERT_GE(report.size(), tail.size());
 	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
@@ -650,7 +651,7 @@ TEST_F(zml_directives, errors_without_location_name_the_file)
 {
 	dir_.write("data/open.cfg", "[a]\n");
 	EXPECT_NE(file_failure("data/open.cfg")
-	              .find(" ASSERTION FAILED: Error parsing ZML in data/open.cfg: data/open.cfg line 2: unexpected end "
+	              .find("DATA ERROR: Error parsing ZML in data/open.cfg: data/open.cfg line 2: unexpected end "
 	                    "of zml document\n"),
 	          std::string::npos);
 	EXPECT_NE(file_failure("data/none.cfg").find("Could not read file: data/none.cfg"), std::string::npos);
@@ -665,20 +666,25 @@ TEST_F(zml_directives, an_error_at_the_very_end_of_a_file_without_a_final_line_b
 		const char* report;
 	} cases[] = {
 	    {"[a]\n@import",
-	     "^zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: Error parsing ZML in data/end\\.cfg: data/end\\.cfg line 2: "
+	     "^DATA ERROR: Error parsing ZML in data/end\\.cfg: data/end\\.cfg line 2: "
 	     "unexpected document end while importing\n$"},
 	    {"[a]\n[/b]",
 	     "^ERROR PARSING ZML IN data/end\\.cfg on line 2:\n\\[/b\\]\n\\^\n"
-	     "zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: data/end\\.cfg line 2: mismatch between open and close "
+	     "DATA ERROR: data/end\\.cfg line 2: mismatch between open and close "
 	     "elements: 'a' vs 'b'\n$"},
 	    {"[a]\nx=1",
 	     "^ERROR PARSING ZML IN data/end\\.cfg on line 2:\nx=1\n  \\^\n"
-	     "zml/zml_parser\\.cpp:[0-9]+ ASSERTION FAILED: unexpected end of zml document while parsing value '1'\n$"},
+	     "DATA ERROR: unexpected end of zml document while parsing value '1'\n$"},
+	    // A long value is quoted by its start only.
+	    {"[a]\nx=123456789012345678901234567890123456789012345678901234567890",
+	     "^ERROR PARSING ZML IN data/end\\.cfg on line 2:\n.*\n  \\^\n"
+	     "DATA ERROR: unexpected end of zml document while parsing value "
+	     "'1234567890123456789012345678901234567890\\.\\.\\.'\n$"},
 	};
 	for (const auto& c : cases) {
 		dir_.write("data/end.cfg", c.text);
 		const std::string report = file_failure("data/end.cfg");
-		EXPECT_TRUE(std::regex_match(report, std::regex(c.report))) << c.text << "\n" << report;
+		EXPECT_TRUE(boost::regex_match(report, boost::regex(c.report))) << c.text << "\n" << report;
 	}
 }
 
