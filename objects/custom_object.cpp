@@ -449,11 +449,15 @@ bool custom_object::handle_event(int event_id, const game_logic::formula_callabl
 	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
 		return false;
 	}
-	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id),
-	                                             type_->get_event_handler(event_id)};
-	if (!handlers[0] && !handlers[1]) {
+	// Most events of an object have no handler: those end here, before any
+	// handler is held.
+	const bool has_own =
+	    static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id];
+	if (!has_own && !type_->has_event_handler(event_id)) {
 		return false;
 	}
+	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id),
+	                                             type_->get_event_handler(event_id)};
 	if (event_depth_ >= max_event_depth) {
 		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
 		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
