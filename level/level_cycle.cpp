@@ -215,6 +215,10 @@ void sort_by_parent_depth(std::vector<entity_ptr>& objects)
 {
 	// Most levels attach nothing: every depth is 0 and the objects stay in
 	// their order. Otherwise objects of one depth keep their relative order.
+	if (std::all_of(objects.begin(), objects.end(),
+	                [](const entity_ptr& e) { return e->parent_depth() == 0; })) {
+		return;
+	}
 	std::vector<std::pair<int, std::size_t>> depths;
 	depths.reserve(objects.size());
 	for (std::size_t i = 0; i != objects.size(); ++i) {

@@ -80,7 +80,7 @@ to_ns() {
 }
 
 printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
-declare -A ipo npo
+declare -A ipo=() npo=()
 for n in "${counts[@]}"; do
 	ir_per_object=-
 	if [ -z "${NO_CALLGRIND:-}" ]; then
