@@ -91,7 +91,7 @@ rect::rect(const std::string& str) : x_(0), y_(0), x2_(0), y2_(0)
 	}
 }
 
-rect::rect(int x, int y, int w, int h)
+void rect::set_from_extents(int x, int y, int w, int h)
 {
 	set_edges(x, static_cast<long long>(x) + w, x_, x2_);
 	set_edges(y, static_cast<long long>(y) + h, y_, y2_);

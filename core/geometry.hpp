@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <iosfwd>
 #include <string>
 
@@ -34,7 +35,18 @@ public:
 	explicit rect(const std::string& str);
 	// A negative width or height extends the rect left or upwards from (x, y).
 	rect() : x_(0), y_(0), x2_(0), y2_(0) {}
-	explicit rect(int x, int y = 0, int w = 0, int h = 0);
+	explicit rect(int x, int y = 0, int w = 0, int h = 0)
+	{
+		// Inline for the common case, which every object's cycle makes several times.
+		if (w >= 0 && h >= 0 && x <= INT_MAX - w && y <= INT_MAX - h) {
+			x_ = x;
+			y_ = y;
+			x2_ = x + w;
+			y2_ = y + h;
+		} else {
+			set_from_extents(x, y, w, h);
+		}
+	}
 
 	int x() const { return x_; }
 	int y() const { return y_; }
@@ -54,6 +66,9 @@ public:
 	rect_callable* callable() const;
 
 private:
+	// Negative extents, or edges past the range of int.
+	void set_from_extents(int x, int y, int w, int h);
+
 	int x_, y_, x2_, y2_;
 };
 

@@ -1,5 +1,6 @@
 // One game cycle of a level, its objects, players and groups, the draw order, portals and currents.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -77,10 +78,83 @@ struct draw_key {
 			return x < b.x;
 		}
 		// Equal in the draw order: the address keeps repeats of one object
-		// together, so that they can be dropped.
+		// together, so that they can be dropped. It also makes the order total,
+		// so that every way of sorting distinct objects gives the same list.
 		return object < b.object;
 	}
 };
+
+// The keys of the objects in their present order, with each object's values
+// (virtual calls, its frame's geometry) and the player's flag read once
+// rather than once per comparison.
+std::vector<draw_key> draw_keys(const std::vector<entity_ptr>& objects)
+{
+	const bool reverse = draw_order_reversed();
+	std::vector<draw_key> keys;
+	keys.reserve(objects.size());
+	for (std::size_t i = 0; i != objects.size(); ++i) {
+		const entity& e = *objects[i];
+		const point m = e.midpoint();
+		keys.push_back(
+		    draw_key{e.zorder(), e.zsub_order(), reverse ? m.y : ~m.y, reverse ? m.x : ~m.x, &e, i});
+	}
+	return keys;
+}
+
+// Puts the objects in the order of the sorted keys, dropping repeats when
+// asked; a list already in that order is left as it is.
+void reorder_by_keys(std::vector<entity_ptr>& objects, const std::vector<draw_key>& keys, bool drop_repeats)
+{
+	bool same = true;
+	for (std::size_t i = 0; i != keys.size() && same; ++i) {
+		same = keys[i].index == i && !(drop_repeats && i > 0 && keys[i].object == keys[i - 1].object);
+	}
+	if (same) {
+		return;
+	}
+	std::vector<entity_ptr> sorted;
+	sorted.reserve(objects.size());
+	for (std::size_t i = 0; i != keys.size(); ++i) {
+		if (drop_repeats && i > 0 && keys[i].object == keys[i - 1].object) {
+			continue;
+		}
+		sorted.push_back(std::move(objects[keys[i].index]));
+	}
+	objects.swap(sorted);
+}
+
+// An insertion sort, which costs one comparison per key and one move per
+// step a key travels: the way to sort keys that are nearly in order. False
+// when that would take more than `budget` moves; the keys are then in some
+// order of the same keys.
+bool insertion_sort_within(std::vector<draw_key>::iterator first, std::vector<draw_key>::iterator last,
+                           std::size_t budget)
+{
+	if (first == last) {
+		return true;
+	}
+	for (auto i = first + 1; i != last; ++i) {
+		if (!(*i < *(i - 1))) {
+			continue;
+		}
+		const draw_key moving = *i;
+		auto j = i;
+		do {
+			*j = *(j - 1);
+			--j;
+			if (budget-- == 0) {
+				*j = moving;
+				return false;
+			}
+		} while (j != first && moving < *(j - 1));
+		*j = moving;
+	}
+	return true;
+}
+
+// Which object pass is running: each takes three marks of its own (see
+// level::process_objects). Main thread only, like the passes.
+std::uint64_t last_object_pass_mark = 0;
 
 } // namespace
 
@@ -106,31 +180,30 @@ bool zorder_compare(const entity_ptr& a, const entity_ptr& b)
 
 void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
 {
-	// The order of zorder_compare, but with each object's values (virtual
-	// calls, its frame's geometry) and the player's flag read once per sort
-	// rather than once per comparison.
-	const bool reverse = draw_order_reversed();
-	std::vector<draw_key> keys;
-	keys.reserve(objects.size());
-	for (std::size_t i = 0; i != objects.size(); ++i) {
-		const entity& e = *objects[i];
-		const point m = e.midpoint();
-		keys.push_back(
-		    draw_key{e.zorder(), e.zsub_order(), reverse ? m.y : ~m.y, reverse ? m.x : ~m.x, &e, i});
-	}
+	std::vector<draw_key> keys = draw_keys(objects);
 	// A merge sort: the objects often come in close to the reverse of the draw
 	// order (added row by row from the top), which drove the quicksort of
 	// std::sort into its slow heap fallback.
 	std::stable_sort(keys.begin(), keys.end());
-	std::vector<entity_ptr> sorted;
-	sorted.reserve(objects.size());
-	for (std::size_t i = 0; i != keys.size(); ++i) {
-		if (drop_repeats && i > 0 && keys[i].object == keys[i - 1].object) {
-			continue;
-		}
-		sorted.push_back(std::move(objects[keys[i].index]));
+	reorder_by_keys(objects, keys, drop_repeats);
+}
+
+void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
+{
+	ASSERT_LOG(first_added <= objects.size(), "first_added <= objects.size()");
+	std::vector<draw_key> keys = draw_keys(objects);
+	const auto added = keys.begin() + std::ptrdiff_t(first_added);
+	// Objects barely move between cycles, so last cycle's order is a few steps
+	// from this one's. Past a few steps per object it is no longer close, and
+	// the merge sort is the cheaper way.
+	if (!insertion_sort_within(keys.begin(), added, 4 * first_added + 64)) {
+		std::stable_sort(keys.begin(), added);
 	}
-	objects.swap(sorted);
+	if (added != keys.end()) {
+		std::stable_sort(added, keys.end());
+		std::inplace_merge(keys.begin(), added, keys.end());
+	}
+	reorder_by_keys(objects, keys, false);
 }
 
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b)
@@ -142,6 +215,10 @@ void sort_by_parent_depth(std::vector<entity_ptr>& objects)
 {
 	// Most levels attach nothing: every depth is 0 and the objects stay in
 	// their order. Otherwise objects of one depth keep their relative order.
+	if (std::all_of(objects.begin(), objects.end(),
+	                [](const entity_ptr& e) { return e->parent_depth() == 0; })) {
+		return;
+	}
 	std::vector<std::pair<int, std::size_t>> depths;
 	depths.reserve(objects.size());
 	for (std::size_t i = 0; i != objects.size(); ++i) {
@@ -185,7 +262,9 @@ void level::process_objects()
 	}
 	++cycle_;
 	detect_user_collisions(*this);
-	active_chars_.clear();
+	// Last pass's choice, in draw order: the starting point of this pass's order.
+	std::vector<entity_ptr> previous;
+	previous.swap(active_chars_);
 	if (!player_) {
 		return;
 	}
@@ -193,14 +272,40 @@ void level::process_objects()
 	const screen_position& pos = last_draw_position();
 	const rect screen_area(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
 
+	// Three marks of this pass: listed by the last pass, chosen by this one,
+	// placed in its list. They sort the chosen objects into those of last
+	// pass's order and newcomers, and drop repeats (members of one group).
+	const std::uint64_t listed = last_object_pass_mark + 1;
+	const std::uint64_t chosen = listed + 1;
+	const std::uint64_t placed = chosen + 1;
+	last_object_pass_mark = placed;
+	for (const entity_ptr& e : previous) {
+		e->set_object_pass_mark(listed);
+	}
+	std::vector<entity_ptr> added;
+	const auto choose = [&](const entity_ptr& e) {
+		const std::uint64_t mark = e->object_pass_mark();
+		if (mark != chosen) {
+			if (mark != listed) {
+				added.push_back(e);
+			}
+			e->set_object_pass_mark(chosen);
+		}
+	};
+
+	// The checksum of the positions goes along: nothing in this loop moves an
+	// object, and those that leave the level here are not counted.
+	// 32 bits, wrapping: summed unsigned so that overflow is defined.
+	unsigned checksum = 0;
 	for (entity_ptr& c : chars_) {
 		if (c->is_active(screen_area)) {
 			if (c->group() < 0) {
-				active_chars_.push_back(c);
+				choose(c);
 			} else {
 				ASSERT_LOG(std::size_t(c->group()) < groups_.size(), "c->group() < groups_.size()");
-				const std::vector<entity_ptr>& group = groups_[c->group()];
-				active_chars_.insert(active_chars_.end(), group.begin(), group.end());
+				for (const entity_ptr& member : groups_[c->group()]) {
+					choose(member);
+				}
 			}
 		} else if (c->dies_on_inactive()) {
 			if (!c->label().empty()) {
@@ -208,18 +313,31 @@ void level::process_objects()
 				chars_by_label_.erase(c->label());
 			}
 			c.reset();
+			continue;
 		}
+		checksum += unsigned(floor_div100(c->centi_x())) + unsigned(floor_div100(c->centi_y()));
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 
-	// An object that came in through several members of its group is listed once.
-	sort_into_draw_order(active_chars_, true);
-
-	// 32 bits, wrapping: summed unsigned so that overflow is defined.
-	unsigned checksum = 0;
-	for (const entity_ptr& c : chars_) {
-		checksum += unsigned(floor_div100(c->centi_x())) + unsigned(floor_div100(c->centi_y()));
+	// The chosen objects of last pass's list in its order, then the newcomers,
+	// each once.
+	for (entity_ptr& e : previous) {
+		if (e->object_pass_mark() == chosen) {
+			e->set_object_pass_mark(placed);
+			active_chars_.push_back(std::move(e));
+		}
 	}
+	const std::size_t first_added = active_chars_.size();
+	for (entity_ptr& e : added) {
+		if (e->object_pass_mark() == chosen) {
+			e->set_object_pass_mark(placed);
+			active_chars_.push_back(std::move(e));
+		}
+	}
+	previous.clear();
+	added.clear();
+	restore_draw_order(active_chars_, first_added);
+
 	controls::set_checksum(cycle_, int(checksum));
 
 	std::vector<entity_ptr> chars = active_chars_;

@@ -180,14 +180,14 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
       frame_(nullptr), frame_name_("normal"), time_in_frame_(0), time_in_frame_delta_(1), velocity_x_(0),
       velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), was_underwater_(false), invincible_(0),
       sound_volume_(128), animation_change_count_(0), cycle_(0), loaded_(false), standing_on_prev_x_(INT_MIN),
-      standing_on_prev_y_(INT_MIN), interactive_(false), fall_through_platforms_(0), shader_program_(0),
-      always_active_(false), last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0),
+      standing_on_prev_y_(INT_MIN), interactive_(false), always_active_(false), fall_through_platforms_(0),
+      shader_program_(0), last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0),
       parent_prev_facing_(true), min_difficulty_(-1), max_difficulty_(-1), event_depth_(0)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
 	frame_ = &type_->default_frame();
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
-	parallax_scale_millis_.reset(new std::pair<int, int>(parallax ? *parallax : std::make_pair(1000, 1000)));
+	parallax_scale_millis_ = parallax ? *parallax : std::make_pair(1000, 1000);
 	zorder_ = type_->zorder();
 	zsub_order_ = type_->zsub_order();
 	hitpoints_ = max_hitpoints_ = type_->hitpoints();
@@ -319,9 +319,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
 	const std::pair<int, int> type_parallax = parallax ? *parallax : std::make_pair(1000, 1000);
-	parallax_scale_millis_.reset(
-	    new std::pair<int, int>(read_int(node, "parallax_scale_x", type_parallax.first),
-	                            read_int(node, "parallax_scale_y", type_parallax.second)));
+	parallax_scale_millis_ = std::make_pair(read_int(node, "parallax_scale_x", type_parallax.first),
+	                                        read_int(node, "parallax_scale_y", type_parallax.second));
 
 	vars_->read(node.get_child("vars"));
 
@@ -384,10 +383,10 @@ custom_object::custom_object(const custom_object& o)
       frame_name_(o.frame_name_), time_in_frame_(o.time_in_frame_),
       time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_),
       accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
-      parallax_scale_millis_(new std::pair<int, int>(*o.parallax_scale_millis_)), zorder_(o.zorder_),
-      zsub_order_(o.zsub_order_), hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_),
-      was_underwater_(o.was_underwater_), has_feet_(o.has_feet_), invincible_(o.invincible_),
-      sound_volume_(o.sound_volume_), next_animation_formula_(o.next_animation_formula_),
+      parallax_scale_millis_(o.parallax_scale_millis_), zorder_(o.zorder_), zsub_order_(o.zsub_order_),
+      hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_), was_underwater_(o.was_underwater_),
+      has_feet_(o.has_feet_), invincible_(o.invincible_), sound_volume_(o.sound_volume_),
+      next_animation_formula_(o.next_animation_formula_),
       vars_(new game_logic::formula_variable_storage(*o.vars_)),
       tmp_(new game_logic::formula_variable_storage(*o.tmp_)),
       tags_(new game_logic::map_formula_callable(o.tags_->values())), last_hit_by_(o.last_hit_by_),
@@ -397,10 +396,10 @@ custom_object::custom_object(const custom_object& o)
       distortion_(o.distortion_),
       draw_color_(o.draw_color_ ? new graphics::color_transform(*o.draw_color_) : nullptr),
       activation_border_(o.activation_border_), interactive_(o.interactive_),
-      particle_systems_(o.particle_systems_), text_(o.text_), driver_(o.driver_), blur_(o.blur_),
-      fall_through_platforms_(o.fall_through_platforms_), fragment_shaders_(o.fragment_shaders_),
-      vertex_shaders_(o.vertex_shaders_), shader_program_(o.shader_program_),
-      always_active_(o.always_active_), last_cycle_active_(0), parent_(o.parent_),
+      always_active_(o.always_active_), text_(o.text_), particle_systems_(o.particle_systems_),
+      driver_(o.driver_), blur_(o.blur_), fall_through_platforms_(o.fall_through_platforms_),
+      fragment_shaders_(o.fragment_shaders_), vertex_shaders_(o.vertex_shaders_),
+      shader_program_(o.shader_program_), last_cycle_active_(0), parent_(o.parent_),
       parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_),
       parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
       max_difficulty_(o.max_difficulty_), event_depth_(0)
@@ -446,16 +445,14 @@ bool custom_object::handle_event(const std::string& event, const game_logic::for
 	return handle_event(get_object_event_id(event), context);
 }
 
-bool custom_object::handle_event(int event_id, const game_logic::formula_callable* context)
+bool custom_object::fire_event(int event_id, const game_logic::formula_callable* context)
 {
 	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
 		return false;
 	}
-	game_logic::const_formula_ptr handlers[2] = {get_event_handler(event_id),
+	// Held: a handler may replace the object's handlers or its type.
+	game_logic::const_formula_ptr handlers[2] = {custom_object::get_event_handler(event_id),
 	                                             type_->get_event_handler(event_id)};
-	if (!handlers[0] && !handlers[1]) {
-		return false;
-	}
 	if (event_depth_ >= max_event_depth) {
 		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
 		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
@@ -941,7 +938,7 @@ bool custom_object::is_active(const rect& screen_area) const
 		return rects_intersect(
 		    rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
 	}
-	const int px = parallax_scale_millis_->first, py = parallax_scale_millis_->second;
+	const int px = parallax_scale_millis_.first, py = parallax_scale_millis_.second;
 	if (px != 1000 || py != 1000) {
 		const int sx = screen_area.x(), sy = screen_area.y();
 		const rect moved(sx - sx * (px - 1000) / 1000, sy - sy * (py - 1000) / 1000, screen_area.w(),

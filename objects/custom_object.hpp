@@ -18,6 +18,7 @@
 #include "gui/graphical_font.hpp"
 #include "objects/blur_info.hpp"
 #include "objects/custom_object_fwd.hpp"
+#include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
 #include "objects/light_interface.hpp"
 #include "objects/particle_system_interface.hpp"
@@ -93,11 +94,11 @@ class custom_object : public entity
 	bool execute_command(const variant& cmd) override;
 	void shift_position(int dx, int dy) override;
 	void set_zsub_order(int value) override { zsub_order_ = value; }
-	int parallax_scale_millis_x() const override { return parallax_scale_millis_->first; }
-	int parallax_scale_millis_y() const override { return parallax_scale_millis_->second; }
+	int parallax_scale_millis_x() const override { return parallax_scale_millis_.first; }
+	int parallax_scale_millis_y() const override { return parallax_scale_millis_.second; }
 	int zorder() const override { return zorder_; }
 	int zsub_order() const override { return zsub_order_; }
-	const std::pair<int, int>* parallax_scale_millis() const override { return parallax_scale_millis_.get(); }
+	const std::pair<int, int>* parallax_scale_millis() const override { return &parallax_scale_millis_; }
 	int velocity_x() const override { return velocity_x_; }
 	int velocity_y() const override { return velocity_y_; }
 	bool point_standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
@@ -138,7 +139,12 @@ class custom_object : public entity
 	void set_event_handler(int event_id, game_logic::const_formula_ptr handler) override;
 	bool handle_event(const std::string& event,
 	                  const game_logic::formula_callable* context = nullptr) override;
-	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) override;
+	// Most events of an object have no handler: those end here, at the cost of
+	// two index checks. Final, so that the object's own cycle calls it inline.
+	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) final
+	{
+		return has_event_handler(event_id) && fire_event(event_id, context);
+	}
 	bool is_interactive() const override { return interactive_; }
 	bool serializable() const override;
 	const std::string& type_id() const override;
@@ -209,6 +215,14 @@ class custom_object : public entity
 	void move_in_steps(level& lvl, int& dx, int& dy, bool standing);
 
   private:
+	bool has_event_handler(int event_id) const
+	{
+		return (static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id]) ||
+		       type_->has_event_handler(event_id);
+	}
+	// Fires an event that has a handler.
+	bool fire_event(int event_id, const game_logic::formula_callable* context);
+
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;
@@ -241,7 +255,8 @@ class custom_object : public entity
 	int accel_x_, accel_y_;
 	int gravity_shift_;
 	decimal rotate_;
-	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
+	// Held in the object: the activity test reads it every cycle.
+	std::pair<int, int> parallax_scale_millis_;
 	int zorder_, zsub_order_;
 	int hitpoints_, max_hitpoints_;
 	bool was_underwater_;
@@ -267,15 +282,16 @@ class custom_object : public entity
 	boost::shared_ptr<rect> clip_area_;
 	int activation_border_;
 	bool interactive_;
-	std::map<std::string, particle_system_ptr> particle_systems_;
+	// Beside the activity test's other fields, which it reads every cycle.
+	bool always_active_;
 	boost::shared_ptr<custom_object_text> text_;
+	std::map<std::string, particle_system_ptr> particle_systems_;
 	entity_ptr driver_;
 	blur_info_ptr blur_;
 	int fall_through_platforms_;
 	std::vector<std::string> fragment_shaders_, vertex_shaders_;
 	unsigned shader_program_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> shader_;
-	bool always_active_;
 	std::deque<const game_logic::formula_callable*> event_arg_stack_;
 	int last_cycle_active_;
 	std::unique_ptr<position_schedule> position_schedule_;

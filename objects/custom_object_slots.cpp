@@ -484,7 +484,7 @@ void custom_object::set_value(const std::string& key, const variant& value)
 		const int v = value.as_int();
 		const bool x = key == "xscale";
 		int& pos = x ? x_ : y_;
-		int& factor = x ? parallax_scale_millis_->first : parallax_scale_millis_->second;
+		int& factor = x ? parallax_scale_millis_.first : parallax_scale_millis_.second;
 		const int t = (floor100(pos) * factor) / 1000;
 		pos = ((t * v) / 1000) * 100;
 		recalculate_rects();

@@ -97,6 +97,12 @@ class custom_object_type
 	const frame& default_frame() const;
 	// Null when the type has no handler for the id (also out of range).
 	game_logic::const_formula_ptr get_event_handler(int event_id) const;
+	// Whether it has one, without taking a hold on it: the cheap test that
+	// lets the events without a handler pass at little cost.
+	bool has_event_handler(int event_id) const
+	{
+		return static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id];
+	}
 	// An unknown name ends the program.
 	const_particle_system_factory_ptr get_particle_system_factory(const std::string& name) const;
 	const_custom_object_type_ptr find_sub_object(const std::string& name) const;

@@ -83,8 +83,8 @@ zml::node_ptr custom_object::write_to_zml() const
 		n.set_attr(key, zml::value(value));
 	};
 
-	set("parallax_scale_x", int_text(parallax_scale_millis_->first));
-	set("parallax_scale_y", int_text(parallax_scale_millis_->second));
+	set("parallax_scale_x", int_text(parallax_scale_millis_.first));
+	set("parallax_scale_y", int_text(parallax_scale_millis_.second));
 	if (platform_area_) {
 		set("platform_area", platform_area_->to_string());
 	}

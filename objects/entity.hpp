@@ -289,6 +289,12 @@ class entity : public game_logic::zml_serializable_formula_callable
 	virtual bool appears_at_difficulty(int difficulty) const = 0;
 	virtual int parent_depth() const { return 0; }
 
+	// The level's mark of the object pass that last chose this object (0:
+	// none): it tells last cycle's active objects from newcomers and repeats
+	// without a search. Only the level's object pass reads or writes it.
+	std::uint64_t object_pass_mark() const { return object_pass_mark_; }
+	void set_object_pass_mark(std::uint64_t mark) { object_pass_mark_ = mark; }
+
 	// The solid and platform shapes now in force; null when none.
 	virtual const solid_info* solid() const = 0;
 	virtual const solid_info* platform() const = 0;
@@ -318,4 +324,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	const solid_info* solid_;
 	const solid_info* platform_;
 	int platform_motion_x_;
+
+  private:
+	std::uint64_t object_pass_mark_ = 0;
 };

@@ -103,8 +103,8 @@ frame::frame(zml::const_node_ptr node_ptr)
     : enter_event_id_(0), end_event_id_(0), leave_event_id_(0), process_event_id_(0), feet_x_(0), feet_y_(0),
       accel_x_(unset_physics_value), accel_y_(unset_physics_value), velocity_x_(unset_physics_value),
       velocity_y_(unset_physics_value), nframes_(1), frames_per_row_(-1), duration_(-1), reverse_(false),
-      play_backwards_(false), scale_(2), pad_(0), rotate_(0), blur_(0), rotate_on_slope_(false), damage_(0),
-      no_remove_alpha_borders_(false), current_palette_(-1)
+      total_duration_(-1), play_backwards_(false), scale_(2), pad_(0), rotate_(0), blur_(0),
+      rotate_on_slope_(false), damage_(0), no_remove_alpha_borders_(false), current_palette_(-1)
 {
 	ASSERT_LOG(node_ptr, "an animation node is required");
 	const zml::node& node = *node_ptr;
@@ -146,6 +146,12 @@ frame::frame(zml::const_node_ptr node_ptr)
 	frames_per_row_ = int_attr(node, "frames_per_row", -1);
 	duration_ = int_attr(node, "duration", -1);
 	reverse_ = bool_attr(node, "reverse");
+	{
+		// Long still pictures must not overflow: the total is capped at the
+		// longest time an object can spend in an animation.
+		const long long total = static_cast<long long>(nframes_) * duration_ * (reverse_ ? 2 : 1);
+		total_duration_ = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(total, INT_MAX)));
+	}
 	play_backwards_ = bool_attr(node, "play_backwards");
 	scale_ = int_attr(node, "scale", 2);
 	pad_ = int_attr(node, "pad", 0);
@@ -501,14 +507,6 @@ const std::set<frame*>& frame::registry()
 std::uint32_t frame::current_palette_mask()
 {
 	return palette_mask;
-}
-
-int frame::duration() const
-{
-	// Long still pictures must not overflow: the total is capped at the
-	// longest time an object can spend in an animation.
-	const long long total = static_cast<long long>(nframes_) * duration_ * (reverse_ ? 2 : 1);
-	return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(total, INT_MAX)));
 }
 
 int frame::frame_number(int time) const

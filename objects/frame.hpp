@@ -67,7 +67,7 @@ class frame
 	void set_palettes(std::uint32_t palettes);
 
 	// Timing.
-	int duration() const;
+	int duration() const { return total_duration_; }
 	int frame_number(int time) const;
 	bool is_hit_frame(int time) const;
 	// The event name due at exactly that time, or null.
@@ -183,6 +183,8 @@ class frame
 	int frames_per_row_;
 	int duration_;
 	bool reverse_;
+	// The whole animation's cycles, read every cycle by every object.
+	int total_duration_;
 	bool play_backwards_;
 	int scale_;
 	int pad_;

@@ -1,34 +1,142 @@
 #!/bin/bash
-# Measures one level cycle of a thousand objects whose "process" handler is
-# set(x, x + 1) (the object_functions_set_cycle benchmark) in a Release build:
-# the time per cycle from a plain run, then instructions per cycle under
-# callgrind (repeatable on a shared machine).
-# Usage: scripts/measure-cycle.sh [build-dir] [cycles of the timed pass]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build-release}
-timed=${2:-10000}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"${JOBS:-6}" --target quillby_selftests >/dev/null
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# Measures one level cycle of scripted objects whose "process" handler is
+# set(x, x + 1) (the object_functions_set_cycle benchmark) in a Release build,
+# for several object counts: instructions per object per cycle under callgrind
+# (repeatable on a shared machine) and time per object per cycle, the median of
+# several plain runs.
+#
+# Usage: scripts/measure-cycle.sh [build-dir] [object count...]
+#   build-dir   relative to the current directory or absolute (default: build-release
+#               in the repository); configured as a Release build and built when needed
+#   counts      default: 250 1000 4000 16000
+# Environment: RUNS (timed runs per count, default 5), JOBS (build jobs, default 6),
+#   NO_CALLGRIND=1 (times only), NO_TIMING=1 (instructions only),
+#   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count).
+set -uo pipefail
+
+fail() {
+	echo "measure-cycle: $*" >&2
+	exit 1
+}
+
+here=$(pwd)
+repo=$(cd "$(dirname "$0")/.." && pwd) || fail "cannot find the repository from $0"
+build=${1:-$repo/build-release}
+[ $# -gt 0 ] && shift
+case "$build" in
+/*) ;;
+*) build="$here/$build" ;;
+esac
+counts=("$@")
+[ ${#counts[@]} -eq 0 ] && counts=(250 1000 4000 16000)
+for n in "${counts[@]}"; do
+	[[ "$n" =~ ^[1-9][0-9]*$ ]] || fail "an object count must be a whole number above 0, not '$n'"
+done
+runs=${RUNS:-5}
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a whole number above 0, not '$runs'"
 name=object_functions_set_cycle
 
-cd sample
-# The runner grows its passes tenfold up to the cap; the last pass is reported.
-QUILLBY_BENCHMARK_ITERATIONS=$timed SDL_AUDIODRIVER=dummy "../$build/quillby_selftests" "--benchmarks=$name" 2>&1 |
-	grep '^BENCH'
+out=$(mktemp -d) || fail "cannot make a temporary folder"
+trap 'rm -rf "$out"' EXIT
 
-# Instructions inside level::process only (the benchmark's own loop and the
-# level's set-up stay out), over every cycle run: the warm-up cycle and the
-# passes of 10 and 100.
-SDL_AUDIODRIVER=dummy QUILLBY_BENCHMARK_ITERATIONS=100 valgrind --tool=callgrind \
-	--callgrind-out-file="$out/cycle.cg" --collect-atstart=no --toggle-collect='level::process()' \
-	"../$build/quillby_selftests" "--benchmarks=$name" >"$out/cycle.log" 2>&1
-last=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' "$out/cycle.log")
-cycles=$(awk -v last="$last" 'BEGIN { t = 1; for (n = 10; n <= last; n *= 10) t += n; print t }')
-ir=$(sed -n 's/^summary: //p' "$out/cycle.cg")
-awk -v ir="$ir" -v c="$cycles" 'BEGIN { printf "callgrind %s: %.0f instructions per cycle (%d cycles)\n", "'"$name"'", ir / c, c }'
-if [ -n "${SHOW_PROFILE:-}" ]; then
-	callgrind_annotate --inclusive=yes "$out/cycle.cg" 2>/dev/null | sed -n '/file:function/,$p' | head -"$SHOW_PROFILE"
+if ! cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$out/configure.log" 2>&1; then
+	tail -20 "$out/configure.log" >&2
+	fail "configuring $build as a Release build failed (the lines above are the end of cmake's output)"
+fi
+if ! cmake --build "$build" -j"${JOBS:-6}" --target quillby_selftests >"$out/build.log" 2>&1; then
+	grep -m 20 -E 'error|Error' "$out/build.log" >&2 || tail -20 "$out/build.log" >&2
+	fail "building quillby_selftests in $build failed"
+fi
+program="$build/quillby_selftests"
+[ -x "$program" ] || fail "the build left no program $program"
+if [ -z "${NO_CALLGRIND:-}" ] && ! command -v valgrind >/dev/null; then
+	fail "valgrind is not installed (NO_CALLGRIND=1 measures time only)"
+fi
+
+cd "$repo/sample" || fail "no sample game at $repo/sample"
+
+# Runs the benchmark with a cap on its timed pass; the output goes to $out/run.log.
+run() {
+	local cap=$1
+	shift
+	if ! SDL_AUDIODRIVER=dummy QUILLBY_BENCHMARK_ITERATIONS=$cap "$@" >"$out/run.log" 2>&1; then
+		tail -20 "$out/run.log" >&2
+		fail "the benchmark run failed: $*"
+	fi
+}
+
+# The median of the numbers on standard input.
+median() {
+	sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Nanoseconds from the runner's figure ("616us", "5123ms", "12s").
+to_ns() {
+	awk -v t="$1" 'BEGIN {
+		n = t + 0; u = t; sub(/^[0-9]+/, "", u)
+		f["ns"] = 1; f["us"] = 1e3; f["ms"] = 1e6; f["s"] = 1e9
+		if (!(u in f)) exit 1
+		printf "%.0f\n", n * f[u] }'
+}
+
+printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
+declare -A ipo=() npo=()
+for n in "${counts[@]}"; do
+	ir_per_object=-
+	if [ -z "${NO_CALLGRIND:-}" ]; then
+		# Instructions inside level::process only (the benchmark's own loop and
+		# the level's set-up stay out), over every cycle run: the warm-up cycle
+		# and the passes of 10 and 100.
+		run 100 valgrind --tool=callgrind --callgrind-out-file="$out/cycle.cg" --collect-atstart=no \
+			--toggle-collect='level::process()' "$program" "--benchmarks=$name:$n"
+		last=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' "$out/run.log")
+		if [ -z "$last" ]; then
+			tail -20 "$out/run.log" >&2
+			fail "no BENCH line from the callgrind run of $n objects (the lines above are the end of its output)"
+		fi
+		cycles=$(awk -v last="$last" 'BEGIN { t = 1; for (c = 10; c <= last; c *= 10) t += c; print t }')
+		ir=$(sed -n 's/^summary: //p' "$out/cycle.cg")
+		[ -n "$ir" ] || fail "callgrind wrote no instruction count for $n objects"
+		ir_per_cycle=$(awk -v ir="$ir" -v c="$cycles" 'BEGIN { printf "%.0f", ir / c }')
+		ir_per_object=$(awk -v ir="$ir" -v c="$cycles" -v n="$n" 'BEGIN { printf "%.0f", ir / c / n }')
+		ipo[$n]=$ir_per_object
+		if [ -n "${SHOW_PROFILE:-}" ]; then
+			callgrind_annotate --inclusive=yes "$out/cycle.cg" 2>/dev/null | sed -n '/file:function/,$p' |
+				head -"$SHOW_PROFILE" >"$out/profile.txt"
+		fi
+	else
+		ir_per_cycle=-
+	fi
+	ns_per_object=-
+	if [ -z "${NO_TIMING:-}" ]; then
+		# A timed pass of some millions of object cycles: a power of ten of cycles.
+		cap=10
+		while [ $((cap * n)) -lt 2500000 ]; do cap=$((cap * 10)); done
+		: >"$out/times"
+		for ((r = 0; r < runs; ++r)); do
+			run "$cap" "$program" "--benchmarks=$name:$n"
+			line=$(grep "^BENCH $name: " "$out/run.log") || fail "no BENCH line from the timed run of $n objects"
+			iterations=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' <<<"$line")
+			total=$(sed -n 's/.*; total, \([0-9]*[a-z]*\)$/\1/p' <<<"$line")
+			total_ns=$(to_ns "$total") || fail "cannot read the time '$total' of: $line"
+			awk -v t="$total_ns" -v i="$iterations" -v n="$n" 'BEGIN { printf "%.2f\n", t / i / n }' >>"$out/times"
+		done
+		ns_per_object=$(median <"$out/times")
+		npo[$n]=$ns_per_object
+	fi
+	printf '%8s %16s %16s %14s\n' "$n" "$ir_per_cycle" "$ir_per_object" "$ns_per_object"
+	if [ -s "$out/profile.txt" ]; then
+		cat "$out/profile.txt"
+		: >"$out/profile.txt"
+	fi
+done
+
+# How flat the cost is over the counts.
+if [ ${#ipo[@]} -gt 1 ]; then
+	printf '%s\n' "${ipo[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+		END { printf "instructions per object: largest %.1f %% above the smallest\n", (hi / lo - 1) * 100 }'
+fi
+if [ -n "${npo[1000]:-}" ] && [ -n "${npo[16000]:-}" ]; then
+	awk -v a="${npo[1000]}" -v b="${npo[16000]}" \
+		'BEGIN { printf "time per object at 16000 objects: %.2f times that at 1000 (medians of %d runs)\n", b / a, '"$runs"' }'
 fi

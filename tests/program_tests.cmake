@@ -265,3 +265,17 @@ endif()
 
 # The default GUI script's drawing over the title level.
 quillby_bench_test(gui_algorithm_bench)
+# The level cycle benchmark with an object count of its own; a count that is
+# not a whole number of objects stops it, saying so.
+quillby_bench_arg_test(object_functions_set_cycle "250")
+if(TARGET quillby_selftests)
+  add_test(NAME bench_object_functions_set_cycle_bad_count
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
+            "-DARG=--benchmarks=object_functions_set_cycle:12x" -DEXIT_CODE=1
+            "-DEXPECT=object_functions_set_cycle: the object count must be a whole number from 1 to [0-9]+, not '12x'"
+            "-DNOT_EXPECT=BENCH object_functions_set_cycle"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(bench_object_functions_set_cycle_bad_count PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${quillby_test_environment}")
+endif()

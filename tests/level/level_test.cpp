@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include <SDL.h>
@@ -885,6 +886,7 @@ class ordered_object : public test_object
 	{
 	}
 	const std::string& name() const { return name_; }
+	void set_zorder(int zorder) { zorder_ = zorder; }
 	int zorder() const override { return zorder_; }
 	int zsub_order() const override { return zsub_order_; }
 	int parent_depth() const override { return depth_; }
@@ -968,6 +970,137 @@ TEST_F(level_fixture, the_draw_order_sorts_by_layer_then_midpoint_and_drops_repe
 		sort_into_draw_order(all, false);
 		EXPECT_EQ(all.size(), objects.size());
 		EXPECT_EQ(std::count(all.begin(), all.end(), twin), 2);
+	}
+}
+
+// Objects at a few places and layers, so that many are equal but for their
+// address; moved a step, a jump or a layer at a time.
+class shuffled_objects
+{
+  public:
+	explicit shuffled_objects(unsigned seed) : random_(seed) {}
+
+	entity_ptr make()
+	{
+		const int n = made_++;
+		return entity_ptr(
+		    new ordered_object("o" + std::to_string(n), pick(-1, 1), pick(0, 1), pick(0, 30), pick(0, 30)));
+	}
+	// Most of the objects move a pixel or two, some jump and some change layer.
+	void move(const std::vector<entity_ptr>& objects)
+	{
+		for (const entity_ptr& e : objects) {
+			const int what = pick(0, 19);
+			if (what < 10) {
+				e->set_pos(e->x() + pick(-2, 2), e->y() + pick(-2, 2));
+			} else if (what == 10) {
+				e->set_pos(pick(0, 30), pick(0, 30));
+			} else if (what == 11) {
+				static_cast<ordered_object&>(*e).set_zorder(pick(-1, 1));
+			}
+		}
+	}
+	int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+
+  private:
+	std::mt19937 random_;
+	int made_ = 0;
+};
+
+TEST_F(level_fixture, a_restored_draw_order_is_the_fresh_sort_after_any_moves)
+{
+	for (const bool reverse : {false, true}) {
+		SCOPED_TRACE(reverse ? "reversed" : "lower first");
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(reverse)));
+		lvl.set_as_current_level();
+		shuffled_objects source(reverse ? 7 : 3);
+		std::vector<entity_ptr> order;
+		for (int i = 0; i < 60; ++i) {
+			order.push_back(source.make());
+		}
+		sort_into_draw_order(order, false);
+		for (int round = 0; round < 200; ++round) {
+			SCOPED_TRACE("round " + std::to_string(round));
+			source.move(order);
+			// Some leave, some come; now and then the whole order is turned
+			// round, which is as far from sorted as a list gets.
+			const int leaving = source.pick(0, 3);
+			for (int i = 0; i < leaving && !order.empty(); ++i) {
+				order.erase(order.begin() + source.pick(0, int(order.size()) - 1));
+			}
+			if (round % 50 == 49) {
+				std::reverse(order.begin(), order.end());
+			}
+			const std::size_t first_added = order.size();
+			const int coming = round % 40 == 0 ? 30 : source.pick(0, 2);
+			for (int i = 0; i < coming; ++i) {
+				order.push_back(source.make());
+			}
+			std::vector<entity_ptr> fresh = order;
+			sort_into_draw_order(fresh, false);
+			restore_draw_order(order, first_added);
+			GTEST_ASSERT_EQ(names_of(order), names_of(fresh));
+			GTEST_ASSERT_TRUE(order == fresh) << "the same names, other objects";
+		}
+	}
+	// Nothing kept: a sort of the newcomers alone; and an empty list.
+	std::vector<entity_ptr> none;
+	restore_draw_order(none, 0);
+	EXPECT_TRUE(none.empty());
+	shuffled_objects source(11);
+	std::vector<entity_ptr> all_new = {source.make(), source.make(), source.make(), source.make()};
+	std::vector<entity_ptr> fresh = all_new;
+	sort_into_draw_order(fresh, false);
+	restore_draw_order(all_new, 0);
+	EXPECT_EQ(names_of(all_new), names_of(fresh));
+}
+
+TEST_F(level_fixture, the_cycle_keeps_the_fresh_draw_order_while_objects_move_come_and_go)
+{
+	level lvl;
+	lvl.add_player(entity_ptr(new ordering_player(false)));
+	lvl.set_as_current_level();
+	shuffled_objects source(5);
+	for (int i = 0; i < 40; ++i) {
+		lvl.add_character(source.make());
+	}
+	const int group = lvl.add_group();
+	for (int i = 0; i < 5; ++i) {
+		lvl.set_character_group(lvl.get_chars()[std::size_t(i) * 3], group);
+	}
+	for (int cycle = 0; cycle < 120; ++cycle) {
+		SCOPED_TRACE("cycle " + std::to_string(cycle));
+		std::vector<entity_ptr> objects(lvl.get_chars().begin(), lvl.get_chars().end());
+		objects.erase(std::remove(objects.begin(), objects.end(), lvl.player()), objects.end());
+		source.move(objects);
+		if (cycle % 7 == 3) {
+			lvl.add_character(source.make());
+		}
+		if (cycle % 11 == 5) {
+			// Group members that leave this way still come in through their group.
+			lvl.remove_character(objects[std::size_t(source.pick(0, int(objects.size()) - 1))]);
+		}
+		if (cycle == 60) {
+			// A new local player turns the vertical order round.
+			lvl.add_player(entity_ptr(new ordering_player(true)));
+		}
+		lvl.process();
+
+		// What the level's rules give: every object, the whole group of any
+		// of its members, each once, freshly sorted.
+		std::vector<entity_ptr> expected;
+		for (const entity_ptr& c : lvl.get_chars()) {
+			if (c->group() < 0) {
+				expected.push_back(c);
+			} else {
+				expected.insert(expected.end(), lvl.groups()[c->group()].begin(),
+				                lvl.groups()[c->group()].end());
+			}
+		}
+		sort_into_draw_order(expected, true);
+		GTEST_ASSERT_EQ(names_of(lvl.active_chars()), names_of(expected));
+		GTEST_ASSERT_TRUE(lvl.active_chars() == expected) << "the same names, other objects";
 	}
 }
 

@@ -112,7 +112,9 @@ class custom_object_events : public objects_test::object_type_fixture
 		log_lines().clear();
 		object("bug", "on_blink=\"rec_type\"\non_die=\"rec_die\"\non_ping=\"fire_ping\"\non_outer=\"[who_is, "
 		              "fire_inner, who_is]\"\n"
-		              "on_inner=\"who_is\"");
+		              "on_inner=\"who_is\"\n"
+		              "[object_variation]\nid=\"lit\"\n[set]\n_target=self\non_glow=\"'rec_type'\"\n[/set]\n"
+		              "[/object_variation]");
 		lvl_.set_as_current_level();
 	}
 
@@ -273,6 +275,49 @@ TEST_F(custom_object_events, a_handler_removing_its_object_or_its_argument)
 	}
 	EXPECT_TRUE(lvl_.get_chars().empty());
 	EXPECT_EQ(log_lines(), (std::vector<std::string>{"hp=7", "type"}));
+}
+
+TEST_F(custom_object_events, an_event_without_a_handler_fires_once_it_has_one)
+{
+	// "glow" has no handler in the type; the object gets one of its own, and
+	// the variation "lit" one in its type.
+	const object_ptr o = bug();
+	const int glow = get_object_event_id("glow");
+	const game_logic::formula_ptr own(new game_logic::formula(zml::value("rec_own")));
+	const struct {
+		const char* step;
+		std::vector<std::string> log;
+	} steps[] = {
+	    {"none", {}},      {"own", {"own"}},   {"own and lit", {"own", "type"}},
+	    {"lit", {"type"}}, {"none again", {}},
+	};
+	for (const auto& step : steps) {
+		const std::string name = step.step;
+		if (name == "own") {
+			o->set_event_handler(glow, own);
+		} else if (name == "own and lit") {
+			o->set_value("variations", variant("lit"));
+		} else if (name == "lit") {
+			o->set_event_handler(glow, game_logic::const_formula_ptr());
+		} else if (name == "none again") {
+			std::vector<variant> no_variations;
+			o->set_value("variations", variant(&no_variations));
+		}
+		log_lines().clear();
+		const int before = custom_object::events_handled_count();
+		EXPECT_EQ(o->handle_event(glow), !step.log.empty()) << name;
+		EXPECT_EQ(log_lines(), step.log) << name;
+		EXPECT_EQ(custom_object::events_handled_count() - before, int(step.log.size())) << name;
+	}
+
+	// The same through a cycle of the object: "process" has no handler until
+	// one is given.
+	log_lines().clear();
+	o->process(lvl_);
+	EXPECT_TRUE(log_lines().empty());
+	o->set_event_handler(OBJECT_EVENT_PROCESS, own);
+	o->process(lvl_);
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"own"});
 }
 
 } // namespace
