@@ -488,7 +488,7 @@ TEST_F(custom_object_test, a_character_of_an_unknown_sub_object_type_is_a_data_e
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	for (const char* type : {"box.lid", "box.", "box.cfgbox"}) {
 		EXPECT_EXIT(character(std::string("type=\"") + type + "\""), ::testing::ExitedWithCode(1),
-		            std::string("ASSERTION FAILED: UNKNOWN OBJECT TYPE: '") + type + "'\n")
+		            std::string("DATA ERROR: UNKNOWN OBJECT TYPE: '") + type + "'\n")
 		    << type;
 	}
 }

@@ -194,7 +194,7 @@ TEST(zml_parser, errors_with_exact_messages_and_locations)
 	    {"[a]\nx-y=1\n[/a]\n", "illegal character in zml attribute name", 5},
 	    {"[a]\nfoo\n", "unexpected end of zml document while parsing name", 4},
 	    {"[a]\nx=1", "unexpected end of zml document while parsing value '1'", 6},
-	    {"[a]\nx=\"1\n[/a]\n", "unexpected end of zml document while parsing value '\"1\n[/a]\n'", 6},
+	    {"[a]\nx=\"1\n[/a]\n", "unexpected end of zml document while parsing value '\"1\\n[/a]\\n'", 6},
 	    {"[a]\nx=1\nx=2\n[/a]\n", " line 3: attribute appears multiple times", 8},
 	    {"[a]\n[nosuch_template(1)]\n[/a]\n", " line 2: unrecognized template call: 'nosuch_template'\n", 24},
 	    {"[a]\n[x:y]\n[/a]\n", " line 2: unrecognized element prefix", 9},
