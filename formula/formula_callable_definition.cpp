@@ -61,10 +61,13 @@ struct definition_registry {
 	int registrations = 0;
 };
 
+// Never destroyed: object types held by other statics (the GUI script cache's
+// dummy object, the type cache) withdraw their registration when those go at
+// exit, whatever order the statics are torn down in.
 definition_registry& registry()
 {
-	static definition_registry r;
-	return r;
+	static definition_registry* const r = new definition_registry;
+	return *r;
 }
 
 } // namespace
