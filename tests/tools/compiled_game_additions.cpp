@@ -1,0 +1,245 @@
+// Linked into a build of the real program for the compiled-game session (compiled_game_session.py):
+// a check that the packed sheets hold every source frame, and a level played with recorded controls
+// on a fixed clock, with screenshots at chosen cycles, so that two runs can be compared pixel for pixel.
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
+#include "core/unit_test.hpp"
+#include "game/controls.hpp"
+#include "game/level_runner.hpp"
+#include "game/load_level.hpp"
+#include "game/preferences.hpp"
+#include "game/scene_overlays.hpp"
+#include "game/screen_position.hpp"
+#include "graphics/pixel_layout.hpp"
+#include "graphics/png_writer.hpp"
+#include "graphics/surface.hpp"
+#include "graphics/texture.hpp"
+#include "level/level.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "tools/utility_object_compiler.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+
+namespace
+{
+
+[[noreturn]] void fail(const std::string& message)
+{
+	std::cerr << "CHECK FAILED: " << message << "\n";
+	std::exit(1);
+}
+
+surface load_engine_image(const std::string& path)
+{
+	const surface s = graphics::convert_to_engine_format(surface(IMG_Load(("images/" + path).c_str())));
+	if (!s) {
+		fail("cannot read images/" + path);
+	}
+	// As every texture sees it: the key colours are transparent.
+	graphics::apply_transparent_key_colors(s);
+	return s;
+}
+
+std::uint32_t pixel(const surface& s, int x, int y)
+{
+	return graphics::read_rgba(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
+}
+
+std::string hex(std::uint32_t v)
+{
+	char buf[16];
+	std::snprintf(buf, sizeof(buf), "%08X", v);
+	return buf;
+}
+
+struct sheet_check {
+	std::map<std::string, surface> images;
+	int elements = 0;
+	int frames = 0;
+
+	const surface& image(const std::string& path)
+	{
+		surface& s = images[path];
+		if (!s) {
+			s = load_engine_image(path);
+		}
+		return s;
+	}
+
+	// Every frame of the compiled element on its sheet against the source element's frame.
+	void compare(const zml::node_ptr& source, const zml::node_ptr& compiled, const std::string& where)
+	{
+		const frame src(source);
+		const frame out(compiled);
+		const std::string name = where + " " + compiled->name() + " '" + compiled->attr("id").str() + "'";
+		if (out.image().compare(0, 9, "compiled-") != 0) {
+			fail(name + " draws from " + out.image());
+		}
+		if (src.frames().size() != out.frames().size()) {
+			fail(name + ": another number of frames");
+		}
+		const surface& from = image(src.image());
+		const surface& sheet = image(out.image());
+		const int per = object_compiler::frames_per_row(src);
+		for (std::size_t n = 0; n < src.frames().size(); ++n) {
+			const frame::frame_info& a = src.frames()[n];
+			const frame::frame_info& b = out.frames()[n];
+			if (a.area.w() != b.area.w() || a.area.h() != b.area.h() || a.x_adjust != b.x_adjust ||
+			    a.y_adjust != b.y_adjust) {
+				fail(name + ": frame " + std::to_string(n) + " is trimmed otherwise");
+			}
+			const int cx = src.area().x() + (src.area().w() + src.pad()) * (int(n) % per) + a.x_adjust;
+			const int cy = src.area().y() + (src.area().h() + src.pad()) * (int(n) / per) + a.y_adjust;
+			for (int y = 0; y < a.area.h(); ++y) {
+				for (int x = 0; x < a.area.w(); ++x) {
+					if (pixel(sheet, b.area.x() + x, b.area.y() + y) != pixel(from, cx + x, cy + y)) {
+						fail(name + ": frame " + std::to_string(n) + " differs at " + std::to_string(x) +
+						     "," + std::to_string(y) + ": " +
+						     hex(pixel(sheet, b.area.x() + x, b.area.y() + y)) + " on the sheet, " +
+						     hex(pixel(from, cx + x, cy + y)) + " in " + src.image());
+					}
+				}
+			}
+			++frames;
+		}
+		++elements;
+	}
+
+	// The compiled children that carry "frame_info", beside the source children in the same places.
+	void compare_children(const zml::node_ptr& source, const zml::node_ptr& compiled,
+	                      const std::string& where)
+	{
+		if (source->children().size() != compiled->children().size()) {
+			fail(where + ": another number of elements");
+		}
+		for (std::size_t n = 0; n < source->children().size(); ++n) {
+			const zml::node_ptr& s = source->children()[n];
+			const zml::node_ptr& c = compiled->children()[n];
+			if (s->name() != c->name()) {
+				fail(where + ": " + c->name() + " in the place of " + s->name());
+			}
+			if (c->has_attr("frame_info")) {
+				compare(s, c, where);
+			}
+			if (s->name() == "particle_system") {
+				compare_children(s, c, where + " particle_system");
+			}
+		}
+	}
+};
+
+} // namespace
+
+// In a compiled game: every compiled element's frames, pixel for pixel, against the source.
+UTILITY(check_compiled_sheets)
+{
+	static_cast<void>(args);
+	preferences::set_load_compiled(false);
+	custom_object_type::clear_cache();
+	sheet_check check;
+	check.compare_children(zml::parse_zml_from_file("data/gui.cfg"),
+	                       zml::parse_zml_from_file("data/compiled/gui.cfg"), "data/compiled/gui.cfg");
+	std::vector<std::string> files;
+	get_files_in_dir("data/gui", &files, nullptr, true);
+	for (const std::string& f : files) {
+		check.compare_children(zml::parse_zml_from_file("data/gui/" + f),
+		                       zml::parse_zml_from_file("data/compiled/gui/" + f), "data/compiled/gui/" + f);
+	}
+	files.clear();
+	get_files_in_dir("data/compiled/objects", &files, nullptr, true);
+	for (const std::string& f : files) {
+		const std::string* path = custom_object_type::get_object_path(f);
+		if (path == nullptr) {
+			fail("data/compiled/objects/" + f + " has no source");
+		}
+		check.compare_children(custom_object_type::merge_prototype(zml::parse_zml_from_file(*path)),
+		                       zml::parse_zml_from_file("data/compiled/objects/" + f),
+		                       "data/compiled/objects/" + f);
+	}
+	std::cout << "SHEETS HOLD " << check.frames << " FRAMES OF " << check.elements << " ELEMENTS OF "
+	          << files.size() << " OBJECTS\n";
+}
+
+// play_recorded LEVEL OUT_DIR CONTROLS SHOTS: CONTROLS lists "cycles:keys" steps (keys of "LRUDJ"),
+// SHOTS the cycles after whose drawing OUT_DIR/shot-CYCLE.png is taken. Time passes only as the runner
+// waits, so every cycle is drawn and two runs of the same data give the same pictures.
+UTILITY(play_recorded)
+{
+	if (args.size() != 4) {
+		fail("play_recorded LEVEL OUT_DIR CONTROLS SHOTS");
+	}
+	std::vector<unsigned char> masks;
+	for (const std::string& step : split(args[2], ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		const std::string::size_type colon = step.find(':');
+		unsigned char mask = 0;
+		for (char k : step.substr(colon + 1)) {
+			static const std::string keys = "LRUDJ";
+			static const int bits[] = {controls::CONTROL_LEFT, controls::CONTROL_RIGHT, controls::CONTROL_UP,
+			                           controls::CONTROL_DOWN, controls::CONTROL_JUMP};
+			if (keys.find(k) == std::string::npos) {
+				fail(std::string("no key ") + k);
+			}
+			mask |= 1 << bits[keys.find(k)];
+		}
+		masks.insert(masks.end(), std::atoi(step.substr(0, colon).c_str()), mask);
+	}
+	std::set<int> shots;
+	for (const std::string& s : split(args[3], ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		shots.insert(std::atoi(s.c_str()));
+	}
+
+	std::string level_cfg = args[0], start_cfg = args[0];
+	level_ptr lvl = load_level(level_cfg);
+	lvl->set_as_current_level();
+	last_draw_position() = screen_position();
+	set_scene_title(lvl->title(), 150);
+
+	level_runner* runner = nullptr;
+	Uint32 now = 1000;
+	level_runner_backend b = real_level_runner_backend();
+	const auto real_draw = b.draw;
+	b.ticks = [&now] { return now; };
+	b.delay = [&now](Uint32 ms) { now += ms; };
+	b.wall_second = [] { return std::time_t(0); };
+	// What the X server sends (focus, exposure) is no input of the recording.
+	b.poll_event = [](SDL_Event* e) {
+		while (SDL_PollEvent(e)) {
+		}
+		return false;
+	};
+	b.draw = [&](const level& l, screen_position& pos, bool do_draw, const performance_data* perf) {
+		real_draw(l, pos, do_draw, perf);
+		if (shots.count(runner->cycle())) {
+			const std::string path = args[1] + "/shot-" + std::to_string(runner->cycle()) + ".png";
+			if (take_screenshot(path.c_str(), -1) != 0) {
+				fail("cannot write " + path);
+			}
+		}
+	};
+	set_runner_backend(b);
+	level_runner r(lvl, level_cfg, start_cfg);
+	runner = &r;
+	for (unsigned char mask : masks) {
+		controls::local_controls_lock lock(mask);
+		if (!r.play_cycle()) {
+			fail("the runner stopped at cycle " + std::to_string(r.cycle()));
+		}
+	}
+	const entity_ptr player = lvl->player();
+	std::cout << "PLAYED " << r.cycle() << " CYCLES OF " << lvl->id() << "; OBJECTS FROM "
+	          << custom_object_type::object_directory() << "; THE PLAYER DRAWS FROM "
+	          << (player ? player->current_frame().image() : std::string("nothing")) << "\n";
+	set_runner_backend(real_level_runner_backend());
+}
