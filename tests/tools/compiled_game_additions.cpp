@@ -23,6 +23,7 @@
 #include "graphics/pixel_layout.hpp"
 #include "graphics/png_writer.hpp"
 #include "graphics/surface.hpp"
+#include "gui/gui_algorithm.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
@@ -154,6 +155,8 @@ UTILITY(check_compiled_sheets)
 	std::vector<std::string> files;
 	get_files_in_dir("data/gui", &files, nullptr, true);
 	for (const std::string& f : files) {
+		// Each script builds as the game builds it.
+		gui_algorithm::get(f.substr(0, f.size() - 4));
 		check.compare_children(zml::parse_zml_from_file("data/gui/" + f),
 		                       zml::parse_zml_from_file("data/compiled/gui/" + f), "data/compiled/gui/" + f);
 	}

@@ -56,6 +56,17 @@ def main():
                      "data/compiled/level/" + LEVEL, "data/compiled/objects/quillby_playable.cfg"):
             if not os.path.exists(os.path.join(game, path)):
                 fail("the compile wrote no " + path)
+        # What stays loose: an experimental object is not compiled, an animation with palettes keeps its
+        # picture, and so does every element drawing from an image listed as "no_compile_image".
+        if os.path.exists(os.path.join(game, "data/compiled/objects/glowworm.cfg")):
+            fail("the experimental glowworm was compiled")
+        loose = {"data/compiled/objects/hedgehog_statue.cfg": 'image="characters/quillby-spritesheet1.png"',
+                 "data/compiled/gui/powerups.cfg": 'image="gui/inventory.png"',
+                 "data/compiled/gui/default.cfg": 'image="compiled-'}
+        for path, text in loose.items():
+            with open(os.path.join(game, path)) as f:
+                if text not in f.read():
+                    fail(path + " does not hold " + text)
         out = run(checks, game, ["--utility=check_compiled_sheets"], userdata)
         m = re.search(r"SHEETS HOLD (\d+) FRAMES OF (\d+) ELEMENTS OF (\d+) OBJECTS", out)
         if not m or int(m.group(1)) < 100 or int(m.group(3)) < 10:
