@@ -1,12 +1,8 @@
 // Linked into a build of the real program for the compiled-game session (compiled_game_session.py):
 // a check that the packed sheets hold every source frame, and a level played with recorded controls
 // on a fixed clock, with screenshots at chosen cycles, so that two runs can be compared pixel for pixel.
-#include <SDL_image.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,16 +16,12 @@
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
-#include "graphics/pixel_layout.hpp"
 #include "graphics/png_writer.hpp"
-#include "graphics/surface.hpp"
 #include "gui/gui_algorithm.hpp"
-#include "graphics/texture.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
-#include "objects/frame.hpp"
-#include "tools/utility_object_compiler.hpp"
+#include "tests/tools/support/compiled_frames.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -42,81 +34,10 @@ namespace
 	std::exit(1);
 }
 
-surface load_engine_image(const std::string& path)
-{
-	const surface s = graphics::convert_to_engine_format(surface(IMG_Load(("images/" + path).c_str())));
-	if (!s) {
-		fail("cannot read images/" + path);
-	}
-	// As every texture sees it: the key colours are transparent.
-	graphics::apply_transparent_key_colors(s);
-	return s;
-}
-
-std::uint32_t pixel(const surface& s, int x, int y)
-{
-	return graphics::read_rgba(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
-}
-
-std::string hex(std::uint32_t v)
-{
-	char buf[16];
-	std::snprintf(buf, sizeof(buf), "%08X", v);
-	return buf;
-}
-
 struct sheet_check {
-	std::map<std::string, surface> images;
+	compiled_frames::image_cache images;
 	int elements = 0;
 	int frames = 0;
-
-	const surface& image(const std::string& path)
-	{
-		surface& s = images[path];
-		if (!s) {
-			s = load_engine_image(path);
-		}
-		return s;
-	}
-
-	// Every frame of the compiled element on its sheet against the source element's frame.
-	void compare(const zml::node_ptr& source, const zml::node_ptr& compiled, const std::string& where)
-	{
-		const frame src(source);
-		const frame out(compiled);
-		const std::string name = where + " " + compiled->name() + " '" + compiled->attr("id").str() + "'";
-		if (out.image().compare(0, 9, "compiled-") != 0) {
-			fail(name + " draws from " + out.image());
-		}
-		if (src.frames().size() != out.frames().size()) {
-			fail(name + ": another number of frames");
-		}
-		const surface& from = image(src.image());
-		const surface& sheet = image(out.image());
-		const int per = object_compiler::frames_per_row(src);
-		for (std::size_t n = 0; n < src.frames().size(); ++n) {
-			const frame::frame_info& a = src.frames()[n];
-			const frame::frame_info& b = out.frames()[n];
-			if (a.area.w() != b.area.w() || a.area.h() != b.area.h() || a.x_adjust != b.x_adjust ||
-			    a.y_adjust != b.y_adjust) {
-				fail(name + ": frame " + std::to_string(n) + " is trimmed otherwise");
-			}
-			const int cx = src.area().x() + (src.area().w() + src.pad()) * (int(n) % per) + a.x_adjust;
-			const int cy = src.area().y() + (src.area().h() + src.pad()) * (int(n) / per) + a.y_adjust;
-			for (int y = 0; y < a.area.h(); ++y) {
-				for (int x = 0; x < a.area.w(); ++x) {
-					if (pixel(sheet, b.area.x() + x, b.area.y() + y) != pixel(from, cx + x, cy + y)) {
-						fail(name + ": frame " + std::to_string(n) + " differs at " + std::to_string(x) +
-						     "," + std::to_string(y) + ": " +
-						     hex(pixel(sheet, b.area.x() + x, b.area.y() + y)) + " on the sheet, " +
-						     hex(pixel(from, cx + x, cy + y)) + " in " + src.image());
-					}
-				}
-			}
-			++frames;
-		}
-		++elements;
-	}
 
 	// The compiled children that carry "frame_info", beside the source children in the same places.
 	void compare_children(const zml::node_ptr& source, const zml::node_ptr& compiled,
@@ -132,7 +53,11 @@ struct sheet_check {
 				fail(where + ": " + c->name() + " in the place of " + s->name());
 			}
 			if (c->has_attr("frame_info")) {
-				compare(s, c, where);
+				const std::string difference = compiled_frames::first_difference(s, c, images, frames);
+				if (!difference.empty()) {
+					fail(where + " " + c->name() + " '" + c->attr("id").str() + "': " + difference);
+				}
+				++elements;
 			}
 			if (s->name() == "particle_system") {
 				compare_children(s, c, where + " particle_system");

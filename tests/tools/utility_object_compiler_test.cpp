@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -16,6 +17,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
 #include "tests/graphics/support/graphics_test_support.hpp"
+#include "tests/tools/support/compiled_frames.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -292,35 +294,11 @@ TEST_F(object_compiler_game, elements_that_cannot_or_must_not_be_compiled_are_le
 // The packed pixels of every frame of a compiled element are the source frame's trimmed pixels.
 void expect_sheet_holds_frames(const zml::node_ptr& source, const zml::node_ptr& compiled)
 {
-	const frame src(source);
-	const frame out(compiled);
-	GTEST_ASSERT_EQ(src.frames().size(), out.frames().size());
-	const surface src_image(
-	    graphics::convert_to_engine_format(surface(IMG_Load(("images/" + src.image()).c_str()))));
-	const surface sheet(
-	    graphics::convert_to_engine_format(surface(IMG_Load(("images/" + out.image()).c_str()))));
-	GTEST_ASSERT_TRUE(src_image && sheet);
-	EXPECT_EQ(out.area().w(), src.area().w());
-	EXPECT_EQ(out.area().h(), src.area().h());
-	const int per = object_compiler::frames_per_row(src);
-	for (std::size_t n = 0; n < src.frames().size(); ++n) {
-		const frame::frame_info& a = src.frames()[n];
-		const frame::frame_info& b = out.frames()[n];
-		EXPECT_EQ(a.x_adjust, b.x_adjust);
-		EXPECT_EQ(a.y2_adjust, b.y2_adjust);
-		GTEST_ASSERT_EQ(a.area.w(), b.area.w());
-		GTEST_ASSERT_EQ(a.area.h(), b.area.h());
-		const int cx = src.area().x() + (src.area().w() + src.pad()) * (int(n) % per) + a.x_adjust;
-		const int cy = src.area().y() + (src.area().h() + src.pad()) * (int(n) / per) + a.y_adjust;
-		for (int y = 0; y < a.area.h(); ++y) {
-			for (int x = 0; x < a.area.w(); ++x) {
-				GTEST_ASSERT_EQ(graphics_test::pixel_at(sheet, b.area.x() + x, b.area.y() + y),
-				                graphics_test::pixel_at(src_image, cx + x, cy + y))
-				    << compiled->attr("id").str() << " " << compiled->attr("frame_info").str() << " frame "
-				    << n << " at " << x << "," << y;
-			}
-		}
-	}
+	compiled_frames::image_cache images;
+	int frames = 0;
+	EXPECT_EQ(compiled_frames::first_difference(source, compiled, images, frames), "")
+	    << compiled->attr("id").str();
+	EXPECT_EQ(frames, frame(source).num_frames());
 }
 
 zml::node_ptr child_with_id(const zml::node_ptr& parent, const std::string& name, const std::string& id)
@@ -440,19 +418,26 @@ TEST_F(object_compiler_game, a_run_that_stops_at_a_check_leaves_the_old_compiled
 TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_fails_the_run)
 {
 	write_game();
-	// Where the compiled status script goes there is a directory with something in it.
+	// Where the first sheet and the compiled status script go there are directories with something in
+	// them: neither can be replaced.
+	dir_.write("images/compiled-0.png/keep", "x");
 	dir_.write("data/compiled/gui/status.cfg/keep", "x");
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(object_compiler::compile(), 1);
+	EXPECT_EQ(object_compiler::compile(), 2);
 	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: could not write images/compiled-0.png: "), std::string::npos) << err;
 	EXPECT_NE(err.find("ERROR: could not write file: data/compiled/gui/status.cfg"), std::string::npos)
 	    << err;
+	EXPECT_EQ(dir_.read("images/compiled-0.png/keep"), "x");
 	EXPECT_EQ(dir_.read("data/compiled/gui/status.cfg/keep"), "x");
 	EXPECT_TRUE(dir_.exists("data/compiled/gui/plain.cfg")) << "the other files are written";
+	for (const auto& entry : std::filesystem::directory_iterator("images")) {
+		EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+	}
 
 	// Through the registry the run fails, naming the count.
 	EXPECT_EXIT(test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
-	            "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN");
+	            "DATA ERROR: object_compiler: 2 FILE\\(S\\) COULD NOT BE WRITTEN");
 }
 
 TEST_F(object_compiler_game, the_compile_reads_the_source_objects_even_when_playing_compiled_data)
