@@ -23,6 +23,7 @@
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_writer.hpp"
 
 namespace object_compiler
@@ -119,6 +120,19 @@ bool is_collected_element(const std::string& name)
 	return name == "animation" || name == "framed_gui_element" || name == "section";
 }
 
+// GUI sections and framed elements are drawn from their "rect" stretched to any size (a section's
+// margins scale with the width alone, a framed element ignores "frame_info"): trimmed, they would
+// draw their neighbours on the sheet or shift out of place, so they are compiled whole.
+zml::const_node_ptr whole_unless_animation(const zml::node_ptr& element)
+{
+	if (element->name() == "animation") {
+		return element;
+	}
+	const zml::node_ptr whole = zml::deep_copy(element);
+	whole->set_attr("no_remove_alpha_borders", zml::value("yes"));
+	return whole;
+}
+
 bool same_layout(const animation_area& a, const animation_area& b)
 {
 	return a.src_image == b.src_image && a.anim->area() == b.anim->area() && a.anim->pad() == b.anim->pad() &&
@@ -136,7 +150,7 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 				continue;
 			}
 			const animation_area_ptr area(new animation_area);
-			area->anim.reset(new frame(element));
+			area->anim.reset(new frame(whole_unless_animation(element)));
 			for (const frame::frame_info& f : area->anim->frames()) {
 				area->width += f.area.w();
 				area->height = std::max(area->height, f.area.h());

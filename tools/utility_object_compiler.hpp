@@ -63,7 +63,8 @@ struct collection {
 };
 
 // Collects the "animation", "framed_gui_element" and "section" children of each scanned node,
-// sharing one area among elements with the same image, cell, pad and frame layout. Elements with
+// sharing one area among elements with the same image, cell, pad and frame layout; animations are
+// trimmed to their opaque parts, GUI sections and framed elements kept whole. Elements with
 // no image, with palettes, with an image on the no-compile list or with too many frames to read
 // back are left out.
 void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::string>& no_compile,

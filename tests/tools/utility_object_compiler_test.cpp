@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 
+#include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -365,6 +366,14 @@ TEST_F(object_compiler_game, a_compile_packs_the_sheets_and_writes_documents_tha
 	const zml::node_ptr dot = zml::parse_zml_from_file("data/compiled/gui/plain.cfg")->get_child("animation");
 	EXPECT_EQ(dot->attr("w").str(), "4");
 	EXPECT_FALSE(dot->has_attr("frame_info"));
+	// The framed window is drawn from its whole rectangle: compiled untrimmed, its margin and all.
+	const zml::node_ptr win = gui->get_child("framed_gui_element");
+	const std::vector<std::string> info = split(win->attr("frame_info").str(), ',', 0);
+	GTEST_ASSERT_EQ(info.size(), 8u);
+	EXPECT_EQ(std::vector<std::string>(info.begin(), info.begin() + 4),
+	          (std::vector<std::string>{"0", "0", "0", "0"}));
+	EXPECT_EQ(rect(win->attr("rect").str()), rect(std::stoi(info[4]), std::stoi(info[5]), 16, 16));
+	expect_sheet_holds_frames(zml::parse_zml_from_file("data/gui.cfg")->get_child("framed_gui_element"), win);
 	// The heart's four frames and the window's first frame share a layout with nothing else, but
 	// the window's cell is the heart's first: each has its own place.
 	EXPECT_NE(heart->attr("frame_info").str(),

@@ -13,6 +13,7 @@
 #include "objects/frame.hpp"
 #include "tools/utility_object_compiler.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace compiled_frames
 {
@@ -52,7 +53,12 @@ inline std::string hex(std::uint32_t v)
 inline std::string first_difference(const zml::const_node_ptr& source, const zml::const_node_ptr& compiled,
                                     image_cache& images, int& frames)
 {
-	const frame src(source);
+	// GUI sections and framed elements are compiled whole, animations trimmed.
+	zml::node_ptr whole = zml::deep_copy(source);
+	if (source->name() != "animation") {
+		whole->set_attr("no_remove_alpha_borders", zml::value("yes"));
+	}
+	const frame src(whole);
 	const frame out(compiled);
 	if (out.image().compare(0, 9, "compiled-") != 0) {
 		return "draws from " + out.image();
