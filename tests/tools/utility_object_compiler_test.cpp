@@ -183,11 +183,14 @@ class object_compiler_game : public ::testing::Test
 		return "[animation]\nid=\"normal\"\n" + attrs + "[/animation]\n";
 	}
 	// A small game: GUI files, an object with a prototype and a particle system, one under an
-	// experimental path.
+	// experimental path. Only the roots of the GUI scripts and of the compiled objects can keep an
+	// image loose: the "no_compile_image" of "data/gui.cfg" and of the experimental object count for
+	// nothing.
 	void write_game() const
 	{
 		dir_.write("data/gui.cfg",
-		           "[gui]\n[section]\nid=\"box\"\nimage=\"other.png\"\nrect=\"0,0,7,7\"\n[/section]\n"
+		           "[gui]\nno_compile_image=\"cells.png\"\n[section]\nid=\"box\"\nimage=\"other.png\"\nrect="
+		           "\"0,0,7,7\"\n[/section]\n"
 		           "[framed_gui_element]\nid=\"win\"\nimage=\"cells.png\"\nrect=\"0,0,15,15\"\n"
 		           "corner_height=\"2\"\n[/framed_gui_element]\n[/gui]\n");
 		dir_.write("data/gui/status.cfg",
@@ -209,7 +212,8 @@ class object_compiler_game : public ::testing::Test
 		        "rect=\"48,0,63,15\"\n[/animation]\n[/particle_system]\n"
 		        "[hidden]\n[animation]\nid=\"deep\"\nimage=\"cells.png\"\nrect=\"0,16,7,23\"\n[/animation]\n"
 		        "[/hidden]\n");
-		object("experimental/ghost.cfg", "ghost", animation("image=\"cells.png\"\nrect=\"0,16,31,31\"\n"));
+		object("experimental/ghost.cfg", "ghost",
+		       "no_compile_image=\"cells.png\"\n" + animation("image=\"cells.png\"\nrect=\"0,16,31,31\"\n"));
 	}
 
 	test_support::scratch_cwd dir_{"quillby-compiler-"};
