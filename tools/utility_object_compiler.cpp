@@ -150,7 +150,14 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 				continue;
 			}
 			const animation_area_ptr area(new animation_area);
-			area->anim.reset(new frame(whole_unless_animation(element)));
+			try {
+				area->anim.reset(new frame(whole_unless_animation(element)));
+			} catch (const frame::error&) {
+				// The frame has said what is wrong with it; nothing has been written yet.
+				DATA_ASSERT_LOG(false, "object_compiler: the "
+				                           << element->name() << " '" << element->attr("id").str() << "' of '"
+				                           << element->attr("image").str() << "' cannot be read");
+			}
 			for (const frame::frame_info& f : area->anim->frames()) {
 				area->width += f.area.w();
 				area->height = std::max(area->height, f.area.h());

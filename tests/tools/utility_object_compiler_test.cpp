@@ -426,6 +426,16 @@ TEST_F(object_compiler_game, a_run_that_stops_at_a_check_leaves_the_old_compiled
 	EXPECT_EQ(dir_.read("data/compiled/gui.cfg"), old_gui);
 	EXPECT_EQ(dir_.read("data/compiled/objects/ant.cfg"), old_ant);
 	EXPECT_FALSE(dir_.exists("data/compiled/objects/bat.cfg"));
+
+	// A frame that lies outside its picture: a data error naming the element, and still nothing written.
+	std::filesystem::remove("data/objects/b/bat.cfg");
+	custom_object_type::clear_cache();
+	dir_.write("data/gui/bad.cfg", "[gui]\n[animation]\nid=\"big\"\nimage=\"other.png\"\nrect=\"0,0,63,63\"\n"
+	                               "[/animation]\n[/gui]\n");
+	EXPECT_EXIT(object_compiler::compile(), testing::ExitedWithCode(1),
+	            "DATA ERROR: object_compiler: the animation 'big' of 'other.png' cannot be read");
+	EXPECT_EQ(dir_.read("images/compiled-0.png"), old_sheet);
+	EXPECT_EQ(dir_.read("data/compiled/gui.cfg"), old_gui);
 }
 
 TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_fails_the_run)
