@@ -168,7 +168,7 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 				continue;
 			}
 			if (area->anim->num_frames() > max_compiled_frames) {
-				std::cerr << "WARNING: animation '" << element->attr("id").str() << "' of '"
+				std::cerr << "WARNING: " << element->name() << " '" << element->attr("id").str() << "' of '"
 				          << area->src_image << "' has " << area->anim->num_frames()
 				          << " frames, more than the " << max_compiled_frames
 				          << " a compiled animation can hold: left uncompiled\n";
