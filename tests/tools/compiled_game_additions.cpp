@@ -1,6 +1,8 @@
 // Linked into a build of the real program for the compiled-game session (compiled_game_session.py):
-// a check that the packed sheets hold every source frame, and a level played with recorded controls
-// on a fixed clock, with screenshots at chosen cycles, so that two runs can be compared pixel for pixel.
+// a check that the packed sheets hold every source frame, a level played with recorded controls on a
+// fixed clock with screenshots at chosen cycles, and every GUI element drawn once, so that runs on the
+// loose and the compiled data can be compared pixel for pixel.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -17,7 +19,10 @@
 #include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/png_writer.hpp"
+#include "graphics/raster.hpp"
+#include "gui/framed_gui_element.hpp"
 #include "gui/gui_algorithm.hpp"
+#include "gui/gui_section.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/entity.hpp"
@@ -170,4 +175,53 @@ UTILITY(play_recorded)
 	          << custom_object_type::object_directory() << "; THE PLAYER DRAWS FROM "
 	          << (player ? player->current_frame().image() : std::string("nothing")) << "\n";
 	set_runner_backend(real_level_runner_backend());
+}
+
+// draw_gui_elements OUT_PNG: every section of the GUI document at its own size and stretched three
+// times as wide and twice as tall, and every framed element at two sizes, as the widgets draw them;
+// the picture goes to OUT_PNG.
+UTILITY(draw_gui_elements)
+{
+	if (args.size() != 1) {
+		fail("draw_gui_elements OUT_PNG");
+	}
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	int x = 4, y = 4, row_h = 0;
+	const auto place = [&](int w, int h) {
+		if (x + w > graphics::screen_width()) {
+			x = 4;
+			y += row_h + 4;
+			row_h = 0;
+		}
+		const point at(x, y);
+		x += w + 4;
+		row_h = std::max(row_h, h);
+		return at;
+	};
+	const zml::node_ptr doc = zml::parse_zml_from_file("data/gui.cfg");
+	int drawn = 0;
+	for (const zml::node_ptr& e : doc->children()) {
+		const std::string& id = e->attr("id").str();
+		if (e->name() == "section") {
+			const const_gui_section_ptr s = gui_section::get(id);
+			for (const point& size : {point(s->width(), s->height()), point(s->width() * 3, s->height()),
+			                          point(s->width(), s->height() * 2)}) {
+				const point at = place(size.x, size.y);
+				s->blit(at.x, at.y, size.x, size.y);
+				++drawn;
+			}
+		} else if (e->name() == "framed_gui_element") {
+			const const_framed_gui_element_ptr f = framed_gui_element::get(id);
+			for (bool upscaled : {false, true}) {
+				const point at = place(120, 64);
+				f->blit(at.x, at.y, 120, 64, upscaled);
+				++drawn;
+			}
+		}
+	}
+	if (take_screenshot(args[0].c_str(), -1) != 0) {
+		fail("cannot write " + args[0]);
+	}
+	std::cout << "DREW " << drawn << " GUI ELEMENTS\n";
 }

@@ -7,7 +7,8 @@ A temporary copy of the sample is compiled by the real program ("--utility=compi
 "--utility=object_compiler"); CHECKS_PROGRAM (the program with tests/tools/compiled_game_additions.cpp)
 checks that the sheets hold every frame of every compiled element pixel for pixel, then plays the pond
 with the same recorded controls on a fixed clock, once from the loose data and once with "--compiled",
-taking screenshots at the same cycles: each pair must be equal pixel for pixel. The display is the one
+taking screenshots at the same cycles, and draws every GUI section and framed element from each: each pair
+of pictures must be equal pixel for pixel. The display is the one
 given by DISPLAY (tests/with-xvfb.sh)."""
 
 import os
@@ -88,17 +89,33 @@ def main():
                 fail("the %s run did not play from the %s data: %s" % (mode, mode, m.group(0)))
             shots[mode] = [read_png(os.path.join(outdir, "shot-%d.png" % c)) for c in SHOTS]
 
+        # Every GUI section and framed element, stretched as the widgets stretch them.
+        gui = {}
+        for mode, extra in (("loose", []), ("compiled", ["--compiled"])):
+            path = os.path.join(work, mode, "gui.png")
+            out = run(checks, game, extra + ["--utility=draw_gui_elements", path], userdata)
+            m = re.search(r"DREW (\d+) GUI ELEMENTS", out)
+            if not m or int(m.group(1)) < 20:
+                fail("the GUI elements were not drawn:\n" + out[-3000:])
+            gui[mode] = read_png(path)
+        lit = sum(1 for row in gui["loose"][2] for p in row if p != b"\0\0\0")
+        if lit < 20000:
+            fail("the GUI elements drew only %d pixels" % lit)
+        SHOTS.append("the GUI elements")
+        shots["loose"].append(gui["loose"])
+        shots["compiled"].append(gui["compiled"])
+
         for cycle, a, b in zip(SHOTS, shots["loose"], shots["compiled"]):
             if a[:2] != b[:2]:
-                fail("cycle %d: %dx%d against %dx%d" % (cycle, a[0], a[1], b[0], b[1]))
+                fail("%s: %dx%d against %dx%d" % (cycle, a[0], a[1], b[0], b[1]))
             bad = [(x, y) for y in range(a[1]) for x in range(a[0]) if a[2][y][x] != b[2][y][x]]
             if bad:
                 x, y = bad[0]
-                fail("cycle %d: %d pixels differ, the first at %d,%d: %s loose, %s compiled" %
+                fail("%s: %d pixels differ, the first at %d,%d: %s loose, %s compiled" %
                      (cycle, len(bad), x, y, tuple(a[2][y][x]), tuple(b[2][y][x])))
         # The pictures show a game that moves: no two shots of one run are alike.
         loose = shots["loose"]
-        for i in range(1, len(loose)):
+        for i in range(1, len(loose) - 1):
             if loose[i][2] == loose[i - 1][2]:
                 fail("the shots at cycles %d and %d are alike" % (SHOTS[i - 1], SHOTS[i]))
         print("compiled game session passed: %d screenshots equal pixel for pixel" % len(SHOTS))
