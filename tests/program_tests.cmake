@@ -279,3 +279,20 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_object_functions_set_cycle_bad_count PROPERTIES TIMEOUT 300
     ENVIRONMENT "${quillby_test_environment}")
 endif()
+
+# The sample compiled by the real program and played from the compiled data: the sheets hold every
+# frame, and the same recorded controls give the same screenshots as the loose data.
+if(TARGET quillby)
+  add_executable(quillby_with_compiled_game_checks ${CMAKE_SOURCE_DIR}/game/main.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/tools/compiled_game_additions.cpp)
+  quillby_link_engine(quillby_with_compiled_game_checks)
+  add_test(NAME play_session_compiled_game
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compiled_game_session.py $<TARGET_FILE:quillby>
+            $<TARGET_FILE:quillby_with_compiled_game_checks> ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_compiled_game PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_compiled_game APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+endif()

@@ -1,0 +1,414 @@
+// The "object_compiler" utility: packs the animations of the GUI files and object types into shared
+// sprite sheets and writes the compiled documents that "--compiled" plays from.
+#include "tools/utility_object_compiler.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include <SDL.h>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
+#include "core/unit_test.hpp"
+#include "game/preferences.hpp"
+#include "graphics/pixel_layout.hpp"
+#include "graphics/png_writer.hpp"
+#include "graphics/surface.hpp"
+#include "graphics/surface_cache.hpp"
+#include "graphics/texture.hpp"
+#include "objects/custom_object_type.hpp"
+#include "objects/frame.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
+
+namespace object_compiler
+{
+
+bool compare_animation_areas(const animation_area_ptr& a, const animation_area_ptr& b)
+{
+	if (a->from_particle_system != b->from_particle_system) {
+		return a->from_particle_system;
+	}
+	return a->height > b->height;
+}
+
+namespace
+{
+
+// Takes the free rectangle input for an area of width x height and gives back what is left of it.
+rect split_free_area(const sheet_area& input, int width, int height, std::vector<sheet_area>& free_list)
+{
+	ASSERT_LE(width, input.area.w());
+	ASSERT_LE(height, input.area.h());
+	const rect placed(input.area.x(), input.area.y(), width, height);
+	if (height < input.area.h()) {
+		sheet_area below;
+		below.sheet = input.sheet;
+		below.area = rect(input.area.x(), input.area.y() + height, input.area.w(), input.area.h() - height);
+		free_list.push_back(below);
+	}
+	if (width < input.area.w()) {
+		sheet_area right;
+		right.sheet = input.sheet;
+		right.area = rect(input.area.x() + width, input.area.y(), input.area.w() - width, height);
+		free_list.push_back(right);
+	}
+	return placed;
+}
+
+} // namespace
+
+void place_area(animation_area& area, std::vector<sheet_area>& free_list, int& sheet_count)
+{
+	const animation_area* const anim = &area;
+	ASSERT_LE(anim->width, 1024);
+	ASSERT_LE(anim->height, 1024);
+
+	// Best fit: the least waste, the earlier rectangle on a tie.
+	int best = -1;
+	int best_waste = 0;
+	for (std::size_t n = 0; n != free_list.size(); ++n) {
+		const rect& r = free_list[n].area;
+		if (anim->width > r.w() || anim->height > r.h()) {
+			continue;
+		}
+		const int waste = r.w() * r.h() - anim->height * anim->width;
+		if (best == -1 || waste < best_waste) {
+			best = static_cast<int>(n);
+			best_waste = waste;
+		}
+	}
+	if (best == -1) {
+		sheet_area fresh;
+		fresh.sheet = sheet_count++;
+		free_list.push_back(fresh);
+		best = static_cast<int>(free_list.size()) - 1;
+	}
+	const sheet_area input = free_list[best];
+	free_list.erase(free_list.begin() + best);
+	area.dst_area = split_free_area(input, anim->width, anim->height, free_list);
+	area.dst_image = input.sheet;
+}
+
+int frames_per_row(const frame& anim)
+{
+	const int per = anim.num_frames_per_row();
+	return per >= 1 && per < anim.num_frames() ? per : anim.num_frames();
+}
+
+namespace
+{
+
+// The pieces of a "no_compile_image" list.
+void add_no_compile_images(const zml::const_node_ptr& root, std::vector<std::string>& no_compile)
+{
+	if (root->has_attr("no_compile_image")) {
+		for (const std::string& image :
+		     split(root->attr("no_compile_image").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+			no_compile.push_back(image);
+		}
+	}
+}
+
+bool is_collected_element(const std::string& name)
+{
+	return name == "animation" || name == "framed_gui_element" || name == "section";
+}
+
+// GUI sections and framed elements are drawn from their "rect" stretched to any size (a section's
+// margins scale with the width alone, a framed element ignores "frame_info"): trimmed, they would
+// draw their neighbours on the sheet or shift out of place, so they are compiled whole.
+zml::const_node_ptr whole_unless_animation(const zml::node_ptr& element)
+{
+	if (element->name() == "animation") {
+		return element;
+	}
+	const zml::node_ptr whole = zml::deep_copy(element);
+	whole->set_attr("no_remove_alpha_borders", zml::value("yes"));
+	return whole;
+}
+
+bool same_layout(const animation_area& a, const animation_area& b)
+{
+	return a.src_image == b.src_image && a.anim->area() == b.anim->area() && a.anim->pad() == b.anim->pad() &&
+	       a.anim->num_frames() == b.anim->num_frames() && frames_per_row(*a.anim) == frames_per_row(*b.anim);
+}
+
+} // namespace
+
+void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::string>& no_compile,
+             collection& out)
+{
+	for (const zml::node_ptr& parent : scan) {
+		for (const zml::node_ptr& element : parent->children()) {
+			if (!is_collected_element(element->name())) {
+				continue;
+			}
+			const animation_area_ptr area(new animation_area);
+			try {
+				area->anim.reset(new frame(whole_unless_animation(element)));
+			} catch (const frame::error&) {
+				// The frame has said what is wrong with it; nothing has been written yet.
+				DATA_ASSERT_LOG(false, "object_compiler: the "
+				                           << element->name() << " '" << element->attr("id").str() << "' of '"
+				                           << element->attr("image").str() << "' cannot be read");
+			}
+			for (const frame::frame_info& f : area->anim->frames()) {
+				area->width += f.area.w();
+				area->height = std::max(area->height, f.area.h());
+			}
+			area->src_image = element->attr("image").str();
+			if (area->src_image.empty() || element->has_attr("palettes") ||
+			    std::find(no_compile.begin(), no_compile.end(), area->src_image) != no_compile.end()) {
+				continue;
+			}
+			if (area->anim->num_frames() > max_compiled_frames) {
+				std::cerr << "WARNING: " << element->name() << " '" << element->attr("id").str() << "' of '"
+				          << area->src_image << "' has " << area->anim->num_frames()
+				          << " frames, more than the " << max_compiled_frames
+				          << " a compiled animation can hold: left uncompiled\n";
+				continue;
+			}
+			animation_area_ptr match = area;
+			for (const animation_area_ptr& earlier : out.areas) {
+				if (same_layout(*earlier, *area)) {
+					match = earlier;
+					break;
+				}
+			}
+			if (match == area) {
+				out.areas.push_back(area);
+			}
+			if (parent->name() == "particle_system") {
+				match->from_particle_system = true;
+			}
+			out.elements[element] = match;
+		}
+	}
+}
+
+namespace
+{
+
+// Every source document, read as it is in "data/": the GUI files and every object type with its
+// prototypes merged in, except those under an "experimental" path.
+struct documents {
+	zml::node_ptr gui;
+	std::map<std::string, zml::node_ptr> gui_files;
+	std::map<zml::node_ptr, std::string> objects;
+	std::vector<zml::node_ptr> scan;
+	std::vector<std::string> no_compile;
+};
+
+void read_documents(documents& docs)
+{
+	docs.gui = zml::parse_zml_from_file("data/gui.cfg", nullptr, true);
+	docs.scan.push_back(docs.gui);
+
+	std::vector<std::string> files;
+	get_files_in_dir("data/gui", &files, nullptr, true);
+	for (const std::string& name : files) {
+		const zml::node_ptr root = zml::parse_zml_from_file("data/gui/" + name, nullptr, true);
+		docs.gui_files[name] = root;
+		docs.scan.push_back(root);
+		add_no_compile_images(root, docs.no_compile);
+	}
+
+	for (const const_custom_object_type_ptr& type : custom_object_type::get_all()) {
+		const std::string* path = custom_object_type::get_object_path(type->id() + ".cfg");
+		ASSERT_LOG(path != nullptr, "NO OBJECT FILE FOUND: " << type->id());
+		if (path->find("experimental") != std::string::npos) {
+			continue;
+		}
+		std::cerr << "OBJECT: " << type->id() << " -> " << *path << "\n";
+		zml::node_ptr root =
+		    custom_object_type::merge_prototype(zml::parse_zml_from_file(*path, nullptr, true));
+		root->erase_attr("prototype");
+		docs.objects.insert(std::make_pair(root, "data/compiled/objects/" + type->id() + ".cfg"));
+		add_no_compile_images(root, docs.no_compile);
+		docs.scan.push_back(root);
+		for (const zml::node_ptr& child : root->children()) {
+			if (child->name() == "particle_system") {
+				docs.scan.push_back(child);
+			}
+		}
+	}
+}
+
+// Copies every frame of every area, trimmed, onto its sheet.
+void blit_areas(const std::vector<animation_area_ptr>& areas, std::vector<surface>& surfaces)
+{
+	for (const animation_area_ptr& anim : areas) {
+		for (const animation_area_ptr& other : areas) {
+			if (other != anim && other->dst_image == anim->dst_image &&
+			    rects_intersect(anim->dst_area, other->dst_area)) {
+				ASSERT_LOG(false, "RECTANGLES CLASH: " << anim->dst_image << " " << anim->dst_area << " vs "
+				                                       << other->dst_area);
+			}
+		}
+		ASSERT_INDEX_INTO_VECTOR(anim->dst_image, surfaces);
+		const surface src = surface_cache::get(anim->src_image);
+		ASSERT_LOG(src, "COULD NOT LOAD IMAGE: '" << anim->src_image << "'");
+		const rect& img = anim->anim->area();
+		const int pad = anim->anim->pad();
+		const int per = frames_per_row(*anim->anim);
+		int offset = 0;
+		for (int n = 0; n < anim->anim->num_frames(); ++n) {
+			const frame::frame_info& f = anim->anim->frames()[n];
+			const int cell_x = img.x() + (img.w() + pad) * (n % per);
+			const int cell_y = img.y() + (img.h() + pad) * (n / per);
+			SDL_Rect src_rect = {Sint16(cell_x + f.x_adjust), Sint16(cell_y + f.y_adjust), Uint16(f.area.w()),
+			                     Uint16(f.area.h())};
+			SDL_Rect blit_dst = {Sint16(anim->dst_area.x() + offset), Sint16(anim->dst_area.y()),
+			                     Uint16(f.area.w()), Uint16(f.area.h())};
+			offset += f.area.w();
+			ASSERT_GE(blit_dst.x, anim->dst_area.x());
+			ASSERT_GE(blit_dst.y, anim->dst_area.y());
+			ASSERT_LE(blit_dst.x + blit_dst.w, anim->dst_area.x() + anim->dst_area.w());
+			ASSERT_LE(blit_dst.y + blit_dst.h, anim->dst_area.y() + anim->dst_area.h());
+			// A straight copy of colour and alpha, not a blend over the transparent sheet.
+			SDL_SetAlpha(src.get(), 0, 255);
+			SDL_UpperBlit(src.get(), &src_rect, surfaces[anim->dst_image].get(), &blit_dst);
+		}
+	}
+}
+
+// Points every compiled element at its area's place on the sheets.
+void rewrite_elements(const std::map<zml::node_ptr, animation_area_ptr>& elements)
+{
+	for (const auto& entry : elements) {
+		const zml::node_ptr& element = entry.first;
+		const animation_area* const anim = entry.second.get();
+		element->set_attr("image", zml::value("compiled-" + std::to_string(anim->dst_image) + ".png"));
+		for (const char* key : {"x", "y", "w", "h", "pad"}) {
+			element->erase_attr(key);
+		}
+		const frame::frame_info& f0 = anim->anim->frames().front();
+		element->set_attr("rect",
+		                  zml::value(rect(anim->dst_area.x() - f0.x_adjust, anim->dst_area.y() - f0.y_adjust,
+		                                  anim->anim->area().w(), anim->anim->area().h())
+		                                 .to_string()));
+		std::vector<std::string> info;
+		int x = anim->dst_area.x();
+		for (const frame::frame_info& f : anim->anim->frames()) {
+			ASSERT_EQ(f.area.w() + f.x_adjust + f.x2_adjust, anim->anim->area().w());
+			ASSERT_EQ(f.area.h() + f.y_adjust + f.y2_adjust, anim->anim->area().h());
+			for (int v : {f.x_adjust, f.y_adjust, f.x2_adjust, f.y2_adjust, x, anim->dst_area.y(), f.area.w(),
+			              f.area.h()}) {
+				info.push_back(std::to_string(v));
+			}
+			x += f.area.w();
+		}
+		element->set_attr("frame_info", zml::value(join(info, ',')));
+	}
+}
+
+// The directories the outputs go to; false, with the reason, when one cannot be made.
+bool make_output_directories()
+{
+	for (const char* dir : {"images", "data/compiled/objects", "data/compiled/gui"}) {
+		std::error_code ec;
+		std::filesystem::create_directories(dir, ec);
+		if (ec || !std::filesystem::is_directory(dir)) {
+			std::cerr << "ERROR: could not make the directory " << dir << ": " << ec.message() << "\n";
+			return false;
+		}
+	}
+	return true;
+}
+
+int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
+{
+	int failures = 0;
+	for (std::size_t n = 0; n != surfaces.size(); ++n) {
+		graphics::apply_transparent_key_colors(surfaces[n]);
+		const std::string path = "images/compiled-" + std::to_string(n) + ".png";
+		if (save_png(path.c_str(), surfaces[n].get(), -1) != 0) {
+			std::cerr << "ERROR: could not write " << path << ": " << SDL_GetError() << "\n";
+			++failures;
+		}
+	}
+	// write_file reports its own failures with "ERROR: " and the path.
+	for (const auto& object : docs.objects) {
+		object.first->strip();
+		failures += !write_file(object.second, zml::output(object.first));
+	}
+	failures += !write_file("data/compiled/gui.cfg", zml::output(docs.gui));
+	for (const auto& file : docs.gui_files) {
+		failures += !write_file("data/compiled/gui/" + file.first, zml::output(file.second));
+	}
+	return failures;
+}
+
+// The compile reads "data/objects/" whatever "--compiled" chose, and the game finds its own
+// directory again afterwards.
+class source_data_scope
+{
+  public:
+	source_data_scope() : compiled_(preferences::load_compiled())
+	{
+		preferences::set_load_compiled(false);
+		custom_object_type::clear_cache();
+	}
+	~source_data_scope()
+	{
+		preferences::set_load_compiled(compiled_);
+		custom_object_type::clear_cache();
+	}
+	source_data_scope(const source_data_scope&) = delete;
+	source_data_scope& operator=(const source_data_scope&) = delete;
+
+  private:
+	bool compiled_;
+};
+
+} // namespace
+
+int compile()
+{
+	const source_data_scope source_data;
+	documents docs;
+	read_documents(docs);
+
+	collection found;
+	collect(docs.scan, docs.no_compile, found);
+	// Equal keys keep the order of collection, so that a compile of the same data gives the same sheets.
+	std::stable_sort(found.areas.begin(), found.areas.end(), compare_animation_areas);
+
+	std::vector<sheet_area> free_list(1);
+	int sheet_count = 1;
+	for (const animation_area_ptr& area : found.areas) {
+		place_area(*area, free_list, sheet_count);
+	}
+
+	std::vector<surface> surfaces;
+	for (int n = 0; n < sheet_count; ++n) {
+		surfaces.push_back(surface(SDL_CreateRGBSurface(SDL_SWSURFACE, sheet_size, sheet_size, 32,
+		                                                graphics::engine_rmask, graphics::engine_gmask,
+		                                                graphics::engine_bmask, graphics::engine_amask)));
+		ASSERT_LOG(surfaces.back(), "COULD NOT MAKE SHEET " << n << ": " << SDL_GetError());
+		SDL_FillRect(surfaces.back().get(), nullptr, 0);
+	}
+	blit_areas(found.areas, surfaces);
+	// Every check has passed before the first file is touched: a run that stops leaves the old
+	// compiled data whole.
+	rewrite_elements(found.elements);
+	if (!make_output_directories()) {
+		return 1;
+	}
+	return write_outputs(docs, surfaces);
+}
+
+} // namespace object_compiler
+
+UTILITY(object_compiler)
+{
+	static_cast<void>(args);
+	const int failures = object_compiler::compile();
+	DATA_ASSERT_LOG(failures == 0, "object_compiler: " << failures << " FILE(S) COULD NOT BE WRITTEN");
+}
