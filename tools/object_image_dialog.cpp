@@ -114,7 +114,8 @@ void object_image_dialog::rebuild_frame()
 		// The frame has said what is wrong; the dialog goes on without a preview.
 		std::cerr << "the animation '" << anim_->attr("id").str() << "' has no valid frames to preview\n";
 	} catch (const std::exception& e) {
-		std::cerr << "the animation '" << anim_->attr("id").str() << "' cannot be previewed: " << e.what() << "\n";
+		std::cerr << "the animation '" << anim_->attr("id").str() << "' cannot be previewed: " << e.what()
+		          << "\n";
 	}
 }
 
@@ -166,17 +167,19 @@ void object_image_dialog::init()
 	for (const auto& entry : animations_) {
 		const SDL_Color& colour = entry.second == anim_ ? graphics::color_yellow() : graphics::color_white();
 		list->add_col(gui::widget_ptr(new gui::label(entry.first, colour)));
-		list->add_col(text_button("Edit", boost::bind(&object_image_dialog::set_animation, this, entry.second)));
+		list->add_col(
+		    text_button("Edit", boost::bind(&object_image_dialog::set_animation, this, entry.second)));
 		if (animations_.size() >= 2) {
-			list->add_col(
-			    text_button("Delete", boost::bind(&object_image_dialog::delete_animation, this, entry.second)));
+			list->add_col(text_button(
+			    "Delete", boost::bind(&object_image_dialog::delete_animation, this, entry.second)));
 		} else {
 			list->finish_row();
 		}
 	}
 	add_widget(list, MOVE_DOWN);
 
-	add_widget(text_button("New animation", boost::bind(&object_image_dialog::new_animation, this)), MOVE_DOWN);
+	add_widget(text_button("New animation", boost::bind(&object_image_dialog::new_animation, this)),
+	           MOVE_DOWN);
 }
 
 void object_image_dialog::handle_draw() const

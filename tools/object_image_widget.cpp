@@ -30,7 +30,8 @@ std::vector<rect> find_frame_boxes(const surface& sheet)
 	const SDL_Surface* s = sheet.get();
 	for (int y = 0; y < s->h; ++y) {
 		for (int x = 0; x < s->w; ++x) {
-			if (!is_marker(s, x, y) || (x > 0 && is_marker(s, x - 1, y)) || (y > 0 && is_marker(s, x, y - 1))) {
+			if (!is_marker(s, x, y) || (x > 0 && is_marker(s, x - 1, y)) ||
+			    (y > 0 && is_marker(s, x, y - 1))) {
 				continue;
 			}
 			int right = 0;
@@ -38,7 +39,8 @@ std::vector<rect> find_frame_boxes(const surface& sheet)
 				++right;
 			}
 			int down = 0;
-			while (y + down + 1 < s->h && is_marker(s, x, y + down + 1) && is_marker(s, x + right, y + down + 1)) {
+			while (y + down + 1 < s->h && is_marker(s, x, y + down + 1) &&
+			       is_marker(s, x + right, y + down + 1)) {
 				++down;
 			}
 			if (right != 0 && down != 0) {
@@ -126,18 +128,10 @@ object_image_widget::object_image_widget(const std::string& image, rects_callbac
 		std::cerr << "ERROR: the object editor cannot load the image '" << image << "'\n";
 		return;
 	}
-	working_copy_ = surface(SDL_CreateRGBSurface(SDL_SWSURFACE, source->w, source->h, 32, graphics::engine_rmask,
-	                                             graphics::engine_gmask, graphics::engine_bmask,
-	                                             graphics::engine_amask));
+	// A conversion copies every channel as it is, whatever per-surface alpha the cached image has, and
+	// leaves that image as it was for its other users.
+	working_copy_ = graphics::convert_to_engine_format(source);
 	ASSERT_LOG(working_copy_, "could not make a copy of the image '" << image << "'");
-	// Without per-surface alpha the blit copies every channel as it is; the
-	// cached image gets its own setting back for its other users.
-	const Uint32 alpha_flags = source->flags & (SDL_SRCALPHA | SDL_RLEACCEL);
-	const Uint8 alpha = source->format->alpha;
-	SDL_SetAlpha(source.get(), 0, 255);
-	SDL_BlitSurface(source.get(), nullptr, working_copy_.get(), nullptr);
-	SDL_SetAlpha(source.get(), alpha_flags, alpha);
-
 	candidates_ = find_frame_boxes(working_copy_);
 	texture_ = graphics::texture::get_no_cache(working_copy_);
 	set_dim(texture_.width() * 2, texture_.height() * 2);
@@ -209,7 +203,8 @@ bool object_image_widget::handle_event(const SDL_Event& event, bool claimed)
 		return false;
 	}
 	const point p = image_pixel(mx, my);
-	const frame_rows rows = held ? grid_in_area(rect::from_coordinates(p.x, p.y, anchor_.x, anchor_.y)) : frame_rows();
+	const frame_rows rows =
+	    held ? grid_in_area(rect::from_coordinates(p.x, p.y, anchor_.x, anchor_.y)) : frame_rows();
 	if (rows != selection_) {
 		selection_ = rows;
 		if (rects_callback_) {

@@ -62,7 +62,8 @@ bool ask_text(const std::string& title, const std::string& reason, std::string* 
 	boost::shared_ptr<gui::text_entry_widget> entry(new gui::text_entry_widget);
 	d.add_widget(entry, gui::dialog::MOVE_DOWN);
 	if (!reason.empty()) {
-		d.add_widget(gui::widget_ptr(new gui::label(reason, graphics::color_yellow(), 14)), gui::dialog::MOVE_DOWN);
+		d.add_widget(gui::widget_ptr(new gui::label(reason, graphics::color_yellow(), 14)),
+		             gui::dialog::MOVE_DOWN);
 	}
 	d.show_modal();
 	if (d.cancelled() || d.opened()) {
@@ -116,7 +117,8 @@ std::string ask_image()
 int choose_prototype(const std::vector<std::string>& names)
 {
 	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
-	d.add_widget(gui::widget_ptr(new gui::label("Select prototype to base this object off", graphics::color_white(), 14)),
+	d.add_widget(gui::widget_ptr(
+	                 new gui::label("Select prototype to base this object off", graphics::color_white(), 14)),
 	             gui::dialog::MOVE_DOWN);
 	boost::shared_ptr<gui::grid> grid(new gui::grid(1));
 	for (const std::string& name : names) {
@@ -194,7 +196,8 @@ bool is_valid_object_name(const std::string& name)
 
 bool object_file_exists(const std::string& name)
 {
-	return custom_object_type::get_object_path(name + suffix_cfg) != nullptr || file_exists(new_object_path(name));
+	return custom_object_type::get_object_path(name + suffix_cfg) != nullptr ||
+	       file_exists(new_object_path(name));
 }
 
 std::string new_object_path(const std::string& name)
@@ -264,7 +267,8 @@ void object_editor_utility(const std::vector<std::string>& args)
 	object_editor::create_object(args);
 }
 
-[[maybe_unused]] const int object_editor_registration = test::register_utility("object_editor", object_editor_utility);
+[[maybe_unused]] const int object_editor_registration =
+    test::register_utility("object_editor", object_editor_utility);
 
 } // namespace
 

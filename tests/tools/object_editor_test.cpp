@@ -101,7 +101,8 @@ TEST(frame_boxes, outlines_give_their_insides_in_scan_order)
 		std::vector<std::string> r = blank(20, 12);
 		outline(r, 9, 1, 5, 4);
 		outline(r, 1, 6, 4, 5);
-		cases.push_back({"by the row of the top-left pixel first", r, "rect(10, 2, 13, 4) rect(2, 7, 4, 10) "});
+		cases.push_back(
+		    {"by the row of the top-left pixel first", r, "rect(10, 2, 13, 4) rect(2, 7, 4, 10) "});
 	}
 	{
 		std::vector<std::string> r = blank(10, 6);
@@ -127,7 +128,8 @@ TEST(frame_boxes, outlines_give_their_insides_in_scan_order)
 
 TEST(frame_boxes, the_sample_beetle_sheet_has_two_rows_of_four)
 {
-	const surface sheet = graphics::convert_to_engine_format(surface_cache::get_no_cache("objects/beetle.png"));
+	const surface sheet =
+	    graphics::convert_to_engine_format(surface_cache::get_no_cache("objects/beetle.png"));
 	ASSERT_TRUE(sheet);
 	const std::vector<rect> boxes = find_frame_boxes(sheet);
 	GTEST_ASSERT_EQ(boxes.size(), 8u) << text_of(boxes);
@@ -174,7 +176,8 @@ TEST(frame_boxes, a_drag_covers_one_grid_of_equal_spacing)
 	    {"corners in any order", &grid, rect::from_coordinates(120, 50, 5, 5),
 	     "[rect(1, 1, 33, 33) rect(37, 1, 69, 33) rect(73, 1, 105, 33) rect(109, 1, 141, 33) ]"
 	     "[rect(1, 37, 33, 69) rect(37, 37, 69, 69) rect(73, 37, 105, 69) rect(109, 37, 141, 69) ]"},
-	    {"back in the first box: one row of one", &grid, rect::from_coordinates(5, 5, 6, 6), "[rect(1, 1, 33, 33) ]"},
+	    {"back in the first box: one row of one", &grid, rect::from_coordinates(5, 5, 6, 6),
+	     "[rect(1, 1, 33, 33) ]"},
 	    {"a press inside one box", &grid, rect::from_coordinates(40, 40, 40, 40), "[rect(37, 37, 69, 69) ]"},
 	    {"a press on a box's last column", &grid, rect::from_coordinates(32, 5, 32, 5), ""},
 	    {"a press on a box's last row", &grid, rect::from_coordinates(5, 32, 5, 32), ""},
@@ -186,7 +189,8 @@ TEST(frame_boxes, a_drag_covers_one_grid_of_equal_spacing)
 	    {"spacing down differs from across", &uneven, rect::from_coordinates(1, 1, 30, 20), ""},
 	    {"one row of a grid with other spacing down", &uneven, rect::from_coordinates(1, 1, 30, 1),
 	     "[rect(0, 0, 10, 10) rect(12, 0, 22, 10) rect(24, 0, 34, 10) ]"},
-	    {"one column of it", &uneven, rect::from_coordinates(1, 1, 1, 20), "[rect(0, 0, 10, 10) ][rect(0, 15, 10, 25) ]"},
+	    {"one column of it", &uneven, rect::from_coordinates(1, 1, 1, 20),
+	     "[rect(0, 0, 10, 10) ][rect(0, 15, 10, 25) ]"},
 	    {"a box differing in width and height", &mixed, rect::from_coordinates(1, 1, 30, 5), ""},
 	    {"a wider gap ends the row, and one box is no multiple of two", &wider_gap,
 	     rect::from_coordinates(1, 1, 30, 5), ""},
@@ -211,14 +215,16 @@ TEST(animation_rows, the_layout_presets_whole_rows_and_a_partial_last_one)
 	};
 	const rect first(10, 20, 8, 6);
 	const std::vector<layout> layouts = {
-	    {6, 3, 2, "[rect(10, 20, 18, 26) rect(20, 20, 28, 26) rect(30, 20, 38, 26) ]"
-	              "[rect(10, 28, 18, 34) rect(20, 28, 28, 34) rect(30, 28, 38, 34) ]"},
+	    {6, 3, 2,
+	     "[rect(10, 20, 18, 26) rect(20, 20, 28, 26) rect(30, 20, 38, 26) ]"
+	     "[rect(10, 28, 18, 34) rect(20, 28, 28, 34) rect(30, 28, 38, 34) ]"},
 	    {3, 0, 1, "[rect(10, 20, 18, 26) rect(19, 20, 27, 26) rect(28, 20, 36, 26) ]"},
 	    {3, 3, 1, "[rect(10, 20, 18, 26) rect(19, 20, 27, 26) rect(28, 20, 36, 26) ]"},
 	    {3, 7, 1, "[rect(10, 20, 18, 26) rect(19, 20, 27, 26) rect(28, 20, 36, 26) ]"},
 	    {3, -1, 0, "[rect(10, 20, 18, 26) rect(18, 20, 26, 26) rect(26, 20, 34, 26) ]"},
-	    {5, 2, 0, "[rect(10, 20, 18, 26) rect(18, 20, 26, 26) ][rect(10, 26, 18, 32) rect(18, 26, 26, 32) ]"
-	              "[rect(10, 32, 18, 38) ]"},
+	    {5, 2, 0,
+	     "[rect(10, 20, 18, 26) rect(18, 20, 26, 26) ][rect(10, 26, 18, 32) rect(18, 26, 26, 32) ]"
+	     "[rect(10, 32, 18, 38) ]"},
 	    {1, 1, 4, "[rect(10, 20, 18, 26) ]"},
 	    {0, 1, 0, ""},
 	};
@@ -235,20 +241,33 @@ TEST(animation_rows, picked_rows_write_the_layout_keys)
 	struct pick {
 		const char* what;
 		frame_rows rows;
-		const char* rect, *frames, *per_row, *pad;
+		const char *rect, *frames, *per_row, *pad;
 	};
 	const std::vector<pick> picks = {
 	    {"one box", {{rect(3, 4, 5, 6)}}, "3,4,7,9", "1", "1", "0"},
 	    {"a row of four 2 apart", {grid_of(4, 1, 10, 10, 32, 32, 2, 0)}, "10,10,41,41", "4", "4", "2"},
 	    {"two rows of three: the gap from the row",
-	     {grid_of(3, 1, 0, 0, 10, 10, 1, 0), grid_of(3, 1, 0, 15, 10, 10, 1, 0)}, "0,0,9,9", "6", "3", "1"},
-	    {"a column of three: the gap down", {{rect(5, 5, 10, 10)}, {rect(5, 18, 10, 10)}, {rect(5, 31, 10, 10)}},
-	     "5,5,14,14", "3", "1", "3"},
-	    {"touching boxes overlap by a negative pad", {{rect(0, 0, 10, 10), rect(9, 0, 10, 10)}}, "0,0,9,9", "2",
-	     "2", "-1"},
+	     {grid_of(3, 1, 0, 0, 10, 10, 1, 0), grid_of(3, 1, 0, 15, 10, 10, 1, 0)},
+	     "0,0,9,9",
+	     "6",
+	     "3",
+	     "1"},
+	    {"a column of three: the gap down",
+	     {{rect(5, 5, 10, 10)}, {rect(5, 18, 10, 10)}, {rect(5, 31, 10, 10)}},
+	     "5,5,14,14",
+	     "3",
+	     "1",
+	     "3"},
+	    {"touching boxes overlap by a negative pad",
+	     {{rect(0, 0, 10, 10), rect(9, 0, 10, 10)}},
+	     "0,0,9,9",
+	     "2",
+	     "2",
+	     "-1"},
 	};
 	for (const pick& p : picks) {
-		const zml::node_ptr anim = zml::parse_zml("[animation]\nid=\"walk\"\nrect=\"0,0,1,1\"\n[/animation]\n");
+		const zml::node_ptr anim =
+		    zml::parse_zml("[animation]\nid=\"walk\"\nrect=\"0,0,1,1\"\n[/animation]\n");
 		EXPECT_TRUE(write_frame_rects(anim, p.rows)) << p.what;
 		EXPECT_EQ(anim->attr("rect").str(), p.rect) << p.what;
 		EXPECT_EQ(anim->attr("frames").str(), p.frames) << p.what;
@@ -282,7 +301,8 @@ TEST(animation_rows, duration_and_reverse_read_as_the_dialog_shows_them)
 	    {"duration=\"0\"\nreverse=\"no\"", 0, false},
 	};
 	for (const keys& k : table) {
-		const zml::node_ptr anim = zml::parse_zml(std::string("[animation]\n") + k.attributes + "\n[/animation]\n");
+		const zml::node_ptr anim =
+		    zml::parse_zml(std::string("[animation]\n") + k.attributes + "\n[/animation]\n");
 		EXPECT_EQ(animation_duration(anim), k.duration) << k.attributes;
 		EXPECT_EQ(animation_reverse(anim), k.reverse) << k.attributes;
 	}
@@ -293,7 +313,8 @@ TEST(new_object, only_plain_names_are_accepted)
 	for (const char* good : {"bob", "Bob_2", "tree-stump", "_", "9"}) {
 		EXPECT_TRUE(object_editor::is_valid_object_name(good)) << good;
 	}
-	for (const char* bad : {"", "../bob", "bob/x", "a b", "bob\"", "bo]b", "x.y", "bob\n", "caf\xc3\xa9", "a\\b"}) {
+	for (const char* bad :
+	     {"", "../bob", "bob/x", "a b", "bob\"", "bo]b", "x.y", "bob\n", "caf\xc3\xa9", "a\\b"}) {
 		EXPECT_FALSE(object_editor::is_valid_object_name(bad)) << bad;
 	}
 }
@@ -301,15 +322,16 @@ TEST(new_object, only_plain_names_are_accepted)
 TEST(new_object, the_file_text_is_the_lines_a_developer_would_type)
 {
 	EXPECT_EQ(object_editor::new_object_text("bob", "walker", "objects/beetle.png", {"stand", "walk"}),
-	          "[object_type]\nid=\"bob\"\nprototype=\"walker\"\n\t[base:animation]\n\timage=\"objects/beetle.png\"\n"
+	          "[object_type]\nid=\"bob\"\nprototype=\"walker\"\n\t[base:animation]\n\timage=\"objects/"
+	          "beetle.png\"\n"
 	          "\t[/animation]\n\t[animation]\n\tid=\"stand\"\n\t[/animation]\n\t[animation]\n\tid=\"walk\"\n"
 	          "\t[/animation]\n[/object_type]\n");
 	EXPECT_EQ(object_editor::new_object_text("x", "plain", "a.png", {}),
 	          "[object_type]\nid=\"x\"\nprototype=\"plain\"\n\t[base:animation]\n\timage=\"a.png\"\n"
 	          "\t[/animation]\n[/object_type]\n");
 	// It reads back as an object with one base animation and the animations in order.
-	const zml::node_ptr node =
-	    zml::parse_zml(object_editor::new_object_text("bob", "walker", "objects/beetle.png", {"stand", "walk"}));
+	const zml::node_ptr node = zml::parse_zml(
+	    object_editor::new_object_text("bob", "walker", "objects/beetle.png", {"stand", "walk"}));
 	EXPECT_EQ(node->attr("id").str(), "bob");
 	EXPECT_EQ(node->base_elements().size(), 1u);
 	const std::vector<zml::node_ptr> anims = zml::get_children(node, "animation");
