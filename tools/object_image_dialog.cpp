@@ -35,6 +35,24 @@ gui::widget_ptr text_button(const std::string& text, boost::function<void()> onc
 
 } // namespace
 
+bool prompt_for_text(const std::string& title, const std::string& reason, std::string* text)
+{
+	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
+	d.add_widget(white_label(title), gui::dialog::MOVE_DOWN);
+	boost::shared_ptr<gui::text_entry_widget> entry(new gui::text_entry_widget);
+	d.add_widget(entry, gui::dialog::MOVE_DOWN);
+	if (!reason.empty()) {
+		d.add_widget(gui::widget_ptr(new gui::label(reason, graphics::color_yellow())),
+		             gui::dialog::MOVE_DOWN);
+	}
+	d.show_modal();
+	if (d.cancelled() || d.opened()) {
+		return false;
+	}
+	*text = entry->text();
+	return true;
+}
+
 frame_rows animation_frame_rows(const rect& first, int frames, int frames_per_row, int pad)
 {
 	const int per_row = frames_per_row >= 1 && frames_per_row < frames ? frames_per_row : frames;
@@ -205,16 +223,11 @@ void object_image_dialog::set_animation(zml::node_ptr animation)
 
 void object_image_dialog::change_name()
 {
-	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
-	d.add_widget(white_label("Name"), MOVE_DOWN);
-	boost::shared_ptr<gui::text_entry_widget> entry(new gui::text_entry_widget);
-	d.add_widget(entry, MOVE_DOWN);
-	d.show_modal();
-	// Escape, or a quit while the prompt is up, keeps the old id.
-	if (d.cancelled() || d.opened() || entry->text().empty()) {
+	// Escape, or a quit while the prompt is up, keeps the old id; so does an empty name.
+	std::string name;
+	if (!prompt_for_text("Name", std::string(), &name) || name.empty()) {
 		return;
 	}
-	const std::string& name = entry->text();
 	anim_->set_attr("id", zml::value(name));
 	for (auto i = animations_.begin(); i != animations_.end(); ++i) {
 		if (i->second == anim_) {

@@ -28,6 +28,10 @@ bool write_frame_rects(const zml::node_ptr& animation, const frame_rows& rows);
 int animation_duration(const zml::node_ptr& animation);
 bool animation_reverse(const zml::node_ptr& animation);
 
+// A modal prompt filling the screen: the title, a text entry and, when given, a line saying why it is
+// asked again. False when it was left with Escape or the program was asked to quit; else the text typed.
+bool prompt_for_text(const std::string& title, const std::string& reason, std::string* text);
+
 class object_image_dialog : public gui::dialog
 {
   public:

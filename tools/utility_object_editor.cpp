@@ -11,7 +11,6 @@
 #include "gui/dialog.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
-#include "gui/text_entry_widget.hpp"
 #include "objects/custom_object_type.hpp"
 #include "tools/object_image_dialog.hpp"
 #include "zml/zml_node.hpp"
@@ -53,26 +52,6 @@ std::string relative_to_image_root(const std::string& path)
 	return path.substr(start);
 }
 
-// A modal prompt filling the screen: a title, a text entry and a line saying why it is asked again.
-// Returns false when it was left with Escape or the program was asked to quit.
-bool ask_text(const std::string& title, const std::string& reason, std::string* text)
-{
-	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
-	d.add_widget(gui::widget_ptr(new gui::label(title, graphics::color_white(), 14)), gui::dialog::MOVE_DOWN);
-	boost::shared_ptr<gui::text_entry_widget> entry(new gui::text_entry_widget);
-	d.add_widget(entry, gui::dialog::MOVE_DOWN);
-	if (!reason.empty()) {
-		d.add_widget(gui::widget_ptr(new gui::label(reason, graphics::color_yellow(), 14)),
-		             gui::dialog::MOVE_DOWN);
-	}
-	d.show_modal();
-	if (d.cancelled() || d.opened()) {
-		return false;
-	}
-	*text = entry->text();
-	return true;
-}
-
 // The name of a new object, asked until it is one that can be written without harming another file;
 // empty when the developer gave up.
 std::string ask_object_name()
@@ -80,7 +59,7 @@ std::string ask_object_name()
 	std::string reason;
 	for (;;) {
 		std::string name;
-		if (!ask_text("Enter the name of the new object", reason, &name)) {
+		if (!prompt_for_text("Enter the name of the new object", reason, &name)) {
 			return std::string();
 		}
 		if (name.empty()) {
@@ -102,7 +81,7 @@ std::string ask_image()
 {
 	for (;;) {
 		std::string typed;
-		if (!ask_text("Enter image to use for the new object", std::string(), &typed)) {
+		if (!prompt_for_text("Enter image to use for the new object", std::string(), &typed)) {
 			return std::string();
 		}
 		const std::string image = find_image(typed);
