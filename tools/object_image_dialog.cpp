@@ -228,6 +228,11 @@ void object_image_dialog::change_name()
 	if (!prompt_for_text("Name", std::string(), &name) || name.empty()) {
 		return;
 	}
+	rename_animation(name);
+}
+
+void object_image_dialog::rename_animation(const std::string& name)
+{
 	anim_->set_attr("id", zml::value(name));
 	for (auto i = animations_.begin(); i != animations_.end(); ++i) {
 		if (i->second == anim_) {

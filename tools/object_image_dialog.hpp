@@ -46,6 +46,9 @@ class object_image_dialog : public gui::dialog
 	// What the buttons run.
 	void set_animation(zml::node_ptr animation);
 	void change_name();
+	// The current animation takes the id; its entry in the list moves to the new id, after the entries
+	// that carry it already.
+	void rename_animation(const std::string& name);
 	void change_duration(int delta);
 	void toggle_reverse();
 	void delete_animation(zml::node_ptr animation);
