@@ -279,3 +279,8 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_object_functions_set_cycle_bad_count PROPERTIES TIMEOUT 300
     ENVIRONMENT "${quillby_test_environment}")
 endif()
+# The object editor on an id without an object file: it says so and stops with the data error, writing
+# nothing; the words after the id are not read.
+quillby_program_test(object_editor_unknown_object
+  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
+  "EXPECT=(^|\n)OBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n")
