@@ -1,10 +1,11 @@
 // The object editor's two entries that the level editor offers: editing an object type's animations and
-// making a new object type from a prototype. Until the object editor is built both only say so.
+// making a new object type from a prototype. The object editor utility defines them
+// (tools/utility_object_editor.cpp).
 #pragma once
 
 #include <string>
 
-// Opens the animation editor on that object type's file.
+// Opens the animation editor on that object type's file and writes the file back after "Ok".
 void edit_object_animations(const std::string& type_id);
-// Asks for a prototype and writes a new object type from it.
+// Asks for a name, an image and a prototype, writes the new object type's file and opens it for editing.
 void create_object_from_prototype();

@@ -40,6 +40,12 @@ class dialog : public widget, public input::listener_container
 	// to quit (the quit stays queued for the enclosing loop).
 	virtual void show_modal();
 	void close() { opened_ = false; }
+	// Ends the modal loop as Escape does, with the cancelled mark.
+	void cancel()
+	{
+		opened_ = false;
+		cancelled_ = true;
+	}
 	bool cancelled() const { return cancelled_; }
 	bool opened() const { return opened_; }
 	int padding() const { return padding_; }

@@ -296,3 +296,8 @@ if(TARGET quillby)
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()
 endif()
+# The object editor on an id without an object file: it says so and stops with the data error, writing
+# nothing; the words after the id are not read.
+quillby_program_test(object_editor_unknown_object
+  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
+  "EXPECT=(^|\n)OBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n")

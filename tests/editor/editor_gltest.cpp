@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "editor/editor.hpp"
@@ -81,14 +82,18 @@ TEST_F(editor_state, construction_reads_the_sample_palettes_and_opens_the_level_
 	EXPECT_LT(with_info, custom_object_type::get_all().size())
 	    << "the sample has types without editor information";
 
-	// New Object... rebuilds the palette in the same order (the object editor is not there yet).
+	// New Object... left with Escape at the name prompt writes nothing and rebuilds the palette in the
+	// same order.
 	std::vector<std::string> before;
 	for (const editor::enemy_type& t : objects) {
 		before.push_back(t.node->attr("type").str());
 	}
-	testing::internal::CaptureStderr();
+	SDL_Event escape;
+	std::memset(&escape, 0, sizeof(escape));
+	escape.type = SDL_KEYDOWN;
+	escape.key.keysym.sym = SDLK_ESCAPE;
+	GTEST_ASSERT_EQ(SDL_PushEvent(&escape), 0);
 	e.create_new_object();
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("not available yet"), std::string::npos);
 	std::vector<std::string> after;
 	for (const editor::enemy_type& t : editor::all_characters()) {
 		after.push_back(t.node->attr("type").str());

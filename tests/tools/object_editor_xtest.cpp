@@ -1,0 +1,524 @@
+// The object editor under real input through XTest, on a scratch copy of the sample game: a new object made
+// from an image and a prototype, and an object's frames picked by dragging over the beetle sheet's outlined
+// boxes, timed and written back after "Ok" (or left alone after "Cancel"); the screen read back from the
+// X server shows the picked boxes and the preview.
+#include <gtest/gtest.h>
+
+#include "core/filesystem.hpp"
+#include "core/unit_test.hpp"
+#include "editor/object_utilities.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
+#include "tests/core/support/scratch_cwd.hpp"
+#include "tools/object_image_dialog.hpp"
+#include "tools/utility_object_editor.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
+#include "zml/zml_utils.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+
+// Last: the X headers' macros would break the headers above (XGetImage's pixels need Xutil.h).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include "tests/gui/support/gui_window.hpp"
+
+namespace
+{
+
+using gui_test::modal_feeder;
+using gui_test::xtest_input;
+typedef std::vector<modal_feeder::step> steps;
+
+// The file the object editor makes for "bob" from the beetle sheet and the walker prototype.
+const char* const bob_text = "[object_type]\n"
+                             "id=\"bob\"\n"
+                             "prototype=\"walker\"\n"
+                             "\t[base:animation]\n"
+                             "\timage=\"objects/beetle.png\"\n"
+                             "\t[/animation]\n"
+                             "\t[animation]\n"
+                             "\tid=\"stand\"\n"
+                             "\t[/animation]\n"
+                             "\t[animation]\n"
+                             "\tid=\"walk\"\n"
+                             "\t[/animation]\n"
+                             "[/object_type]\n";
+
+// The window as the X server shows it, 0xRRGGBB per pixel; read on the feeder's thread with a connection
+// of its own.
+struct screen_grab {
+	std::vector<std::uint32_t> pixels;
+	int w = 0, h = 0;
+	std::uint32_t at(int x, int y) const { return pixels.empty() ? 0 : pixels[std::size_t(y) * w + x]; }
+	static int red(std::uint32_t c) { return int(c >> 16) & 0xFF; }
+	static int green(std::uint32_t c) { return int(c >> 8) & 0xFF; }
+	static int blue(std::uint32_t c) { return int(c) & 0xFF; }
+};
+
+int mask_shift(unsigned long mask)
+{
+	int s = 0;
+	while (mask != 0 && (mask & 1) == 0) {
+		mask >>= 1;
+		++s;
+	}
+	return s;
+}
+
+screen_grab grab_window(Window window)
+{
+	screen_grab g;
+	Display* d = XOpenDisplay(nullptr);
+	if (!d) {
+		return g;
+	}
+	XImage* img = XGetImage(d, window, 0, 0, gui_test::window_w, gui_test::window_h, AllPlanes, ZPixmap);
+	if (img) {
+		g.w = img->width;
+		g.h = img->height;
+		const int rs = mask_shift(img->red_mask), gs = mask_shift(img->green_mask),
+		          bs = mask_shift(img->blue_mask);
+		const unsigned long rm = img->red_mask >> rs, gm = img->green_mask >> gs, bm = img->blue_mask >> bs;
+		for (int y = 0; y < g.h; ++y) {
+			for (int x = 0; x < g.w; ++x) {
+				const unsigned long p = XGetPixel(img, x, y);
+				const std::uint32_t r = std::uint32_t(((p >> rs) & rm) * 255 / rm);
+				const std::uint32_t gr = std::uint32_t(((p >> gs) & gm) * 255 / gm);
+				const std::uint32_t b = std::uint32_t(((p >> bs) & bm) * 255 / bm);
+				g.pixels.push_back((r << 16) | (gr << 8) | b);
+			}
+		}
+		XDestroyImage(img);
+	}
+	XCloseDisplay(d);
+	return g;
+}
+
+// A box of the beetle sheet's 4 by 2 grid: its inside in image pixels.
+rect beetle_box(int n)
+{
+	return rect(1 + (n % 4) * 36, 1 + (n / 4) * 36, 32, 32);
+}
+
+// Where a point of the sheet shows: the sheet at twice its size from the dialog's corner.
+point on_screen(int image_x, int image_y)
+{
+	return point(image_x * 2, image_y * 2);
+}
+
+// An overlay of pulsing yellow over the white of a box: red well above blue.
+bool yellowish(std::uint32_t c)
+{
+	return screen_grab::red(c) > screen_grab::blue(c) + 40 && screen_grab::red(c) == screen_grab::green(c);
+}
+
+bool grey(std::uint32_t c)
+{
+	return screen_grab::red(c) == screen_grab::blue(c) && screen_grab::red(c) == screen_grab::green(c) &&
+	       screen_grab::red(c) > 20;
+}
+
+// Waits (at most a few seconds) until the screen shows the first box of the beetle sheet with its overlay.
+void wait_for_sheet(Window window)
+{
+	for (int i = 0; i < 100; ++i) {
+		// Every corner box shows its overlay: not a stale screen of an earlier prompt's text.
+		const screen_grab g = grab_window(window);
+		bool shown = true;
+		for (int n : {0, 3, 4, 7}) {
+			const point p = on_screen(beetle_box(n).x() + 1, beetle_box(n).y() + 1);
+			shown = shown && (grey(g.at(p.x, p.y)) || yellowish(g.at(p.x, p.y)));
+		}
+		if (shown) {
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(40));
+	}
+}
+
+class object_editor_session : public gui_test::gui_window_test
+{
+  protected:
+	void SetUp() override
+	{
+		gui_test::gui_window_test::SetUp();
+		if (HasFatalFailure()) {
+			return;
+		}
+		const std::filesystem::path sample = std::filesystem::current_path();
+		dir_.reset(new test_support::scratch_cwd("quillby-object-editor-"));
+		for (const char* part : {"data", "images"}) {
+			std::filesystem::copy(sample / part, dir_->path() + "/" + part,
+			                      std::filesystem::copy_options::recursive);
+		}
+		custom_object_type::clear_cache();
+		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+	}
+	void TearDown() override
+	{
+		custom_object_type::clear_cache();
+		dir_.reset();
+		gui_test::gui_window_test::TearDown();
+	}
+
+	// Runs the body with the steps played as input; the modal loops must all end before the steps run out.
+	void play(const steps& input, const std::function<void()>& body)
+	{
+		modal_feeder feeder(input);
+		body();
+		feeder.finish();
+		EXPECT_TRUE(feeder.input_ok());
+		EXPECT_FALSE(feeder.timed_out()) << "a dialog was still open after the last step";
+		// A press that closed the last dialog ends the feeder before its release: let the button go, or
+		// the X server holds it down for the next session.
+		this->input().release();
+		gui_test::take_events(100);
+	}
+
+	// Every file under data/objects with its text.
+	std::map<std::string, std::string> object_files() const
+	{
+		std::map<std::string, std::string> out;
+		for (const auto& e : std::filesystem::recursive_directory_iterator(dir_->path() + "/data/objects")) {
+			if (e.is_regular_file()) {
+				out[e.path().string()] = read_file(e.path().string());
+			}
+		}
+		return out;
+	}
+
+	// Steps that type the text (lower-case letters, digits, ".", "/", "-" and spaces), then press Return.
+	static steps type_line(const std::string& text)
+	{
+		steps out;
+		for (const char c : text) {
+			const std::string name = c == '.'   ? "period"
+			                         : c == '/' ? "slash"
+			                         : c == '-' ? "minus"
+			                         : c == ' ' ? "space"
+			                                    : std::string(1, c);
+			out.push_back([name](xtest_input& in) { in.key(XStringToKeysym(name.c_str())); });
+		}
+		out.push_back([](xtest_input& in) { in.key(XK_Return); });
+		out.push_back(settle());
+		return out;
+	}
+	static steps key(KeySym sym)
+	{
+		return {[sym](xtest_input& in) { in.key(sym); }};
+	}
+	static steps click(point p)
+	{
+		return {[p](xtest_input& in) { in.move(p.x, p.y); }, [](xtest_input& in) { in.press(); },
+		        [](xtest_input& in) { in.release(); }, settle()};
+	}
+	// Time for the dialog that a key or a click closes to go and the next one to come, on a busy machine.
+	static modal_feeder::step settle()
+	{
+		return [](xtest_input&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+	}
+	// A press in one place, a move with the button held and a release in another, once the animation
+	// dialog shows the sheet's boxes.
+	static steps drag(point from, point to)
+	{
+		const Window window = gui_test::sdl_window();
+		return {[window](xtest_input&) { wait_for_sheet(window); },
+		        [from](xtest_input& in) { in.move(from.x, from.y); },
+		        [](xtest_input& in) { in.press(); },
+		        [from, to](xtest_input& in) { in.move((from.x + to.x) / 2, (from.y + to.y) / 2); },
+		        [to](xtest_input& in) { in.move(to.x, to.y); },
+		        [](xtest_input& in) { in.release(); },
+		        [](xtest_input& in) { in.move(420, 300); }};
+	}
+	static steps then(steps a, const steps& b)
+	{
+		a.insert(a.end(), b.begin(), b.end());
+		return a;
+	}
+
+	// The middle of a row of the prototype chooser, from the sizes of its title and row labels.
+	static point prototype_row(int row)
+	{
+		const gui::label title("Select prototype to base this object off", graphics::color_white(), 14);
+		const gui::label line("walker", graphics::color_white(), 14);
+		return point(10, title.height() + 10 + line.height() * row + line.height() / 2);
+	}
+
+	// The middle of a button of the animation dialog over an object: the dialog is built as the editor
+	// will build it, and the widget found by its place in the layout.
+	point dialog_button(const std::string& object, std::size_t widget, std::size_t cell)
+	{
+		// The prototype lookup's file maps fill on the first object lookup, as the editor's does.
+		custom_object_type::get_object_path(object + ".cfg");
+		const zml::node_ptr merged =
+		    custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects/" + object + ".cfg"));
+		object_image_dialog d(merged->get_child("animation")->attr("image").str(), merged);
+		const gui::grid* g = dynamic_cast<const gui::grid*>(d.widgets().at(widget).get());
+		if (!g || g->visible_cells().size() <= cell) {
+			ADD_FAILURE() << "no grid with that cell at " << widget;
+			return point(0, 0);
+		}
+		const gui::widget_ptr& b = g->visible_cells()[cell];
+		return point(g->x() + b->x() + b->width() / 2, g->y() + b->y() + b->height() / 2);
+	}
+	// The widgets of the dialog's layout, in the order it adds them.
+	enum { ok_cancel_row = 0, name_row = 3, duration_row = 4 };
+
+	std::unique_ptr<test_support::scratch_cwd> dir_;
+};
+
+TEST_F(object_editor_session, a_new_object_from_an_image_and_a_click_on_walker)
+{
+	const std::map<std::string, std::string> before = object_files();
+	// The animation dialog opens on the new object; Escape leaves it without another write.
+	const steps input =
+	    then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))), key(XK_Escape));
+	testing::internal::CaptureStderr();
+	play(input, [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("SELECT ROW: 1"), std::string::npos) << err;
+	EXPECT_NE(err.find("OBJECT NODE: 1\nPROTO NODE: 1\n"), std::string::npos) << err;
+
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), bob_text);
+	std::map<std::string, std::string> after = object_files();
+	after.erase(dir_->path() + "/data/objects/bob.cfg");
+	EXPECT_EQ(after, before);
+	// The new type loads, with the prototype's timing under the sheet's image.
+	custom_object_type::clear_cache();
+	EXPECT_TRUE(custom_object_type::get("bob"));
+}
+
+TEST_F(object_editor_session, escape_at_any_prompt_writes_nothing)
+{
+	const std::map<std::string, std::string> before = object_files();
+	const std::vector<steps> sessions = {
+	    key(XK_Escape),
+	    then(type_line("bob"), key(XK_Escape)),
+	    then(then(type_line("bob"), type_line("beetle.png")), key(XK_Escape)),
+	    // Return in the chooser, or a click beside its rows, chooses nothing either.
+	    then(then(type_line("bob"), type_line("beetle.png")), key(XK_Return)),
+	    then(then(type_line("bob"), type_line("beetle.png")), click(point(400, 400))),
+	};
+	for (const steps& s : sessions) {
+		play(s, [] { create_object_from_prototype(); });
+		EXPECT_EQ(object_files(), before) << s.size() << " steps";
+	}
+}
+
+TEST_F(object_editor_session, a_name_that_is_no_plain_id_or_names_an_object_is_asked_again)
+{
+	const std::string bee = read_file("data/objects/enemies/bee.cfg");
+	// An empty name, a path, a taken id and a name with a space come back to the prompt; then bob is
+	// taken, and an image without its extension is asked again.
+	const steps input = then(
+	    then(then(then(then(then(then(type_line(""), type_line("../x")), type_line("bee")), type_line("a b")),
+	                   type_line("bob")),
+	              type_line("beetle")),
+	         type_line("beetle.png")),
+	    then(click(prototype_row(1)), key(XK_Escape)));
+	testing::internal::CaptureStderr();
+	play(input, [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("NOT AN OBJECT NAME: '../x'"), std::string::npos) << err;
+	EXPECT_NE(err.find("OBJECT EXISTS ALREADY: 'bee'"), std::string::npos) << err;
+	EXPECT_NE(err.find("NOT AN OBJECT NAME: 'a b'"), std::string::npos) << err;
+	EXPECT_EQ(read_file("data/objects/enemies/bee.cfg"), bee);
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), bob_text) << err;
+	EXPECT_FALSE(std::filesystem::exists("data/x.cfg"));
+	EXPECT_FALSE(std::filesystem::exists("data/objects/bee.cfg"));
+}
+
+TEST_F(object_editor_session, a_new_object_that_cannot_be_written_says_where_and_opens_nothing)
+{
+	std::filesystem::rename("data/objects", "data/objects-elsewhere");
+	const steps input = then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1)));
+	testing::internal::CaptureStderr();
+	play(input, [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: could not write file: data/objects/bob.cfg"), std::string::npos) << err;
+	EXPECT_EQ(err.find("OBJECT NODE"), std::string::npos) << err;
+	EXPECT_FALSE(std::filesystem::exists("data/objects"));
+}
+
+// The picked boxes and the preview as the screen shows them, read while the dialog is up.
+struct dialog_screens {
+	std::mutex lock;
+	screen_grab picked;
+	bool picked_pulsed = false;
+	screen_grab timed;
+};
+
+// A step that reads the screen until the first picked box shows its pulse (the pulse runs from nothing
+// to half strength and back about every 1.3 seconds).
+modal_feeder::step read_picked(dialog_screens* screens, Window window)
+{
+	return [screens, window](xtest_input&) {
+		const point inside = on_screen(beetle_box(0).x() + 1, beetle_box(0).y() + 1);
+		for (int i = 0; i < 40; ++i) {
+			screen_grab g = grab_window(window);
+			if (yellowish(g.at(inside.x, inside.y))) {
+				std::lock_guard<std::mutex> l(screens->lock);
+				screens->picked = g;
+				screens->picked_pulsed = true;
+				return;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(40));
+		}
+	};
+}
+
+TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_written_after_ok)
+{
+	dir_->write("data/objects/bob.cfg", bob_text);
+	custom_object_type::clear_cache();
+	const point plus = dialog_button("bob", duration_row, 2);
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	const Window window = gui_test::sdl_window();
+	dialog_screens screens;
+	const steps input =
+	    then(then(drag(on_screen(beetle_box(0).x() + 5, beetle_box(0).y() + 5),
+	                   on_screen(beetle_box(3).x() + 20, beetle_box(3).y() + 9)),
+	              {read_picked(&screens, window)}),
+	         then(click(plus), then({[&screens, window](xtest_input& in) {
+		                                in.move(420, 300);
+		                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		                                std::lock_guard<std::mutex> l(screens.lock);
+		                                screens.timed = grab_window(window);
+	                                }},
+	                                click(ok))));
+	testing::internal::CaptureStderr();
+	play(input, [] { test::run_utility("object_editor", {"bob"}); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("OBJECT NODE2: 1\n"), std::string::npos) << err;
+
+	const zml::node_ptr written = zml::parse_zml_from_file("data/objects/bob.cfg");
+	EXPECT_EQ(written->attr("id").str(), "bob");
+	EXPECT_EQ(written->attr("prototype").str(), "walker");
+	EXPECT_EQ(written->base_elements().size(), 1u);
+	const std::vector<zml::node_ptr> anims = zml::get_children(written, "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u);
+	EXPECT_EQ(anims[0]->attr("id").str(), "stand");
+	EXPECT_EQ(anims[0]->attr("rect").str(), "1,1,32,32");
+	EXPECT_EQ(anims[0]->attr("frames").str(), "4");
+	EXPECT_EQ(anims[0]->attr("frames_per_row").str(), "4");
+	EXPECT_EQ(anims[0]->attr("pad").str(), "4");
+	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
+	EXPECT_EQ(anims[0]->attr("image").str(), "objects/beetle.png");
+	// The animation the dialog left alone comes whole from the prototype and the base.
+	EXPECT_EQ(anims[1]->attr("id").str(), "walk");
+	EXPECT_EQ(anims[1]->attr("duration").str(), "6");
+	EXPECT_FALSE(anims[1]->has_attr("rect"));
+	custom_object_type::clear_cache();
+	const const_custom_object_type_ptr bob = custom_object_type::get("bob");
+	ASSERT_TRUE(bob);
+
+	// On screen: the four picked boxes pulse yellow over the white of the others.
+	std::lock_guard<std::mutex> l(screens.lock);
+	EXPECT_TRUE(screens.picked_pulsed) << "the first picked box never showed yellow";
+	if (screens.picked_pulsed) {
+		for (int n = 0; n < 8; ++n) {
+			const point p = on_screen(beetle_box(n).x() + 1, beetle_box(n).y() + 1);
+			const std::uint32_t c = screens.picked.at(p.x, p.y);
+			if (n < 4) {
+				EXPECT_TRUE(yellowish(c)) << "box " << n << ": " << std::hex << c;
+			} else {
+				EXPECT_TRUE(grey(c)) << "box " << n << ": " << std::hex << c;
+			}
+		}
+		// The outline between boxes is the sheet's key colour, drawn transparent: no overlay there.
+		const point gap = on_screen(beetle_box(0).x2() + 1, beetle_box(0).y() + 5);
+		EXPECT_EQ(screens.picked.at(gap.x, gap.y), 0u) << std::hex << screens.picked.at(gap.x, gap.y);
+	}
+	// The preview: the beetle's green shell at (600, 460), drawn at the frame's scale, and nothing beside it.
+	GTEST_ASSERT_EQ(screens.timed.w, gui_test::window_w);
+	int shell = 0, beside = 0;
+	for (int y = 460; y < 460 + 64; ++y) {
+		for (int x = 600; x < 600 + 64; ++x) {
+			const std::uint32_t c = screens.timed.at(x, y);
+			shell += c == 0x28A046 ? 1 : 0;
+			const std::uint32_t d = screens.timed.at(x - 100, y);
+			beside += d == 0x28A046 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(shell, 200);
+	EXPECT_EQ(beside, 0);
+}
+
+TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_for_byte)
+{
+	// A file as a developer keeps it: comments, its own order, a key the writer would spell otherwise.
+	const std::string text = std::string("# Bob, the beetle.\n") + bob_text;
+	dir_->write("data/objects/bob.cfg", text);
+	custom_object_type::clear_cache();
+	const point cancel = dialog_button("bob", ok_cancel_row, 1);
+	const point plus = dialog_button("bob", duration_row, 2);
+	const steps input = then(drag(on_screen(beetle_box(4).x() + 5, beetle_box(4).y() + 5),
+	                              on_screen(beetle_box(7).x() + 5, beetle_box(7).y() + 5)),
+	                         then(click(plus), click(cancel)));
+	play(input, [] { test::run_utility("object_editor", {"bob"}); });
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
+	// Escape, and the window closed while the dialog is up, keep it too.
+	play(then(click(plus), key(XK_Escape)), [] { edit_object_animations("bob"); });
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
+}
+
+TEST_F(object_editor_session, escape_at_change_name_keeps_the_id)
+{
+	dir_->write("data/objects/bob.cfg", bob_text);
+	custom_object_type::clear_cache();
+	const point change_name = dialog_button("bob", name_row, 1);
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	// Typed and left with Escape: no rename; typed and confirmed: the current animation is renamed.
+	steps session = click(change_name);
+	for (const char c : std::string("run")) {
+		session.push_back([c](xtest_input& in) { in.key(XStringToKeysym(std::string(1, c).c_str())); });
+	}
+	session = then(session, key(XK_Escape));
+	session = then(session, click(change_name));
+	session = then(session, type_line("idle"));
+	session = then(session, click(ok));
+	play(session, [] { edit_object_animations("bob"); });
+	const std::vector<zml::node_ptr> anims =
+	    zml::get_children(zml::parse_zml_from_file("data/objects/bob.cfg"), "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u);
+	EXPECT_EQ(anims[0]->attr("id").str(), "idle");
+	EXPECT_EQ(anims[1]->attr("id").str(), "walk");
+}
+
+// A write that fails (the file size limit stops it) says so with the path and keeps the old file.
+TEST_F(object_editor_session, a_failed_write_after_ok_keeps_the_old_file)
+{
+	// Longer than the limit below, which leaves room for what the test reads from standard error.
+	std::string text = bob_text;
+	text.insert(text.rfind("[/object_type]"), "[vars]\nnote=\"" + std::string(600, 'x') + "\"\n[/vars]\n");
+	dir_->write("data/objects/bob.cfg", text);
+	custom_object_type::clear_cache();
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	const point plus = dialog_button("bob", duration_row, 2);
+	rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+	rlimit small = saved;
+	small.rlim_cur = 400;
+	setrlimit(RLIMIT_FSIZE, &small);
+	testing::internal::CaptureStderr();
+	play(then(click(plus), click(ok)), [] { edit_object_animations("bob"); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	setrlimit(RLIMIT_FSIZE, &saved);
+	std::signal(SIGXFSZ, old_handler);
+	EXPECT_NE(err.find("ERROR: could not write file: data/objects/bob.cfg"), std::string::npos) << err;
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
+	for (const auto& e : std::filesystem::directory_iterator("data/objects")) {
+		EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+	}
+}
+
+} // namespace

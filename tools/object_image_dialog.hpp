@@ -1,0 +1,79 @@
+// The object editor's animation dialog: the object's sprite sheet with the current animation's frames, its
+// animations listed with their id, duration and reverse flag, and a running preview of the current one.
+#pragma once
+
+#include "gui/dialog.hpp"
+#include "gui/label.hpp"
+#include "tools/object_image_widget.hpp"
+#include "zml/zml_fwd.hpp"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <string>
+
+class frame;
+
+// The frame boxes an animation's own layout covers: frame 0 at the cell rectangle, the next ones spaced
+// by the pad, frames_per_row to a row (a frames_per_row below 1 or not below the frame count puts every
+// frame in one row); the last row holds the frames left over.
+frame_rows animation_frame_rows(const rect& first, int frames, int frames_per_row, int pad);
+
+// Writes picked rows of boxes into an animation as "rect", "frames", "frames_per_row" and "pad" (the gap
+// after the first box across, else down, else 0). Empty rows change nothing; returns whether it wrote.
+bool write_frame_rects(const zml::node_ptr& animation, const frame_rows& rows);
+
+// An "animation" key read as the dialog shows it: "duration" by atoi, 1 when empty or absent; "reverse"
+// true only for "yes" or "true".
+int animation_duration(const zml::node_ptr& animation);
+bool animation_reverse(const zml::node_ptr& animation);
+
+// A modal prompt filling the screen: the title, a text entry and, when given, a line saying why it is
+// asked again. False when it was left with Escape or the program was asked to quit; else the text typed.
+bool prompt_for_text(const std::string& title, const std::string& reason, std::string* text);
+
+class object_image_dialog : public gui::dialog
+{
+  public:
+	// The object node is edited in place; it must have an "animation" child.
+	object_image_dialog(const std::string& image, const zml::node_ptr& obj);
+	~object_image_dialog() override;
+
+	// Clears and rebuilds every widget from the current state.
+	void init();
+	void handle_draw() const override;
+
+	// What the buttons run.
+	void set_animation(zml::node_ptr animation);
+	void change_name();
+	// The current animation takes the id; its entry in the list moves to the new id, after the entries
+	// that carry it already.
+	void rename_animation(const std::string& name);
+	void change_duration(int delta);
+	void toggle_reverse();
+	void delete_animation(zml::node_ptr animation);
+	void new_animation();
+	// The frame image widget's callback.
+	void set_frame_rects(frame_rows rows);
+
+	const zml::node_ptr& current_animation() const { return anim_; }
+	const std::multimap<std::string, zml::node_ptr>& animations() const { return animations_; }
+	const boost::shared_ptr<frame>& current_frame() const { return frame_; }
+	int duration() const { return duration_; }
+	bool reverse() const { return reverse_; }
+	// The one preview clock of every dialog: screens drawn so far.
+	static int preview_counter();
+
+  private:
+	// A new frame from the current animation, or none when the animation is not a valid one.
+	void rebuild_frame();
+
+	std::string image_;
+	zml::node_ptr obj_;
+	std::multimap<std::string, zml::node_ptr> animations_;
+	zml::node_ptr anim_;
+	gui::label_ptr anim_label_;
+	boost::shared_ptr<frame> frame_;
+	int duration_ = 1;
+	bool reverse_ = false;
+};

@@ -1,0 +1,290 @@
+// The object editor utility: a new object type made from a prototype and an image, and an object's
+// animations laid out over its sprite sheet and written back into its own file.
+#include "tools/utility_object_editor.hpp"
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/unit_test.hpp"
+#include "editor/object_utilities.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "gui/dialog.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
+#include "objects/custom_object_type.hpp"
+#include "tools/object_image_dialog.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
+
+#include <cctype>
+#include <iostream>
+#include <map>
+
+namespace object_editor
+{
+
+namespace
+{
+
+const std::string prototype_dir = "data/object_prototypes";
+const std::string image_root = "images/";
+const std::string suffix_cfg = ".cfg";
+const std::string suffix_png = ".png";
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+	return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A path the walk of image_root gave, made relative to it whatever separators the walk put after it.
+std::string relative_to_image_root(const std::string& path)
+{
+	const std::string root = image_root.substr(0, image_root.size() - 1);
+	if (path.compare(0, root.size(), root) != 0) {
+		return path;
+	}
+	std::string::size_type start = root.size();
+	while (start < path.size() && path[start] == '/') {
+		++start;
+	}
+	return path.substr(start);
+}
+
+// The name of a new object, asked until it is one that can be written without harming another file;
+// empty when the developer gave up.
+std::string ask_object_name()
+{
+	std::string reason;
+	for (;;) {
+		std::string name;
+		if (!prompt_for_text("Enter the name of the new object", reason, &name)) {
+			return std::string();
+		}
+		if (name.empty()) {
+			reason.clear();
+		} else if (!is_valid_object_name(name)) {
+			reason = "Use only letters, digits, _ and -";
+			std::cerr << "NOT AN OBJECT NAME: '" << name << "'\n";
+		} else if (object_file_exists(name)) {
+			reason = "An object named " + name + " exists already";
+			std::cerr << "OBJECT EXISTS ALREADY: '" << name << "'\n";
+		} else {
+			return name;
+		}
+	}
+}
+
+// The image of a new object, relative to "images/"; empty when the developer gave up.
+std::string ask_image()
+{
+	for (;;) {
+		std::string typed;
+		if (!prompt_for_text("Enter image to use for the new object", std::string(), &typed)) {
+			return std::string();
+		}
+		const std::string image = find_image(typed);
+		if (!image.empty()) {
+			return image;
+		}
+	}
+}
+
+// The row of the prototype clicked, or -1: the arrow keys only move the highlight, and Return, Escape or
+// a click beside the rows choose nothing.
+int choose_prototype(const std::vector<std::string>& names)
+{
+	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
+	d.add_widget(gui::widget_ptr(
+	                 new gui::label("Select prototype to base this object off", graphics::color_white(), 14)),
+	             gui::dialog::MOVE_DOWN);
+	boost::shared_ptr<gui::grid> grid(new gui::grid(1));
+	for (const std::string& name : names) {
+		grid->add_col(gui::widget_ptr(new gui::label(name, graphics::color_white(), 14)));
+	}
+	grid->allow_selection(true);
+	grid->set_keyboard_selection(true, 0);
+	int chosen = -1;
+	grid->register_selection_callback([&chosen, &d](int row) {
+		chosen = row;
+		d.close();
+	});
+	d.add_widget(grid, gui::dialog::MOVE_DOWN);
+	d.show_modal();
+	if (d.cancelled() || d.opened()) {
+		return -1;
+	}
+	return chosen;
+}
+
+void create_object(const std::vector<std::string>& args)
+{
+	std::string name;
+	if (!args.empty()) {
+		name = args.front();
+	} else {
+		name = ask_object_name();
+		if (name.empty()) {
+			return;
+		}
+		const std::string image = ask_image();
+		if (image.empty()) {
+			return;
+		}
+		const std::vector<std::string> prototypes = prototype_names();
+		const int chosen = choose_prototype(prototypes);
+		if (chosen < 0 || chosen >= int(prototypes.size())) {
+			return;
+		}
+		const std::string& prototype = prototypes[chosen];
+		const zml::node_ptr proto = zml::parse_zml_from_file(prototype_dir + "/" + prototype + suffix_cfg);
+		std::vector<std::string> ids;
+		for (const zml::node_ptr& a : zml::get_children(proto, "animation")) {
+			ids.push_back(a->attr("id").str());
+		}
+		// The prompts took time: another program may have made the file meanwhile.
+		if (object_file_exists(name)) {
+			std::cerr << "ERROR: " << new_object_path(name) << " exists already; nothing written\n";
+			return;
+		}
+		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, ids))) {
+			return;
+		}
+		custom_object_type::clear_cache();
+	}
+	edit_object_animations(name);
+	custom_object_type::clear_cache();
+}
+
+} // namespace
+
+bool is_valid_object_name(const std::string& name)
+{
+	if (name.empty()) {
+		return false;
+	}
+	for (const char c : name) {
+		const unsigned char u = static_cast<unsigned char>(c);
+		if (!(u < 128 && (std::isalnum(u) || c == '_' || c == '-'))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool object_file_exists(const std::string& name)
+{
+	return custom_object_type::get_object_path(name + suffix_cfg) != nullptr ||
+	       file_exists(new_object_path(name));
+}
+
+std::string new_object_path(const std::string& name)
+{
+	return "data/objects/" + name + suffix_cfg;
+}
+
+std::string find_image(const std::string& typed)
+{
+	std::map<std::string, std::string> files;
+	get_unique_filenames_under_dir(image_root, &files);
+	for (const auto& f : files) {
+		if (ends_with(f.first, suffix_png) && f.first == typed) {
+			const std::string image = relative_to_image_root(f.second);
+			// The path goes into markup as it is: one that would end its quotes is not offered.
+			if (image.find_first_of("\"\r\n") != std::string::npos) {
+				std::cerr << "IMAGE PATH CANNOT BE WRITTEN INTO AN OBJECT FILE: '" << image << "'\n";
+				return std::string();
+			}
+			return image;
+		}
+	}
+	return std::string();
+}
+
+std::vector<std::string> prototype_names()
+{
+	std::vector<std::string> files;
+	get_files_in_dir(prototype_dir, &files);
+	std::vector<std::string> names;
+	for (const std::string& f : files) {
+		if (ends_with(f, suffix_cfg)) {
+			names.push_back(f.substr(0, f.size() - suffix_cfg.size()));
+		}
+	}
+	return names;
+}
+
+std::string new_object_text(const std::string& name, const std::string& prototype, const std::string& image,
+                            const std::vector<std::string>& animation_ids)
+{
+	std::string text = "[object_type]\n";
+	text += "id=\"" + name + "\"\n";
+	text += "prototype=\"" + prototype + "\"\n";
+	text += "\t[base:animation]\n";
+	text += "\timage=\"" + image + "\"\n";
+	text += "\t[/animation]\n";
+	for (const std::string& id : animation_ids) {
+		text += "\t[animation]\n";
+		text += "\tid=\"" + id + "\"\n";
+		text += "\t[/animation]\n";
+	}
+	text += "[/object_type]\n";
+	return text;
+}
+
+} // namespace object_editor
+
+namespace
+{
+
+// The utility body: "--utility=object_editor NAME" edits the object NAME; without a name a new object
+// is made first. The view is the window's size throughout, as in the level editor.
+void object_editor_utility(const std::vector<std::string>& args)
+{
+	preferences::editor_screen_size_scope scope;
+	object_editor::create_object(args);
+}
+
+[[maybe_unused]] const int object_editor_registration =
+    test::register_utility("object_editor", object_editor_utility);
+
+} // namespace
+
+void create_object_from_prototype()
+{
+	object_editor_utility(std::vector<std::string>());
+}
+
+void edit_object_animations(const std::string& type_id)
+{
+	const std::string* found = custom_object_type::get_object_path(type_id + ".cfg");
+	if (!found) {
+		std::cerr << "OBJECT NOT FOUND\n";
+	}
+	const std::string path = found ? *found : std::string();
+	const const_custom_object_type_ptr type = custom_object_type::get(type_id);
+	ASSERT_LOG(type, "COULD NOT LOAD OBJECT");
+
+	const zml::node_ptr obj = zml::parse_zml_from_file(path);
+	std::cerr << "OBJECT NODE: " << obj->base_elements().size() << "\n";
+	const zml::node_ptr merged = custom_object_type::merge_prototype(obj);
+	std::cerr << "PROTO NODE: " << merged->base_elements().size() << "\n";
+	const zml::node_ptr first = merged->get_child("animation");
+	ASSERT_LOG(first, "COULD NOT FIND ANIMATION");
+
+	object_image_dialog d(first->attr("image").str(), merged);
+	d.show_modal();
+	// Cancel, Escape, or the window closed while the dialog was up: the file stays as it was.
+	if (d.cancelled() || d.opened()) {
+		return;
+	}
+	if (merged != obj) {
+		obj->clear_children("animation");
+		for (const zml::node_ptr& a : zml::get_children(merged, "animation")) {
+			obj->add_child(zml::deep_copy(a));
+		}
+	}
+	std::cerr << "OBJECT NODE2: " << obj->base_elements().size() << "\n";
+	write_file(path, zml::output(obj));
+}
