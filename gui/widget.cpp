@@ -17,10 +17,36 @@ widget::~widget()
 	}
 }
 
+int mouse_x(const SDL_Event& event)
+{
+	switch (event.type) {
+	case SDL_MOUSEMOTION:
+		return Sint16(event.motion.x);
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		return Sint16(event.button.x);
+	default:
+		return 0;
+	}
+}
+
+int mouse_y(const SDL_Event& event)
+{
+	switch (event.type) {
+	case SDL_MOUSEMOTION:
+		return Sint16(event.motion.y);
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		return Sint16(event.button.y);
+	default:
+		return 0;
+	}
+}
+
 bool widget::process_event(const SDL_Event& event, bool claimed)
 {
 	if (!claimed && tooltip_ && event.type == SDL_MOUSEMOTION) {
-		const int mx = event.motion.x, my = event.motion.y;
+		const int mx = mouse_x(event), my = mouse_y(event);
 		const bool inside = mx >= x_ && mx <= x_ + w_ && my >= y_ && my <= y_ + h_;
 		if (inside && !tooltip_displayed_) {
 			gui::set_tooltip(tooltip_);
@@ -76,8 +102,9 @@ void widget::normalize_event(SDL_Event* event) const
 	default:
 		return;
 	}
-	int x = int(*px) * preferences::view_width() / preferences::window_width();
-	int y = int(*py) * preferences::view_height() / preferences::window_height();
+	// Signed: a container's event handed on may already lie left of or above it.
+	int x = int(Sint16(*px)) * preferences::view_width() / preferences::window_width();
+	int y = int(Sint16(*py)) * preferences::view_height() / preferences::window_height();
 	touch_controls::translate_mouse_coords(&x, &y);
 	*px = Uint16(x - x_);
 	*py = Uint16(y - y_);

@@ -116,14 +116,19 @@ TEST_F(speech_dialog_xtest, the_box_is_framed_at_the_bottom_and_shows_its_text_a
 	const rect p = expected_pane(false);
 	EXPECT_EQ(d.pane_area(), p);
 	EXPECT_TRUE(filled(p));
-	// The frame: the top edge just above the pane and the corners beside it,
-	// drawn in the art and not in the fill; nothing above the frame.
-	EXPECT_NE(read_pixel(window_w / 2, p.y() - tc_h_), black);
-	EXPECT_NE(read_pixel(window_w / 2, p.y() - tc_h_), pane_fill);
+	// The frame round the pane, in the art: its outer side is neither the
+	// fill nor the background, above the pane, left of it and, mirrored, at
+	// its right end; inside, the frame pieces are covered too.
+	const auto framed = [](int x, int y) {
+		const std::uint32_t c = read_pixel(x, y);
+		return c != black && c != pane_fill;
+	};
+	EXPECT_TRUE(framed(window_w / 2, p.y() - 2 * tc_h_ + 1));
+	EXPECT_TRUE(framed(p.x() - 2 * tc_w_ + 1, p.y() + p.h() / 2));
+	EXPECT_TRUE(framed(p.x2() - 3, p.y() + p.h() / 2));
 	EXPECT_NE(read_pixel(p.x() - tc_w_, p.y() - tc_h_), black);
-	EXPECT_NE(read_pixel(p.x2() - tc_w_, p.y() - tc_h_), black);
 	EXPECT_NE(read_pixel(p.x() - tc_w_, p.y() + p.h() / 2), black);
-	EXPECT_NE(read_pixel(p.x2() - tc_w_, p.y() + p.h() / 2), pane_fill);
+	EXPECT_NE(read_pixel(window_w / 2, p.y2() + 1), black);
 	EXPECT_EQ(read_pixel(window_w / 2, p.y() - 2 * tc_h_ - 4), black);
 	// Without a speaker there is no arrow.
 	EXPECT_EQ(count(rect(0, 0, window_w, p.y() - 2 * tc_h_), [](std::uint32_t c) { return c != black; }), 0);
