@@ -279,3 +279,19 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_object_functions_set_cycle_bad_count PROPERTIES TIMEOUT 300
     ENVIRONMENT "${quillby_test_environment}")
 endif()
+
+# Scripted sessions of the in-game dialogs: the status layer and the signpost's conversation read from the
+# window's pixels, and jump rebound through the pause menu's "Controls...".
+if(TARGET quillby)
+  foreach(session speech controls)
+    add_test(NAME play_session_${session}
+      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
+              ${QUILLBY_SAMPLE_DIR} ${session})
+    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
+    if(QUILLBY_SANITIZE)
+      set_property(TEST play_session_${session} APPEND PROPERTY ENVIRONMENT
+        "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+        "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+    endif()
+  endforeach()
+endif()
