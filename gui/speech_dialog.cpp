@@ -258,7 +258,8 @@ bool speech_dialog::key_press(const SDL_Event& event)
 			move_down();
 			return false;
 		}
-		return key == SDLK_RETURN || key == SDLK_SPACE || key == controls::get_keycode(controls::CONTROL_JUMP) ||
+		return key == SDLK_RETURN || key == SDLK_SPACE ||
+		       key == controls::get_keycode(controls::CONTROL_JUMP) ||
 		       key == controls::get_keycode(controls::CONTROL_TONGUE);
 	}
 	if (event.type != SDL_KEYDOWN && event.type != SDL_MOUSEBUTTONDOWN) {
@@ -282,7 +283,8 @@ bool speech_dialog::handle_mouse_move(int x, int y)
 	touch_controls::translate_mouse_coords(&x, &y);
 	const int n = int(options_.size());
 	const rect area(preferences::view_width() - option_width_ - 155,
-	                preferences::view_height() - option_row * n - 135, option_width_ + 40, option_row * n + 40);
+	                preferences::view_height() - option_row * n - 135, option_width_ + 40,
+	                option_row * n + 40);
 	if (!point_in_rect(point(x, y), area)) {
 		option_selected_ = -1;
 		return false;
@@ -320,7 +322,8 @@ void speech_dialog::draw()
 	blit(f.side_edge, p.x2() - 1, p.y(), -2 * se_w, p.h());
 
 	const int ar_w = area_w(f.arrow), ar_h = area_h(f.arrow);
-	if (this->speaker() && speaker.x > 2 * tc_w && speaker.x < graphics::screen_width() - 2 * tc_w - 2 * ar_w) {
+	if (this->speaker() && speaker.x > 2 * tc_w &&
+	    speaker.x < graphics::screen_width() - 2 * tc_w - 2 * ar_w) {
 		blit(f.arrow, speaker.x, p.y() - 2 * ar_h - 32, 2 * ar_w, 2 * ar_h);
 	}
 

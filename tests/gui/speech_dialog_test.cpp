@@ -276,9 +276,9 @@ TEST_F(speech_dialog_box, the_mouse_chooses_in_the_answer_area_and_nothing_outsi
 		bool inside;
 		int selected;
 	} cases[] = {
-	    {495, 315, true, 0}, {684, 364, true, 0}, {500, 365, true, 1}, {600, 450, true, 2},
-	    {600, 504, true, 3}, {494, 400, false, -1}, {685, 400, false, -1}, {600, 505, false, -1},
-	    {600, 314, false, -1},
+	    {495, 315, true, 0},   {684, 364, true, 0},   {500, 365, true, 1},
+	    {600, 450, true, 2},   {600, 504, true, 3},   {494, 400, false, -1},
+	    {685, 400, false, -1}, {600, 505, false, -1}, {600, 314, false, -1},
 	};
 	for (const auto& c : cases) {
 		d.set_option_selected(0);
