@@ -17,30 +17,39 @@ widget::~widget()
 	}
 }
 
-int mouse_x(const SDL_Event& event)
+namespace
+{
+
+// The coordinate fields of a mouse motion or button event; false for any other.
+template <typename Event, typename Field> bool mouse_fields(Event& event, Field*& px, Field*& py)
 {
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
-		return Sint16(event.motion.x);
+		px = &event.motion.x;
+		py = &event.motion.y;
+		return true;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
-		return Sint16(event.button.x);
+		px = &event.button.x;
+		py = &event.button.y;
+		return true;
 	default:
-		return 0;
+		return false;
 	}
+}
+
+} // namespace
+
+int mouse_x(const SDL_Event& event)
+{
+	const Uint16 *px = nullptr, *py = nullptr;
+	return mouse_fields(event, px, py) ? Sint16(*px) : 0;
 }
 
 int mouse_y(const SDL_Event& event)
 {
-	switch (event.type) {
-	case SDL_MOUSEMOTION:
-		return Sint16(event.motion.y);
-	case SDL_MOUSEBUTTONDOWN:
-	case SDL_MOUSEBUTTONUP:
-		return Sint16(event.button.y);
-	default:
-		return 0;
-	}
+	const Uint16 *px = nullptr, *py = nullptr;
+	return mouse_fields(event, px, py) ? Sint16(*py) : 0;
 }
 
 bool widget::process_event(const SDL_Event& event, bool claimed)
@@ -89,17 +98,7 @@ void widget::normalize_event(SDL_Event* event) const
 {
 	Uint16* px = nullptr;
 	Uint16* py = nullptr;
-	switch (event->type) {
-	case SDL_MOUSEMOTION:
-		px = &event->motion.x;
-		py = &event->motion.y;
-		break;
-	case SDL_MOUSEBUTTONDOWN:
-	case SDL_MOUSEBUTTONUP:
-		px = &event->button.x;
-		py = &event->button.y;
-		break;
-	default:
+	if (!mouse_fields(*event, px, py)) {
 		return;
 	}
 	// Signed: a container's event handed on may already lie left of or above it.

@@ -234,7 +234,7 @@ quillby_program_test(utility_correct_solidity
 # Scripted game sessions: the real program in its own Xvfb, driven with XTest
 # keys and a window manager's close request, user data in a temporary folder.
 if(TARGET quillby)
-  foreach(session title death pond dialog pause walk)
+  foreach(session title death pond dialog pause walk speech controls)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
@@ -280,18 +280,3 @@ if(TARGET quillby_selftests)
     ENVIRONMENT "${quillby_test_environment}")
 endif()
 
-# Scripted sessions of the in-game dialogs: the status layer and the signpost's conversation read from the
-# window's pixels, and jump rebound through the pause menu's "Controls...".
-if(TARGET quillby)
-  foreach(session speech controls)
-    add_test(NAME play_session_${session}
-      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
-              ${QUILLBY_SAMPLE_DIR} ${session})
-    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
-    if(QUILLBY_SANITIZE)
-      set_property(TEST play_session_${session} APPEND PROPERTY ENVIRONMENT
-        "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-        "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-    endif()
-  endforeach()
-endif()
