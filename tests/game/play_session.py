@@ -199,10 +199,10 @@ class Game:
         xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
         xlib.XSync(self.display, 0)
 
-    def grab(self, w=800, h=600):
+    def grab(self, top=0, w=800, h=600):
         """The window's pixels as rows of (r, g, b), read from the X server: unlike F11 this works while a
-        modal loop (a conversation) holds the frames."""
-        image = xlib.XGetImage(self.display, self.window, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        modal loop (a conversation) holds the frames. Rows above top are left out (None)."""
+        image = xlib.XGetImage(self.display, self.window, 0, top, w, h - top, 0xFFFFFFFF, 2)  # ZPixmap
         if not image:
             fail("could not read the window's pixels")
         im = image.contents
@@ -219,7 +219,7 @@ class Game:
             return n, m
 
         (rs, rm), (gs, gm), (bs, bm) = shift(im.red_mask), shift(im.green_mask), shift(im.blue_mask)
-        rows = []
+        rows = [None] * top
         for y in range(im.height):
             line = data[y * im.bytes_per_line:y * im.bytes_per_line + 4 * im.width]
             row = []
@@ -763,39 +763,48 @@ def session_speech(program, sample):
         if os.environ.get("PLAY_DEBUG"):
             write_png("/tmp/speech-session-box.png", 800, 600, [[bytes(c) for c in row] for row in rows])
 
-        # Two pages more to the question; its answers come in a window with the cursor at the first, once
-        # the question is shown whole (a letter a cycle: it is waited for, as a key now would answer).
+        # Two pages more to the question; its answers come in a window with the cursor at the first. Return
+        # is pressed only while no answers show and the page is shown whole (its text no longer grows):
+        # with the answers up it would take one.
         window = (480, 350, 660, 480)
 
         def answers_shown(r):
             return count_pixels(r, window, lambda c: near(c, SPEECH_FILL)) > 8000
 
-        for attempt in range(4):
-            game.key("Return")
-            end = time.time() + 3
-            rows = game.grab()
-            while not answers_shown(rows) and time.time() < end:
-                rows = game.grab()
+        end = time.time() + 60
+        before = None
+        while True:
+            rows = game.grab(top=340)
             if answers_shown(rows):
                 break
-        else:
-            fail("no answer window came up")
+            if time.time() > end:
+                fail("no answer window came up")
+            text = count_pixels(rows, SPEECH_PANE, is_gold)
+            if text == before:
+                game.key("Return")
+                before = None
+            else:
+                before = text
+            time.sleep(0.3)
+        # Drawn whole, with the cursor, in the frames after.
+        time.sleep(0.5)
 
         def cursor_at(r, top):
             # The cursor's orange: the sample's cursor tinted with the text's gold.
             return count_pixels(r, (600, top, 680, top + 36), lambda c: c[0] > 200 and 100 < c[1] < 170 and c[2] < 30)
 
-        rows = game.grab()
+        rows = game.grab(top=340)
         first, second = cursor_at(rows, 376), cursor_at(rows, 426)
         if os.environ.get("PLAY_DEBUG"):
-            write_png("/tmp/speech-session-answers.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+            write_png("/tmp/speech-session-answers.png", 800, 600,
+                      [[bytes(c) for c in row] if row else [b"\0\0\0"] * 800 for row in rows])
         print("answers: cursor pixels %d by the first, %d by the second" % (first, second))
         if first < 40 or second > 0:
             fail("the cursor is not at the first answer: %d and %d pixels" % (first, second))
         # Down moves it to the second, Up back to the first, which Return takes.
         game.key("Down")
-        time.sleep(0.2)
-        rows = game.grab()
+        time.sleep(0.5)
+        rows = game.grab(top=340)
         first, second = cursor_at(rows, 376), cursor_at(rows, 426)
         print("after Down: cursor pixels %d by the first, %d by the second" % (first, second))
         if second < 40 or first > 0:
