@@ -69,7 +69,9 @@ bool reading_up(const reading& r) { return r.axis1 < -axis_threshold || any_hat(
 
 void update()
 {
-	if (preferences::use_joystick()) {
+	// SDL crashes refreshing joysticks its subsystem never opened (a test, a
+	// tool run without the game's start-up).
+	if (preferences::use_joystick() && SDL_WasInit(SDL_INIT_JOYSTICK)) {
 		SDL_JoystickUpdate();
 	}
 }

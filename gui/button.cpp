@@ -56,14 +56,14 @@ bool button::handle_event(const SDL_Event& event, bool claimed)
 	}
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
-		if (in_button(event.motion.x, event.motion.y)) {
+		if (in_button(mouse_x(event), mouse_y(event))) {
 			current_frame_ = down_ ? frames_.pressed : frames_.focus;
 		} else {
 			current_frame_ = frames_.normal;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONDOWN:
-		if (in_button(event.button.x, event.button.y)) {
+		if (in_button(mouse_x(event), mouse_y(event))) {
 			current_frame_ = frames_.pressed;
 			down_ = true;
 		}
@@ -74,7 +74,7 @@ bool button::handle_event(const SDL_Event& event, bool claimed)
 			return claimed;
 		}
 		down_ = false;
-		if (in_button(event.button.x, event.button.y)) {
+		if (in_button(mouse_x(event), mouse_y(event))) {
 			current_frame_ = frames_.focus;
 			onclick_();
 			return true;

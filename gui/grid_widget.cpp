@@ -146,7 +146,7 @@ bool grid::handle_event(const SDL_Event& event, bool claimed)
 	bool press_claimed = false;
 	if (allow_selection_) {
 		if (event.type == SDL_MOUSEMOTION) {
-			const int r = row_at(event.motion.x, event.motion.y);
+			const int r = row_at(mouse_x(event), mouse_y(event));
 			if (r != selected_row_) {
 				selected_row_ = r;
 				if (on_mouseover_) {
@@ -154,7 +154,7 @@ bool grid::handle_event(const SDL_Event& event, bool claimed)
 				}
 			}
 		} else if (event.type == SDL_MOUSEBUTTONDOWN) {
-			const int r = row_at(event.button.x, event.button.y);
+			const int r = row_at(mouse_x(event), mouse_y(event));
 			std::cerr << "SELECT ROW: " << r << "\n";
 			if (r >= 0 && r < int(row_callbacks_.size()) && row_callbacks_[std::size_t(r)]) {
 				std::cerr << "ROW CB: " << r << "\n";

@@ -1,6 +1,8 @@
 // The GUI section registry and its scaled drawing.
 #include "gui/gui_section.hpp"
 
+#include <utility>
+
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "zml/zml_node.hpp"
@@ -63,13 +65,22 @@ gui_section::gui_section(const zml::const_node_ptr& node)
 	draw_area_ = rect(values[4], values[5], values[6], values[7]);
 }
 
-rect gui_section::target_rect(int x, int y, int w, int h) const
+void gui_section::target(int x, int y, int w, int h, int* out) const
 {
 	// A section without width has no scale: it is drawn without margins
 	// rather than dividing by zero.
 	const int scale = area_.w() != 0 ? w / area_.w() : 0;
-	return rect(x + scale * x_adjust_, y + scale * y_adjust_, w - scale * x_adjust_ - scale * x2_adjust_,
-	            h - scale * y_adjust_ - scale * y2_adjust_);
+	out[0] = x + scale * x_adjust_;
+	out[1] = y + scale * y_adjust_;
+	out[2] = w - scale * x_adjust_ - scale * x2_adjust_;
+	out[3] = h - scale * y_adjust_ - scale * y2_adjust_;
+}
+
+rect gui_section::target_rect(int x, int y, int w, int h) const
+{
+	int t[4];
+	target(x, y, w, h, t);
+	return rect(t[0], t[1], t[2], t[3]);
 }
 
 void gui_section::blit(int x, int y, int w, int h) const
@@ -77,10 +88,23 @@ void gui_section::blit(int x, int y, int w, int h) const
 	if (texture_.width() <= 0 || texture_.height() <= 0) {
 		return;
 	}
-	const rect target = target_rect(x, y, w, h);
+	// A negative width or height draws the section mirrored, ending at x or y
+	// (the right-hand pieces of a frame are its left-hand ones mirrored).
+	int t[4];
+	target(x, y, w, h, t);
 	const GLfloat tw = static_cast<GLfloat>(texture_.width());
 	const GLfloat th = static_cast<GLfloat>(texture_.height());
-	graphics::blit_texture(texture_, target.x(), target.y(), target.w(), target.h(), 0.0f,
-	                       (draw_area_.x() + 0.1f) / tw, (draw_area_.y() + 0.1f) / th, (draw_area_.x2() - 0.1f) / tw,
-	                       (draw_area_.y2() - 0.1f) / th);
+	GLfloat s1 = (draw_area_.x() + 0.1f) / tw, t1 = (draw_area_.y() + 0.1f) / th;
+	GLfloat s2 = (draw_area_.x2() - 0.1f) / tw, t2 = (draw_area_.y2() - 0.1f) / th;
+	if (t[2] < 0) {
+		t[0] += t[2];
+		t[2] = -t[2];
+		std::swap(s1, s2);
+	}
+	if (t[3] < 0) {
+		t[1] += t[3];
+		t[3] = -t[3];
+		std::swap(t1, t2);
+	}
+	graphics::blit_texture(texture_, t[0], t[1], t[2], t[3], 0.0f, s1, t1, s2, t2);
 }

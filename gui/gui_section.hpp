@@ -28,7 +28,8 @@ public:
 	int width() const { return area_.w() * 2; }
 	int height() const { return area_.h() * 2; }
 
-	// Draws the section scaled over (x, y, w, h).
+	// Draws the section scaled over (x, y, w, h); a negative width or height
+	// draws it mirrored, extending leftwards or upwards from x or y.
 	void blit(int x, int y, int w, int h) const;
 
 	// Where a blit over (x, y, w, h) puts the drawn part of the texture.
@@ -39,6 +40,9 @@ public:
 	const graphics::texture& texture() const { return texture_; }
 
 private:
+	// x, y, width and height of the screen rectangle, signs kept.
+	void target(int x, int y, int w, int h, int* out) const;
+
 	graphics::texture texture_;
 	rect area_;
 	rect draw_area_;

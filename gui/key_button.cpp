@@ -112,17 +112,17 @@ bool key_button::handle_event(const SDL_Event& event, bool claimed)
 	switch (event.type) {
 	case SDL_MOUSEMOTION:
 		if (!capturing_ && current_frame_ != frames_.pressed) {
-			current_frame_ = in_button(event.motion.x, event.motion.y) ? frames_.focus : frames_.normal;
+			current_frame_ = in_button(mouse_x(event), mouse_y(event)) ? frames_.focus : frames_.normal;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONDOWN:
-		if (in_button(event.button.x, event.button.y)) {
+		if (in_button(mouse_x(event), mouse_y(event))) {
 			current_frame_ = frames_.pressed;
 		}
 		return claimed;
 	case SDL_MOUSEBUTTONUP:
 		if (current_frame_ == frames_.pressed) {
-			if (in_button(event.button.x, event.button.y)) {
+			if (in_button(mouse_x(event), mouse_y(event))) {
 				current_frame_ = frames_.focus;
 				capturing_ = true;
 				set_label_text(capture_text);

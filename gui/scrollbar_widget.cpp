@@ -101,7 +101,7 @@ bool scrollbar_widget::handle_event(const SDL_Event& event, bool claimed)
 		if (!dragging_ || track <= 0) {
 			return false;
 		}
-		int pos = drag_start_pos_ + (int(event.motion.y) - drag_anchor_y_) * range_ / track;
+		int pos = drag_start_pos_ + (mouse_y(event) - drag_anchor_y_) * range_ / track;
 		if (step_ != 0) {
 			pos = (pos / step_) * step_;
 		}
@@ -111,7 +111,7 @@ bool scrollbar_widget::handle_event(const SDL_Event& event, bool claimed)
 		return false;
 	}
 	case SDL_MOUSEBUTTONDOWN: {
-		const int px = event.button.x, py = event.button.y;
+		const int px = mouse_x(event), py = mouse_y(event);
 		if (px < x() || px > x() + width() || py < y() || py > y() + height()) {
 			return false;
 		}

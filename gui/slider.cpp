@@ -47,13 +47,13 @@ bool slider::handle_event(const SDL_Event& event, bool claimed)
 	}
 	switch (event.type) {
 	case SDL_MOUSEBUTTONDOWN:
-		if (in_button(event.button.x, event.button.y)) {
+		if (in_button(mouse_x(event), mouse_y(event))) {
 			dragging_ = true;
 		}
 		return claimed;
 	case SDL_MOUSEMOTION:
 		if (dragging_) {
-			const int rel = std::min(std::max(int(event.motion.x) - x() - slider_left_->width(), 0), width_);
+			const int rel = std::min(std::max(mouse_x(event) - x() - slider_left_->width(), 0), width_);
 			const float p = float(rel) / float(width_);
 			if (p != position_) {
 				position_ = p;

@@ -17,10 +17,45 @@ widget::~widget()
 	}
 }
 
+namespace
+{
+
+// The coordinate fields of a mouse motion or button event; false for any other.
+template <typename Event, typename Field> bool mouse_fields(Event& event, Field*& px, Field*& py)
+{
+	switch (event.type) {
+	case SDL_MOUSEMOTION:
+		px = &event.motion.x;
+		py = &event.motion.y;
+		return true;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		px = &event.button.x;
+		py = &event.button.y;
+		return true;
+	default:
+		return false;
+	}
+}
+
+} // namespace
+
+int mouse_x(const SDL_Event& event)
+{
+	const Uint16 *px = nullptr, *py = nullptr;
+	return mouse_fields(event, px, py) ? Sint16(*px) : 0;
+}
+
+int mouse_y(const SDL_Event& event)
+{
+	const Uint16 *px = nullptr, *py = nullptr;
+	return mouse_fields(event, px, py) ? Sint16(*py) : 0;
+}
+
 bool widget::process_event(const SDL_Event& event, bool claimed)
 {
 	if (!claimed && tooltip_ && event.type == SDL_MOUSEMOTION) {
-		const int mx = event.motion.x, my = event.motion.y;
+		const int mx = mouse_x(event), my = mouse_y(event);
 		const bool inside = mx >= x_ && mx <= x_ + w_ && my >= y_ && my <= y_ + h_;
 		if (inside && !tooltip_displayed_) {
 			gui::set_tooltip(tooltip_);
@@ -63,21 +98,12 @@ void widget::normalize_event(SDL_Event* event) const
 {
 	Uint16* px = nullptr;
 	Uint16* py = nullptr;
-	switch (event->type) {
-	case SDL_MOUSEMOTION:
-		px = &event->motion.x;
-		py = &event->motion.y;
-		break;
-	case SDL_MOUSEBUTTONDOWN:
-	case SDL_MOUSEBUTTONUP:
-		px = &event->button.x;
-		py = &event->button.y;
-		break;
-	default:
+	if (!mouse_fields(*event, px, py)) {
 		return;
 	}
-	int x = int(*px) * preferences::view_width() / preferences::window_width();
-	int y = int(*py) * preferences::view_height() / preferences::window_height();
+	// Signed: a container's event handed on may already lie left of or above it.
+	int x = int(Sint16(*px)) * preferences::view_width() / preferences::window_width();
+	int y = int(Sint16(*py)) * preferences::view_height() / preferences::window_height();
 	touch_controls::translate_mouse_coords(&x, &y);
 	*px = Uint16(x - x_);
 	*py = Uint16(y - y_);

@@ -13,6 +13,12 @@
 namespace gui
 {
 
+// The position of a mouse motion or button event (0 for other events), signed:
+// relative to a widget a point left of or above it is negative, and SDL's
+// unsigned 16-bit fields hold it in two's complement.
+int mouse_x(const SDL_Event& event);
+int mouse_y(const SDL_Event& event);
+
 // A rectangle in its holder's coordinates. It is an input listener, inherited
 // virtually, so that a dialog (also a listener container) is one listener.
 class widget : public virtual input::listener
@@ -50,7 +56,7 @@ class widget : public virtual input::listener
 
 	// Makes a mouse event's coordinates relative to this widget, scaled from
 	// window pixels to view units; other events are left alone. A point left of
-	// or above the widget wraps to a large unsigned value, outside every child.
+	// or above the widget is negative: read it with mouse_x and mouse_y.
 	void normalize_event(SDL_Event* event) const;
 
 	virtual void handle_draw() const = 0;

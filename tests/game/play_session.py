@@ -22,6 +22,12 @@ level plays on.
 SESSION "pause": started on "to-the-cottage.cfg", Escape opens the pause menu and Escape resumes play on
 the same level; the music slider pulled to its left end and "Return to Titlescreen" lead to the title
 level; "Exit Game" ends the program with 0 and preferences.cfg holds the music volume 0.
+SESSION "speech": started on "to-the-cottage.cfg", the level shows the default GUI script's status layer
+(the heart, the hit points, the level's name); the signpost's conversation is drawn in the GUI art (the
+framed box at the bottom of the view, its gold text, the tail over it, then the answer window with the
+cursor at the chosen answer), read from the window's pixels while the conversation holds the frames.
+SESSION "controls": started on "to-the-cottage.cfg", the pause menu's "Controls..." rebinds jump from A
+to J; back in play J makes the hedgehog jump and A no longer does.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -72,6 +78,21 @@ xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_i
 xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                        ctypes.POINTER(ctypes.c_ulong)]
+
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+xlib.XGetImage.restype = ctypes.POINTER(XImage)
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                           ctypes.c_ulong, ctypes.c_int]
+xlib.XFree.argtypes = [ctypes.c_void_p]
 
 
 class ClientMessage(ctypes.Structure):
@@ -177,6 +198,38 @@ class Game:
         code = xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode()))
         xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
         xlib.XSync(self.display, 0)
+
+    def grab(self, top=0, w=800, h=600):
+        """The window's pixels as rows of (r, g, b), read from the X server: unlike F11 this works while a
+        modal loop (a conversation) holds the frames. Rows above top are left out (None)."""
+        image = xlib.XGetImage(self.display, self.window, 0, top, w, h - top, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            fail("could not read the window's pixels")
+        im = image.contents
+        if im.bits_per_pixel != 32:
+            fail("the window has %d bits a pixel" % im.bits_per_pixel)
+        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        order = "big" if im.byte_order == 1 else "little"
+
+        def shift(m):
+            n = 0
+            while m and not m & 1:
+                m >>= 1
+                n += 1
+            return n, m
+
+        (rs, rm), (gs, gm), (bs, bm) = shift(im.red_mask), shift(im.green_mask), shift(im.blue_mask)
+        rows = [None] * top
+        for y in range(im.height):
+            line = data[y * im.bytes_per_line:y * im.bytes_per_line + 4 * im.width]
+            row = []
+            for x in range(im.width):
+                v = int.from_bytes(line[4 * x:4 * x + 4], order)
+                row.append(((v >> rs & rm) * 255 // rm, (v >> gs & gm) * 255 // gm, (v >> bs & bm) * 255 // bm))
+            rows.append(row)
+        xlib.XFree(im.data)
+        xlib.XFree(image)
+        return rows
 
     def close_window(self):
         """What a window manager sends when the window's close button is pressed."""
@@ -634,12 +687,219 @@ def session_pause(program, sample):
         game.close()
 
 
+def near(colour, target, tolerance=POND_TOLERANCE):
+    return all(abs(p - q) <= tolerance for p, q in zip(colour, target))
+
+
+def count_pixels(rows, box, test):
+    x1, y1, x2, y2 = box
+    return sum(1 for y in range(y1, y2) for x in range(x1, x2) if test(tuple(rows[y][x])))
+
+
+def is_gold(c):
+    """The speech text's colour, (255, 187, 10), on any art."""
+    return c[0] > 200 and 120 < c[1] < 230 and c[2] < 60
+
+
+# The speech box on an 800 by 600 view with the sample's 16 by 16 frame pieces: its pane, the band above it
+# where the tail stands, and the fill the game paints the pane with; the answer window's interior.
+SPEECH_PANE = (40, 532, 720, 576)
+SPEECH_ABOVE = (0, 440, 800, 498)
+SPEECH_FILL = (85, 53, 53)
+# The sample's status layer: the beating heart at the top left, and the level's name below it.
+STATUS_HEART = (10, 8, 60, 44)
+STATUS_NAME = (10, 48, 300, 68)
+HEART = (220, 40, 60)
+
+
+def wait_for(game, test, what, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        rows = game.grab()
+        if test(rows):
+            return rows
+        time.sleep(0.2)
+    fail(what)
+
+
+def session_speech(program, sample):
+    """The status layer over the cottage, then the signpost's conversation in the GUI art."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        if level_attr(game.save(timeout=60), "id") != "to-the-cottage.cfg":
+            fail("the game did not start on to-the-cottage.cfg")
+        rows = game.grab()
+        heart = count_pixels(rows, STATUS_HEART, lambda c: near(c, HEART, 40))
+        name = count_pixels(rows, STATUS_NAME, lambda c: sum(c) > 600)
+        print("status layer: %d heart pixels, %d pixels of the level's name" % (heart, name))
+        if os.environ.get("PLAY_DEBUG"):
+            write_png("/tmp/speech-session-status.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+        if heart < 30 or name < 100:
+            fail("the cottage shows no status layer: %d heart pixels, %d of the name" % (heart, name))
+
+        game.key("Up")
+
+        def box_shown(r):
+            return count_pixels(r, SPEECH_PANE, lambda c: near(c, SPEECH_FILL)) > 10000
+
+        rows = wait_for(game, box_shown, "Up beside the signpost drew no speech box at the bottom of the view")
+        # The text comes a letter a cycle: a key shows it all.
+        game.key("Return")
+        rows = wait_for(game, lambda r: count_pixels(r, SPEECH_PANE, is_gold) > 300,
+                        "the greeting is not written in the box")
+        fill = count_pixels(rows, SPEECH_PANE, lambda c: near(c, SPEECH_FILL))
+        gold = count_pixels(rows, SPEECH_PANE, is_gold)
+        # The frame: the row above the pane, under its outline, is neither scene nor fill along the whole
+        # width, and the tail stands over the box.
+        rim = count_pixels(rows, (40, 502, 720, 504), lambda c: c[0] > 180 and c[1] > 150 and c[2] > 90)
+        tail = count_pixels(rows, SPEECH_ABOVE, lambda c: c[0] > 180 and c[1] > 150 and 90 < c[2] < 140)
+        print("speech box: %d fill pixels, %d of gold text, %d of the frame's rim, %d of the tail" %
+              (fill, gold, rim, tail))
+        if rim < 1000:
+            fail("the speech box has no frame: %d rim pixels" % rim)
+        if tail < 50:
+            fail("no tail over the speech box points at the speaker: %d pixels" % tail)
+        if os.environ.get("PLAY_DEBUG"):
+            write_png("/tmp/speech-session-box.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+
+        # Two pages more to the question; its answers come in a window with the cursor at the first. Return
+        # is pressed only while no answers show and the page is shown whole (its text no longer grows):
+        # with the answers up it would take one.
+        window = (480, 350, 660, 480)
+
+        def answers_shown(r):
+            return count_pixels(r, window, lambda c: near(c, SPEECH_FILL)) > 8000
+
+        end = time.time() + 60
+        before = None
+        while True:
+            rows = game.grab(top=340)
+            if answers_shown(rows):
+                break
+            if time.time() > end:
+                fail("no answer window came up")
+            text = count_pixels(rows, SPEECH_PANE, is_gold)
+            if text == before:
+                game.key("Return")
+                before = None
+            else:
+                before = text
+            time.sleep(0.3)
+        # Drawn whole, with the cursor, in the frames after.
+        time.sleep(0.5)
+
+        def cursor_at(r, top):
+            # The cursor's orange: the sample's cursor tinted with the text's gold.
+            return count_pixels(r, (600, top, 680, top + 36), lambda c: c[0] > 200 and 100 < c[1] < 170 and c[2] < 30)
+
+        rows = game.grab(top=340)
+        first, second = cursor_at(rows, 376), cursor_at(rows, 426)
+        if os.environ.get("PLAY_DEBUG"):
+            write_png("/tmp/speech-session-answers.png", 800, 600,
+                      [[bytes(c) for c in row] if row else [b"\0\0\0"] * 800 for row in rows])
+        print("answers: cursor pixels %d by the first, %d by the second" % (first, second))
+        if first < 40 or second > 0:
+            fail("the cursor is not at the first answer: %d and %d pixels" % (first, second))
+        # Down moves it to the second, Up back to the first, which Return takes.
+        game.key("Down")
+        time.sleep(0.5)
+        rows = game.grab(top=340)
+        first, second = cursor_at(rows, 376), cursor_at(rows, 426)
+        print("after Down: cursor pixels %d by the first, %d by the second" % (first, second))
+        if second < 40 or first > 0:
+            fail("Down did not move the cursor to the second answer: %d and %d pixels" % (first, second))
+        game.key("Up")
+        time.sleep(0.2)
+        game.key("Return")
+        text = game.save(timeout=60)
+        sign = character_of(text, "signpost")
+        if sign is None or sign.get("current_frame") != "lit":
+            fail("the answer did not light the signpost: " + str(sign))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("speech session passed")
+    finally:
+        game.close()
+
+
+# The controls dialog over the pause menu on an 800 by 600 view (gui/controls_dialog.cpp lays it out).
+MENU_CONTROLS = (400, 351)
+CONTROLS_JUMP = (320, 369)
+CONTROLS_BACK = (400, 449)
+# Less than the sample hedgehog's jump (some 140 pixels), more than an ant's bite throws it.
+JUMP_HEIGHT = 80
+
+
+def jump_seen(game, key, seconds=1.5):
+    """Whether a press of the key lifts the standing hedgehog higher than an ant's bite would: once it
+    stands still (two saves alike), the key is pressed and the saves watched."""
+    game.hold(key, False)
+    ys = [int(player_of(game.save())["y"])]
+    while len(ys) < 2 or ys[-1] != ys[-2]:
+        ys.append(int(player_of(game.save())["y"]))
+        if len(ys) > 40:
+            fail("the hedgehog never stands still: " + str(ys[-5:]))
+    start = ys[-1]
+    game.hold(key, True)
+    time.sleep(0.15)
+    game.hold(key, False)
+    least = start
+    end = time.time() + seconds
+    while time.time() < end:
+        least = min(least, int(player_of(game.save())["y"]))
+    print("%s: y %d, highest %d" % (key, start, least))
+    return least <= start - JUMP_HEIGHT
+
+
+def jumps(game, key, tries=3):
+    """A jump seen in one of a few tries: an ant's bite in mid-press may throw the hedgehog first."""
+    return any(jump_seen(game, key) for _ in range(tries))
+
+
+def session_controls(program, sample):
+    """"Controls..." rebinds jump from A to J: J jumps, A does not."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        if level_attr(game.save(timeout=60), "id") != "to-the-cottage.cfg":
+            fail("the game did not start on to-the-cottage.cfg")
+        if not jumps(game, "a"):
+            fail("A does not make the hedgehog jump to begin with")
+        game.key("Escape")
+        time.sleep(1.0)
+        game.click(*MENU_CONTROLS)
+        time.sleep(1.0)
+        game.click(*CONTROLS_JUMP)
+        time.sleep(0.3)
+        game.key("j")
+        time.sleep(0.3)
+        game.click(*CONTROLS_BACK)
+        time.sleep(1.0)
+        game.key("Escape")
+        time.sleep(1.5)
+        if any(jump_seen(game, "a") for _ in range(2)):
+            fail("A still makes the hedgehog jump after jump was rebound to J")
+        if not jumps(game, "j"):
+            fail("J does not make the hedgehog jump after jump was rebound to it")
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("controls session passed")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
-     "pause": session_pause, "walk": session_walk}[session](program, sample)
+     "pause": session_pause, "walk": session_walk, "speech": session_speech,
+     "controls": session_controls}[session](program, sample)
 
 
 if __name__ == "__main__":

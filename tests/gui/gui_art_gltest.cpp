@@ -15,9 +15,10 @@ namespace {
 
 using graphics_test::read_pixel;
 
-// The sheet's colours (see sample/tools/make_program_images.py).
-const std::uint32_t window_border = 0xC8B478;
-const std::uint32_t window_interior = 0xFAF4DC;
+// The answer window's colours (see sample/tools/make_speech_art.py): the rim
+// two texels in, darker in the corners, round the speech box's fill.
+const std::uint32_t window_border = 0xDEB874;
+const std::uint32_t window_interior = 0x553535;
 const std::uint32_t window_corner = 0x967846;
 const std::uint32_t white = 0xFFFFFF;
 
@@ -77,6 +78,30 @@ TEST_F(gui_art_gltest, section_fills_its_target)
 	EXPECT_EQ(read_pixel(20 + s->width() / 2, 20 + s->height() / 2), 0x3C3C64u);
 	EXPECT_EQ(read_pixel(20 + 1, 20 + 1), 0x3C3C64u);
 	EXPECT_EQ(read_pixel(20 + s->width() + 2, 20 + 2), 0u);
+}
+
+TEST_F(gui_art_gltest, a_negative_width_mirrors_the_section_leftwards)
+{
+	// The speech box's side edge: its outline in the leftmost texel column,
+	// its fill from the fifth on (see sample/tools/make_speech_art.py).
+	const std::uint32_t outline = 0x221414, fill = 0x553535;
+	const const_gui_section_ptr s = gui_section::get("speech_dialog_side_edge");
+	const struct {
+		int x, w;
+		int outline_x, fill_x, empty_x;
+	} cases[] = {
+	    // Drawn as it is, rightwards from x.
+	    {100, 32, 100, 131, 99},
+	    // Mirrored: it ends at x, with the outline at its right.
+	    {100, -32, 99, 68, 100},
+	};
+	for (const auto& c : cases) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		s->blit(c.x, 20, c.w, 32);
+		EXPECT_EQ(read_pixel(c.outline_x, 30), outline) << c.w;
+		EXPECT_EQ(read_pixel(c.fill_x, 30), fill) << c.w;
+		EXPECT_EQ(read_pixel(c.empty_x, 30), 0u) << c.w;
+	}
 }
 
 TEST_F(gui_art_gltest, bitmap_text_draws_its_glyphs_and_reports_its_size)

@@ -142,33 +142,45 @@ TEST_F(pause_menu_xtest, dragging_the_music_slider_to_its_left_end_mutes_the_mus
 	// The music volume is the mixer's: a sound manager on SDL's silent driver.
 	setenv("SDL_AUDIODRIVER", "dummy", 0);
 	const sound::manager sounds;
-	sound::set_music_volume(0.5f);
-	GTEST_ASSERT_EQ(sound::music_volume(), 0.5f);
-	const float sound_before = sound::sound_volume();
 	int x = 0, y = 0;
 	widget_centre(MUSIC_SLIDER, &x, &y);
 	PAUSE_GAME_RESULT unused = PAUSE_GAME_QUIT;
-	const int left = build_pause_game_dialog(&unused)->x() + 4;
-	float during = -1.0f;
-	bool timed_out = false;
-	// The knob starts in the middle of the track, at the widget's centre.
-	const PAUSE_GAME_RESULT r = run({[x, y](gui_test::xtest_input& in) {
-		                                 in.move(x, y);
-		                                 in.press();
-	                                 },
-	                                 // Past the track's left end, still over the menu.
-	                                 [left, y](gui_test::xtest_input& in) { in.move(left, y); },
-	                                 [](gui_test::xtest_input& in) { in.release(); },
-	                                 [&during](gui_test::xtest_input& in) {
-		                                 during = sound::music_volume();
-		                                 in.key(XK_Escape);
-	                                 }},
-	                                &timed_out);
-	EXPECT_FALSE(timed_out);
-	EXPECT_EQ(r, PAUSE_GAME_CONTINUE);
-	EXPECT_EQ(during, 0.0f) << "the volume changes while the menu is open";
-	EXPECT_EQ(sound::music_volume(), 0.0f);
-	EXPECT_EQ(sound::sound_volume(), sound_before);
+	const int menu_left = build_pause_game_dialog(&unused)->x();
+	const struct {
+		int drag_to_x;
+		const char* where;
+	} cases[] = {
+	    {menu_left + 4, "past the track's left end, still over the menu"},
+	    // Left of the menu the point is negative relative to it, and must not
+	    // wrap round to the far right of the track.
+	    {menu_left - 100, "left of the menu"},
+	    {2, "at the window's left edge"},
+	};
+	for (const auto& c : cases) {
+		sound::set_music_volume(0.5f);
+		GTEST_ASSERT_EQ(sound::music_volume(), 0.5f);
+		const float sound_before = sound::sound_volume();
+		float during = -1.0f;
+		bool timed_out = false;
+		const int to_x = c.drag_to_x;
+		// The knob starts in the middle of the track, at the widget's centre.
+		const PAUSE_GAME_RESULT r = run({[x, y](gui_test::xtest_input& in) {
+			                                 in.move(x, y);
+			                                 in.press();
+		                                 },
+		                                 [to_x, y](gui_test::xtest_input& in) { in.move(to_x, y); },
+		                                 [](gui_test::xtest_input& in) { in.release(); },
+		                                 [&during](gui_test::xtest_input& in) {
+			                                 during = sound::music_volume();
+			                                 in.key(XK_Escape);
+		                                 }},
+		                                &timed_out);
+		EXPECT_FALSE(timed_out) << c.where;
+		EXPECT_EQ(r, PAUSE_GAME_CONTINUE) << c.where;
+		EXPECT_EQ(during, 0.0f) << c.where << ": the volume changes while the menu is open";
+		EXPECT_EQ(sound::music_volume(), 0.0f) << c.where;
+		EXPECT_EQ(sound::sound_volume(), sound_before) << c.where;
+	}
 }
 
 } // namespace
