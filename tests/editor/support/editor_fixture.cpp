@@ -91,6 +91,8 @@ void fixture::SetUp()
 void fixture::TearDown()
 {
 	editor_.reset();
+	// A neighbour still being preloaded would find its file gone with the scratch copy.
+	wait_for_level_zml_loaders();
 	{
 		level idle;
 		idle.set_as_current_level();
