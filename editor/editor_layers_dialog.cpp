@@ -39,6 +39,13 @@ void editor_layers_dialog::init()
 		g->add_col(gui::widget_ptr(new gui::label(std::to_string(zorder), graphics::color_white(), 14)));
 	}
 	g->allow_selection(true);
+	// A rebuilt grid knows nothing of the pointer: tell it which row the level
+	// highlights, so that moving off that row still clears the highlight.
+	for (std::size_t i = 0; i < rows_.size(); ++i) {
+		if (rows_[i].layer == editor_.get_level().highlight_layer()) {
+			g->set_keyboard_selection(false, int(i));
+		}
+	}
 	g->register_selection_callback([this](int row) { row_selected(row); });
 	g->register_mouseover_callback([this](int row) { row_mouseover(row); });
 	add_widget(g, 0, 0);
