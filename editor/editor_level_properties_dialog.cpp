@@ -110,13 +110,13 @@ void editor_level_properties_dialog::init()
 	add_widget(links);
 
 	level* const target = &lvl;
-	const gui::widget_ptr horizontal(new gui::checkbox(
-	    "Horizontally Segmented Level", lvl.segment_width() != 0,
-	    [this, target](bool value) { set_segmented_level_width(this, target, value); }));
+	const gui::widget_ptr horizontal(
+	    new gui::checkbox("Horizontally Segmented Level", lvl.segment_width() != 0,
+	                      [this, target](bool value) { set_segmented_level_width(this, target, value); }));
 	add_widget(horizontal);
-	const gui::widget_ptr vertical(new gui::checkbox(
-	    "Vertically Segmented Level", lvl.segment_height() != 0,
-	    [this, target](bool value) { set_segmented_level_height(this, target, value); }));
+	const gui::widget_ptr vertical(
+	    new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
+	                      [this, target](bool value) { set_segmented_level_height(this, target, value); }));
 	add_widget(vertical);
 	// Both are laid out first, so the one that stays keeps its place.
 	if (lvl.segment_height() != 0) {

@@ -53,8 +53,9 @@ void segment_editor_dialog::init()
 		return;
 	}
 	const int d = start_difficulty(editor_.get_level(), segment_);
-	add_widget(gui::widget_ptr(new gui::label("Difficulty: " + std::to_string(d), graphics::color_white(), 14)),
-	           5, 5);
+	add_widget(
+	    gui::widget_ptr(new gui::label("Difficulty: " + std::to_string(d), graphics::color_white(), 14)), 5,
+	    5);
 	struct step {
 		const char* text;
 		int by;

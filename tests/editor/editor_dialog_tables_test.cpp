@@ -64,7 +64,8 @@ TEST(editor_stats_table, rows_come_in_byte_order_with_truncated_times)
 	     {{"Time Played", 1}, {"custom", 3}, {"die", 0}, {"load", 1}, {"move", 5}, {"quit", 2}}},
 	};
 	for (const table_case& c : cases) {
-		SCOPED_TRACE(std::to_string(c.counts.moves) + " moves, " + std::to_string(c.counts.deaths) + " deaths");
+		SCOPED_TRACE(std::to_string(c.counts.moves) + " moves, " + std::to_string(c.counts.deaths) +
+		             " deaths");
 		EXPECT_EQ(editor_stats_dialog::table_rows(make_records(c.counts)), c.expected);
 	}
 }
@@ -77,11 +78,16 @@ TEST(editor_stats_table, a_record_counts_in_the_32_pixel_cell_it_lies_in)
 		bool inside;
 	};
 	const cell_case cases[] = {
-	    {point(31, 0), {point(0, 0)}, true},       {point(32, 0), {point(0, 0)}, false},
-	    {point(32, 0), {point(1, 0)}, true},       {point(0, 31), {point(0, 0)}, true},
-	    {point(0, 32), {point(0, 0)}, false},      {point(-1, 0), {point(0, 0)}, false},
-	    {point(-1, -32), {point(-1, -1)}, true},   {point(-33, 0), {point(-1, 0)}, false},
-	    {point(70, 70), {point(0, 0), point(2, 2)}, true}, {point(5, 5), {}, false},
+	    {point(31, 0), {point(0, 0)}, true},
+	    {point(32, 0), {point(0, 0)}, false},
+	    {point(32, 0), {point(1, 0)}, true},
+	    {point(0, 31), {point(0, 0)}, true},
+	    {point(0, 32), {point(0, 0)}, false},
+	    {point(-1, 0), {point(0, 0)}, false},
+	    {point(-1, -32), {point(-1, -1)}, true},
+	    {point(-33, 0), {point(-1, 0)}, false},
+	    {point(70, 70), {point(0, 0), point(2, 2)}, true},
+	    {point(5, 5), {}, false},
 	};
 	for (const cell_case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.p.x) + "," + std::to_string(c.p.y));
@@ -95,7 +101,7 @@ TEST(editor_stats_table, a_record_counts_in_the_32_pixel_cell_it_lies_in)
 
 TEST(editor_level_properties, segmentation_widens_to_the_next_multiple_of_32)
 {
-	const std::pair<int, int> cases[] = {{1000, 1024}, {960, 960}, {1, 32}, {31, 32}, {32, 32},
+	const std::pair<int, int> cases[] = {{1000, 1024}, {960, 960}, {1, 32},    {31, 32},    {32, 32},
 	                                     {33, 64},     {0, 0},     {640, 640}, {1919, 1920}};
 	for (const std::pair<int, int>& c : cases) {
 		EXPECT_EQ(editor_level_properties_dialog::segmented_size(c.first), c.second) << c.first;
@@ -105,8 +111,8 @@ TEST(editor_level_properties, segmentation_widens_to_the_next_multiple_of_32)
 TEST(editor_level_properties, the_background_menu_lists_ids_in_byte_order)
 {
 	test_support::scratch_cwd dir("quillby-backgrounds-");
-	for (const char* name : {"cave.cfg", "Forest.cfg", "beach.cfg", "a.cfg", "a-b.cfg", "notes.txt", ".cfg",
-	                         ".hidden.cfg"}) {
+	for (const char* name :
+	     {"cave.cfg", "Forest.cfg", "beach.cfg", "a.cfg", "a-b.cfg", "notes.txt", ".cfg", ".hidden.cfg"}) {
 		dir.write(std::string("data/backgrounds/") + name, "[background]\n[/background]\n");
 	}
 	dir.make_dir("data/backgrounds/sub.cfg");

@@ -93,7 +93,8 @@ TEST_F(level_dialogs, a_segment_variable_that_is_no_number_reads_as_zero)
 	      "segment_difficulty_start_2=\"2.5\"\nsegment_difficulty_start_3=\"-2.5\"\n[/vars]\n[/level]\n");
 	editor& e = open("edit-odd.cfg");
 	const level& lvl = e.get_level();
-	ASSERT_TRUE(var(lvl, "segment_difficulty_start_0") && var(lvl, "segment_difficulty_start_0")->is_string());
+	ASSERT_TRUE(var(lvl, "segment_difficulty_start_0") &&
+	            var(lvl, "segment_difficulty_start_0")->is_string());
 	ASSERT_TRUE(var(lvl, "segment_difficulty_start_1") && var(lvl, "segment_difficulty_start_1")->is_list());
 	editor_dialogs::segment_editor_dialog d(e);
 	struct shown {
@@ -197,9 +198,9 @@ TEST_F(level_dialogs, level_properties_show_the_level)
 	editor& e = open("edit-props.cfg");
 	editor_dialogs::editor_level_properties_dialog d(e);
 	EXPECT_EQ(widget_texts(d),
-	          (texts{"Level Properties", "Props", "Change Title", "Background", "(no background)", "Next Level",
-	                 "", "Set", "Previous Level", "pond.cfg", "Set", "Horizontally Segmented Level",
-	                 "Vertically Segmented Level"}));
+	          (texts{"Level Properties", "Props", "Change Title", "Background", "(no background)",
+	                 "Next Level", "", "Set", "Previous Level", "pond.cfg", "Set",
+	                 "Horizontally Segmented Level", "Vertically Segmented Level"}));
 	EXPECT_EQ(d.width(), graphics::screen_width());
 	EXPECT_EQ(d.bg_alpha(), 255);
 }
@@ -255,7 +256,7 @@ TEST_F(level_dialogs, a_background_is_chosen_from_the_menu)
 	editor& e = open("test.cfg");
 	editor_dialogs::editor_level_properties_dialog d(e);
 	GTEST_ASSERT_EQ(editor_dialogs::editor_level_properties_dialog::background_choices(),
-	          (texts{"cave", "hills"}));
+	                (texts{"cave", "hills"}));
 	d.change_background();
 	ASSERT_TRUE(d.background_menu());
 	d.execute_change_background({"cave", "hills"}, -1);
@@ -286,9 +287,9 @@ TEST_F(level_dialogs, the_statistics_tables_count_the_level_and_the_selection)
 	e.set_selection(s);
 	editor_dialogs::editor_stats_dialog d(e);
 	EXPECT_EQ(widget_texts(d),
-	          (texts{"Statistics (whole level)", "Seconds per Death", "2", "Time Played", "2", "die", "1", "move",
-	                 "12", "Statistics (selection)", "Seconds per Death", "1", "Time Played", "1", "die", "1",
-	                 "move", "7"}));
+	          (texts{"Statistics (whole level)", "Seconds per Death", "2", "Time Played", "2", "die", "1",
+	                 "move", "12", "Statistics (selection)", "Seconds per Death", "1", "Time Played", "1",
+	                 "die", "1", "move", "7"}));
 	EXPECT_EQ(e.stats().size(), 13u) << "the editor's records are left whole";
 	for (const auto& r : e.stats()) {
 		EXPECT_TRUE(r) << "only the dialog's copy is emptied";

@@ -18,8 +18,7 @@ namespace editor_test
 
 // Calls f(widget, its left and top in the window, the nearest enclosing button or null) for the widget and
 // every widget inside it, holder first.
-template <typename F>
-void walk_widgets(const gui::widget& w, int x, int y, const gui::button* button, F& f)
+template <typename F> void walk_widgets(const gui::widget& w, int x, int y, const gui::button* button, F& f)
 {
 	f(w, x, y, button);
 	if (const gui::dialog* d = dynamic_cast<const gui::dialog*>(&w)) {
