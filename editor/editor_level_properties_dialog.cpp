@@ -30,30 +30,31 @@ gui::widget_ptr text_button(const std::string& text, boost::function<void()> onc
 	return gui::widget_ptr(new gui::button(white_label(text), onclick));
 }
 
-void set_segmented_level_width(editor_level_properties_dialog* d, level* lvl, bool value)
+// Unticked: not segmented that way, the size kept. Ticked: one segment as
+// large as the level, widened (or heightened) to a multiple of 32.
+void set_segmentation(editor_level_properties_dialog* d, level* lvl, bool value, bool horizontal)
 {
-	if (!value) {
-		lvl->set_segment_width(0);
+	const rect b = lvl->boundaries();
+	const int size = value ? editor_level_properties_dialog::segmented_size(horizontal ? b.w() : b.h()) : 0;
+	if (horizontal) {
+		lvl->set_segment_width(size);
 	} else {
-		const rect& b = lvl->boundaries();
-		const int w = editor_level_properties_dialog::segmented_size(b.w());
-		lvl->set_segment_width(w);
-		lvl->set_boundaries(rect(b.x(), b.y(), w, b.h()));
+		lvl->set_segment_height(size);
+	}
+	if (value) {
+		lvl->set_boundaries(horizontal ? rect(b.x(), b.y(), size, b.h()) : rect(b.x(), b.y(), b.w(), size));
 	}
 	d->init();
 }
 
+void set_segmented_level_width(editor_level_properties_dialog* d, level* lvl, bool value)
+{
+	set_segmentation(d, lvl, value, true);
+}
+
 void set_segmented_level_height(editor_level_properties_dialog* d, level* lvl, bool value)
 {
-	if (!value) {
-		lvl->set_segment_height(0);
-	} else {
-		const rect& b = lvl->boundaries();
-		const int h = editor_level_properties_dialog::segmented_size(b.h());
-		lvl->set_segment_height(h);
-		lvl->set_boundaries(rect(b.x(), b.y(), b.w(), h));
-	}
-	d->init();
+	set_segmentation(d, lvl, value, false);
 }
 
 } // namespace

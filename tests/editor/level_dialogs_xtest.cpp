@@ -9,6 +9,7 @@
 #include "editor/editor_level_properties_dialog.hpp"
 #include "editor/editor_stats_dialog.hpp"
 #include "editor/segment_editor_dialog.hpp"
+#include "game/load_level.hpp"
 #include "tests/editor/support/dialog_texts.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 #include "tests/editor/support/level_dialog_fixtures.hpp"
@@ -195,6 +196,37 @@ TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
 	append(steps, {type(XK_Return), type(XK_Return)});
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().title(), "") << "an empty entry is a title too";
+}
+
+TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_keeps_it)
+{
+	write("data/level/edit-next.cfg",
+	      editor_test::small_level("id=\"edit-next.cfg\"\nnext_level=\"pond.cfg\""));
+	editor& e = open("edit-next.cfg");
+	editor_dialogs::editor_level_properties_dialog d(e);
+	// The "Set" of the first row of links is the next level's.
+	const point set = centre(control_showing(d, "Set"));
+	const std::vector<std::string> known = get_known_levels();
+	GTEST_ASSERT_EQ(known.size() > 2, true);
+	// The chooser: its title, then one row per known level.
+	const gui::label title("Next Level", graphics::color_white(), 48);
+	gui::grid measure(1);
+	measure.add_col(gui::widget_ptr(new gui::label(known[0], graphics::color_white(), 14)));
+	const point second(20, title.height() + 10 + measure.row_height() * 3 / 2);
+	const auto type = [](KeySym k) { return [k](gui_test::xtest_input& in) { in.key(k); }; };
+
+	std::vector<step> steps = click_steps(set);
+	steps.push_back(type(XK_Escape));
+	steps.push_back(type(XK_Return));
+	run_modal(d, steps);
+	EXPECT_EQ(e.get_level().next_level(), "pond.cfg") << "closing the chooser chooses nothing";
+
+	steps = click_steps(set);
+	append(steps, click_steps(second));
+	steps.push_back(type(XK_Return));
+	run_modal(d, steps);
+	EXPECT_EQ(e.get_level().next_level(), known[1]);
+	EXPECT_NE(control_showing(d, known[1]).w(), 0);
 }
 
 TEST_F(level_dialogs_input, a_segment_difficulty_is_saved_with_the_level)
