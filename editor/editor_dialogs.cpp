@@ -72,35 +72,4 @@ void group_property_editor_dialog::set_group(const std::vector<entity_ptr>& grou
 	record("set_group " + std::to_string(group.size()));
 }
 
-segment_editor_dialog::segment_editor_dialog(editor& e) : dialog_stand_in(e) {}
-
-void segment_editor_dialog::set_segment(int segment)
-{
-	record("set_segment " + std::to_string(segment));
-	segment_ = segment;
-}
-
-editor_layers_dialog::editor_layers_dialog(editor& e) : dialog_stand_in(e) {}
-
-void editor_layers_dialog::init()
-{
-	record("init");
-}
-
-editor_stats_dialog::editor_stats_dialog(editor& e) : dialog_stand_in(e) {}
-
-void editor_stats_dialog::show_modal()
-{
-	record("show_modal");
-	add_debug_message("The statistics dialog is not available yet");
-}
-
-editor_level_properties_dialog::editor_level_properties_dialog(editor& e) : dialog_stand_in(e) {}
-
-void editor_level_properties_dialog::show_modal()
-{
-	record("show_modal");
-	add_debug_message("The level properties dialog is not available yet");
-}
-
 } // namespace editor_dialogs

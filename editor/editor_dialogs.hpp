@@ -74,38 +74,4 @@ class group_property_editor_dialog : public dialog_stand_in
 	void set_group(const std::vector<entity_ptr>& group);
 };
 
-class segment_editor_dialog : public dialog_stand_in
-{
-  public:
-	explicit segment_editor_dialog(editor& e);
-	// -1 for none.
-	void set_segment(int segment);
-	int segment() const { return segment_; }
-
-  private:
-	int segment_ = -1;
-};
-
-class editor_layers_dialog : public dialog_stand_in
-{
-  public:
-	explicit editor_layers_dialog(editor& e);
-	void init();
-};
-
-// Shown modally; until built they report that they are not available.
-class editor_stats_dialog : public dialog_stand_in
-{
-  public:
-	explicit editor_stats_dialog(editor& e);
-	void show_modal() override;
-};
-
-class editor_level_properties_dialog : public dialog_stand_in
-{
-  public:
-	explicit editor_level_properties_dialog(editor& e);
-	void show_modal() override;
-};
-
 } // namespace editor_dialogs

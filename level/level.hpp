@@ -151,6 +151,7 @@ class level : public game_logic::formula_callable
 	// The editor saves a level under its own file name.
 	void set_id(const std::string& id) { id_ = id; }
 	const std::string& title() const { return title_; }
+	void set_title(const std::string& title) { title_ = title; }
 	const std::string& music() const { return music_; }
 	int cycle() const { return cycle_; }
 	void set_cycle(int cycle) { cycle_ = cycle; }
@@ -171,10 +172,15 @@ class level : public game_logic::formula_callable
 	int time_freeze() const { return time_freeze_; }
 	const std::vector<std::string>& preloads() const { return preloads_; }
 	const std::map<std::string, variant>& vars() const { return vars_; }
+	// Creates the variable when missing; saved with the level's "vars".
+	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
+	// Multiples of 32, as the level file requires; 0 is not segmented.
+	void set_segment_width(int w) { segment_width_ = w; }
+	void set_segment_height(int h) { segment_height_ = h; }
 	const graphics::color_transform& dark_color() const { return dark_color_; }
 	bool dark() const { return dark_; }
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
@@ -332,6 +338,7 @@ class level : public game_logic::formula_callable
 	const std::set<int>& layers() const { return layers_; }
 	void hide_tile_layer(int zorder, bool hide);
 	void set_highlight_layer(int zorder) { highlight_layer_ = zorder; }
+	int highlight_layer() const { return highlight_layer_; }
 	void get_tile_layers(std::set<int>* all, std::set<int>* hidden) const;
 
 	// Tiles.

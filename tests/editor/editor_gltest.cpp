@@ -10,6 +10,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/editor_dialogs.hpp"
+#include "editor/segment_editor_dialog.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "objects/custom_object.hpp"

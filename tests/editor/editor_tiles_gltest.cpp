@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor.hpp"
-#include "editor/editor_dialogs.hpp"
+#include "editor/editor_layers_dialog.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 
 namespace
@@ -30,6 +30,18 @@ TEST_F(editor_tiles, painting_a_rectangle_undoes_and_redoes_cell_by_cell)
 	e.set_layers_dialog(
 	    std::unique_ptr<editor_dialogs::editor_layers_dialog>(new editor_dialogs::editor_layers_dialog(e)));
 	level& lvl = e.get_level();
+	// The layers panel shows layer 0's hidden state as it was at its last rebuild.
+	const auto layer_0_hidden = [&e] {
+		for (const editor_dialogs::editor_layers_dialog::layer_row& row : e.layers_dialog()->rows()) {
+			if (row.layer == 0) {
+				return row.hidden;
+			}
+		}
+		ADD_FAILURE() << "no row for layer 0";
+		return false;
+	};
+	lvl.hide_tile_layer(0, true);
+	EXPECT_FALSE(layer_0_hidden());
 	// A region holding a ledge and empty cells, painted with corners in reverse order.
 	const auto before = all_tiles(lvl, 0, 0, 959, 1023);
 	e.add_tile_rect(0, "g", 500, 200, 300, 40);
@@ -42,11 +54,12 @@ TEST_F(editor_tiles, painting_a_rectangle_undoes_and_redoes_cell_by_cell)
 		EXPECT_EQ(code, "g");
 	}
 	EXPECT_EQ(e.unsaved_changes(), 1);
-	EXPECT_EQ(e.layers_dialog()->calls().size(), 1u) << "refreshed after the paint";
+	EXPECT_TRUE(layer_0_hidden()) << "refreshed after the paint";
+	lvl.hide_tile_layer(0, false);
 
 	e.undo();
 	EXPECT_EQ(all_tiles(lvl, 0, 0, 959, 1023), before);
-	EXPECT_EQ(e.layers_dialog()->calls().size(), 2u);
+	EXPECT_FALSE(layer_0_hidden()) << "refreshed after the undo";
 	e.redo();
 	EXPECT_EQ(all_tiles(lvl, 0, 0, 959, 1023), painted);
 	// The drawn and solid tiles follow once the background rebuild is taken over.

@@ -8,6 +8,9 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/graphical_font.hpp"
+#include "gui/gui_section.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
@@ -74,6 +77,11 @@ void fixture::SetUp()
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+	// The editor's dialogs draw with the GUI art and the bitmap fonts.
+	const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+	gui_section::init(gui);
+	framed_gui_element::init(gui);
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
 	dir_->make_dir("userdata/stats");
 	preferences::set_config_path(path() + "/userdata");
 	// The editor's reports show among the debug messages, kept only in debug mode.
@@ -83,6 +91,8 @@ void fixture::SetUp()
 void fixture::TearDown()
 {
 	editor_.reset();
+	// A neighbour still being preloaded would find its file gone with the scratch copy.
+	wait_for_level_zml_loaders();
 	{
 		level idle;
 		idle.set_as_current_level();

@@ -1,0 +1,199 @@
+// The level properties: every change is written into the level at once and the widgets are built again.
+// Only one kind of segmentation is offered at a time, so the user turns one off before the other.
+#include "editor/editor_level_properties_dialog.hpp"
+
+#include <algorithm>
+
+#include "editor/choose_level_dialog.hpp"
+#include "editor/editor.hpp"
+#include "graphics/raster.hpp"
+#include "gui/button.hpp"
+#include "gui/checkbox.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
+#include "gui/text_entry_widget.hpp"
+#include "level/background.hpp"
+
+namespace editor_dialogs
+{
+
+namespace
+{
+
+gui::widget_ptr white_label(const std::string& text, int size = 14)
+{
+	return gui::widget_ptr(new gui::label(text, graphics::color_white(), size));
+}
+
+gui::widget_ptr text_button(const std::string& text, boost::function<void()> onclick)
+{
+	return gui::widget_ptr(new gui::button(white_label(text), onclick));
+}
+
+// Unticked: not segmented that way, the size kept. Ticked: one segment as
+// large as the level, widened (or heightened) to a multiple of 32.
+void set_segmentation(editor_level_properties_dialog* d, level* lvl, bool value, bool horizontal)
+{
+	const rect b = lvl->boundaries();
+	const int size = value ? editor_level_properties_dialog::segmented_size(horizontal ? b.w() : b.h()) : 0;
+	if (horizontal) {
+		lvl->set_segment_width(size);
+	} else {
+		lvl->set_segment_height(size);
+	}
+	if (value) {
+		lvl->set_boundaries(horizontal ? rect(b.x(), b.y(), size, b.h()) : rect(b.x(), b.y(), b.w(), size));
+	}
+	d->init();
+}
+
+void set_segmented_level_width(editor_level_properties_dialog* d, level* lvl, bool value)
+{
+	set_segmentation(d, lvl, value, true);
+}
+
+void set_segmented_level_height(editor_level_properties_dialog* d, level* lvl, bool value)
+{
+	set_segmentation(d, lvl, value, false);
+}
+
+} // namespace
+
+editor_level_properties_dialog::editor_level_properties_dialog(editor& e)
+    : gui::dialog(0, 0, graphics::screen_width(), graphics::screen_height()), editor_(e)
+{
+	set_bg_alpha(255);
+	init();
+}
+
+editor_level_properties_dialog::~editor_level_properties_dialog() {}
+
+int editor_level_properties_dialog::segmented_size(int size)
+{
+	// Rounds up for any size, a negative one too (never past the int range in a level).
+	const int rest = ((size % 32) + 32) % 32;
+	return rest == 0 ? size : size + 32 - rest;
+}
+
+std::vector<std::string> editor_level_properties_dialog::background_choices()
+{
+	std::vector<std::string> ids = background::get_available_backgrounds();
+	std::sort(ids.begin(), ids.end());
+	return ids;
+}
+
+void editor_level_properties_dialog::init()
+{
+	clear();
+	level& lvl = editor_.get_level();
+	add_widget(white_label("Level Properties", 48), 10, 10);
+
+	boost::shared_ptr<gui::grid> title(new gui::grid(2));
+	title->add_col(white_label(lvl.title(), 36));
+	title->add_col(text_button("Change Title", [this] { change_title(); }));
+	add_widget(title);
+
+	const std::string background_id = lvl.get_background_id();
+	boost::shared_ptr<gui::grid> background_row(new gui::grid(2));
+	background_row->add_col(white_label("Background"));
+	background_row->add_col(text_button(background_id.empty() ? "(no background)" : background_id,
+	                                    [this] { change_background(); }));
+	add_widget(background_row);
+
+	boost::shared_ptr<gui::grid> links(new gui::grid(3));
+	links->set_hpad(10);
+	links->add_col(white_label("Next Level"));
+	links->add_col(white_label(lvl.next_level()));
+	links->add_col(text_button("Set", [this] { change_next_level(); }));
+	links->add_col(white_label("Previous Level"));
+	links->add_col(white_label(lvl.previous_level()));
+	links->add_col(text_button("Set", [this] { change_previous_level(); }));
+	add_widget(links);
+
+	level* const target = &lvl;
+	const gui::widget_ptr horizontal(
+	    new gui::checkbox("Horizontally Segmented Level", lvl.segment_width() != 0,
+	                      [this, target](bool value) { set_segmented_level_width(this, target, value); }));
+	add_widget(horizontal);
+	const gui::widget_ptr vertical(
+	    new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
+	                      [this, target](bool value) { set_segmented_level_height(this, target, value); }));
+	add_widget(vertical);
+	// Both are laid out first, so the one that stays keeps its place.
+	if (lvl.segment_height() != 0) {
+		remove_widget(horizontal);
+	}
+	if (lvl.segment_width() != 0) {
+		remove_widget(vertical);
+	}
+}
+
+void editor_level_properties_dialog::change_title()
+{
+	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
+	d.add_widget(white_label("Change Title", 48));
+	d.add_widget(white_label("Name:"));
+	const boost::shared_ptr<gui::text_entry_widget> entry(new gui::text_entry_widget);
+	d.add_widget(entry);
+	d.show_modal();
+	if (d.cancelled()) {
+		return;
+	}
+	editor_.get_level().set_title(entry->text());
+	init();
+}
+
+void editor_level_properties_dialog::change_next_level()
+{
+	const std::string name = show_choose_level_dialog("Next Level");
+	if (!name.empty()) {
+		editor_.get_level().set_next_level(name);
+	}
+	init();
+}
+
+void editor_level_properties_dialog::change_previous_level()
+{
+	const std::string name = show_choose_level_dialog("Previous Level");
+	if (!name.empty()) {
+		editor_.get_level().set_previous_level(name);
+	}
+	init();
+}
+
+void editor_level_properties_dialog::change_background()
+{
+	const std::vector<std::string> ids = background_choices();
+	if (ids.empty()) {
+		return;
+	}
+	boost::shared_ptr<gui::grid> menu(new gui::grid(1));
+	menu->set_hpad(40);
+	menu->allow_selection(true);
+	menu->set_claim_clicks(true);
+	menu->set_show_background(true);
+	menu->register_selection_callback([this, ids](int row) { execute_change_background(ids, row); });
+	for (const std::string& id : ids) {
+		menu->add_col(white_label(id));
+	}
+	// The pointer in game pixels, as the dialog's children are placed.
+	int mx = 0, my = 0;
+	editor_.get_mouse_state(&mx, &my);
+	remove_widget(context_menu_);
+	context_menu_ = menu;
+	add_widget(menu, mx - x(), my - y());
+}
+
+void editor_level_properties_dialog::execute_change_background(const std::vector<std::string>& ids, int row)
+{
+	if (context_menu_) {
+		remove_widget(context_menu_);
+		context_menu_.reset();
+	}
+	if (row >= 0 && row < int(ids.size())) {
+		editor_.get_level().set_background_by_id(ids[row]);
+		init();
+	}
+}
+
+} // namespace editor_dialogs
