@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/character_editor_dialog.hpp"
+#include "editor/group_property_editor_dialog.hpp"
+#include "editor/property_editor_dialog.hpp"
+#include "editor/tileset_editor_dialog.hpp"
 #include "gui/dialog.hpp"
 #include "objects/entity.hpp"
 
@@ -30,48 +34,6 @@ class dialog_stand_in : public gui::dialog
 
   private:
 	std::vector<std::string> calls_;
-};
-
-// The object palette.
-class character_editor_dialog : public dialog_stand_in
-{
-  public:
-	explicit character_editor_dialog(editor& e);
-	void init();
-	// Shows that entry's category and makes it the editor's current object.
-	void set_character(int index);
-	void set_category(const std::string& category);
-};
-
-// The tileset palette.
-class tileset_editor_dialog : public dialog_stand_in
-{
-  public:
-	explicit tileset_editor_dialog(editor& e);
-	void init();
-	void select_category(const std::string& category);
-	// Makes that tileset the editor's current one when it differs, and rebuilds.
-	void select_tileset(int index);
-};
-
-// The properties of one object (none shown until one is set).
-class property_editor_dialog : public dialog_stand_in
-{
-  public:
-	explicit property_editor_dialog(editor& e);
-	void init();
-	void set_entity(entity_ptr e);
-	const entity_ptr& get_entity() const { return entity_; }
-
-  private:
-	entity_ptr entity_;
-};
-
-class group_property_editor_dialog : public dialog_stand_in
-{
-  public:
-	explicit group_property_editor_dialog(editor& e);
-	void set_group(const std::vector<entity_ptr>& group);
 };
 
 class segment_editor_dialog : public dialog_stand_in

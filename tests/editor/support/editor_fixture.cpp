@@ -8,6 +8,9 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/graphical_font.hpp"
+#include "gui/gui_section.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
@@ -55,7 +58,18 @@ std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int 
 
 const std::string& fixture::open_window()
 {
-	return graphics_test::open_window();
+	// The editor's side panels draw buttons and labels in the sample's GUI art.
+	static const std::string failure = [] {
+		const std::string opened = graphics_test::open_window();
+		if (opened.empty()) {
+			const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+			gui_section::init(gui);
+			framed_gui_element::init(gui);
+			graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+		}
+		return opened;
+	}();
+	return failure;
 }
 
 void fixture::SetUp()
