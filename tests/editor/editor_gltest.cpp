@@ -254,8 +254,8 @@ TEST_F(editor_state, side_dialogs_are_laid_out_along_the_right_edge)
 	e.change_tool(TOOL_DRAW_RECT);
 	e.change_tool(TOOL_ADD_OBJECT);
 	const int w = graphics::screen_width(), wh = preferences::window_height();
-	const std::vector<const gui::dialog*> side = {e.tileset_dialog(), e.character_dialog(), e.property_dialog(),
-	                                              e.group_property_dialog()};
+	const std::vector<const gui::dialog*> side = {e.tileset_dialog(), e.character_dialog(),
+	                                              e.property_dialog(), e.group_property_dialog()};
 	for (const gui::dialog* d : side) {
 		EXPECT_EQ(d->x(), w - d->width());
 		EXPECT_EQ(d->height(), std::max(10, wh - d->y()));
