@@ -27,6 +27,8 @@ namespace
 void reset_caches()
 {
 	custom_object_type::clear_cache();
+	// A neighbour still being preloaded would read the next test's folder, or one already removed.
+	load_level_internal::join_level_zml_loaders();
 	clear_level_zml_cache();
 	load_level_internal::reset_level_directory();
 	preferences::set_load_compiled(false);
