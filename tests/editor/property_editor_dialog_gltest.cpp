@@ -2,6 +2,8 @@
 // mended faults: a step on a list, a label menu of a level file that does not exist.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/editor.hpp"
 #include "editor/property_editor_dialog.hpp"
 #include "gui/button.hpp"
@@ -9,6 +11,7 @@
 #include "gui/label.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/editor_entity_info.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 #include "tests/editor/support/gadget_level.hpp"
 
@@ -176,6 +179,36 @@ TEST_F(property_panel, labels_come_from_the_level_the_variable_names_without_gen
 	panel().set_label_property("partner", listed, -1);
 	EXPECT_FALSE(panel().context_menu());
 	EXPECT_TRUE(g->query_value("partner").is_null()) << "a press beside the rows chooses nothing";
+}
+
+} // namespace
+
+namespace
+{
+
+class sample_palettes : public editor_test::fixture
+{
+};
+
+TEST_F(sample_palettes, the_sample_offers_every_kind_of_variable_and_a_preview_for_each_tileset)
+{
+	open("test.cfg");
+	std::set<int> kinds;
+	std::set<std::string> categories;
+	for (const editor::enemy_type& t : editor::all_characters()) {
+		categories.insert(t.category);
+		for (const editor_variable_info& v : t.preview->editor_info()->vars()) {
+			kinds.insert(v.type());
+		}
+	}
+	EXPECT_EQ(kinds.size(), 7u) << "number, x, y, level, label, text and boolean";
+	EXPECT_GE(categories.size(), 2u);
+	std::set<std::string> tileset_categories;
+	for (const editor::tileset& t : editor::all_tilesets()) {
+		EXPECT_TRUE(t.preview) << t.type;
+		tileset_categories.insert(t.category);
+	}
+	EXPECT_GE(tileset_categories.size(), 2u);
 }
 
 } // namespace
