@@ -5,6 +5,8 @@
 #include "editor/editor.hpp"
 #include "editor/property_editor_dialog.hpp"
 #include "formula/formula_variable_storage.hpp"
+#include "game/load_level.hpp"
+#include "graphics/raster.hpp"
 #include "tests/editor/support/gadget_level.hpp"
 #include "tests/editor/support/panel_input.hpp"
 
@@ -37,15 +39,19 @@ class property_input : public editor_test::panel_input
 	// into the prompt meanwhile.
 	void answer_prompt(const std::string& button, const std::vector<KeySym>& keys)
 	{
+		std::vector<gui_test::modal_feeder::step> steps;
+		for (KeySym k : keys) {
+			steps.push_back([k](gui_test::xtest_input& x) { x.key(k); });
+		}
+		answer_prompt_with(button, steps);
+	}
+	void answer_prompt_with(const std::string& button, const std::vector<gui_test::modal_feeder::step>& steps)
+	{
 		const editor_test::placed b = editor_test::button_with_text(panel(), button);
 		ASSERT_TRUE(b.widget) << button;
 		in().move(b.centre_x(), b.centre_y());
 		in().press();
 		in().release();
-		std::vector<gui_test::modal_feeder::step> steps;
-		for (KeySym k : keys) {
-			steps.push_back([k](gui_test::xtest_input& x) { x.key(k); });
-		}
 		gui_test::modal_feeder feeder(steps);
 		gui_test::deliver(panel());
 		feeder.finish();
@@ -118,6 +124,25 @@ TEST_F(property_input, escape_at_a_text_prompt_keeps_the_text)
 	answer_prompt("hi", {XK_y, XK_o, XK_Return});
 	EXPECT_EQ(g->vars()->query_value("motto"), variant("yo"));
 	EXPECT_TRUE(editor_test::button_with_text(panel(), "yo").widget);
+}
+
+TEST_F(property_input, a_level_comes_from_the_chooser_and_closing_it_changes_nothing)
+{
+	const entity_ptr g = open_gadget();
+	answer_prompt("edit-far.cfg", {XK_Escape});
+	EXPECT_EQ(g->query_value("far_level"), variant("edit-far.cfg"));
+
+	// The chooser fills the screen: its title at the top left, the list below it.
+	const std::vector<std::string> known = get_known_levels();
+	ASSERT_GE(known.size(), 2u);
+	const gui::label title("Set far_level", graphics::color_white(), 48);
+	const gui::label row(known[1], graphics::color_white());
+	const int y = title.height() + 10 + row.height() + row.height() / 2;
+	answer_prompt_with("edit-far.cfg", {[y](gui_test::xtest_input& x) { x.move(20, y); },
+	                                    [](gui_test::xtest_input& x) { x.press(); },
+	                                    [](gui_test::xtest_input& x) { x.release(); }});
+	EXPECT_EQ(g->query_value("far_level"), variant(known[1]));
+	EXPECT_TRUE(editor_test::button_with_text(panel(), known[1]).widget);
 }
 
 } // namespace
