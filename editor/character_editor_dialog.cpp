@@ -134,19 +134,12 @@ void character_editor_dialog::show_category_menu()
 		    boost::bind(&character_editor_dialog::set_category, this, entry.category));
 	}
 	const point at = menu_position(*this, *menu);
-	if (context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = menu_ptr;
-	add_widget(context_menu_, at.x - 20, at.y);
+	show_menu(*this, context_menu_, menu_ptr, at.x - 20, at.y);
 }
 
 void character_editor_dialog::close_context_menu(int)
 {
-	if (context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_.reset();
+	close_menu(*this, context_menu_);
 }
 
 } // namespace editor_dialogs

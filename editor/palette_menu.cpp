@@ -1,4 +1,4 @@
-// The palettes' shared pieces: the outline colour and the category menu's place.
+// The side panels' shared pieces: the outline colour and the menus' place and closing.
 #include "editor/palette_menu.hpp"
 
 #include <SDL.h>
@@ -25,6 +25,23 @@ point menu_position(const gui::dialog& panel, const gui::widget& menu)
 		my = graphics::screen_height() - menu.height();
 	}
 	return point(mx - panel.x(), my - panel.y());
+}
+
+void show_menu(gui::dialog& panel, gui::widget_ptr& slot, const gui::widget_ptr& menu, int x, int y)
+{
+	if (slot) {
+		panel.remove_widget(slot);
+	}
+	slot = menu;
+	panel.add_widget(slot, x, y);
+}
+
+void close_menu(gui::dialog& panel, gui::widget_ptr& slot)
+{
+	if (slot) {
+		panel.remove_widget(slot);
+	}
+	slot.reset();
 }
 
 } // namespace editor_dialogs

@@ -10,6 +10,7 @@
 #include "core/asserts.hpp"
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
+#include "editor/palette_menu.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "game/load_level.hpp"
 #include "graphics/raster.hpp"
@@ -295,18 +296,13 @@ void property_editor_dialog::change_label_property(const std::string& id)
 	if (graphics::screen_width() - mx < menu->width()) {
 		mx = graphics::screen_width() - menu->width();
 	}
-	if (context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = menu_ptr;
-	add_widget(context_menu_, mx, my);
+	show_menu(*this, context_menu_, menu_ptr, mx, my);
 }
 
 void property_editor_dialog::set_label_property(const std::string& id, const std::vector<std::string>& labels,
                                                 int row)
 {
-	remove_widget(context_menu_);
-	context_menu_.reset();
+	close_menu(*this, context_menu_);
 	if (row >= 0 && row < int(labels.size())) {
 		entity_->set_value(id, variant(labels[std::size_t(row)]));
 	}

@@ -123,19 +123,12 @@ void tileset_editor_dialog::show_category_menu()
 		    boost::bind(&tileset_editor_dialog::select_category, this, t.category));
 	}
 	const point at = menu_position(*this, *menu);
-	if (context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_ = menu_ptr;
-	add_widget(context_menu_, at.x, at.y);
+	show_menu(*this, context_menu_, menu_ptr, at.x, at.y);
 }
 
 void tileset_editor_dialog::close_context_menu(int)
 {
-	if (context_menu_) {
-		remove_widget(context_menu_);
-	}
-	context_menu_.reset();
+	close_menu(*this, context_menu_);
 }
 
 void tileset_editor_dialog::step(int delta)

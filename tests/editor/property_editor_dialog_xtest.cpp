@@ -53,7 +53,7 @@ class property_input : public editor_test::panel_input
 		in().press();
 		in().release();
 		gui_test::modal_feeder feeder(steps);
-		gui_test::deliver(panel());
+		deliver_until(panel(), SDL_MOUSEBUTTONUP);
 		feeder.finish();
 		EXPECT_TRUE(feeder.input_ok());
 		EXPECT_FALSE(feeder.timed_out()) << "the prompt did not close";
@@ -138,9 +138,13 @@ TEST_F(property_input, a_level_comes_from_the_chooser_and_closing_it_changes_not
 	const gui::label title("Set far_level", graphics::color_white(), 48);
 	const gui::label row(known[1], graphics::color_white());
 	const int y = title.height() + 10 + row.height() + row.height() / 2;
-	answer_prompt_with("edit-far.cfg", {[y](gui_test::xtest_input& x) { x.move(20, y); },
-	                                    [](gui_test::xtest_input& x) { x.press(); },
-	                                    [](gui_test::xtest_input& x) { x.release(); }});
+	// One step: the chooser closes on the press, and a feeder stops at the end of the
+	// loop, so a release of its own would never be sent.
+	answer_prompt_with("edit-far.cfg", {[y](gui_test::xtest_input& x) {
+		                   x.move(20, y);
+		                   x.press();
+		                   x.release();
+	                   }});
 	EXPECT_EQ(g->query_value("far_level"), variant(known[1]));
 	EXPECT_TRUE(editor_test::button_with_text(panel(), known[1]).widget);
 }

@@ -118,13 +118,29 @@ class panel_input : public fixture
 
 	gui_test::xtest_input& in() { return *input_; }
 
-	// A press and release at the window point, handed to the panel as the editor would.
+	// Hands the panel, unclaimed as the editor would, every event that arrives
+	// until one of the last type has come (at most two seconds), so that a slow
+	// machine cannot split one click over two deliveries. Returns how many it claimed.
+	int deliver_until(gui::dialog& panel, Uint8 last_type)
+	{
+		int claimed = 0;
+		bool seen = false;
+		for (int round = 0; round != 50 && !seen; ++round) {
+			for (const SDL_Event& e : gui_test::take_events(40)) {
+				claimed += panel.process_event(e, false) ? 1 : 0;
+				seen = seen || e.type == last_type;
+			}
+		}
+		EXPECT_TRUE(seen) << "the input did not arrive";
+		return claimed;
+	}
+	// A press and release at the window point.
 	int click(gui::dialog& panel, int x, int y)
 	{
 		in().move(x, y);
 		in().press();
 		in().release();
-		return gui_test::deliver(panel);
+		return deliver_until(panel, SDL_MOUSEBUTTONUP);
 	}
 	int click(gui::dialog& panel, const placed& p)
 	{
@@ -137,7 +153,7 @@ class panel_input : public fixture
 	int key(gui::dialog& panel, KeySym sym)
 	{
 		in().key(sym);
-		return gui_test::deliver(panel);
+		return deliver_until(panel, SDL_KEYUP);
 	}
 
 	std::unique_ptr<gui_test::xtest_input> input_;
