@@ -209,17 +209,6 @@ zml::node_ptr load_level_zml(const std::string& name)
 	return doc;
 }
 
-void wait_for_level_zml_loaders()
-{
-	std::map<std::string, std::unique_ptr<threading::thread>> loaders;
-	{
-		threading::lock l(cache().mutex);
-		loaders.swap(cache().loaders);
-	}
-	// Joined outside the lock, which the loaders need to store their documents.
-	loaders.clear();
-}
-
 void clear_level_zml_cache()
 {
 	std::map<std::string, zml::node_ptr> old;

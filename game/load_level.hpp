@@ -71,8 +71,6 @@ void parse_level_zml(const std::string& name);
 bool reload_level_zml(const std::string& name, std::string* error);
 // Empties the cache of parsed level files.
 void clear_level_zml_cache();
-// Waits until every markup loader thread has ended (before the level files go away).
-void wait_for_level_zml_loaders();
 
 // The level files of the level directory and of every package, sorted.
 std::vector<std::string> get_known_levels();

@@ -156,6 +156,14 @@ class custom_object : public entity
 	const std::vector<light_ptr>& lights() const override { return lights_; }
 	void swap_lights(std::vector<light_ptr>& lights) override { lights_.swap(lights); }
 	bool appears_at_difficulty(int difficulty) const override;
+	// The lowest and highest difficulty at which the object exists; -1 is no bound.
+	int min_difficulty() const { return min_difficulty_; }
+	int max_difficulty() const { return max_difficulty_; }
+	void set_difficulty_range(int min_difficulty, int max_difficulty)
+	{
+		min_difficulty_ = min_difficulty;
+		max_difficulty_ = max_difficulty;
+	}
 	int parent_depth() const override { return parent_depth(0); }
 	const solid_info* solid() const override;
 	const solid_info* platform() const override;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the sprite sheets of the sample game's objects (ant, bee, grasshopper, chain, crate, the effect props)
+"""Draws the sprite sheets of the sample game's objects (ant, bee, grasshopper, chain, crate, burrow, the effect props)
 as PNG files.
 
 Run from anywhere: python3 sample/tools/make_object_images.py. Uses only the
@@ -42,6 +42,9 @@ WING = (220, 236, 250, 255)
 HOPPER = (110, 180, 60, 255)
 HOPPER_DARK = (60, 120, 40, 255)
 SMOKE_LIGHT = (200, 200, 200, 255)
+EARTH = (104, 72, 44, 255)
+EARTH_LIGHT = (140, 100, 62, 255)
+HOLE = (20, 14, 10, 255)
 
 
 def canvas(w, h):
@@ -152,6 +155,18 @@ def crate_sheet():
     return w, h, img
 
 
+def burrow_sheet():
+    """A mound of earth (32x32) with the dark mouth of a burrow in its front."""
+    w, h = 32, 32
+    img = canvas(w, h)
+    ellipse(img, 15.5, 31, 15.5, 16, EARTH)
+    ellipse(img, 15.5, 31, 13, 13, EARTH_LIGHT)
+    ellipse(img, 15.5, 31, 8, 10, HOLE)
+    for x, y in ((6, 24), (24, 22), (10, 18), (21, 27)):
+        put(img, x, y, EARTH)
+    return w, h, img
+
+
 def line(img, x1, y1, x2, y2, color):
     steps = max(abs(x2 - x1), abs(y2 - y1), 1)
     for k in range(steps + 1):
@@ -220,7 +235,7 @@ def effects_sheet():
 
 
 def main():
-    for name, sheet in (("ant-black", ant_sheet), ("bee", bee_sheet), ("grasshopper", hopper_sheet), ("chain", chain_sheet), ("crate", crate_sheet),
+    for name, sheet in (("ant-black", ant_sheet), ("bee", bee_sheet), ("grasshopper", hopper_sheet), ("chain", chain_sheet), ("crate", crate_sheet), ("burrow", burrow_sheet),
                         ("effects", effects_sheet)):
         w, h, img = sheet()
         png_file.write_png(os.path.join(IMAGES, name + ".png"), w, h, lambda x, y, img=img: img[y][x])

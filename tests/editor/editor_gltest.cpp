@@ -13,6 +13,8 @@
 #include "editor/segment_editor_dialog.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
+#include "gui/button.hpp"
+#include "gui/label.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/editor_entity_info.hpp"
@@ -214,11 +216,10 @@ TEST_F(editor_state, change_tool_picks_the_side_dialog_and_writes_a_line_each_ti
 	}
 	// The property dialog shows no object when none was ever selected.
 	EXPECT_FALSE(e.property_dialog()->get_entity());
-	// The object palette was told the current object and showed its category.
-	const std::vector<std::string>& calls = e.character_dialog()->calls();
-	GTEST_ASSERT_EQ(calls.size(), 2u);
-	EXPECT_EQ(calls[0], "set_character 0");
-	EXPECT_EQ(calls[1], "set_category " + editor::all_characters()[0].category);
+	// The object palette was told the current object and shows its category.
+	EXPECT_EQ(e.get_object(), 0);
+	EXPECT_EQ(e.character_dialog()->category(), editor::all_characters()[0].category);
+	EXPECT_EQ(e.character_dialog()->first_index(), 0);
 	EXPECT_EQ(e.segment_dialog()->segment(), -1);
 }
 
@@ -244,7 +245,13 @@ TEST_F(editor_state, facing_toggles_and_rebuilds_the_object_palette)
 	e.change_tool(TOOL_ADD_OBJECT);
 	e.toggle_facing();
 	EXPECT_TRUE(e.face_right());
-	EXPECT_EQ(e.character_dialog()->calls().back(), "init right");
+	// The rebuilt palette's facing button (its last widget) reads the new facing.
+	const gui::widget_ptr& facing = e.character_dialog()->widgets().back();
+	const gui::button* b = dynamic_cast<const gui::button*>(facing.get());
+	ASSERT_TRUE(b);
+	const gui::label* text = dynamic_cast<const gui::label*>(b->label().get());
+	ASSERT_TRUE(text);
+	EXPECT_EQ(text->current_text(), "right");
 }
 
 TEST_F(editor_state, side_dialogs_are_laid_out_along_the_right_edge)
@@ -253,9 +260,9 @@ TEST_F(editor_state, side_dialogs_are_laid_out_along_the_right_edge)
 	e.change_tool(TOOL_DRAW_RECT);
 	e.change_tool(TOOL_ADD_OBJECT);
 	const int w = graphics::screen_width(), wh = preferences::window_height();
-	const std::vector<const editor_dialogs::dialog_stand_in*> side = {
-	    e.tileset_dialog(), e.character_dialog(), e.property_dialog(), e.group_property_dialog()};
-	for (const editor_dialogs::dialog_stand_in* d : side) {
+	const std::vector<const gui::dialog*> side = {e.tileset_dialog(), e.character_dialog(),
+	                                              e.property_dialog(), e.group_property_dialog()};
+	for (const gui::dialog* d : side) {
 		EXPECT_EQ(d->x(), w - d->width());
 		EXPECT_EQ(d->height(), std::max(10, wh - d->y()));
 	}

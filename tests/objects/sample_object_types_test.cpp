@@ -56,6 +56,7 @@ void load_all_with_schema()
 	const std::set<std::string> expected_ids = {"ant_black",
 	                                            "anthill",
 	                                            "bee",
+	                                            "burrow",
 	                                            "campfire",
 	                                            "cellar_lever",
 	                                            "chain_base",

@@ -27,6 +27,8 @@ namespace
 void reset_caches()
 {
 	custom_object_type::clear_cache();
+	// A neighbour still being preloaded would read the next test's folder, or one already removed.
+	load_level_internal::join_level_zml_loaders();
 	clear_level_zml_cache();
 	load_level_internal::reset_level_directory();
 	preferences::set_load_compiled(false);
@@ -58,7 +60,18 @@ std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int 
 
 const std::string& fixture::open_window()
 {
-	return graphics_test::open_window();
+	// The editor's side panels draw buttons and labels in the sample's GUI art.
+	static const std::string failure = [] {
+		const std::string opened = graphics_test::open_window();
+		if (opened.empty()) {
+			const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+			gui_section::init(gui);
+			framed_gui_element::init(gui);
+			graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+		}
+		return opened;
+	}();
+	return failure;
 }
 
 void fixture::SetUp()
@@ -92,7 +105,7 @@ void fixture::TearDown()
 {
 	editor_.reset();
 	// A neighbour still being preloaded would find its file gone with the scratch copy.
-	wait_for_level_zml_loaders();
+	load_level_internal::join_level_zml_loaders();
 	{
 		level idle;
 		idle.set_as_current_level();

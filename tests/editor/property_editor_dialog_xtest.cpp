@@ -1,0 +1,152 @@
+// The property panel in the editor's window under real input: "-10" on a number, "toggle", a label from
+// the menu, and the two prompts, where Escape keeps what was there and Return applies the entry.
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "editor/property_editor_dialog.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "game/load_level.hpp"
+#include "graphics/raster.hpp"
+#include "tests/editor/support/gadget_level.hpp"
+#include "tests/editor/support/panel_input.hpp"
+
+namespace
+{
+
+class property_input : public editor_test::panel_input
+{
+  protected:
+	entity_ptr open_gadget()
+	{
+		write("data/objects/props/edit_gadget.cfg", editor_test::gadget_type());
+		write("data/level/edit-g.cfg",
+		      editor_test::level_with("edit-g.cfg", editor_test::character("edit_gadget", 64, "gadget") +
+		                                                editor_test::character("edit_gadget", 200, "alpha") +
+		                                                editor_test::character("edit_gadget", 300, "beta") +
+		                                                editor_test::character("edit_gadget", 400, "")));
+		editor& e = open("edit-g.cfg");
+		e.change_tool(TOOL_SELECT_OBJECT);
+		const entity_ptr g = e.get_level().get_entity_by_label("gadget");
+		EXPECT_TRUE(g);
+		if (g) {
+			panel().set_entity(g);
+		}
+		return g;
+	}
+	editor_dialogs::property_editor_dialog& panel() { return *editor_->property_dialog(); }
+
+	// Clicks the button, whose handler runs a prompt's modal loop, and types
+	// into the prompt meanwhile.
+	void answer_prompt(const std::string& button, const std::vector<KeySym>& keys)
+	{
+		std::vector<gui_test::modal_feeder::step> steps;
+		for (KeySym k : keys) {
+			steps.push_back([k](gui_test::xtest_input& x) { x.key(k); });
+		}
+		answer_prompt_with(button, steps);
+	}
+	void answer_prompt_with(const std::string& button, const std::vector<gui_test::modal_feeder::step>& steps)
+	{
+		const editor_test::placed b = editor_test::button_with_text(panel(), button);
+		ASSERT_TRUE(b.widget) << button;
+		in().move(b.centre_x(), b.centre_y());
+		in().press();
+		in().release();
+		gui_test::modal_feeder feeder(steps);
+		deliver_until(panel(), SDL_MOUSEBUTTONUP);
+		feeder.finish();
+		EXPECT_TRUE(feeder.input_ok());
+		EXPECT_FALSE(feeder.timed_out()) << "the prompt did not close";
+	}
+};
+
+TEST_F(property_input, minus_ten_takes_a_number_from_three_to_minus_seven)
+{
+	const entity_ptr g = open_gadget();
+	ASSERT_EQ(g->vars()->query_value("steps"), variant(3));
+	testing::internal::CaptureStderr();
+	click(panel(), editor_test::button_with_text(panel(), "-10"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("CHANGE PROPERTY: -10\n"), std::string::npos) << err;
+	EXPECT_EQ(g->vars()->query_value("steps"), variant(-7));
+	EXPECT_TRUE(editor_test::label_with_text(panel(), "steps: -7").widget) << "the panel shows the new value";
+	click(panel(), editor_test::button_with_text(panel(), "+1"));
+	EXPECT_EQ(g->vars()->query_value("steps"), variant(-6));
+}
+
+TEST_F(property_input, toggle_flips_a_boolean)
+{
+	const entity_ptr g = open_gadget();
+	click(panel(), editor_test::button_with_text(panel(), "toggle"));
+	EXPECT_EQ(g->vars()->query_value("awake"), variant(1));
+	testing::internal::CaptureStderr();
+	click(panel(), editor_test::button_with_text(panel(), "toggle"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(g->vars()->query_value("awake"), variant(0));
+	EXPECT_NE(err.find("CURRENT VALUE: 0\n"), std::string::npos) << err;
+}
+
+TEST_F(property_input, a_label_comes_from_the_menu_of_the_level_labels)
+{
+	const entity_ptr g = open_gadget();
+	click(panel(), editor_test::button_with_text(panel(), "(set label)"));
+	ASSERT_TRUE(panel().context_menu());
+	EXPECT_FALSE(editor_test::label_with_text(panel(), "").widget) << "no generated label is offered";
+	click(panel(), editor_test::label_with_text(panel(), "beta"));
+	EXPECT_FALSE(panel().context_menu());
+	EXPECT_EQ(g->query_value("partner"), variant("beta"));
+	EXPECT_TRUE(editor_test::button_with_text(panel(), "beta").widget) << "the button shows the label";
+}
+
+TEST_F(property_input, escape_at_set_label_keeps_the_label_and_return_applies_the_entry)
+{
+	const entity_ptr g = open_gadget();
+	answer_prompt("Set Label", {XK_z, XK_Escape});
+	EXPECT_EQ(g->label(), "gadget");
+	EXPECT_EQ(editor_->get_level().get_entity_by_label("gadget"), g);
+
+	answer_prompt("Set Label", {XK_z, XK_e, XK_d, XK_Return});
+	EXPECT_EQ(g->label(), "zed");
+	EXPECT_EQ(editor_->get_level().get_entity_by_label("zed"), g) << "the level finds it by its new label";
+	EXPECT_FALSE(editor_->get_level().get_entity_by_label("gadget"));
+
+	// An empty entry taken with Return empties the label, and the label row goes.
+	answer_prompt("Set Label", {XK_Return});
+	EXPECT_EQ(g->label(), "");
+	EXPECT_FALSE(editor_test::label_with_text(panel(), "zed").widget);
+}
+
+TEST_F(property_input, escape_at_a_text_prompt_keeps_the_text)
+{
+	const entity_ptr g = open_gadget();
+	answer_prompt("hi", {XK_x, XK_Escape});
+	EXPECT_EQ(g->vars()->query_value("motto"), variant("hi"));
+	answer_prompt("hi", {XK_y, XK_o, XK_Return});
+	EXPECT_EQ(g->vars()->query_value("motto"), variant("yo"));
+	EXPECT_TRUE(editor_test::button_with_text(panel(), "yo").widget);
+}
+
+TEST_F(property_input, a_level_comes_from_the_chooser_and_closing_it_changes_nothing)
+{
+	const entity_ptr g = open_gadget();
+	answer_prompt("edit-far.cfg", {XK_Escape});
+	EXPECT_EQ(g->query_value("far_level"), variant("edit-far.cfg"));
+
+	// The chooser fills the screen: its title at the top left, the list below it.
+	const std::vector<std::string> known = get_known_levels();
+	ASSERT_GE(known.size(), 2u);
+	const gui::label title("Set far_level", graphics::color_white(), 48);
+	const gui::label row(known[1], graphics::color_white());
+	const int y = title.height() + 10 + row.height() + row.height() / 2;
+	// One step: the chooser closes on the press, and a feeder stops at the end of the
+	// loop, so a release of its own would never be sent.
+	answer_prompt_with("edit-far.cfg", {[y](gui_test::xtest_input& x) {
+		                   x.move(20, y);
+		                   x.press();
+		                   x.release();
+	                   }});
+	EXPECT_EQ(g->query_value("far_level"), variant(known[1]));
+	EXPECT_TRUE(editor_test::button_with_text(panel(), known[1]).widget);
+}
+
+} // namespace
