@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/utils.hpp"
 #include "editor/editor_dialogs.hpp"
+#include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_script.hpp"
 #include "editor/object_utilities.hpp"
 #include "game/preferences.hpp"
@@ -199,6 +200,7 @@ editor::editor(const std::string& level_cfg)
 
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));
 	property_dialog_.reset(new editor_dialogs::property_editor_dialog(*this));
+	editor_mode_dialog_.reset(new editor_mode_dialog(*this));
 }
 
 editor::~editor() {}
@@ -374,6 +376,11 @@ void editor::layout_side_dialog()
 			d->set_dim(d->width(), std::max(10, wh - d->y()));
 		}
 	}
+}
+
+void editor::set_menu_bar(std::unique_ptr<gui::dialog> d)
+{
+	editor_menu_dialog_ = std::move(d);
 }
 
 void editor::set_layers_dialog(std::unique_ptr<editor_dialogs::editor_layers_dialog> d)
