@@ -171,6 +171,9 @@ class editor
 	// The targets of object commands; each fires its editor event.
 	void add_object(entity_ptr e);
 	void add_multi_player_object(entity_ptr e);
+	// The undo of add_multi_player_object: the further player leaves the level
+	// and its players.
+	void remove_multi_player_object(entity_ptr e);
 	void remove_object(entity_ptr e);
 	void move_object(entity_ptr e, int x, int y);
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
@@ -231,6 +234,10 @@ class editor
 	// The boundaries as the grabbed edges make them with the pointer at (x, y).
 	rect dragged_boundaries(const rect& r, int x, int y) const;
 	static void grab_edges(bool left, bool right, bool top, bool bottom);
+	struct grabbed_edge_flags {
+		bool left, right, top, bottom;
+	};
+	static grabbed_edge_flags grabbed_edges();
 
 	// The side dialogs; null until first needed.
 	editor_dialogs::character_editor_dialog* character_dialog() const { return character_dialog_.get(); }
@@ -263,6 +270,11 @@ class editor
 	// The level points the current pencil stroke has painted; a press empties it,
 	// the loop appends each cell it paints.
 	static std::vector<point>& pencil_stroke_points();
+	// The position handle a press on the selected object took, null when none,
+	// and the variable's value at that press; the loop moves the handle while
+	// the button stays down, the release records the change.
+	static const editor_variable_info* dragged_editor_variable();
+	static int dragged_variable_start();
 
 	// Draws one frame of the editor and presents it.
 	void draw() const;
@@ -278,6 +290,23 @@ class editor
 
   private:
 	void refresh_layers_dialog();
+
+	// The level point under the pointer, and the held buttons when asked.
+	void level_point(int* x, int* y, int* buttons) const;
+	// Grabs the level edges within 6 pixels per zoom step; whether any was.
+	bool grab_edges_near(int ax, int ay);
+	void pick_tile();
+	void pick_object_type();
+	void press_segments(int buttons);
+	void toggle_segment_link(int from, int to);
+	void press_object_tool();
+	void select_highlighted_object(bool shift);
+	void place_object(bool ctrl, bool shift);
+	void finish_variable_drag();
+	void finish_edge_drag(int cx, int cy);
+	void release_object_tool(const SDL_MouseButtonEvent& event, int cx, int cy);
+	void finish_tile_rect(bool paint, int cx, int cy);
+	void move_tile_selection(int cx, int cy);
 
 	key_state key_state_;
 	level_ptr lvl_;

@@ -8,6 +8,8 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_section.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
@@ -72,6 +74,10 @@ void fixture::SetUp()
 	reset_caches();
 	saved_prompt_ = editor::prompt_to_save();
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	// The tool palette built with every editor draws the GUI art's tool icons.
+	const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+	gui_section::init(gui);
+	framed_gui_element::init(gui);
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	dir_->make_dir("userdata/stats");
