@@ -308,6 +308,17 @@ class editor
 	void finish_tile_rect(bool paint, int cx, int cy);
 	void move_tile_selection(int cx, int cy);
 
+	// The pieces of draw, in its order.
+	void draw_neighbour_names() const;
+	void draw_placement_preview(bool ctrl, int lx, int ly) const;
+	void draw_variable_handles(int lx, int ly) const;
+	// The size of one segment, the whole width or height where not segmented.
+	rect segment_area(const rect& boundaries) const;
+	void draw_segment_difficulties(int lx, int ly) const;
+	void draw_grid_lines() const;
+	void draw_boundaries(int lx, int ly) const;
+	void draw_selected_segment() const;
+
 	key_state key_state_;
 	level_ptr lvl_;
 	int zoom_;
