@@ -205,6 +205,47 @@ TEST_F(editor_draw, segments_show_difficulties_dividers_and_the_links_of_the_cho
 	EXPECT_LT((seg1 >> 16) & 0xFF, 0x45u);
 }
 
+TEST_F(editor_draw, the_placement_preview_snaps_to_the_grid_and_hides_over_an_object)
+{
+	write("data/objects/props/patrol_marker.cfg",
+	      "[custom_object]\nid=\"patrol_marker\"\n[editor_info]\ncategory=\"props\"\n[/editor_info]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	editor& e = open_level("[character]\ntype=\"patrol_marker\"\nx=\"576\"\ny=\"576\"\n[/character]\n");
+	const std::vector<editor::enemy_type>& all = editor::all_characters();
+	int index = -1;
+	for (std::size_t i = 0; i < all.size(); ++i) {
+		if (all[i].node->attr("type").str() == "patrol_marker") {
+			index = int(i);
+		}
+	}
+	GTEST_ASSERT_GE(index, 0);
+	e.change_tool(TOOL_ADD_OBJECT);
+	e.set_object(index);
+	const auto lit_in = [](int x0, int y0) {
+		int lit = 0;
+		for (int y = y0 + 2; y < y0 + 30; y += 3) {
+			for (int x = x0 + 2; x < x0 + 30; x += 3) {
+				lit += (pixel(x, y) & 0xFFFFFF) != 0 && pixel(x, y) != grid_grey ? 1 : 0;
+			}
+		}
+		return lit;
+	};
+	// Level (326, 301) snaps to (320, 288): screen (64, 32).
+	move(e, 70, 45);
+	draw(e);
+	EXPECT_GT(lit_in(64, 32), 20);
+	// Frames show at twice their size: the preview covers 64 to 128.
+	EXPECT_EQ(lit_in(160, 32), 0);
+	// Over the placed object (screen 320, 320) only the object itself shows.
+	move(e, 330, 330);
+	GTEST_ASSERT_TRUE(e.get_level().editor_highlight());
+	draw(e);
+	const int object_only = lit_in(320, 320);
+	EXPECT_GT(object_only, 20);
+	EXPECT_EQ(lit_in(64, 32), 0);
+}
+
 TEST_F(editor_draw, the_palette_has_seven_buttons_or_eight_on_a_segmented_level)
 {
 	editor& plain = open_level();

@@ -222,6 +222,18 @@ TEST_F(editor_mouse, a_dragged_selection_moves_its_tiles_by_whole_cells)
 	EXPECT_EQ(tile_at(e, 256 + 36, 256 + 4), "s");
 	EXPECT_EQ(tile_at(e, 256 + 36, 256 + 68), "");
 	EXPECT_TRUE(e.selection().contains(point(8, 8)));
+
+	// Onto itself, one cell right: every cell is emptied before any is written.
+	testing::internal::CaptureStderr();
+	drag(e, {point(10, 10), point(50, 12)});
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("MAKE DIFF: 1,0\n"), std::string::npos);
+	EXPECT_EQ(tile_at(e, 256 + 4, 256 + 4), "");
+	EXPECT_EQ(tile_at(e, 256 + 36, 256 + 4), "g");
+	EXPECT_EQ(tile_at(e, 256 + 68, 256 + 4), "s");
+	e.undo();
+	EXPECT_EQ(tile_at(e, 256 + 4, 256 + 4), "g");
+	EXPECT_EQ(tile_at(e, 256 + 36, 256 + 4), "s");
+	EXPECT_EQ(tile_at(e, 256 + 68, 256 + 4), "");
 }
 
 TEST_F(editor_mouse, placing_snaps_to_the_grid_unless_ctrl_is_held_and_sets_default_variables)
@@ -357,6 +369,46 @@ TEST_F(editor_mouse, a_player_placed_with_shift_is_undone_out_of_the_level_and_i
 	e.undo();
 	EXPECT_EQ(e.get_level().player(), first);
 	EXPECT_TRUE(e.get_level().has_character(first));
+}
+
+TEST_F(editor_mouse, dragging_a_position_handle_is_one_undo_entry_back_to_where_it_was)
+{
+	editor& e = open_level(marker("m", 320, 288));
+	const entity_ptr m = e.get_level().get_entity_by_label("m");
+	e.change_editor_variable(m, "turn_x", variant(400));
+	e.change_tool(TOOL_SELECT_OBJECT);
+	click(e, 80, 48);
+	GTEST_ASSERT_EQ(e.property_dialog()->get_entity(), m);
+	const std::size_t entries = e.history().undo_stack().size();
+	// The handle of turn_x is the line at level x 400, screen 144.
+	drag(e, {point(148, 300), point(170, 310), point(198, 320)});
+	const auto turn_x = [&m] { return m->query_value("vars").as_callable()->query_value("turn_x").as_int(); };
+	EXPECT_EQ(turn_x(), 450);
+	EXPECT_EQ(m->x(), 320) << "the object itself stays";
+	EXPECT_EQ(editor::dragged_editor_variable(), nullptr);
+	GTEST_ASSERT_EQ(e.history().undo_stack().size(), entries + 1);
+	e.undo();
+	EXPECT_EQ(turn_x(), 400);
+	e.redo();
+	EXPECT_EQ(turn_x(), 450);
+}
+
+TEST_F(editor_mouse, the_picker_over_an_object_chooses_its_type_for_placing)
+{
+	editor& e = open_level(marker("m", 320, 288));
+	const int index = palette_index("patrol_marker");
+	e.set_object(index == 0 ? 1 : 0);
+	input().key_down(XK_Alt_L);
+	move(e, 80, 48);
+	GTEST_ASSERT_EQ(e.get_level().editor_highlight(), e.get_level().get_entity_by_label("m"));
+	press(e);
+	release(e);
+	input().key_up(XK_Alt_L);
+	settle(e);
+	EXPECT_EQ(e.selected_tool(), TOOL_ADD_OBJECT);
+	EXPECT_EQ(e.get_object(), index);
+	EXPECT_TRUE(e.get_level().editor_selection().empty()) << "picking selects nothing";
+	EXPECT_TRUE(e.history().undo_stack().empty());
 }
 
 // Where a press grabs the level's edges, by distance from them and zoom.

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "editor/editor.hpp"
+#include "editor/editor_dialogs.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "game/preferences.hpp"
 #include "graphics/graphics_prefs.hpp"
+#include "objects/editor_entity_info.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 #include "tests/gui/support/gui_window.hpp"
 
@@ -70,8 +72,16 @@ class input_fixture : public fixture
 		const int t = e.tool();
 		const bool object_mode = t == TOOL_ADD_OBJECT || t == TOOL_SELECT_OBJECT;
 		const int lx = mx * e.zoom() + e.xpos(), ly = my * e.zoom() + e.ypos();
-		if (editor::dragged_editor_variable()) {
-			// The handle's own drag belongs to the loop.
+		if (const editor_variable_info* v = editor::dragged_editor_variable()) {
+			// The handle follows the pointer from where the press took it.
+			const entity_ptr o = e.property_dialog() ? e.property_dialog()->get_entity() : entity_ptr();
+			if (o) {
+				const int moved = v->type() == editor_variable_info::type_x   ? lx - press_x_
+				                  : v->type() == editor_variable_info::type_y ? ly - press_y_
+				                                                              : 0;
+				e.change_editor_variable(o, v->variable_name(),
+				                         variant(moved + editor::dragged_variable_start()));
+			}
 		} else if (object_mode && !buttons) {
 			lvl.set_editor_highlight(lvl.get_next_character_at_point(lx, ly, e.xpos(), e.ypos()));
 		} else if (object_mode && lvl.editor_highlight()) {
@@ -110,6 +120,8 @@ class input_fixture : public fixture
 				continue;
 			}
 			if (ev.type == SDL_MOUSEBUTTONDOWN) {
+				press_x_ = lx;
+				press_y_ = ly;
 				e.handle_mouse_button_down(ev.button);
 			} else if (ev.type == SDL_MOUSEBUTTONUP) {
 				e.handle_mouse_button_up(ev.button);
@@ -175,6 +187,8 @@ class input_fixture : public fixture
 	gui_test::xtest_input& input() { return *input_; }
 
 	std::unique_ptr<gui_test::xtest_input> input_;
+	// The level point of the last press the frames handed on.
+	int press_x_ = 0, press_y_ = 0;
 };
 
 // An empty level of air, w by h pixels, with the given extra attributes and objects.
