@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -23,6 +25,7 @@ class custom_object_type;
 class frame;
 class tile_map;
 class editor_variable_info;
+class editor_mode_dialog;
 
 namespace stats
 {
@@ -168,6 +171,9 @@ class editor
 	// The targets of object commands; each fires its editor event.
 	void add_object(entity_ptr e);
 	void add_multi_player_object(entity_ptr e);
+	// The undo of add_multi_player_object: the further player leaves the level
+	// and its players.
+	void remove_multi_player_object(entity_ptr e);
 	void remove_object(entity_ptr e);
 	void move_object(entity_ptr e, int x, int y);
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
@@ -228,6 +234,10 @@ class editor
 	// The boundaries as the grabbed edges make them with the pointer at (x, y).
 	rect dragged_boundaries(const rect& r, int x, int y) const;
 	static void grab_edges(bool left, bool right, bool top, bool bottom);
+	struct grabbed_edge_flags {
+		bool left, right, top, bottom;
+	};
+	static grabbed_edge_flags grabbed_edges();
 
 	// The side dialogs; null until first needed.
 	editor_dialogs::character_editor_dialog* character_dialog() const { return character_dialog_.get(); }
@@ -242,8 +252,74 @@ class editor
 	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
 	gui::dialog* current_dialog() const { return current_dialog_; }
 
+	// Mouse editing. The edit loop hands every press and release that no dialog
+	// claimed to these, and calls handle_drawing_rect once per frame while a
+	// rectangle is dragged (the position given is ignored: it is read again).
+	void handle_mouse_button_down(const SDL_MouseButtonEvent& event);
+	void handle_mouse_button_up(const SDL_MouseButtonEvent& event);
+	void handle_drawing_rect(int mx, int my);
+	bool drawing_rect() const { return drawing_rect_; }
+	bool dragging_tiles() const { return dragging_; }
+	// Paints the current tileset over the level rectangle as the screen shows it
+	// (the layer's scroll speed shifts the cells); one undoable command.
+	void paint_tile_rect(int x1, int y1, int x2, int y2);
+	// The loop calls this in a frame with no button held: a rectangle drag ends
+	// there, and a preview still applied (its release went to a dialog) becomes
+	// the drag's one undo entry.
+	void end_drawing_rect();
+	// The level points the current pencil stroke has painted; a press empties it,
+	// the loop appends each cell it paints.
+	static std::vector<point>& pencil_stroke_points();
+	// The position handle a press on the selected object took, null when none,
+	// and the variable's value at that press; the loop moves the handle while
+	// the button stays down, the release records the change.
+	static const editor_variable_info* dragged_editor_variable();
+	static int dragged_variable_start();
+
+	// Draws one frame of the editor and presents it.
+	void draw() const;
+	// The outline of the tile selection shifted by (dx, dy) level pixels.
+	void draw_selection(int dx, int dy) const;
+
+	// The tool palette in the top-right corner, built with the editor.
+	editor_mode_dialog* mode_dialog() const { return editor_mode_dialog_.get(); }
+	// The menu bar along the top, drawn over the level with the palette; owned
+	// by the editor once set.
+	gui::dialog* menu_bar() const { return editor_menu_dialog_.get(); }
+	void set_menu_bar(std::unique_ptr<gui::dialog> d);
+
   private:
 	void refresh_layers_dialog();
+
+	// The level point under the pointer, and the held buttons when asked.
+	void level_point(int* x, int* y, int* buttons) const;
+	// The level edges within 6 pixels per zoom step of a level point.
+	grabbed_edge_flags edges_near(int x, int y) const;
+	// Grabs the edges near the point; whether any was.
+	bool grab_edges_near(int ax, int ay);
+	void pick_tile();
+	void pick_object_type();
+	void press_segments(int buttons);
+	void toggle_segment_link(int from, int to);
+	void press_object_tool();
+	void select_highlighted_object(bool shift);
+	void place_object(bool ctrl, bool shift);
+	void finish_variable_drag();
+	void finish_edge_drag(int cx, int cy);
+	void release_object_tool(const SDL_MouseButtonEvent& event, int cx, int cy);
+	void finish_tile_rect(bool paint, int cx, int cy);
+	void move_tile_selection(int cx, int cy);
+
+	// The pieces of draw, in its order.
+	void draw_neighbour_names() const;
+	void draw_placement_preview(bool ctrl, int lx, int ly) const;
+	void draw_variable_handles(int lx, int ly) const;
+	// The size of one segment, the whole width or height where not segmented.
+	rect segment_area(const rect& boundaries) const;
+	void draw_segment_difficulties(int lx, int ly) const;
+	void draw_grid_lines() const;
+	void draw_boundaries(int lx, int ly) const;
+	void draw_selected_segment() const;
 
 	key_state key_state_;
 	level_ptr lvl_;
@@ -267,6 +343,10 @@ class editor
 	gui::dialog* current_dialog_;
 	bool drawing_rect_;
 	bool dragging_;
+	// The rectangle now previewed by the drawing tool; never on the undo stack.
+	std::unique_ptr<executable_command> preview_command_;
+	std::unique_ptr<editor_mode_dialog> editor_mode_dialog_;
+	std::unique_ptr<gui::dialog> editor_menu_dialog_;
 	command_history history_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;

@@ -238,6 +238,9 @@ class level : public game_logic::formula_callable
 	void add_character(const entity_ptr& e);
 	void add_player(const entity_ptr& p);
 	void add_multi_player(const entity_ptr& p);
+	// Takes a further player back out: out of the objects and the players, the
+	// later players' slots closing up; the first player left becomes the player.
+	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
 	void remove_dead_character(const entity_ptr& e);
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }

@@ -90,7 +90,7 @@ void fixture::SetUp()
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
-	// The editor's dialogs draw with the GUI art and the bitmap fonts.
+	// The editor's dialogs and its tool palette draw with the GUI art and the bitmap fonts.
 	const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
 	gui_section::init(gui);
 	framed_gui_element::init(gui);
