@@ -313,13 +313,16 @@ void speech_dialog::draw()
 
 	const int te_h = area_h(f.top_edge), be_h = area_h(f.bottom_edge), se_w = area_w(f.side_edge);
 	blit(f.top_corner, p.x() - 2 * tc_w, p.y() - 2 * tc_h, 2 * tc_w, 2 * tc_h);
-	blit(f.top_corner, p.x2() - 1, p.y() - 2 * tc_h, -2 * tc_w, 2 * tc_h);
+	// The right-hand pieces are the left-hand ones mirrored; a mirrored blit extends leftwards from its
+	// x, so each starts its own width right of the pane and the frame closes round the pane's right edge
+	// as it does round its left.
+	blit(f.top_corner, p.x2() + 2 * tc_w, p.y() - 2 * tc_h, -2 * tc_w, 2 * tc_h);
 	blit(f.top_edge, p.x(), p.y() - 2 * te_h, p.w(), 2 * te_h);
 	blit(f.bottom_corner, p.x() - 2 * bc_w, p.y2(), 2 * bc_w, 2 * bc_h);
-	blit(f.bottom_corner, p.x2() - 1, p.y2(), -2 * bc_w, 2 * bc_h);
+	blit(f.bottom_corner, p.x2() + 2 * bc_w, p.y2(), -2 * bc_w, 2 * bc_h);
 	blit(f.bottom_edge, p.x(), p.y2(), p.w(), 2 * be_h);
 	blit(f.side_edge, p.x() - 2 * se_w, p.y(), 2 * se_w, p.h());
-	blit(f.side_edge, p.x2() - 1, p.y(), -2 * se_w, p.h());
+	blit(f.side_edge, p.x2() + 2 * se_w, p.y(), -2 * se_w, p.h());
 
 	const int ar_w = area_w(f.arrow), ar_h = area_h(f.arrow);
 	if (this->speaker() && speaker.x > 2 * tc_w &&

@@ -89,11 +89,11 @@ class speech_dialog_xtest : public gui_test::gui_window_test
 		return n;
 	}
 
-	// The box's fill seen at the four corners of its inner rectangle; the
-	// right-hand frame, mirrored leftwards from the right edge, lies over it.
+	// The box's fill seen at the four corners of its inner rectangle: the
+	// frame lies outside it on both sides.
 	bool filled(const rect& p) const
 	{
-		const int right = p.x2() - 2 * tc_w_ - 3;
+		const int right = p.x2() - 2;
 		return read_pixel(p.x() + 1, p.y() + 1) == pane_fill && read_pixel(right, p.y() + 1) == pane_fill &&
 		       read_pixel(p.x() + 1, p.y2() - 2) == pane_fill && read_pixel(right, p.y2() - 2) == pane_fill;
 	}
@@ -117,15 +117,20 @@ TEST_F(speech_dialog_xtest, the_box_is_framed_at_the_bottom_and_shows_its_text_a
 	EXPECT_EQ(d.pane_area(), p);
 	EXPECT_TRUE(filled(p));
 	// The frame round the pane, in the art: its outer side is neither the
-	// fill nor the background, above the pane, left of it and, mirrored, at
-	// its right end; inside, the frame pieces are covered too.
+	// fill nor the background, above the pane, left of it and, mirrored, right
+	// of it; the two sides mirror each other pixel for pixel.
 	const auto framed = [](int x, int y) {
 		const std::uint32_t c = read_pixel(x, y);
 		return c != black && c != pane_fill;
 	};
 	EXPECT_TRUE(framed(window_w / 2, p.y() - 2 * tc_h_ + 1));
 	EXPECT_TRUE(framed(p.x() - 2 * tc_w_ + 1, p.y() + p.h() / 2));
-	EXPECT_TRUE(framed(p.x2() - 3, p.y() + p.h() / 2));
+	EXPECT_TRUE(framed(p.x2() + 2 * tc_w_ - 2, p.y() + p.h() / 2));
+	for (int dx = 0; dx < 2 * tc_w_; ++dx) {
+		EXPECT_EQ(read_pixel(p.x() - 1 - dx, p.y() + p.h() / 2), read_pixel(p.x2() + dx, p.y() + p.h() / 2)) << dx;
+		EXPECT_EQ(read_pixel(p.x() - 1 - dx, p.y() - tc_h_), read_pixel(p.x2() + dx, p.y() - tc_h_)) << dx;
+		EXPECT_EQ(read_pixel(p.x() - 1 - dx, p.y2() + 1), read_pixel(p.x2() + dx, p.y2() + 1)) << dx;
+	}
 	EXPECT_NE(read_pixel(p.x() - tc_w_, p.y() - tc_h_), black);
 	EXPECT_NE(read_pixel(p.x() - tc_w_, p.y() + p.h() / 2), black);
 	EXPECT_NE(read_pixel(window_w / 2, p.y2() + 1), black);
