@@ -182,7 +182,7 @@ void give_block(void* p, std::size_t bytes) noexcept
 
 void position_list::reserve(std::size_t n)
 {
-	const std::size_t room = block_ == nullptr ? 0 : block_[1];
+	const std::size_t room = block() == nullptr ? 0 : block()[1];
 	if (n <= room) {
 		return;
 	}
@@ -197,33 +197,33 @@ void position_list::reserve(std::size_t n)
 	std::uint32_t* const made = static_cast<std::uint32_t*>(take_block((2 + grown) * sizeof(std::uint32_t)));
 	made[0] = static_cast<std::uint32_t>(size());
 	made[1] = static_cast<std::uint32_t>(grown);
-	if (block_ != nullptr) {
-		std::memcpy(made + 2, block_ + 2, block_[0] * sizeof(std::uint32_t));
-		give_block(block_, (2 + room) * sizeof(std::uint32_t));
+	if (block() != nullptr) {
+		std::memcpy(made + 2, block() + 2, block()[0] * sizeof(std::uint32_t));
+		give_block(block(), (2 + room) * sizeof(std::uint32_t));
 	}
-	block_ = made;
+	set_block(made);
 }
 
 void position_list::resize(std::size_t n)
 {
 	reserve(n);
-	if (block_ == nullptr) {
+	if (block() == nullptr) {
 		return;
 	}
-	for (std::size_t m = block_[0]; m < n; ++m) {
-		block_[2 + m] = 0;
+	for (std::size_t m = block()[0]; m < n; ++m) {
+		block()[2 + m] = 0;
 	}
-	block_[0] = static_cast<std::uint32_t>(n);
+	block()[0] = static_cast<std::uint32_t>(n);
 }
 
 void position_list::insert(std::uint32_t* at, std::uint32_t position)
 {
 	const std::size_t offset = static_cast<std::size_t>(at - data());
 	reserve(size() + 1);
-	std::uint32_t* const entries = block_ + 2;
-	std::memmove(entries + offset + 1, entries + offset, (block_[0] - offset) * sizeof(std::uint32_t));
+	std::uint32_t* const entries = block() + 2;
+	std::memmove(entries + offset + 1, entries + offset, (block()[0] - offset) * sizeof(std::uint32_t));
 	entries[offset] = position;
-	++block_[0];
+	++block()[0];
 }
 
 void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
@@ -232,14 +232,14 @@ void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
 		return;
 	}
 	std::memmove(first, last, static_cast<std::size_t>(end() - last) * sizeof(std::uint32_t));
-	block_[0] -= static_cast<std::uint32_t>(last - first);
+	block()[0] -= static_cast<std::uint32_t>(last - first);
 }
 
 void position_list::clear() noexcept
 {
-	if (block_ != nullptr) {
-		give_block(block_, (2 + block_[1]) * sizeof(std::uint32_t));
-		block_ = nullptr;
+	if (block() != nullptr) {
+		give_block(block(), (2 + block()[1]) * sizeof(std::uint32_t));
+		set_block(nullptr);
 	}
 }
 
@@ -463,14 +463,14 @@ void node::note_appended()
 {
 	const std::size_t n = children_.size();
 	ASSERT_LOG(n <= UINT32_MAX, "too many children in element '" << name_ << "'");
-	if (by_name_unsorted_ || n < 2) {
+	if (by_name_.marked() || n < 2) {
 		return;
 	}
 	// Compared with the last of the name order, whichever that is; the new
 	// child is not in the index yet.
 	const node_ptr& before = by_name_.empty() ? children_[n - 2] : children_[by_name_.back()];
 	if (name_less()(children_[n - 1]->name(), before->name())) {
-		by_name_unsorted_ = true;
+		by_name_.set_mark(true);
 	} else if (!by_name_.empty()) {
 		by_name_.push_back(static_cast<std::uint32_t>(n - 1));
 	}
@@ -492,14 +492,14 @@ void node::append_child(node_ptr&& child)
 
 void node::sort_children()
 {
-	if (by_name_unsorted_) {
+	if (by_name_.marked()) {
 		rebuild_name_index();
 	}
 }
 
 void node::rebuild_name_index()
 {
-	by_name_unsorted_ = false;
+	by_name_.set_mark(false);
 	const node_ptr* const children = children_.data();
 	const auto before = [children](std::uint32_t a, std::uint32_t b) {
 		return name_less()(children[a]->name(), children[b]->name());
@@ -572,7 +572,7 @@ void node::clear_children(const std::string& name)
 void node::clear_all_children()
 {
 	by_name_.clear();
-	by_name_unsorted_ = false;
+	by_name_.set_mark(false);
 	children_.clear();
 }
 

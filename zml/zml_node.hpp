@@ -32,34 +32,42 @@ void give_block(void* p, std::size_t bytes) noexcept;
 // any, and a vector's three pointers are a fifth of an element.
 class position_list {
 public:
-	position_list() noexcept : block_(nullptr) {}
+	position_list() noexcept : bits_(0) {}
 	position_list(const position_list&) = delete;
 	position_list& operator=(const position_list&) = delete;
 	~position_list() { clear(); }
 
 	bool empty() const { return size() == 0; }
-	std::size_t size() const { return block_ == nullptr ? 0 : block_[0]; }
-	const std::uint32_t* data() const { return block_ == nullptr ? nullptr : block_ + 2; }
-	std::uint32_t* data() { return block_ == nullptr ? nullptr : block_ + 2; }
+	std::size_t size() const { return block() == nullptr ? 0 : block()[0]; }
+	const std::uint32_t* data() const { return block() == nullptr ? nullptr : block() + 2; }
+	std::uint32_t* data() { return block() == nullptr ? nullptr : block() + 2; }
 	const std::uint32_t* begin() const { return data(); }
 	const std::uint32_t* end() const { return data() + size(); }
 	std::uint32_t* begin() { return data(); }
 	std::uint32_t* end() { return data() + size(); }
-	std::uint32_t operator[](std::size_t n) const { return block_[2 + n]; }
-	std::uint32_t& operator[](std::size_t n) { return block_[2 + n]; }
-	std::uint32_t back() const { return block_[1 + block_[0]]; }
+	std::uint32_t operator[](std::size_t n) const { return block()[2 + n]; }
+	std::uint32_t& operator[](std::size_t n) { return block()[2 + n]; }
+	std::uint32_t back() const { return block()[1 + block()[0]]; }
 
 	// New entries are 0.
 	void resize(std::size_t n);
 	void insert(std::uint32_t* at, std::uint32_t position);
 	void push_back(std::uint32_t position) { insert(end(), position); }
 	void erase(std::uint32_t* first, std::uint32_t* last) noexcept;
+	// Keeps the mark.
 	void clear() noexcept;
+
+	// One bit for the owner, kept in the pointer's low bit (blocks are
+	// aligned), so that an element needs no padded flag of its own.
+	bool marked() const { return (bits_ & 1) != 0; }
+	void set_mark(bool on) { bits_ = (bits_ & ~std::uintptr_t(1)) | (on ? 1 : 0); }
 
 private:
 	// Keeps the entries; at least n of room afterwards.
 	void reserve(std::size_t n);
-	std::uint32_t* block_;
+	std::uint32_t* block() const { return reinterpret_cast<std::uint32_t*>(bits_ & ~std::uintptr_t(1)); }
+	void set_block(std::uint32_t* b) { bits_ = reinterpret_cast<std::uintptr_t>(b) | (bits_ & 1); }
+	std::uintptr_t bits_;
 };
 } // namespace detail
 
@@ -114,7 +122,9 @@ public:
 	typedef boost::container::flat_map<std::string, value, name_less, block_allocator<std::pair<std::string, value>>>
 	    attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
-	typedef std::vector<node_ptr> child_list;
+	// From the block pools: most elements have a few children, and a heap
+	// block each costs its malloc, its free and 16 bytes of header.
+	typedef std::vector<node_ptr, block_allocator<node_ptr>> child_list;
 
 	// Walks the children in name order, equal names in document order, as a
 	// multimap from name to child would: the entry's first is the child's
@@ -304,9 +314,8 @@ private:
 	// names in document order: a multimap's order in 4 bytes a child. Empty
 	// while children_ itself is in that order (most elements: one kind of
 	// child, or kinds in name order), so that it costs nothing then.
+	// Its mark is set when append_child put a name before an earlier one.
 	detail::position_list by_name_;
-	// Set when append_child put a name before an earlier one.
-	bool by_name_unsorted_ = false;
 	// Shared between elements read with the same names in the same order
 	// (every object of a level, say) and copied before it is changed, so
 	// nothing another element sees ever changes.

@@ -138,7 +138,7 @@ TEST(zml_node, same_child_twice_and_erase_one_occurrence)
 	n.add_child(y);
 	n.add_child(x);
 	n.erase_child(x);
-	EXPECT_EQ(n.children(), (std::vector<node_ptr>{y, x}));
+	EXPECT_EQ(n.children(), (node::child_list{y, x}));
 	std::vector<node_ptr> in_range;
 	for (node::child_iterator i = n.child_lower_bound("item"); i != n.child_upper_bound("item"); ++i) {
 		in_range.push_back(i->second);
@@ -258,6 +258,19 @@ TEST(zml_node, children_by_name_match_a_multimap_however_they_were_added)
 			changed.erase(order.front());
 			expect_lookups(*n, changed, names, what + " cleared " + order.front());
 			EXPECT_EQ(n->children().size(), changed.size()) << what;
+
+			// Emptied, then filled again out of name order: nothing of the
+			// earlier name order may linger.
+			n->clear_all_children();
+			std::multimap<std::string, std::string> refilled;
+			for (const char* name : {"x", "b", "x", "a"}) {
+				const node_ptr child(new node(name));
+				const std::string id = "again" + std::to_string(refilled.size());
+				child->set_attr("id", zml::value(id));
+				n->add_child(child);
+				refilled.emplace(name, id);
+			}
+			expect_lookups(*n, refilled, names, what + " refilled");
 		}
 	}
 }
