@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/utils.hpp"
 #include "editor/editor_dialogs.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_script.hpp"
 #include "editor/object_utilities.hpp"
 #include "game/preferences.hpp"
@@ -197,6 +198,7 @@ editor::editor(const std::string& level_cfg)
 	lvl_->finish_loading();
 	lvl_->set_as_current_level();
 
+	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));
 	property_dialog_.reset(new editor_dialogs::property_editor_dialog(*this));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -23,6 +25,7 @@ class custom_object_type;
 class frame;
 class tile_map;
 class editor_variable_info;
+class editor_menu_dialog;
 
 namespace stats
 {
@@ -163,6 +166,8 @@ class editor
 	void edit_level_properties();
 	void layout_side_dialog();
 	bool done() const { return done_; }
+	// Ends the running edit loop after this frame.
+	void set_done() { done_ = true; }
 	int selected_segment() const { return selected_segment_; }
 
 	// The targets of object commands; each fires its editor event.
@@ -212,6 +217,9 @@ class editor
 	// The prompt that the standard answer shows: "Do you want to save the level?"
 	// over "Yes", "No" and "Cancel", each storing its answer and closing it.
 	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer);
+	// A question over one button per answer; a button stores its index and closes it.
+	static std::unique_ptr<gui::dialog> make_prompt(const std::string& question,
+	                                                const std::vector<std::string>& answers, int* answer);
 
 	// Statistics of the edited level.
 	void load_stats();
@@ -241,6 +249,17 @@ class editor
 	editor_dialogs::tileset_editor_dialog* tileset_dialog() const { return tileset_dialog_.get(); }
 	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
 	gui::dialog* current_dialog() const { return current_dialog_; }
+	editor_menu_dialog& menu_bar() const { return *editor_menu_dialog_; }
+
+	// The keyboard commands of one key press that no dialog claimed.
+	void handle_key_press(const SDL_KeyboardEvent& key);
+
+	// Edits the level file until the developer leaves, going on with every level
+	// asked for meanwhile; x = -1 keeps the editor's own view, else the view's
+	// top-left corner becomes (x, y).
+	static void edit(const char* level_cfg, int x, int y);
+	// One level's frames, until it is left or another level is asked for.
+	void edit_loop();
 
   private:
 	void refresh_layers_dialog();
@@ -258,6 +277,7 @@ class editor
 	int cur_tileset_;
 	int cur_object_;
 	tile_selection tile_selection_;
+	std::unique_ptr<editor_menu_dialog> editor_menu_dialog_;
 	std::unique_ptr<editor_dialogs::character_editor_dialog> character_dialog_;
 	std::unique_ptr<editor_dialogs::editor_layers_dialog> layers_dialog_;
 	std::unique_ptr<editor_dialogs::group_property_editor_dialog> group_property_dialog_;
