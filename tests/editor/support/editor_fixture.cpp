@@ -8,6 +8,8 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_section.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
@@ -70,6 +72,14 @@ void fixture::SetUp()
 		std::filesystem::copy(sample / part, path() + "/" + part, std::filesystem::copy_options::recursive);
 	}
 	reset_caches();
+	// The menu bar's buttons draw the sample's GUI art.
+	static const bool art_loaded = [] {
+		const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+		gui_section::init(gui);
+		framed_gui_element::init(gui);
+		return true;
+	}();
+	(void)art_loaded;
 	saved_prompt_ = editor::prompt_to_save();
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
