@@ -12,6 +12,7 @@
 #include "core/utils.hpp"
 #include "editor/editor_dialogs.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_script.hpp"
 #include "editor/object_utilities.hpp"
 #include "game/preferences.hpp"
@@ -201,6 +202,7 @@ editor::editor(const std::string& level_cfg)
 	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));
 	property_dialog_.reset(new editor_dialogs::property_editor_dialog(*this));
+	editor_mode_dialog_.reset(new editor_mode_dialog(*this));
 }
 
 editor::~editor() {}
@@ -376,6 +378,11 @@ void editor::layout_side_dialog()
 			d->set_dim(d->width(), std::max(10, wh - d->y()));
 		}
 	}
+}
+
+void editor::set_menu_bar(std::unique_ptr<editor_menu_dialog> d)
+{
+	editor_menu_dialog_ = std::move(d);
 }
 
 void editor::set_layers_dialog(std::unique_ptr<editor_dialogs::editor_layers_dialog> d)

@@ -26,6 +26,7 @@ class frame;
 class tile_map;
 class editor_variable_info;
 class editor_menu_dialog;
+class editor_mode_dialog;
 
 namespace stats
 {
@@ -249,7 +250,6 @@ class editor
 	editor_dialogs::tileset_editor_dialog* tileset_dialog() const { return tileset_dialog_.get(); }
 	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
 	gui::dialog* current_dialog() const { return current_dialog_; }
-	editor_menu_dialog& menu_bar() const { return *editor_menu_dialog_; }
 
 	// The keyboard commands of one key press that no dialog claimed.
 	void handle_key_press(const SDL_KeyboardEvent& key);
@@ -260,6 +260,37 @@ class editor
 	static void edit(const char* level_cfg, int x, int y);
 	// One level's frames, until it is left or another level is asked for.
 	void edit_loop();
+
+	// Mouse editing. The edit loop hands every press and release that no dialog
+	// claimed to these, and calls handle_drawing_rect once per frame while a
+	// rectangle is dragged (the position given is ignored: it is read again).
+	void handle_mouse_button_down(const SDL_MouseButtonEvent& event);
+	void handle_mouse_button_up(const SDL_MouseButtonEvent& event);
+	void handle_drawing_rect(int mx, int my);
+	bool drawing_rect() const { return drawing_rect_; }
+	bool dragging_tiles() const { return dragging_; }
+	// Paints the current tileset over the level rectangle as the screen shows it
+	// (the layer's scroll speed shifts the cells); one undoable command.
+	void paint_tile_rect(int x1, int y1, int x2, int y2);
+	// The loop calls this in a frame with no button held: a rectangle drag ends
+	// there, and a preview still applied (its release went to a dialog) becomes
+	// the drag's one undo entry.
+	void end_drawing_rect();
+	// The level points the current pencil stroke has painted; a press empties it,
+	// the loop appends each cell it paints.
+	static std::vector<point>& pencil_stroke_points();
+
+	// Draws one frame of the editor and presents it.
+	void draw() const;
+	// The outline of the tile selection shifted by (dx, dy) level pixels.
+	void draw_selection(int dx, int dy) const;
+
+	// The tool palette in the top-right corner, built with the editor.
+	editor_mode_dialog* mode_dialog() const { return editor_mode_dialog_.get(); }
+	// The menu bar along the top, drawn over the level with the palette; owned
+	// by the editor once set.
+	editor_menu_dialog* menu_bar() const { return editor_menu_dialog_.get(); }
+	void set_menu_bar(std::unique_ptr<editor_menu_dialog> d);
 
   private:
 	void refresh_layers_dialog();
@@ -278,6 +309,7 @@ class editor
 	int cur_object_;
 	tile_selection tile_selection_;
 	std::unique_ptr<editor_menu_dialog> editor_menu_dialog_;
+	std::unique_ptr<editor_mode_dialog> editor_mode_dialog_;
 	std::unique_ptr<editor_dialogs::character_editor_dialog> character_dialog_;
 	std::unique_ptr<editor_dialogs::editor_layers_dialog> layers_dialog_;
 	std::unique_ptr<editor_dialogs::group_property_editor_dialog> group_property_dialog_;
@@ -287,6 +319,8 @@ class editor
 	gui::dialog* current_dialog_;
 	bool drawing_rect_;
 	bool dragging_;
+	// The rectangle now previewed by the drawing tool; never on the undo stack.
+	std::unique_ptr<executable_command> preview_command_;
 	command_history history_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;

@@ -156,7 +156,7 @@ const key_command commands[] = {
      delete_selected_objects},
     {SDLK_DELETE, SDLK_BACKSPACE, [](const editor& e, SDLMod) { return !e.selection().empty(); },
      clear_selected_tiles},
-    {SDLK_o, SDLK_UNKNOWN, always, [](editor& e, SDLKey) { e.menu_bar().open_level(); }},
+    {SDLK_o, SDLK_UNKNOWN, always, [](editor& e, SDLKey) { e.menu_bar()->open_level(); }},
     {SDLK_s, SDLK_UNKNOWN, always, [](editor& e, SDLKey) { e.save_level(); }},
     {SDLK_f, SDLK_UNKNOWN, always, [](editor& e, SDLKey) { e.toggle_facing(); }},
     {SDLK_r, SDLK_UNKNOWN, [](const editor&, SDLMod m) { return ctrl_held(m); },
