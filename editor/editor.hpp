@@ -294,6 +294,11 @@ class editor
 
   private:
 	void refresh_layers_dialog();
+	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
+	// it), a new window size, and the live copy of the object under the pointer.
+	bool offer_to_dialogs(const SDL_Event& event);
+	void resize_window(int w, int h);
+	void update_ghost_object(int px, int py);
 
 	key_state key_state_;
 	level_ptr lvl_;

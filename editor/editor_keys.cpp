@@ -43,8 +43,10 @@ void nudge(editor& e, int dx, int dy)
 	editor* const ed = &e;
 	for (const entity_ptr& obj : e.get_level().editor_selection()) {
 		const int px = obj->x(), py = obj->y();
-		e.execute_command([ed, obj, px, py, dx, dy] { ed->move_object(obj, px + dx, py + dy); },
-		                  [ed, obj, px, py] { ed->move_object(obj, px, py); });
+		// Held in a list: GCC's use-after-free check misreads a lone captured object pointer.
+		const std::vector<entity_ptr> one(1, obj);
+		e.execute_command([ed, one, px, py, dx, dy] { ed->move_object(one.front(), px + dx, py + dy); },
+		                  [ed, one, px, py] { ed->move_object(one.front(), px, py); });
 	}
 }
 
@@ -57,8 +59,9 @@ void reorder(editor& e, SDLKey key)
 	const int new_order =
 	    key == SDLK_MINUS ? sorted.front()->zsub_order() - 1 : sorted.back()->zsub_order() + 1;
 	const int old_order = obj->zsub_order();
-	e.execute_command([obj, new_order] { obj->set_zsub_order(new_order); },
-	                  [obj, old_order] { obj->set_zsub_order(old_order); });
+	const std::vector<entity_ptr> one(1, obj);
+	e.execute_command([one, new_order] { one.front()->set_zsub_order(new_order); },
+	                  [one, old_order] { one.front()->set_zsub_order(old_order); });
 }
 
 void delete_selected_objects(editor& e, SDLKey)
@@ -67,17 +70,22 @@ void delete_selected_objects(editor& e, SDLKey)
 	level* const lvl = &e.get_level();
 	editor_dialogs::group_property_editor_dialog* const group = e.group_property_dialog();
 	const std::vector<entity_ptr> selection = lvl->editor_selection();
-	function_list redo, undo;
-	redo.push_back([lvl] { lvl->editor_clear_selection(); });
-	redo.push_back([group] { group->set_group(std::vector<entity_ptr>()); });
-	undo.push_back([lvl] { lvl->editor_clear_selection(); });
-	undo.push_back([group, selection] { group->set_group(selection); });
-	for (const entity_ptr& obj : selection) {
-		redo.push_back([ed, obj] { ed->remove_object(obj); });
-		undo.push_back([ed, obj] { ed->add_object(obj); });
-		undo.push_back([lvl, obj] { lvl->editor_select_object(obj); });
-	}
-	e.execute_command([redo] { execute_functions(redo); }, [undo] { execute_functions(undo); });
+	e.execute_command(
+	    [ed, lvl, group, selection] {
+		    lvl->editor_clear_selection();
+		    group->set_group(std::vector<entity_ptr>());
+		    for (const entity_ptr& obj : selection) {
+			    ed->remove_object(obj);
+		    }
+	    },
+	    [ed, lvl, group, selection] {
+		    lvl->editor_clear_selection();
+		    group->set_group(selection);
+		    for (const entity_ptr& obj : selection) {
+			    ed->add_object(obj);
+			    lvl->editor_select_object(obj);
+		    }
+	    });
 }
 
 void clear_selected_tiles(editor& e, SDLKey)
