@@ -36,6 +36,16 @@ int video_flags(bool resizable)
 	return SDL_OPENGL | (resizable ? SDL_RESIZABLE : 0) | (preferences::fullscreen() ? SDL_FULLSCREEN : 0);
 }
 
+// A size change the program made itself comes back from the window system as a
+// resize: left queued it would undo the next change.
+void drop_queued_resizes()
+{
+	SDL_PumpEvents();
+	SDL_Event e;
+	while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0) {
+	}
+}
+
 // The window in the editor's size while any edit loop runs, and the game's again
 // when the last one ends, however it ends.
 class editor_window_scope
@@ -51,7 +61,10 @@ class editor_window_scope
 			if (graphics::set_video_mode(editor_window_w, editor_window_h, 0, video_flags(true))) {
 				preferences::set_window_width(editor_window_w);
 				preferences::set_window_height(editor_window_h);
+				drop_queued_resizes();
 			} else {
+				std::cerr << "could not set the editor's video mode " << editor_window_w << "x"
+				          << editor_window_h << ": " << SDL_GetError() << "\n";
 				editor_window_w = game_w_;
 				editor_window_h = game_h_;
 			}
@@ -63,6 +76,7 @@ class editor_window_scope
 			preferences::set_window_width(game_w_);
 			preferences::set_window_height(game_h_);
 			graphics::set_video_mode(game_w_, game_h_, 0, video_flags(preferences::resizable()));
+			drop_queued_resizes();
 		}
 	}
 	editor_window_scope(const editor_window_scope&) = delete;
@@ -77,6 +91,9 @@ class editor_window_scope
 void editor::edit(const char* level_cfg, int x, int y)
 {
 	preferences::editor_screen_size_scope screen_size;
+	// Held over every level edited here, so that a switch of level keeps the
+	// editor's window instead of giving it back to the game in between.
+	const editor_window_scope window;
 	window_closed = false;
 	std::string name = level_cfg;
 	bool first = true;
