@@ -119,12 +119,16 @@ class editor_loop : public editor_test::fixture
 	{
 		return [ms](gui_test::xtest_input&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 	}
+	// The release goes with the press: a press that closes a dialog may end the
+	// steps, and a button left down would swallow the next press.
 	static std::vector<gui_test::modal_feeder::step> click_at(point p)
 	{
 		// A fresh connection: the window may have moved since the feeder started.
 		return {[p](gui_test::xtest_input&) { gui_test::xtest_input().move(p.x, p.y); },
-		        [](gui_test::xtest_input& in) { in.press(); },
-		        [](gui_test::xtest_input& in) { in.release(); }};
+		        [](gui_test::xtest_input& in) {
+			        in.press();
+			        in.release();
+		        }};
 	}
 
 	// Once the steps have run out the feeder closes the window: a prompt then
