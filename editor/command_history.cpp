@@ -31,6 +31,16 @@ void command_history::execute_command(const boost::function<void()>& redo,
 	redo_.clear();
 }
 
+executable_command command_history::take_newest()
+{
+	executable_command cmd;
+	if (!undo_.empty()) {
+		cmd = undo_.back();
+		undo_.pop_back();
+	}
+	return cmd;
+}
+
 void command_history::undo()
 {
 	if (undo_.empty()) {

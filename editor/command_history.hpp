@@ -50,6 +50,13 @@ class command_history
 		command_history& history_;
 	};
 
+	// Takes the newest entry off the undo stack without running anything; the
+	// counter keeps its step. Empty when there is none.
+	executable_command take_newest();
+	// Records a command whose change is already in the level, as if just executed
+	// (the counter already counted it): the redo stack stays as it is.
+	void record_applied(const executable_command& cmd) { undo_.push_back(cmd); }
+
 	const std::vector<executable_command>& undo_stack() const { return undo_; }
 	const std::vector<executable_command>& redo_stack() const { return redo_; }
 	std::size_t open_groups() const { return undo_commands_groups_.size(); }

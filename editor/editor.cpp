@@ -298,6 +298,10 @@ void editor::change_tool(int t)
 	default:
 		break;
 	}
+	if (editor_mode_dialog_) {
+		// The segment tool's button comes and goes with the level's segments.
+		editor_mode_dialog_->init();
+	}
 	layout_side_dialog();
 }
 
@@ -370,6 +374,9 @@ void editor::layout_side_dialog()
 {
 	const int wh = preferences::window_height();
 	const int w = graphics::screen_width();
+	if (editor_mode_dialog_) {
+		editor_mode_dialog_->set_loc(w - editor_mode_dialog_->width(), editor_mode_dialog_->y());
+	}
 	gui::dialog* const side[] = {character_dialog_.get(), group_property_dialog_.get(),
 	                             property_dialog_.get(), tileset_dialog_.get()};
 	for (gui::dialog* d : side) {
@@ -377,6 +384,14 @@ void editor::layout_side_dialog()
 			d->set_loc(w - d->width(), d->y());
 			d->set_dim(d->width(), std::max(10, wh - d->y()));
 		}
+	}
+	if (editor_mode_dialog_ && layers_dialog_) {
+		layers_dialog_->set_loc(editor_mode_dialog_->x() - layers_dialog_->width(), 40);
+		layers_dialog_->set_dim(layers_dialog_->width(), wh - 40);
+	}
+	if (editor_mode_dialog_ && editor_menu_dialog_) {
+		editor_menu_dialog_->set_dim(preferences::window_width() - editor_mode_dialog_->width(),
+		                             editor_menu_dialog_->height());
 	}
 }
 
@@ -407,6 +422,12 @@ void editor::add_multi_player_object(entity_ptr e)
 {
 	lvl_->add_multi_player(e);
 	e->handle_event("editor_added");
+}
+
+void editor::remove_multi_player_object(entity_ptr e)
+{
+	e->handle_event("editor_removed");
+	lvl_->remove_multi_player(e);
 }
 
 void editor::remove_object(entity_ptr e)
@@ -511,6 +532,11 @@ void editor::grab_edges(bool left, bool right, bool top, bool bottom)
 	grabbed_right_edge = right;
 	grabbed_top_edge = top;
 	grabbed_bottom_edge = bottom;
+}
+
+editor::grabbed_edge_flags editor::grabbed_edges()
+{
+	return grabbed_edge_flags{grabbed_left_edge, grabbed_right_edge, grabbed_top_edge, grabbed_bottom_edge};
 }
 
 rect editor::dragged_boundaries(const rect& boundaries, int x, int y) const

@@ -174,6 +174,9 @@ class editor
 	// The targets of object commands; each fires its editor event.
 	void add_object(entity_ptr e);
 	void add_multi_player_object(entity_ptr e);
+	// The undo of add_multi_player_object: the further player leaves the level
+	// and its players.
+	void remove_multi_player_object(entity_ptr e);
 	void remove_object(entity_ptr e);
 	void move_object(entity_ptr e, int x, int y);
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
@@ -237,6 +240,10 @@ class editor
 	// The boundaries as the grabbed edges make them with the pointer at (x, y).
 	rect dragged_boundaries(const rect& r, int x, int y) const;
 	static void grab_edges(bool left, bool right, bool top, bool bottom);
+	struct grabbed_edge_flags {
+		bool left, right, top, bottom;
+	};
+	static grabbed_edge_flags grabbed_edges();
 
 	// The side dialogs; null until first needed.
 	editor_dialogs::character_editor_dialog* character_dialog() const { return character_dialog_.get(); }
@@ -279,6 +286,11 @@ class editor
 	// The level points the current pencil stroke has painted; a press empties it,
 	// the loop appends each cell it paints.
 	static std::vector<point>& pencil_stroke_points();
+	// The position handle a press on the selected object took, null when none,
+	// and the variable's value at that press; the loop moves the handle while
+	// the button stays down, the release records the change.
+	static const editor_variable_info* dragged_editor_variable();
+	static int dragged_variable_start();
 
 	// Draws one frame of the editor and presents it.
 	void draw() const;
@@ -299,6 +311,34 @@ class editor
 	bool offer_to_dialogs(const SDL_Event& event);
 	void resize_window(int w, int h);
 	void update_ghost_object(int px, int py);
+
+	// The level point under the pointer, and the held buttons when asked.
+	void level_point(int* x, int* y, int* buttons) const;
+	// Grabs the level edges within 6 pixels per zoom step; whether any was.
+	bool grab_edges_near(int ax, int ay);
+	void pick_tile();
+	void pick_object_type();
+	void press_segments(int buttons);
+	void toggle_segment_link(int from, int to);
+	void press_object_tool();
+	void select_highlighted_object(bool shift);
+	void place_object(bool ctrl, bool shift);
+	void finish_variable_drag();
+	void finish_edge_drag(int cx, int cy);
+	void release_object_tool(const SDL_MouseButtonEvent& event, int cx, int cy);
+	void finish_tile_rect(bool paint, int cx, int cy);
+	void move_tile_selection(int cx, int cy);
+
+	// The pieces of draw, in its order.
+	void draw_neighbour_names() const;
+	void draw_placement_preview(bool ctrl, int lx, int ly) const;
+	void draw_variable_handles(int lx, int ly) const;
+	// The size of one segment, the whole width or height where not segmented.
+	rect segment_area(const rect& boundaries) const;
+	void draw_segment_difficulties(int lx, int ly) const;
+	void draw_grid_lines() const;
+	void draw_boundaries(int lx, int ly) const;
+	void draw_selected_segment() const;
 
 	key_state key_state_;
 	level_ptr lvl_;

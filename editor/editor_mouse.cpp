@@ -1,7 +1,57 @@
-// The editor's mouse handlers: where a press or release lands in the level and what each tool does with it.
+// The editor's mouse handlers: where a press or release lands in the level and what each tool does with
+// it, for tiles, objects, the level's edges, the position handles and the segments.
 #include <SDL.h>
 
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "core/asserts.hpp"
+#include "core/utils.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_dialogs.hpp"
+#include "formula/formula.hpp"
+#include "objects/collision_utils.hpp"
+#include "objects/editor_entity_info.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
+
+namespace
+{
+
+// The grid rectangle the drawing tool's preview last covered; a new preview is
+// made only when the pointer leaves it.
+rect last_preview_rect;
+
+// The position handle being dragged and its value when the press took it.
+const editor_variable_info* dragged_variable = nullptr;
+int dragged_variable_value = 0;
+
+bool modifier_held(int mods, int mask)
+{
+	return (mods & mask) != 0;
+}
+
+int cell_of(int n)
+{
+	return floor_div(n, 32);
+}
+
+const char* const segment_links_prefix = "segments_after_";
+
+// One object operation run on each of the objects in order: the body of the
+// object commands made here.
+boost::function<void()> for_each_object(editor* e, void (editor::*op)(entity_ptr),
+                                        const std::vector<entity_ptr>& objects)
+{
+	return [e, op, objects] {
+		for (const entity_ptr& o : objects) {
+			(e->*op)(o);
+		}
+	};
+}
+
+} // namespace
 
 std::vector<point>& editor::pencil_stroke_points()
 {
@@ -9,15 +59,482 @@ std::vector<point>& editor::pencil_stroke_points()
 	return points;
 }
 
-void editor::handle_mouse_button_down(const SDL_MouseButtonEvent&) {}
+const editor_variable_info* editor::dragged_editor_variable()
+{
+	return dragged_variable;
+}
 
-void editor::handle_mouse_button_up(const SDL_MouseButtonEvent&) {}
+int editor::dragged_variable_start()
+{
+	return dragged_variable_value;
+}
 
-void editor::handle_drawing_rect(int, int) {}
+void editor::level_point(int* x, int* y, int* buttons) const
+{
+	int mx = 0, my = 0;
+	const int held = get_mouse_state(&mx, &my);
+	*x = xpos_ + mx * zoom_;
+	*y = ypos_ + my * zoom_;
+	if (buttons) {
+		*buttons = held;
+	}
+}
 
-void editor::paint_tile_rect(int, int, int, int) {}
+void editor::handle_mouse_button_down(const SDL_MouseButtonEvent& event)
+{
+	ASSERT_LOG(lvl_, "the editor has no level");
+	const int mods = SDL_GetModState();
+	const bool shift = modifier_held(mods, KMOD_LSHIFT | KMOD_RSHIFT);
+	const bool ctrl = modifier_held(mods, KMOD_LCTRL | KMOD_RCTRL);
+	const bool alt = modifier_held(mods, KMOD_LALT | KMOD_RALT);
+	int buttons = 0;
+	level_point(&anchorx_, &anchory_, &buttons);
+	if (event.button == SDL_BUTTON_MIDDLE && !alt) {
+		// The loop pans the view with it.
+		return;
+	}
+	if (grab_edges_near(anchorx_, anchory_)) {
+		return;
+	}
+	drawing_rect_ = false;
+	dragging_ = false;
+	const int t = tool();
+	if (t == TOOL_EDIT_SEGMENTS) {
+		press_segments(buttons);
+	} else if (t == TOOL_EYEDROPPER) {
+		if (lvl_->editor_highlight()) {
+			pick_object_type();
+		} else {
+			pick_tile();
+		}
+		return;
+	} else if (t <= TOOL_PENCIL) {
+		if (!tile_selection_.empty() &&
+		    tile_selection_.contains(point(cell_of(anchorx_), cell_of(anchory_)))) {
+			// The selected tiles move with the pointer on release.
+			dragging_ = true;
+		} else if (t == TOOL_DRAW_RECT || t == TOOL_RECT_SELECT) {
+			preview_command_.reset();
+			drawing_rect_ = true;
+			last_preview_rect = rect(0, 0, 0, 0);
+		} else if (t == TOOL_PENCIL) {
+			if (buttons & SDL_BUTTON_LMASK) {
+				paint_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
+			} else {
+				clear_tile_rect(anchorx_, anchory_, anchorx_, anchory_);
+			}
+			pencil_stroke_points().assign(1, point(anchorx_, anchory_));
+		}
+	} else {
+		press_object_tool();
+	}
+	select_highlighted_object(shift);
+	if (tool() == TOOL_ADD_OBJECT && event.button == SDL_BUTTON_LEFT && !lvl_->editor_highlight()) {
+		place_object(ctrl, shift);
+	}
+}
+
+bool editor::grab_edges_near(int ax, int ay)
+{
+	const rect& b = lvl_->boundaries();
+	const int t = 6 * zoom_;
+	const auto within = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
+	const bool across_y = within(ay, b.y() - t, b.y2() + t);
+	const bool across_x = within(ax, b.x() - t, b.x2() + t);
+	const bool left = across_y && within(ax, b.x() - t, b.x() + t);
+	const bool right = across_y && within(ax, b.x2() - t, b.x2() + t);
+	const bool top = across_x && within(ay, b.y() - t, b.y() + t);
+	const bool bottom = across_x && within(ay, b.y2() - t, b.y2() + t);
+	grab_edges(left, right, top, bottom);
+	return left || right || top || bottom;
+}
+
+void editor::pick_tile()
+{
+	std::map<int, std::vector<std::string>> codes;
+	lvl_->get_all_tile_rect(anchorx_, anchory_, anchorx_, anchory_, codes);
+	std::string picked;
+	bool found = false;
+	for (auto layer = codes.rbegin(); layer != codes.rend() && !found; ++layer) {
+		if (!layer->second.empty()) {
+			picked = layer->second.back();
+			found = true;
+		}
+	}
+	if (!found) {
+		return;
+	}
+	std::cerr << "picking tile: '" << picked << "'\n";
+	const std::vector<tileset>& tilesets = all_tilesets();
+	for (std::size_t i = 0; i < tilesets.size(); ++i) {
+		if (tilesets[i].type != picked) {
+			continue;
+		}
+		if (!tileset_dialog_) {
+			// Reached with Alt from the placing tool before any tile tool was chosen.
+			tileset_dialog_.reset(new editor_dialogs::tileset_editor_dialog(*this));
+		}
+		tileset_dialog_->select_category(tilesets[i].category);
+		tileset_dialog_->select_tileset(int(i));
+		std::cerr << "pick tile " << i << "\n";
+		if (tool_ == TOOL_ADD_OBJECT) {
+			change_tool(TOOL_DRAW_RECT);
+		}
+		return;
+	}
+}
+
+void editor::pick_object_type()
+{
+	const entity_ptr h = lvl_->editor_highlight();
+	change_tool(TOOL_ADD_OBJECT);
+	const std::string type = h->write_to_zml()->attr("type").str();
+	const std::vector<enemy_type>& types = all_characters();
+	for (std::size_t i = 0; i < types.size(); ++i) {
+		if (types[i].node->attr("type").str() == type) {
+			character_dialog_->set_category(types[i].category);
+			character_dialog_->set_character(int(i));
+			return;
+		}
+	}
+}
+
+void editor::press_segments(int buttons)
+{
+	const rect& b = lvl_->boundaries();
+	const int sw = lvl_->segment_width(), sh = lvl_->segment_height();
+	if (!point_in_rect(point(anchorx_, anchory_), b)) {
+		selected_segment_ = -1;
+		if (segment_dialog_) {
+			segment_dialog_->set_segment(-1);
+		}
+		return;
+	}
+	if (sw == 0 && sh == 0) {
+		// An unsegmented level has no segment to choose.
+		return;
+	}
+	const int n = sw != 0 ? (anchorx_ - b.x()) / sw : (anchory_ - b.y()) / sh;
+	if (selected_segment_ == -1) {
+		selected_segment_ = n;
+		if (segment_dialog_) {
+			segment_dialog_->set_segment(n);
+		}
+		return;
+	}
+	if ((buttons & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK)) && n != selected_segment_ &&
+	    selected_segment_ >= 0) {
+		toggle_segment_link(selected_segment_, n);
+	}
+}
+
+void editor::toggle_segment_link(int from, int to)
+{
+	const std::string key = segment_links_prefix + std::to_string(from);
+	std::vector<variant> links;
+	const auto old = lvl_->vars().find(key);
+	if (old != lvl_->vars().end() && old->second.is_list()) {
+		links = old->second.as_list();
+	}
+	const auto same = std::find_if(links.begin(), links.end(),
+	                               [to](const variant& v) { return v.is_int() && v.as_int() == to; });
+	if (same != links.end()) {
+		links.erase(same);
+	} else {
+		links.push_back(variant(to));
+	}
+	lvl_->set_var(key, variant(&links));
+	// Not undoable, but the file must still be saved to keep it.
+	history_.note_change();
+}
+
+void editor::press_object_tool()
+{
+	const entity_ptr shown = property_dialog_ ? property_dialog_->get_entity() : entity_ptr();
+	if (shown) {
+		if (const editor_variable_info* v = variable_handle_at(shown, anchorx_, anchory_, zoom_)) {
+			dragged_variable = v;
+			dragged_variable_value = shown->query_value(v->variable_name()).as_int();
+			return;
+		}
+	}
+	if (tool() == TOOL_SELECT_OBJECT && !lvl_->editor_highlight()) {
+		// A rectangle of objects is chosen on release.
+		drawing_rect_ = true;
+		return;
+	}
+	if (property_dialog_) {
+		property_dialog_->set_entity(lvl_->editor_highlight());
+	}
+}
+
+void editor::select_highlighted_object(bool shift)
+{
+	const entity_ptr h = lvl_->editor_highlight();
+	if (!h) {
+		lvl_->editor_clear_selection();
+		return;
+	}
+	const std::vector<entity_ptr>& selection = lvl_->editor_selection();
+	if (std::find(selection.begin(), selection.end(), h) == selection.end()) {
+		if (!shift) {
+			lvl_->editor_clear_selection();
+		}
+		lvl_->editor_select_object(h);
+		group_property_dialog_->set_group(lvl_->editor_selection());
+		if (!lvl_->editor_selection().empty() && tool() == TOOL_ADD_OBJECT) {
+			change_tool(TOOL_SELECT_OBJECT);
+		}
+		if (lvl_->editor_selection().size() >= 2) {
+			current_dialog_ = group_property_dialog_.get();
+		} else if (lvl_->editor_selection().size() == 1) {
+			current_dialog_ = property_dialog_.get();
+		}
+	}
+	// A press on a selected object keeps the whole selection, to drag it together.
+	start_drag(anchorx_, anchory_);
+}
+
+void editor::place_object(bool ctrl, bool shift)
+{
+	if (!has_objects_to_place()) {
+		return;
+	}
+	const zml::node_ptr node = zml::deep_copy(all_characters()[cur_object_].node);
+	node->set_attr("x", std::to_string(ctrl ? anchorx_ : tile_grid_floor(anchorx_)));
+	node->set_attr("y", std::to_string(ctrl ? anchory_ : tile_grid_floor(anchory_)));
+	node->set_attr("face_right", face_right_ ? "yes" : "no");
+	const entity_ptr obj = entity::build(node);
+	if (const const_editor_entity_info_ptr info = obj->editor_info()) {
+		std::map<std::string, variant> defaults;
+		for (const editor_variable_info& var : info->vars()) {
+			if (var.value()) {
+				defaults[var.variable_name()] = var.value()->execute(*obj);
+			}
+		}
+		for (const auto& d : defaults) {
+			obj->query_value("vars").mutable_callable()->set_value(d.first, d.second);
+		}
+	}
+	if (!place_entity_in_level(*lvl_, *obj)) {
+		return;
+	}
+	const entity_ptr& player = lvl_->player();
+	void (editor::*redo)(entity_ptr) = &editor::add_object;
+	void (editor::*undo)(entity_ptr) = &editor::remove_object;
+	std::vector<entity_ptr> undone(1, obj);
+	if (obj->is_human() && player && player->is_human()) {
+		if (!shift) {
+			// The new player takes the old one's place; Undo gives it back.
+			undo = &editor::add_object;
+			undone.assign(1, player);
+		} else {
+			redo = &editor::add_multi_player_object;
+			undo = &editor::remove_multi_player_object;
+		}
+	}
+	execute_command(for_each_object(this, redo, {obj}), for_each_object(this, undo, undone));
+}
+
+void editor::handle_mouse_button_up(const SDL_MouseButtonEvent& event)
+{
+	ASSERT_LOG(lvl_, "the editor has no level");
+	int cx = 0, cy = 0;
+	level_point(&cx, &cy, nullptr);
+	if (dragged_variable) {
+		finish_variable_drag();
+		return;
+	}
+	const grabbed_edge_flags edges = grabbed_edges();
+	if (edges.left || edges.right || edges.top || edges.bottom) {
+		finish_edge_drag(cx, cy);
+		return;
+	}
+	if (tool_ == TOOL_ADD_OBJECT || tool_ == TOOL_SELECT_OBJECT) {
+		release_object_tool(event, cx, cy);
+	} else if (dragging_) {
+		move_tile_selection(cx, cy);
+	} else if (drawing_rect_) {
+		if (event.button == SDL_BUTTON_LEFT) {
+			if (tool() == TOOL_DRAW_RECT) {
+				finish_tile_rect(true, cx, cy);
+			} else if (tool() == TOOL_RECT_SELECT) {
+				select_tile_rect(anchorx_, anchory_, cx, cy);
+			}
+		} else if (event.button == SDL_BUTTON_RIGHT) {
+			// Erases with the selection tool too.
+			finish_tile_rect(false, cx, cy);
+		}
+	} else if (event.button == SDL_BUTTON_LEFT && tool() == TOOL_WAND) {
+		select_solid_region(anchorx_, anchory_);
+	}
+	drawing_rect_ = false;
+	dragging_ = false;
+}
+
+void editor::finish_variable_drag()
+{
+	const entity_ptr o = property_dialog_ ? property_dialog_->get_entity() : entity_ptr();
+	if (o) {
+		const std::string name = dragged_variable->variable_name();
+		const variant now = o->query_value(name);
+		const variant before(dragged_variable_value);
+		execute_command([this, o, name, now] { change_editor_variable(o, name, now); },
+		                [this, o, name, before] { change_editor_variable(o, name, before); });
+		property_dialog_->init();
+	}
+	dragged_variable = nullptr;
+}
+
+void editor::finish_edge_drag(int cx, int cy)
+{
+	const rect old = lvl_->boundaries();
+	const rect moved = dragged_boundaries(old, cx, cy);
+	grab_edges(false, false, false, false);
+	if (moved != old) {
+		level* const lvl = lvl_.get();
+		execute_command([lvl, moved] { lvl->set_boundaries(moved); },
+		                [lvl, old] { lvl->set_boundaries(old); });
+	}
+}
+
+void editor::release_object_tool(const SDL_MouseButtonEvent& event, int cx, int cy)
+{
+	const rect r = rect::from_coordinates(anchorx_, anchory_, cx, cy);
+	if (event.button == SDL_BUTTON_RIGHT) {
+		const std::vector<entity_ptr> doomed = lvl_->get_characters_in_rect(r);
+		execute_command(for_each_object(this, &editor::remove_object, doomed),
+		                for_each_object(this, &editor::add_object, doomed));
+		return;
+	}
+	if (tool() != TOOL_SELECT_OBJECT || !drawing_rect_) {
+		return;
+	}
+	for (const entity_ptr& e : lvl_->get_characters_in_rect(r)) {
+		lvl_->editor_select_object(e);
+	}
+	const std::vector<entity_ptr>& selection = lvl_->editor_selection();
+	group_property_dialog_->set_group(selection);
+	if (selection.size() == 1) {
+		current_dialog_ = property_dialog_.get();
+		property_dialog_->set_entity(selection.front());
+	} else {
+		current_dialog_ = group_property_dialog_.get();
+	}
+	if (selection.empty()) {
+		change_tool(TOOL_ADD_OBJECT);
+	}
+}
+
+void editor::finish_tile_rect(bool paint, int cx, int cy)
+{
+	lvl_->enable_background_tile_rebuilds();
+	if (preview_command_) {
+		preview_command_->undo_command();
+		preview_command_.reset();
+	}
+	if (paint) {
+		paint_tile_rect(anchorx_, anchory_, cx, cy);
+	} else {
+		clear_tile_rect(anchorx_, anchory_, cx, cy);
+	}
+	lvl_->finish_background_tile_rebuilds();
+}
+
+void editor::move_tile_selection(int cx, int cy)
+{
+	const int dx = (cx - anchorx_) / 32, dy = (cy - anchory_) / 32;
+	std::cerr << "MAKE DIFF: " << dx << "," << dy << "\n";
+	level* const lvl = lvl_.get();
+	std::vector<boost::function<void()>> redo, undo;
+	const auto corner = [](const point& cell) { return point(cell.x * 32, cell.y * 32); };
+	const auto destination = [dx, dy](const point& cell) { return point(cell.x + dx, cell.y + dy); };
+	const auto cell_codes = [lvl](const point& c) {
+		std::map<int, std::vector<std::string>> codes;
+		lvl->get_all_tile_rect(c.x, c.y, c.x, c.y, codes);
+		return codes;
+	};
+	const auto write = [lvl](int zorder, const point& c, const std::vector<std::string>& codes) {
+		return [lvl, zorder, c, codes] { lvl->add_tile_rect_vector(zorder, c.x, c.y, c.x, c.y, codes); };
+	};
+	const std::vector<std::string> erased(1, std::string());
+	for (const point& s : tile_selection_.tiles) {
+		const point d = corner(destination(s));
+		undo.push_back([lvl, d] { lvl->clear_tile_rect(d.x, d.y, d.x, d.y); });
+	}
+	for (const point& s : tile_selection_.tiles) {
+		for (const point& c : {corner(s), corner(destination(s))}) {
+			for (const auto& layer : cell_codes(c)) {
+				undo.push_back(write(layer.first, c, layer.second));
+				redo.push_back(write(layer.first, c, erased));
+			}
+		}
+	}
+	for (const point& s : tile_selection_.tiles) {
+		for (const auto& layer : cell_codes(corner(s))) {
+			redo.push_back(write(layer.first, corner(destination(s)), layer.second));
+		}
+	}
+	if (!tile_selection_.empty()) {
+		const auto rebuild = [lvl] { lvl->start_rebuild_tiles_in_background(std::vector<int>()); };
+		undo.push_back(rebuild);
+		redo.push_back(rebuild);
+	}
+	tile_selection moved;
+	for (const point& s : tile_selection_.tiles) {
+		moved.tiles.push_back(destination(s));
+	}
+	const tile_selection old = tile_selection_;
+	redo.push_back([this, moved] { set_selection(moved); });
+	undo.push_back([this, old] { set_selection(old); });
+	execute_command([redo] { execute_functions(redo); }, [undo] { execute_functions(undo); });
+}
+
+void editor::handle_drawing_rect(int, int)
+{
+	int cx = 0, cy = 0, buttons = 0;
+	level_point(&cx, &cy, &buttons);
+	const int left = tile_grid_floor(std::min(anchorx_, cx));
+	const int right = tile_grid_floor(std::max(anchorx_, cx) + 32);
+	const int top = tile_grid_floor(std::min(anchory_, cy));
+	const int bottom = tile_grid_floor(std::max(anchory_, cy) + 32);
+	const rect cells(left, top, right - left, bottom - top);
+	if (cells == last_preview_rect) {
+		return;
+	}
+	if (tool() == TOOL_DRAW_RECT) {
+		lvl_->enable_background_tile_rebuilds();
+		if (preview_command_) {
+			preview_command_->undo_command();
+		}
+		if (buttons == SDL_BUTTON_LMASK) {
+			paint_tile_rect(anchorx_, anchory_, cx, cy);
+		} else {
+			clear_tile_rect(anchorx_, anchory_, cx, cy);
+		}
+		// The preview stays off the undo stack until the release makes it final.
+		preview_command_.reset(new executable_command(history_.take_newest()));
+		lvl_->finish_background_tile_rebuilds();
+	}
+	last_preview_rect = cells;
+}
+
+void editor::paint_tile_rect(int x1, int y1, int x2, int y2)
+{
+	const tileset& t = all_tilesets()[cur_tileset_];
+	// A layer scrolling at its own speed shows this level point under the pointer.
+	const int dx = (100 - t.x_speed) * xpos_ / 100;
+	const int dy = (100 - t.y_speed) * ypos_ / 100;
+	add_tile_rect(t.zorder, t.type, x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+	lvl_->set_tile_layer_speed(t.zorder, t.x_speed, t.y_speed);
+}
 
 void editor::end_drawing_rect()
 {
+	if (drawing_rect_ && preview_command_) {
+		// The release went to a dialog: the rectangle on screen is the drag's result.
+		history_.record_applied(*preview_command_);
+		preview_command_.reset();
+	}
 	drawing_rect_ = false;
 }

@@ -16,6 +16,8 @@ class border_widget : public widget
 	// The child claims what it claims, seeing coordinates relative to the border.
 	bool handle_event(const SDL_Event& event, bool claimed) override;
 	const widget_ptr& child() const { return child_; }
+	const graphics::color& color() const { return color_; }
+	void set_color(const graphics::color& color) { color_ = color; }
 
   private:
 	widget_ptr child_;

@@ -171,6 +171,8 @@ class level : public game_logic::formula_callable
 	int time_freeze() const { return time_freeze_; }
 	const std::vector<std::string>& preloads() const { return preloads_; }
 	const std::map<std::string, variant>& vars() const { return vars_; }
+	// The editor's segment links are level variables it writes directly.
+	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
@@ -232,6 +234,9 @@ class level : public game_logic::formula_callable
 	void add_character(const entity_ptr& e);
 	void add_player(const entity_ptr& p);
 	void add_multi_player(const entity_ptr& p);
+	// Takes a further player back out: out of the objects and the players, the
+	// later players' slots closing up; the first player left becomes the player.
+	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
 	void remove_dead_character(const entity_ptr& e);
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }

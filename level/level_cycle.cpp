@@ -467,6 +467,26 @@ void level::add_multi_player(const entity_ptr& p)
 	layers_.insert(p->zorder());
 }
 
+void level::remove_multi_player(const entity_ptr& p)
+{
+	ASSERT_LOG(p, "remove_multi_player: no object");
+	remove_label(chars_by_label_, p);
+	remove_all(chars_, p);
+	remove_all(players_, p);
+	for (std::size_t slot = 0; slot < players_.size(); ++slot) {
+		if (player_info* info = players_[slot]->is_human()) {
+			info->set_player_slot(int(slot));
+		}
+	}
+	if (player_ == p) {
+		player_ = players_.empty() ? entity_ptr() : players_.front();
+	}
+	if (last_touched_player_ == p) {
+		last_touched_player_ = player_;
+	}
+	solid_chars_.clear();
+}
+
 void level::remove_character(const entity_ptr& e)
 {
 	ASSERT_LOG(e, "remove_character: no object");

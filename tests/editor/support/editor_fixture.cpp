@@ -82,6 +82,10 @@ void fixture::SetUp()
 	(void)art_loaded;
 	saved_prompt_ = editor::prompt_to_save();
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	// The tool palette built with every editor draws the GUI art's tool icons.
+	const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+	gui_section::init(gui);
+	framed_gui_element::init(gui);
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 	dir_->make_dir("userdata/stats");
