@@ -311,6 +311,8 @@ class editor
 	bool offer_to_dialogs(const SDL_Event& event);
 	void resize_window(int w, int h);
 	void update_ghost_object(int px, int py);
+	// Moves the dragged position handle to the pointer (to the grid with Ctrl).
+	void drag_variable(int mx, int my);
 
 	// The level point under the pointer, and the held buttons when asked.
 	void level_point(int* x, int* y, int* buttons) const;

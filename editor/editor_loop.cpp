@@ -20,6 +20,7 @@
 #include "game/stats.hpp"
 #include "graphics/raster.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/editor_entity_info.hpp"
 #include "objects/object_events.hpp"
 
 namespace
@@ -177,7 +178,9 @@ void editor::edit_loop()
 		const bool object_mode = tool() == TOOL_ADD_OBJECT || tool() == TOOL_SELECT_OBJECT;
 		const int px = mx * zoom_ + xpos_, py = my * zoom_ + ypos_;
 		const int palette_x = editor_mode_dialog_ ? editor_mode_dialog_->x() : graphics::screen_width();
-		if (object_mode && !buttons) {
+		if (property_dialog_ && dragged_editor_variable()) {
+			drag_variable(mx, my);
+		} else if (object_mode && !buttons) {
 			update_ghost_object(px, py);
 		} else if (object_mode && buttons && lvl_->editor_highlight()) {
 			if (mx < palette_x) {
@@ -246,6 +249,25 @@ void editor::edit_loop()
 		draw();
 		const int left = int(t0) + 20 - int(SDL_GetTicks());
 		SDL_Delay(Uint32(std::max(1, left)));
+	}
+}
+
+void editor::drag_variable(int mx, int my)
+{
+	const editor_variable_info* var = dragged_editor_variable();
+	int v = 0;
+	if (var->type() == editor_variable_info::type_x) {
+		v = mx * zoom_ - anchorx_ + xpos_;
+	} else if (var->type() == editor_variable_info::type_y) {
+		v = my * zoom_ - anchory_ + ypos_;
+	}
+	const entity_ptr obj = property_dialog_->get_entity();
+	if (obj) {
+		v += dragged_variable_start();
+		if (SDL_GetModState() & (KMOD_LCTRL | KMOD_RCTRL)) {
+			v = (v + 16) / 32 * 32;
+		}
+		change_editor_variable(obj, var->variable_name(), variant(v));
 	}
 }
 
