@@ -279,3 +279,17 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_object_functions_set_cycle_bad_count PROPERTIES TIMEOUT 300
     ENVIRONMENT "${quillby_test_environment}")
 endif()
+
+# The level editor as a designer uses it, on a temporary copy of the sample: tools, undo and redo,
+# saves, Escape, then the game on the saved level.
+if(TARGET quillby)
+  add_test(NAME play_session_editor
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_editor APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+endif()
