@@ -202,7 +202,11 @@ void editor::edit_loop()
 		if (tool() == TOOL_PENCIL && buttons && my > menu_height && mx < palette_x) {
 			std::vector<point>& stroke = pencil_stroke_points();
 			const point p(px, py);
-			if (std::find(stroke.begin(), stroke.end(), p) == stroke.end()) {
+			// By cell: a pointer wandering inside a cell it has painted adds no more undo entries.
+			const auto same_cell = [&p](const point& q) {
+				return tile_grid_floor(q.x) == tile_grid_floor(p.x) && tile_grid_floor(q.y) == tile_grid_floor(p.y);
+			};
+			if (std::none_of(stroke.begin(), stroke.end(), same_cell)) {
 				stroke.push_back(p);
 				if (buttons & SDL_BUTTON_LMASK) {
 					paint_tile_rect(px, py, px, py);
