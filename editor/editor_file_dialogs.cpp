@@ -59,23 +59,39 @@ void editor_menu_dialog::open_level()
 	switch_to_level(show_choose_level_dialog("Open Level"));
 }
 
-void editor_menu_dialog::new_level()
+namespace
+{
+
+// The name typed for a level file to write: "" when the dialog was left with
+// Escape or empty, when the name leaves the level directory, or when it names a
+// level that is not to be replaced.
+std::string ask_for_level_to_write(const std::string& title, const std::string& prompt)
 {
 	bool cancelled = false;
-	const std::string name = ask_for_level_name("New Level", "Filename:", &cancelled);
+	const std::string name = ask_for_level_name(title, prompt, &cancelled);
 	// Escape is a change of mind, as everywhere else in the editor.
 	if (cancelled || name.empty()) {
-		return;
+		return std::string();
 	}
 	if (!acceptable_level_name(name)) {
 		add_debug_message("A level's name stays inside the level directory: " + name);
+		return std::string();
+	}
+	if (file_exists(preferences::level_path() + name) && !confirm_replacing(name)) {
+		return std::string();
+	}
+	return name;
+}
+
+} // namespace
+
+void editor_menu_dialog::new_level()
+{
+	const std::string name = ask_for_level_to_write("New Level", "Filename:");
+	if (name.empty()) {
 		return;
 	}
-	const std::string path = preferences::level_path() + name;
-	if (file_exists(path) && !confirm_replacing(name)) {
-		return;
-	}
-	if (!write_file(path, "[level]\n[/level]\n")) {
+	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n")) {
 		add_debug_message("Could not write the level " + name);
 		return;
 	}
@@ -85,17 +101,8 @@ void editor_menu_dialog::new_level()
 
 void editor_menu_dialog::save_level_as()
 {
-	bool cancelled = false;
-	const std::string name = ask_for_level_name("Save As", "Name:", &cancelled);
-	if (cancelled || name.empty()) {
-		return;
+	const std::string name = ask_for_level_to_write("Save As", "Name:");
+	if (!name.empty()) {
+		editor_.save_level_as(name);
 	}
-	if (!acceptable_level_name(name)) {
-		add_debug_message("A level's name stays inside the level directory: " + name);
-		return;
-	}
-	if (file_exists(preferences::level_path() + name) && !confirm_replacing(name)) {
-		return;
-	}
-	editor_.save_level_as(name);
 }

@@ -101,9 +101,11 @@ void editor::edit(const char* level_cfg, int x, int y)
 	// One level after another, never one inside another: a designer switching
 	// levels all evening must not pile up loops and window modes.
 	for (;;) {
-		editor*& e = cache()[name];
+		// A copy, not a reference into the cache: "Save As..." moves the entry.
+		editor* e = cache()[name];
 		if (!e) {
 			e = new editor(name);
+			cache()[name] = e;
 		}
 		if (first && x != -1) {
 			e->set_pos(x, y);
@@ -204,7 +206,8 @@ void editor::edit_loop()
 			const point p(px, py);
 			// By cell: a pointer wandering inside a cell it has painted adds no more undo entries.
 			const auto same_cell = [&p](const point& q) {
-				return tile_grid_floor(q.x) == tile_grid_floor(p.x) && tile_grid_floor(q.y) == tile_grid_floor(p.y);
+				return tile_grid_floor(q.x) == tile_grid_floor(p.x) &&
+				       tile_grid_floor(q.y) == tile_grid_floor(p.y);
 			};
 			if (std::none_of(stroke.begin(), stroke.end(), same_cell)) {
 				stroke.push_back(p);

@@ -64,13 +64,7 @@ point prompt_button(int answer)
 {
 	int ignored = 0;
 	const std::unique_ptr<gui::dialog> d = editor::make_prompt("?", {"Yes", "No"}, &ignored);
-	const gui::grid* g = dynamic_cast<const gui::grid*>(d->widgets().back().get());
-	if (!g || g->visible_cells().size() < 2) {
-		ADD_FAILURE() << "the prompt has no row of two buttons";
-		return point(0, 0);
-	}
-	const gui::widget_ptr& b = g->visible_cells()[std::size_t(answer)];
-	return point(d->x() + g->x() + b->x() + b->width() / 2, d->y() + g->y() + b->y() + b->height() / 2);
+	return editor_test::answer_button_centre(*d, answer);
 }
 
 // The middle of a row of the choose-level list (row -1: just below the last row).

@@ -18,17 +18,11 @@
 namespace
 {
 
-// 1024 by 768: ground from y = 512 down, three crates in the air above it, a third buried in it when asked
-// for.
+// 1024 by 768: ground from y = 512 down, three crates in the air above it, a fourth buried in it when
+// asked for.
 std::string keys_level(bool with_buried_crate)
 {
-	std::string rows;
-	for (int row = 0; row < 24; ++row) {
-		for (int col = 0; col < 32; ++col) {
-			rows += std::string(col ? "," : "") + (row >= 16 ? "g" : "");
-		}
-		rows += "\n";
-	}
+	const std::string rows = editor_test::ground_rows(24, 16);
 	return "[level]\nid=\"edit-k.cfg\"\ndimensions=\"0,0,1023,767\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder="
 	       "\"0\"\n"
 	       "tiles=\"\n" +

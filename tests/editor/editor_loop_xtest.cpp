@@ -7,6 +7,8 @@
 
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
+#include "editor/editor_dialogs.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -103,13 +105,7 @@ class editor_loop : public editor_test::fixture
 		const std::unique_ptr<gui::dialog> d = editor::make_save_prompt(&ignored);
 		preferences::set_view_width(vw);
 		preferences::set_view_height(vh);
-		const gui::grid* g = dynamic_cast<const gui::grid*>(d->widgets().back().get());
-		if (!g || g->visible_cells().size() < 3) {
-			ADD_FAILURE() << "the prompt has no row of three buttons";
-			return point(0, 0);
-		}
-		const gui::widget_ptr& b = g->visible_cells()[std::size_t(answer)];
-		return point(d->x() + g->x() + b->x() + b->width() / 2, d->y() + g->y() + b->y() + b->height() / 2);
+		return editor_test::answer_button_centre(*d, answer);
 	}
 	static gui_test::modal_feeder::step key(KeySym k)
 	{
@@ -272,6 +268,154 @@ TEST_F(editor_loop, switching_back_and_forth_runs_the_levels_one_after_another)
 	EXPECT_EQ(editor::cache().size(), 2u);
 	EXPECT_EQ(current_window().w, 800);
 	EXPECT_EQ(preferences::view_width(), 800);
+}
+
+// 1024 by 768 of air: two crates side by side and the player beyond them.
+std::string objects_level()
+{
+	return "[level]\nid=\"edit-g.cfg\"\ndimensions=\"0,0,1023,767\"\n"
+	       "[character]\ntype=\"crate\"\nx=\"64\"\ny=\"400\"\nlabel=\"a\"\n[/character]\n"
+	       "[character]\ntype=\"crate\"\nx=\"96\"\ny=\"400\"\nlabel=\"b\"\n[/character]\n"
+	       "[character]\ntype=\"quillby_playable\"\nx=\"300\"\ny=\"400\"\nis_human=\"yes\"\nlabel=\"p\"\n"
+	       "[/character]\n[/level]\n";
+}
+
+gui_test::modal_feeder::step move_to(int x, int y)
+{
+	return [x, y](gui_test::xtest_input&) { gui_test::xtest_input().move(x, y); };
+}
+
+TEST_F(editor_loop, the_middle_button_pans_the_view_by_the_zoom)
+{
+	editor& e = open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = &e;
+	e.zoom_out();
+	e.set_pos(100, 50);
+	edit("edit-a.cfg", {move_to(300, 300), wait(200), [](gui_test::xtest_input& in) { in.press(2); },
+	                    wait(200), move_to(305, 300), wait(200), move_to(310, 300), wait(200),
+	                    [](gui_test::xtest_input& in) { in.release(2); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(e.xpos(), 100 - 20) << "10 pixels right at zoom 2";
+	EXPECT_EQ(e.ypos(), 50);
+}
+
+TEST_F(editor_loop, the_pencil_changes_a_cell_once_per_stroke)
+{
+	editor& e = open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = &e;
+	e.change_tool(TOOL_PENCIL);
+	answer_prompts({1});
+	edit("edit-a.cfg",
+	     {move_to(100, 100), wait(100), [](gui_test::xtest_input& in) { in.press(); }, wait(300),
+	      move_to(105, 102), wait(300), move_to(110, 120), wait(300), move_to(140, 100), wait(300),
+	      [](gui_test::xtest_input& in) { in.release(); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(e.history().undo_stack().size(), 2u) << "the first cell for the press, the second when reached";
+	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 96, 96, 128, 96)[0],
+	          (std::vector<std::string>{"g", "g"}));
+	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 160, 96, 160, 96)[0], (std::vector<std::string>{""}));
+}
+
+TEST_F(editor_loop, the_object_tool_keeps_a_ghost_of_the_object_under_the_pointer)
+{
+	write("data/level/edit-g.cfg", objects_level());
+	editor& e = open("edit-g.cfg");
+	editor::cache()["edit-g.cfg"] = &e;
+	const entity_ptr a = e.get_level().get_entity_by_label("a");
+	ASSERT_TRUE(a);
+	e.change_tool(TOOL_ADD_OBJECT);
+	answer_prompts({1, 1, 1, 1});
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(300), key(XK_Escape)});
+	ASSERT_EQ(e.ghost_objects().size(), 1u);
+	EXPECT_EQ(e.ghost_objects()[0]->type_id(), "crate");
+	EXPECT_NE(e.ghost_objects()[0], a) << "a copy";
+	EXPECT_EQ(e.ghost_objects()[0]->x(), 64);
+	EXPECT_TRUE(e.get_level().has_character(e.ghost_objects()[0])) << "shown with the level's objects";
+	EXPECT_EQ(e.get_level().editor_highlight(), a);
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(200), move_to(110, 416), wait(300), key(XK_Escape)});
+	GTEST_ASSERT_EQ(e.ghost_objects().size(), 1u) << "straight onto the next crate keeps the first ghost";
+	EXPECT_EQ(e.ghost_objects()[0]->x(), 64);
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(200), move_to(500, 200), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "over no object";
+	EXPECT_FALSE(e.get_level().editor_highlight());
+	const std::size_t objects = e.get_level().get_chars().size();
+	EXPECT_EQ(objects, 3u) << "the ghost left the level";
+
+	edit("edit-g.cfg", {move_to(330, 440), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "the player has no ghost";
+	ASSERT_TRUE(e.get_level().editor_highlight());
+	EXPECT_EQ(e.get_level().editor_highlight()->label(), "p");
+
+	e.change_tool(TOOL_DRAW_RECT);
+	edit("edit-g.cfg", {move_to(75, 416), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "a tile tool";
+	EXPECT_FALSE(e.get_level().editor_highlight()) << "marks nothing without Alt";
+}
+
+TEST_F(editor_loop, a_position_handle_follows_the_pointer_and_ctrl_snaps_it)
+{
+	write("data/objects/props/patrol_marker.cfg",
+	      "[custom_object]\nid=\"patrol_marker\"\n[editor_info]\ncategory=\"props\"\n"
+	      "[var]\nname=\"turn_x\"\ntype=\"x\"\n[/var]\n[/editor_info]\n[vars]\nturn_x=\"320\"\n[/vars]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	write("data/level/edit-v.cfg",
+	      "[level]\nid=\"edit-v.cfg\"\ndimensions=\"0,0,1023,767\"\n[character]\ntype=\""
+	      "patrol_marker\"\nx=\"64\"\ny=\"400\"\nlabel=\"m\"\n[/character]\n[/level]\n");
+	editor& e = open("edit-v.cfg");
+	editor::cache()["edit-v.cfg"] = &e;
+	const entity_ptr marker = e.get_level().get_entity_by_label("m");
+	ASSERT_TRUE(marker);
+	e.change_tool(TOOL_SELECT_OBJECT);
+	e.property_dialog()->set_entity(marker);
+	answer_prompts({1, 1});
+	const auto press = [](gui_test::xtest_input& in) { in.press(); };
+	const auto release = [](gui_test::xtest_input& in) { in.release(); };
+	edit("edit-v.cfg", {move_to(320, 300), wait(200), press, wait(100), move_to(330, 300), wait(100),
+	                    move_to(340, 300), wait(300), release, wait(100), key(XK_Escape)});
+	EXPECT_EQ(marker->query_value("turn_x").as_int(), 340);
+	EXPECT_EQ(e.history().undo_stack().size(), 1u) << "the whole drag is one entry";
+	edit("edit-v.cfg",
+	     {move_to(340, 300), wait(200), [](gui_test::xtest_input& in) { in.key_down(XK_Control_L); }, press,
+	      wait(100), move_to(347, 300), wait(300), release,
+	      [](gui_test::xtest_input& in) { in.key_up(XK_Control_L); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(marker->query_value("turn_x").as_int(), 352) << "347 is nearest to 352";
+}
+
+TEST_F(editor_loop, after_save_as_one_escape_leaves)
+{
+	editor& e = changed("edit-a.cfg");
+	// The bar's "File" button, and the fourth row of the popup it opens there.
+	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
+	ASSERT_TRUE(bar);
+	const gui::widget_ptr& file = bar->visible_cells().front();
+	const point at(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+	gui::grid rows(2);
+	rows.set_hpad(40);
+	for (const char* text : {"New...", "Open...", "Save", "Save As...", "Exit"}) {
+		rows.add_col(gui::widget_ptr(new gui::label(text, graphics::color_white(), 14)));
+		rows.add_col(gui::widget_ptr(new gui::label("ctrl+o", graphics::color_white(), 14)));
+	}
+	const point save_as(at.x + 20, at.y + 3 * rows.row_height() + rows.row_height() / 2);
+	answer_prompts({});
+	steps s = click_at(at);
+	s.push_back(wait(200));
+	const steps choose = click_at(save_as);
+	s.insert(s.end(), choose.begin(), choose.end());
+	s.push_back(wait(300));
+	for (KeySym k : {XK_c, XK_o, XK_p, XK_y, XK_period, XK_c, XK_f, XK_g}) {
+		s.push_back(key(k));
+	}
+	s.push_back(key(XK_Return));
+	s.push_back(wait(300));
+	s.push_back(key(XK_Escape));
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(e.filename(), "copy.cfg");
+	EXPECT_EQ(read("data/level/copy.cfg").empty(), false);
+	EXPECT_TRUE(seen_.empty()) << "saved: nothing to ask";
+	EXPECT_EQ(editor::cache().count("edit-a.cfg"), 0u);
+	EXPECT_EQ(editor::cache()["copy.cfg"], &e);
 }
 
 // Last: the size it leaves behind is the editor's for the rest of the run.

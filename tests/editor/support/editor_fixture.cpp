@@ -5,6 +5,7 @@
 
 #include "editor/editor_script.hpp"
 #include "game/load_level.hpp"
+#include "gui/grid_widget.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -44,6 +45,30 @@ std::string small_level(const std::string& attributes)
 	       "\ndimensions=\"0,0,127,95\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\ntiles=\"\n,,,\n,,,\ng,g,"
 	       "g,g\"\n"
 	       "[/tile_map]\n[/level]\n";
+}
+
+std::string ground_rows(int rows, int first_ground_row)
+{
+	std::string out;
+	for (int row = 0; row < rows; ++row) {
+		for (int col = 0; col < 32; ++col) {
+			out += std::string(col ? "," : "") + (row >= first_ground_row ? "g" : "");
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+point answer_button_centre(const gui::dialog& prompt, int answer)
+{
+	const gui::grid* g = dynamic_cast<const gui::grid*>(prompt.widgets().back().get());
+	if (!g || int(g->visible_cells().size()) <= answer) {
+		ADD_FAILURE() << "the prompt has no button " << answer;
+		return point(0, 0);
+	}
+	const gui::widget_ptr& b = g->visible_cells()[std::size_t(answer)];
+	return point(prompt.x() + g->x() + b->x() + b->width() / 2,
+	             prompt.y() + g->y() + b->y() + b->height() / 2);
 }
 
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2)
