@@ -150,8 +150,9 @@ void editor::create_new_object()
 
 std::map<std::string, editor*>& editor::cache()
 {
-	static std::map<std::string, editor*> editors;
-	return editors;
+	// Never destroyed: the editors live for the rest of the run, to its very end.
+	static std::map<std::string, editor*>* const editors = new std::map<std::string, editor*>;
+	return *editors;
 }
 
 std::string& editor::requested_level()
