@@ -316,7 +316,9 @@ class editor
 
 	// The level point under the pointer, and the held buttons when asked.
 	void level_point(int* x, int* y, int* buttons) const;
-	// Grabs the level edges within 6 pixels per zoom step; whether any was.
+	// The level edges within 6 pixels per zoom step of a level point.
+	grabbed_edge_flags edges_near(int x, int y) const;
+	// Grabs the edges near the point; whether any was.
 	bool grab_edges_near(int ax, int ay);
 	void pick_tile();
 	void pick_object_type();

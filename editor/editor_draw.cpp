@@ -271,21 +271,17 @@ void editor::draw_boundaries(int lx, int ly) const
 	const rect r = dragged_boundaries(lvl.boundaries(), lx, ly);
 	const int x1 = r.x() / zoom_ - xpos_ / zoom_, x2 = r.x2() / zoom_ - xpos_ / zoom_;
 	const int y1 = r.y() / zoom_ - ypos_ / zoom_, y2 = r.y2() / zoom_ - ypos_ / zoom_;
-	const rect& b = lvl.boundaries();
-	const int t = 6 * zoom_;
-	const auto within = [](int value, int lo, int hi) { return lo <= value && value <= hi; };
-	const bool across_x = within(lx, b.x() - t, b.x2() + t), across_y = within(ly, b.y() - t, b.y2() + t);
-	const grabbed_edge_flags grabbed = grabbed_edges();
+	const grabbed_edge_flags grabbed = grabbed_edges(), near = edges_near(lx, ly);
 	const graphics::color yellow(255, 255, 0, 255), white(255, 255, 255, 255);
 	struct edge {
 		bool lit;
 		int x1, y1, x2, y2;
 	};
 	const edge edges[] = {
-	    {grabbed.top || (across_x && within(ly, b.y() - t, b.y() + t)), x1, y1, x2, y1},
-	    {grabbed.left || (across_y && within(lx, b.x() - t, b.x() + t)), x1, y1, x1, y2},
-	    {grabbed.right || (across_y && within(lx, b.x2() - t, b.x2() + t)), x2, y1, x2, y2},
-	    {grabbed.bottom || (across_x && within(ly, b.y2() - t, b.y2() + t)), x1, y2, x2, y2},
+	    {grabbed.top || near.top, x1, y1, x2, y1},
+	    {grabbed.left || near.left, x1, y1, x1, y2},
+	    {grabbed.right || near.right, x2, y1, x2, y2},
+	    {grabbed.bottom || near.bottom, x1, y2, x2, y2},
 	};
 	for (const edge& e : edges) {
 		add_line(v, e.x1, e.y1, e.x2, e.y2);

@@ -134,19 +134,23 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent& event)
 	}
 }
 
-bool editor::grab_edges_near(int ax, int ay)
+editor::grabbed_edge_flags editor::edges_near(int x, int y) const
 {
 	const rect& b = lvl_->boundaries();
 	const int t = 6 * zoom_;
 	const auto within = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
-	const bool across_y = within(ay, b.y() - t, b.y2() + t);
-	const bool across_x = within(ax, b.x() - t, b.x2() + t);
-	const bool left = across_y && within(ax, b.x() - t, b.x() + t);
-	const bool right = across_y && within(ax, b.x2() - t, b.x2() + t);
-	const bool top = across_x && within(ay, b.y() - t, b.y() + t);
-	const bool bottom = across_x && within(ay, b.y2() - t, b.y2() + t);
-	grab_edges(left, right, top, bottom);
-	return left || right || top || bottom;
+	const bool across_y = within(y, b.y() - t, b.y2() + t);
+	const bool across_x = within(x, b.x() - t, b.x2() + t);
+	return grabbed_edge_flags{
+	    across_y && within(x, b.x() - t, b.x() + t), across_y && within(x, b.x2() - t, b.x2() + t),
+	    across_x && within(y, b.y() - t, b.y() + t), across_x && within(y, b.y2() - t, b.y2() + t)};
+}
+
+bool editor::grab_edges_near(int ax, int ay)
+{
+	const grabbed_edge_flags near = edges_near(ax, ay);
+	grab_edges(near.left, near.right, near.top, near.bottom);
+	return near.left || near.right || near.top || near.bottom;
 }
 
 void editor::pick_tile()
