@@ -33,7 +33,7 @@ else
 BUILD ?= build
 endif
 
-.PHONY: all deps configure build program test bench play clean fuzz
+.PHONY: all deps configure build program test bench play edit clean fuzz
 
 all: build
 
@@ -62,6 +62,12 @@ bench: configure
 
 play: program
 	@cd sample && ../$(BUILD)/quillby $(ARGS)
+
+# The level editor on one of the sample's own level files, saved in place:
+# `make edit LEVEL=pond.cfg` (ARGS go before the editor's, e.g. ARGS=--no-tests).
+LEVEL ?= to-the-cottage.cfg
+edit: program
+	@cd sample && ../$(BUILD)/quillby $(ARGS) --utility=editor $(LEVEL)
 
 # The libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) in build-fuzz/,
 # each run for FUZZ_SECONDS; FUZZ_TARGETS=zml,formula picks some.

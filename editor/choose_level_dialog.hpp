@@ -1,5 +1,5 @@
-// The full-screen list of the known level files that "Open Level", the level properties' "Next Level" and
-// "Previous Level" and level-valued object properties choose from.
+// The full-screen list of the known levels from which the developer picks one to open (the editor's
+// "Open Level", and the editor dialogs' level-valued settings).
 #pragma once
 
 #include <string>
@@ -10,10 +10,11 @@ namespace gui
 class dialog;
 }
 
-// Runs the list modally under the title; the chosen file name as get_known_levels gives it, or an empty
-// text when the dialog ended without a choice.
+// Shows the title over every known level (`get_known_levels`, sorted) and waits
+// for a click on one; the chosen file name, or "" when the program was asked to
+// quit before anything was chosen.
 std::string show_choose_level_dialog(const std::string& title);
 
-// The list's selection callback: a row of the names closes the dialog with that name in the result; any
-// other row (-1 below the rows) does nothing.
+// The list's selection callback: a row index inside the names closes the dialog
+// and stores that name; any other index (a click beside the rows) does nothing.
 void on_level_chosen(gui::dialog* d, const std::vector<std::string>& levels, int index, std::string* result);

@@ -11,10 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/utils.hpp"
 #include "editor/editor_dialogs.hpp"
-#include "editor/editor_layers_dialog.hpp"
-#include "editor/editor_level_properties_dialog.hpp"
-#include "editor/editor_stats_dialog.hpp"
-#include "editor/segment_editor_dialog.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "editor/editor_script.hpp"
 #include "editor/object_utilities.hpp"
@@ -153,8 +150,9 @@ void editor::create_new_object()
 
 std::map<std::string, editor*>& editor::cache()
 {
-	static std::map<std::string, editor*> editors;
-	return editors;
+	// Never destroyed: the editors live for the rest of the run, to its very end.
+	static std::map<std::string, editor*>* const editors = new std::map<std::string, editor*>;
+	return *editors;
 }
 
 std::string& editor::requested_level()
@@ -202,6 +200,7 @@ editor::editor(const std::string& level_cfg)
 	lvl_->finish_loading();
 	lvl_->set_as_current_level();
 
+	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));
 	property_dialog_.reset(new editor_dialogs::property_editor_dialog(*this));
 	editor_mode_dialog_.reset(new editor_mode_dialog(*this));
@@ -397,7 +396,7 @@ void editor::layout_side_dialog()
 	}
 }
 
-void editor::set_menu_bar(std::unique_ptr<gui::dialog> d)
+void editor::set_menu_bar(std::unique_ptr<editor_menu_dialog> d)
 {
 	editor_menu_dialog_ = std::move(d);
 }

@@ -25,6 +25,7 @@ class custom_object_type;
 class frame;
 class tile_map;
 class editor_variable_info;
+class editor_menu_dialog;
 class editor_mode_dialog;
 
 namespace stats
@@ -166,6 +167,8 @@ class editor
 	void edit_level_properties();
 	void layout_side_dialog();
 	bool done() const { return done_; }
+	// Ends the running edit loop after this frame.
+	void set_done() { done_ = true; }
 	int selected_segment() const { return selected_segment_; }
 
 	// The targets of object commands; each fires its editor event.
@@ -218,6 +221,9 @@ class editor
 	// The prompt that the standard answer shows: "Do you want to save the level?"
 	// over "Yes", "No" and "Cancel", each storing its answer and closing it.
 	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer);
+	// A question over one button per answer; a button stores its index and closes it.
+	static std::unique_ptr<gui::dialog> make_prompt(const std::string& question,
+	                                                const std::vector<std::string>& answers, int* answer);
 
 	// Statistics of the edited level.
 	void load_stats();
@@ -252,6 +258,16 @@ class editor
 	editor_dialogs::segment_editor_dialog* segment_dialog() const { return segment_dialog_.get(); }
 	gui::dialog* current_dialog() const { return current_dialog_; }
 
+	// The keyboard commands of one key press that no dialog claimed.
+	void handle_key_press(const SDL_KeyboardEvent& key);
+
+	// Edits the level file until the developer leaves, going on with every level
+	// asked for meanwhile; x = -1 keeps the editor's own view, else the view's
+	// top-left corner becomes (x, y).
+	static void edit(const char* level_cfg, int x, int y);
+	// One level's frames, until it is left or another level is asked for.
+	void edit_loop();
+
 	// Mouse editing. The edit loop hands every press and release that no dialog
 	// claimed to these, and calls handle_drawing_rect once per frame while a
 	// rectangle is dragged (the position given is ignored: it is read again).
@@ -285,11 +301,18 @@ class editor
 	editor_mode_dialog* mode_dialog() const { return editor_mode_dialog_.get(); }
 	// The menu bar along the top, drawn over the level with the palette; owned
 	// by the editor once set.
-	gui::dialog* menu_bar() const { return editor_menu_dialog_.get(); }
-	void set_menu_bar(std::unique_ptr<gui::dialog> d);
+	editor_menu_dialog* menu_bar() const { return editor_menu_dialog_.get(); }
+	void set_menu_bar(std::unique_ptr<editor_menu_dialog> d);
 
   private:
 	void refresh_layers_dialog();
+	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
+	// it), a new window size, and the live copy of the object under the pointer.
+	bool offer_to_dialogs(const SDL_Event& event);
+	void resize_window(int w, int h);
+	void update_ghost_object(int px, int py);
+	// Moves the dragged position handle to the pointer (to the grid with Ctrl).
+	void drag_variable(int mx, int my);
 
 	// The level point under the pointer, and the held buttons when asked.
 	void level_point(int* x, int* y, int* buttons) const;
@@ -334,6 +357,8 @@ class editor
 	int cur_tileset_;
 	int cur_object_;
 	tile_selection tile_selection_;
+	std::unique_ptr<editor_menu_dialog> editor_menu_dialog_;
+	std::unique_ptr<editor_mode_dialog> editor_mode_dialog_;
 	std::unique_ptr<editor_dialogs::character_editor_dialog> character_dialog_;
 	std::unique_ptr<editor_dialogs::editor_layers_dialog> layers_dialog_;
 	std::unique_ptr<editor_dialogs::group_property_editor_dialog> group_property_dialog_;
@@ -345,8 +370,6 @@ class editor
 	bool dragging_;
 	// The rectangle now previewed by the drawing tool; never on the undo stack.
 	std::unique_ptr<executable_command> preview_command_;
-	std::unique_ptr<editor_mode_dialog> editor_mode_dialog_;
-	std::unique_ptr<gui::dialog> editor_menu_dialog_;
 	command_history history_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;

@@ -11,6 +11,7 @@
 #include "core/utils.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_dialogs.hpp"
+#include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/stats.hpp"

@@ -135,17 +135,22 @@ editor::save_prompt& editor::prompt_to_save()
 
 std::unique_ptr<gui::dialog> editor::make_save_prompt(int* answer)
 {
+	return make_prompt("Do you want to save the level?", {"Yes", "No", "Cancel"}, answer);
+}
+
+std::unique_ptr<gui::dialog> editor::make_prompt(const std::string& question,
+                                                 const std::vector<std::string>& answers, int* answer)
+{
 	const int w = graphics::screen_width(), h = graphics::screen_height();
 	std::unique_ptr<gui::dialog> d(new gui::dialog(w / 2 - 140, h / 2 - 100, w / 2 + 140, h / 2 + 100));
-	d->add_widget(
-	    gui::widget_ptr(new gui::label("Do you want to save the level?", graphics::color_white(), 14)));
-	boost::shared_ptr<gui::grid> buttons(new gui::grid(3));
-	const char* const texts[] = {"Yes", "No", "Cancel"};
-	for (int value = 0; value < 3; ++value) {
+	d->add_widget(gui::widget_ptr(new gui::label(question, graphics::color_white(), 14)));
+	boost::shared_ptr<gui::grid> buttons(new gui::grid(int(answers.size())));
+	for (std::size_t value = 0; value < answers.size(); ++value) {
 		gui::dialog* const prompt = d.get();
+		const int n = int(value);
 		buttons->add_col(gui::widget_ptr(
-		    new gui::button(gui::widget_ptr(new gui::label(texts[value], graphics::color_white(), 14)),
-		                    [prompt, answer, value] { close_dialog_with_result(prompt, answer, value); })));
+		    new gui::button(gui::widget_ptr(new gui::label(answers[value], graphics::color_white(), 14)),
+		                    [prompt, answer, n] { close_dialog_with_result(prompt, answer, n); })));
 	}
 	d->add_widget(buttons);
 	return d;

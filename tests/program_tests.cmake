@@ -301,3 +301,16 @@ endif()
 quillby_program_test(object_editor_unknown_object
   "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
   "EXPECT=(^|\n)OBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n")
+# The level editor as a designer uses it, on a temporary copy of the sample: tools, undo and redo,
+# saves, Escape, then the game on the saved level.
+if(TARGET quillby)
+  add_test(NAME play_session_editor
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_editor APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+endif()

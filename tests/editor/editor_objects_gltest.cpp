@@ -15,13 +15,7 @@ namespace
 // 64 pixels apart in the air and a crate buried in the ground.
 std::string objects_level()
 {
-	std::string rows;
-	for (int row = 0; row < 40; ++row) {
-		for (int col = 0; col < 32; ++col) {
-			rows += std::string(col ? "," : "") + (row >= 16 ? "g" : "");
-		}
-		rows += "\n";
-	}
+	const std::string rows = editor_test::ground_rows(40, 16);
 	return "[level]\nid=\"edit-o.cfg\"\ndimensions=\"0,0,1023,767\"\n[tile_map]\nx=\"0\"\ny=\"0\"\nzorder="
 	       "\"0\"\n"
 	       "tiles=\"\n" +

@@ -5,6 +5,7 @@
 
 #include "editor/editor_script.hpp"
 #include "game/load_level.hpp"
+#include "gui/grid_widget.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -49,6 +50,30 @@ std::string small_level(const std::string& attributes)
 	       "[/tile_map]\n[/level]\n";
 }
 
+std::string ground_rows(int rows, int first_ground_row)
+{
+	std::string out;
+	for (int row = 0; row < rows; ++row) {
+		for (int col = 0; col < 32; ++col) {
+			out += std::string(col ? "," : "") + (row >= first_ground_row ? "g" : "");
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+point answer_button_centre(const gui::dialog& prompt, int answer)
+{
+	const gui::grid* g = dynamic_cast<const gui::grid*>(prompt.widgets().back().get());
+	if (!g || int(g->visible_cells().size()) <= answer) {
+		ADD_FAILURE() << "the prompt has no button " << answer;
+		return point(0, 0);
+	}
+	const gui::widget_ptr& b = g->visible_cells()[std::size_t(answer)];
+	return point(prompt.x() + g->x() + b->x() + b->width() / 2,
+	             prompt.y() + g->y() + b->y() + b->height() / 2);
+}
+
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2)
 {
 	std::map<int, std::vector<std::string>> out;
@@ -86,6 +111,14 @@ void fixture::SetUp()
 		std::filesystem::copy(sample / part, path() + "/" + part, std::filesystem::copy_options::recursive);
 	}
 	reset_caches();
+	// The menu bar's buttons draw the sample's GUI art.
+	static const bool art_loaded = [] {
+		const zml::node_ptr gui = zml::parse_zml_from_file("data/gui.cfg");
+		gui_section::init(gui);
+		framed_gui_element::init(gui);
+		return true;
+	}();
+	(void)art_loaded;
 	saved_prompt_ = editor::prompt_to_save();
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));

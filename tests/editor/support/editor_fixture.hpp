@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor.hpp"
+#include "gui/dialog.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
 
 namespace editor_test
@@ -18,6 +19,12 @@ namespace editor_test
 // A level file of the scratch copy: "edit-NAME.cfg" holding the attributes
 // given and a ground layer 4 cells wide whose last of 3 rows is "g".
 std::string small_level(const std::string& attributes);
+
+// The "tiles" rows of a layer 32 cells wide: empty above the given row, "g" from it down.
+std::string ground_rows(int rows, int first_ground_row);
+
+// The middle of the answer's button in a prompt of editor::make_prompt (window pixels).
+point answer_button_centre(const gui::dialog& prompt, int answer);
 
 // Every tile layer's codes over the rectangle, by zorder, for comparing cell by cell.
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2);

@@ -1,0 +1,281 @@
+// Tests of the editor's menu bar and file dialogs under real input through XTest: menus opened and items
+// chosen with the pointer, the choose-level list, "New..." (empty, typed, cancelled, an existing name, a
+// name outside the level directory) and "Save As...".
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <fstream>
+
+#include "editor/choose_level_dialog.hpp"
+#include "editor/editor.hpp"
+#include "editor/editor_menu_dialog.hpp"
+#include "game/load_level.hpp"
+#include "gui/button.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
+#include "tests/editor/support/editor_fixture.hpp"
+#include "tests/gui/support/gui_window.hpp"
+
+namespace
+{
+
+typedef gui_test::modal_feeder::step step;
+typedef std::vector<step> steps;
+
+step key(KeySym k)
+{
+	return [k](gui_test::xtest_input& in) { in.key(k); };
+}
+
+// The text typed key by key: letters, digits, ".", "-" and "/".
+steps type(const std::string& text)
+{
+	steps out;
+	for (char c : text) {
+		const KeySym k = c == '.'   ? XK_period
+		                 : c == '-' ? XK_minus
+		                 : c == '/' ? XK_slash
+		                            : XStringToKeysym(std::string(1, c).c_str());
+		out.push_back(key(k));
+	}
+	return out;
+}
+
+// The release goes with the press: a press that closes the dialog ends the steps,
+// and a button left down would swallow the next test's press.
+steps click_at(point p)
+{
+	return {[p](gui_test::xtest_input& in) { in.move(p.x, p.y); },
+	        [](gui_test::xtest_input& in) {
+		        in.press();
+		        in.release();
+	        }};
+}
+
+steps operator+(steps a, const steps& b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+// The middle of the button of a yes-or-no prompt, as it is drawn now.
+point prompt_button(int answer)
+{
+	int ignored = 0;
+	const std::unique_ptr<gui::dialog> d = editor::make_prompt("?", {"Yes", "No"}, &ignored);
+	return editor_test::answer_button_centre(*d, answer);
+}
+
+// The middle of a row of the choose-level list (row -1: just below the last row).
+point level_row(int row)
+{
+	gui::label title("Open Level", graphics::color_white(), 48);
+	gui::grid list(1);
+	const std::vector<std::string> levels = get_known_levels();
+	for (const std::string& l : levels) {
+		list.add_col(gui::widget_ptr(new gui::label(l, graphics::color_white(), 14)));
+	}
+	if (row < 0) {
+		row = int(levels.size());
+	}
+	return point(30, title.height() + 10 + row * list.row_height() + list.row_height() / 2);
+}
+
+class editor_file_dialogs : public editor_test::fixture
+{
+  protected:
+	const std::string& open_window() override { return gui_test::open_gui_window(); }
+	void SetUp() override
+	{
+		editor_test::fixture::SetUp();
+		write("data/level/edit-f.cfg", editor_test::small_level("id=\"edit-f.cfg\""));
+		open("edit-f.cfg");
+		editor::cache()["edit-f.cfg"] = editor_.get();
+		editor::requested_level() = "edit-f.cfg";
+	}
+	void TearDown() override
+	{
+		editor::cache().clear();
+		editor_test::fixture::TearDown();
+	}
+	editor_menu_dialog& bar() { return *editor_->menu_bar(); }
+	template <typename F> void with_input(const steps& s, F f)
+	{
+		gui_test::modal_feeder feeder(s);
+		f();
+		feeder.finish();
+		EXPECT_TRUE(feeder.input_ok());
+		EXPECT_FALSE(feeder.timed_out()) << "the dialog was still open after the last step";
+	}
+	bool exists(const std::string& name) const { return std::ifstream(path() + "/" + name).good(); }
+};
+
+TEST_F(editor_file_dialogs, a_click_on_a_row_chooses_that_level)
+{
+	const std::vector<std::string> levels = get_known_levels();
+	ASSERT_GE(levels.size(), 2u);
+	std::string chosen;
+	with_input(click_at(level_row(1)), [&] { chosen = show_choose_level_dialog("Open Level"); });
+	EXPECT_EQ(chosen, levels[1]);
+	with_input(click_at(level_row(-1)) + click_at(point(700, 20)) + click_at(level_row(0)),
+	           [&] { chosen = show_choose_level_dialog("Open Level"); });
+	EXPECT_EQ(chosen, levels[0]) << "presses beside the rows and on the title leave the list open";
+}
+
+TEST_F(editor_file_dialogs, open_choosing_the_level_being_edited_changes_nothing)
+{
+	const std::vector<std::string> levels = get_known_levels();
+	const auto at = std::find(levels.begin(), levels.end(), "edit-f.cfg");
+	ASSERT_TRUE(at != levels.end());
+	with_input(click_at(level_row(int(at - levels.begin()))), [&] { bar().open_level(); });
+	EXPECT_FALSE(editor_->done());
+	EXPECT_EQ(editor::requested_level(), "edit-f.cfg");
+}
+
+TEST_F(editor_file_dialogs, new_with_a_typed_name_writes_an_empty_level_and_goes_on_with_it)
+{
+	with_input({key(XK_Return)}, [&] { bar().new_level(); });
+	EXPECT_FALSE(editor_->done()) << "no name, no level";
+	EXPECT_EQ(editor::requested_level(), "edit-f.cfg");
+
+	with_input(type("edit-new.cfg") + steps{key(XK_Escape)}, [&] { bar().new_level(); });
+	EXPECT_FALSE(exists("data/level/edit-new.cfg")) << "Escape cancels";
+	EXPECT_FALSE(editor_->done());
+
+	with_input(type("edit-new.cfg") + steps{key(XK_Return)}, [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-new.cfg"), "[level]\n[/level]\n");
+	EXPECT_TRUE(editor_->done());
+	EXPECT_EQ(editor::requested_level(), "edit-new.cfg");
+	const editor fresh("edit-new.cfg");
+	EXPECT_TRUE(fresh.get_level().get_chars().empty()) << "the new file opens as a level";
+}
+
+TEST_F(editor_file_dialogs, new_on_an_existing_level_asks_before_replacing_it)
+{
+	const std::string before = read("data/level/edit-f.cfg");
+	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(1)),
+	           [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-f.cfg"), before);
+	EXPECT_FALSE(editor_->done());
+	with_input(type("edit-f.cfg") + steps{key(XK_Return), key(XK_Escape)}, [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-f.cfg"), before) << "Escape on the question keeps the level";
+	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(0)),
+	           [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-f.cfg"), "[level]\n[/level]\n");
+	EXPECT_TRUE(editor_->done());
+}
+
+TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
+{
+	for (const char* name : {"../edit-out.cfg", "/tmp/edit-out.cfg"}) {
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(acceptable_level_name(name));
+	}
+	EXPECT_TRUE(acceptable_level_name("edit-in.cfg"));
+	EXPECT_TRUE(acceptable_level_name("pack/edit-in.cfg")) << "a package's level";
+	with_input(type("../edit-out.cfg") + steps{key(XK_Return)}, [&] { bar().new_level(); });
+	EXPECT_FALSE(exists("data/edit-out.cfg"));
+	EXPECT_FALSE(editor_->done());
+	with_input(type("../edit-out.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
+	EXPECT_FALSE(exists("data/edit-out.cfg"));
+	EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+}
+
+TEST_F(editor_file_dialogs, save_as_renames_the_level_and_escape_saves_nothing)
+{
+	editor_->add_tile_rect(0, "g", 0, 0, 0, 0);
+	with_input(type("edit-copy.cfg") + steps{key(XK_Escape)}, [&] { bar().save_level_as(); });
+	EXPECT_FALSE(exists("data/level/edit-copy.cfg"));
+	EXPECT_EQ(editor_->unsaved_changes(), 1);
+	with_input(type("edit-copy.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
+	EXPECT_TRUE(exists("data/level/edit-copy.cfg"));
+	EXPECT_EQ(editor_->filename(), "edit-copy.cfg");
+	EXPECT_EQ(editor::requested_level(), "edit-copy.cfg");
+	EXPECT_EQ(editor::cache().count("edit-f.cfg"), 0u);
+	EXPECT_EQ(editor::cache()["edit-copy.cfg"], editor_.get());
+	EXPECT_FALSE(editor_->done()) << "editing goes on under the new name";
+	EXPECT_EQ(editor_->unsaved_changes(), 0);
+}
+
+class editor_menu_clicks : public editor_file_dialogs
+{
+  protected:
+	// The middle of the bar's button with that title.
+	point button(const std::string& title)
+	{
+		const gui::grid* row = dynamic_cast<const gui::grid*>(bar().widgets().front().get());
+		if (row) {
+			for (const gui::widget_ptr& cell : row->visible_cells()) {
+				const gui::button* b = dynamic_cast<const gui::button*>(cell.get());
+				const gui::label* l = b ? dynamic_cast<const gui::label*>(b->label().get()) : nullptr;
+				if (l && l->current_text() == title) {
+					return point(bar().x() + row->x() + b->x() + b->width() / 2,
+					             bar().y() + row->y() + b->y() + b->height() / 2);
+				}
+			}
+		}
+		ADD_FAILURE() << "no button " << title;
+		return point(0, 0);
+	}
+	void click(point p)
+	{
+		input_.move(p.x, p.y);
+		gui_test::deliver(bar());
+		input_.press();
+		claimed_ += gui_test::deliver(bar());
+		input_.release();
+		claimed_ += gui_test::deliver(bar());
+	}
+	gui_test::xtest_input input_;
+	int claimed_ = 0;
+};
+
+TEST_F(editor_menu_clicks, a_menu_opens_at_the_pointer_and_a_press_on_a_row_runs_it)
+{
+	ASSERT_TRUE(input_.ok());
+	const bool grid = editor::drawing_grid();
+	const point view = button("View");
+	click(view);
+	ASSERT_TRUE(bar().context_menu()) << "the release on the button opens its menu";
+	const gui::grid* popup = dynamic_cast<const gui::grid*>(bar().context_menu().get());
+	ASSERT_TRUE(popup);
+	EXPECT_EQ(popup->x(), view.x);
+	EXPECT_EQ(popup->y(), view.y);
+	EXPECT_EQ(popup->nrows(), 6);
+	// The sixth row, "Hide Grid" or "Show Grid".
+	const point row(popup->x() + 10, popup->y() + 5 * popup->row_height() + popup->row_height() / 2);
+	input_.move(row.x, row.y);
+	gui_test::deliver(bar());
+	input_.press();
+	EXPECT_GT(gui_test::deliver(bar()), 0);
+	EXPECT_EQ(editor::drawing_grid(), !grid);
+	EXPECT_FALSE(bar().context_menu());
+	input_.release();
+	gui_test::deliver(bar());
+	editor::toggle_grid();
+
+	click(button("File"));
+	ASSERT_TRUE(bar().context_menu());
+	// A press far from the popup closes it, runs nothing and goes no further.
+	input_.move(700, 500);
+	gui_test::deliver(bar());
+	input_.press();
+	EXPECT_GT(gui_test::deliver(bar()), 0);
+	EXPECT_FALSE(bar().context_menu());
+	EXPECT_FALSE(editor_->done());
+	input_.release();
+	gui_test::deliver(bar());
+
+	// Beside the buttons, with no popup, the bar still keeps the press from the level.
+	const int w = bar().width();
+	input_.move(w - 5, 20);
+	gui_test::deliver(bar());
+	input_.press();
+	EXPECT_GT(gui_test::deliver(bar()), 0);
+	input_.release();
+	gui_test::deliver(bar());
+	EXPECT_FALSE(bar().context_menu());
+}
+
+} // namespace

@@ -1,0 +1,449 @@
+// Tests of the editor's entry and loop under real input through XTest: the window in the editor's size
+// while editing and the game's after, Escape and closing the window with unsaved changes asking first,
+// "o" going on with another level without nesting, and a resized window kept for the next visit.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "editor/choose_level_dialog.hpp"
+#include "editor/editor.hpp"
+#include "editor/editor_dialogs.hpp"
+#include "editor/editor_menu_dialog.hpp"
+#include "game/load_level.hpp"
+#include "game/preferences.hpp"
+#include "graphics/raster.hpp"
+#include "gui/dialog.hpp"
+#include "gui/grid_widget.hpp"
+#include "gui/label.hpp"
+#include "tests/editor/support/editor_fixture.hpp"
+#include "tests/gui/support/gui_window.hpp"
+
+namespace
+{
+
+struct window_seen {
+	int w = 0, h = 0;
+	bool resizable = false;
+};
+
+window_seen current_window()
+{
+	window_seen s;
+	if (const SDL_Surface* screen = SDL_GetVideoSurface()) {
+		s.w = screen->w;
+		s.h = screen->h;
+		s.resizable = (screen->flags & SDL_RESIZABLE) != 0;
+	}
+	return s;
+}
+
+class editor_loop : public editor_test::fixture
+{
+  protected:
+	const std::string& open_window() override { return gui_test::open_gui_window(); }
+	void SetUp() override
+	{
+		editor_test::fixture::SetUp();
+		write("data/level/edit-a.cfg", editor_test::small_level("id=\"edit-a.cfg\""));
+		write("data/level/edit-b.cfg", editor_test::small_level("id=\"edit-b.cfg\""));
+	}
+	void TearDown() override
+	{
+		for (auto& entry : editor::cache()) {
+			if (entry.second != editor_.get()) {
+				delete entry.second;
+			}
+		}
+		editor::cache().clear();
+		editor_test::fixture::TearDown();
+	}
+	// An editor of the level in the cache, with one unsaved change.
+	editor& changed(const std::string& name)
+	{
+		editor& e = open(name);
+		editor::cache()[name] = &e;
+		e.add_tile_rect(0, "g", 0, 0, 0, 0);
+		return e;
+	}
+	// Edits the level while the steps are played, then checks that the loop ended by itself.
+	void edit(const std::string& name, const std::vector<gui_test::modal_feeder::step>& steps)
+	{
+		gui_test::modal_feeder feeder(steps);
+		feeder_ = &feeder;
+		editor::edit(name.c_str(), -1, -1);
+		feeder.finish();
+		feeder_ = nullptr;
+		// The window system's echo of the size given back, before the next visit.
+		gui_test::take_events(300);
+		EXPECT_TRUE(feeder.input_ok());
+		EXPECT_FALSE(feeder.timed_out()) << "the editor was still running after the last step";
+	}
+	// The prompt's answers in turn, each noting the window it was asked in.
+	void answer_prompts(std::vector<int> answers)
+	{
+		answers_ = answers;
+		editor::prompt_to_save() = [this](bool* cancelled) {
+			*cancelled = false;
+			if (out_of_steps()) {
+				return 1;
+			}
+			seen_.push_back(current_window());
+			const int a = answers_.empty() ? 1 : answers_.front();
+			if (!answers_.empty()) {
+				answers_.erase(answers_.begin());
+			}
+			return a;
+		};
+	}
+	// The middle of the save prompt's button for that answer, as drawn in a window of w by h.
+	static point prompt_button(int answer, int w, int h)
+	{
+		const int vw = preferences::view_width(), vh = preferences::view_height();
+		preferences::set_view_width(w);
+		preferences::set_view_height(h);
+		int ignored = 0;
+		const std::unique_ptr<gui::dialog> d = editor::make_save_prompt(&ignored);
+		preferences::set_view_width(vw);
+		preferences::set_view_height(vh);
+		return editor_test::answer_button_centre(*d, answer);
+	}
+	static gui_test::modal_feeder::step key(KeySym k)
+	{
+		return [k](gui_test::xtest_input& in) { in.key(k); };
+	}
+	static gui_test::modal_feeder::step wait(int ms)
+	{
+		return [ms](gui_test::xtest_input&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+	}
+	// The release goes with the press: a press that closes a dialog may end the
+	// steps, and a button left down would swallow the next press.
+	static std::vector<gui_test::modal_feeder::step> click_at(point p)
+	{
+		// A fresh connection: the window may have moved since the feeder started.
+		return {[p](gui_test::xtest_input&) { gui_test::xtest_input().move(p.x, p.y); },
+		        [](gui_test::xtest_input& in) {
+			        in.press();
+			        in.release();
+		        }};
+	}
+
+	// Once the steps have run out the feeder closes the window: a prompt then
+	// would wait for ever, so it is answered "No" unseen.
+	bool out_of_steps() const { return feeder_ && feeder_->timed_out(); }
+
+	std::vector<int> answers_;
+	std::vector<window_seen> seen_;
+	gui_test::modal_feeder* feeder_ = nullptr;
+};
+
+typedef std::vector<gui_test::modal_feeder::step> steps;
+
+TEST_F(editor_loop, the_window_grows_by_260_by_40_while_editing_and_is_given_back)
+{
+	const window_seen before = current_window();
+	ASSERT_EQ(before.w, 800);
+	ASSERT_EQ(before.h, 600);
+	changed("edit-a.cfg");
+	answer_prompts({1});
+	edit("edit-a.cfg", {key(XK_Escape)});
+	ASSERT_EQ(seen_.size(), 1u);
+	EXPECT_EQ(seen_[0].w, 1060);
+	EXPECT_EQ(seen_[0].h, 640);
+	EXPECT_TRUE(seen_[0].resizable) << "the editor's window is always resizable";
+	EXPECT_EQ(preferences::view_width(), 800) << "the view is the game's again";
+	const window_seen after = current_window();
+	EXPECT_EQ(after.w, 800);
+	EXPECT_EQ(after.h, 600);
+	EXPECT_EQ(after.resizable, preferences::resizable());
+	EXPECT_EQ(preferences::window_width(), 800);
+	EXPECT_EQ(preferences::window_height(), 600);
+}
+
+TEST_F(editor_loop, escape_with_unsaved_changes_asks_and_only_no_leaves)
+{
+	changed("edit-a.cfg");
+	const std::string file = read("data/level/edit-a.cfg");
+	int asked = 0;
+	const editor::save_prompt real = editor::prompt_to_save();
+	editor::prompt_to_save() = [this, &asked, real](bool* cancelled) {
+		if (out_of_steps()) {
+			*cancelled = false;
+			return 1;
+		}
+		++asked;
+		return real(cancelled);
+	};
+	steps s = {key(XK_Escape), wait(300), key(XK_Escape), wait(300), key(XK_Escape), wait(300)};
+	const steps cancel = click_at(prompt_button(2, 1060, 640));
+	s.insert(s.end(), cancel.begin(), cancel.end());
+	s.push_back(wait(300));
+	s.push_back(key(XK_Escape));
+	s.push_back(wait(300));
+	const steps no = click_at(prompt_button(1, 1060, 640));
+	s.insert(s.end(), no.begin(), no.end());
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(asked, 3) << "Escape on the prompt and \"Cancel\" kept the editor running";
+	EXPECT_EQ(read("data/level/edit-a.cfg"), file) << "\"No\" leaves the file as it was";
+	EXPECT_EQ(editor::cache()["edit-a.cfg"]->unsaved_changes(), 1);
+}
+
+TEST_F(editor_loop, without_changes_escape_leaves_at_once)
+{
+	open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = editor_.get();
+	answer_prompts({});
+	edit("edit-a.cfg", {key(XK_Escape)});
+	EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(editor_loop, closing_the_window_asks_as_escape_does)
+{
+	changed("edit-a.cfg");
+	answer_prompts({2, 1});
+	const auto close_window = [](gui_test::xtest_input&) {
+		SDL_Event quit;
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
+	};
+	edit("edit-a.cfg", {close_window, wait(300), close_window});
+	EXPECT_EQ(seen_.size(), 2u) << "\"Cancel\" kept the editor running, \"No\" let it go";
+	EXPECT_EQ(editor::cache()["edit-a.cfg"]->unsaved_changes(), 1);
+}
+
+// The middle of a level's row in the choose-level dialog of a window w by h.
+point level_row(const std::string& name, int w, int h)
+{
+	const std::vector<std::string> levels = get_known_levels();
+	const auto found = std::find(levels.begin(), levels.end(), name);
+	if (found == levels.end()) {
+		ADD_FAILURE() << name << " is not a known level";
+		return point(0, 0);
+	}
+	gui::label title("Open Level", graphics::color_white(), 48);
+	gui::grid list(1);
+	for (const std::string& l : levels) {
+		list.add_col(gui::widget_ptr(new gui::label(l, graphics::color_white(), 14)));
+	}
+	(void)h;
+	const int row = int(found - levels.begin());
+	return point(std::min(w / 4, 40), title.height() + 10 + row * list.row_height() + list.row_height() / 2);
+}
+
+TEST_F(editor_loop, o_goes_on_with_the_chosen_level_and_leaving_it_leaves_both)
+{
+	editor& a = changed("edit-a.cfg");
+	answer_prompts({1});
+	steps s = {key(XK_o), wait(400)};
+	const steps choose = click_at(level_row("edit-b.cfg", 1060, 640));
+	s.insert(s.end(), choose.begin(), choose.end());
+	s.push_back(wait(600));
+	s.push_back(key(XK_Escape));
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(editor::requested_level(), "edit-b.cfg");
+	ASSERT_EQ(editor::cache().count("edit-b.cfg"), 1u);
+	EXPECT_NE(editor::cache()["edit-b.cfg"], nullptr) << "b was edited";
+	EXPECT_EQ(editor::cache()["edit-a.cfg"], &a);
+	EXPECT_EQ(a.history().undo_stack().size(), 1u) << "a keeps its history";
+	EXPECT_TRUE(seen_.empty()) << "switching does not ask; leaving b, unchanged, does not either";
+	EXPECT_EQ(current_window().w, 800);
+}
+
+TEST_F(editor_loop, switching_back_and_forth_runs_the_levels_one_after_another)
+{
+	open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = editor_.get();
+	steps s;
+	for (int i = 0; i < 3; ++i) {
+		for (const char* name : {"edit-b.cfg", "edit-a.cfg"}) {
+			s.push_back(key(XK_o));
+			s.push_back(wait(400));
+			const steps choose = click_at(level_row(name, 1060, 640));
+			s.insert(s.end(), choose.begin(), choose.end());
+			s.push_back(wait(600));
+		}
+	}
+	s.push_back(key(XK_Escape));
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(editor::requested_level(), "edit-a.cfg");
+	EXPECT_EQ(editor::cache().size(), 2u);
+	EXPECT_EQ(current_window().w, 800);
+	EXPECT_EQ(preferences::view_width(), 800);
+}
+
+// 1024 by 768 of air: two crates side by side and the player beyond them.
+std::string objects_level()
+{
+	return "[level]\nid=\"edit-g.cfg\"\ndimensions=\"0,0,1023,767\"\n"
+	       "[character]\ntype=\"crate\"\nx=\"64\"\ny=\"400\"\nlabel=\"a\"\n[/character]\n"
+	       "[character]\ntype=\"crate\"\nx=\"96\"\ny=\"400\"\nlabel=\"b\"\n[/character]\n"
+	       "[character]\ntype=\"quillby_playable\"\nx=\"300\"\ny=\"400\"\nis_human=\"yes\"\nlabel=\"p\"\n"
+	       "[/character]\n[/level]\n";
+}
+
+gui_test::modal_feeder::step move_to(int x, int y)
+{
+	return [x, y](gui_test::xtest_input&) { gui_test::xtest_input().move(x, y); };
+}
+
+TEST_F(editor_loop, the_middle_button_pans_the_view_by_the_zoom)
+{
+	editor& e = open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = &e;
+	e.zoom_out();
+	e.set_pos(100, 50);
+	edit("edit-a.cfg", {move_to(300, 300), wait(200), [](gui_test::xtest_input& in) { in.press(2); },
+	                    wait(200), move_to(305, 300), wait(200), move_to(310, 300), wait(200),
+	                    [](gui_test::xtest_input& in) { in.release(2); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(e.xpos(), 100 - 20) << "10 pixels right at zoom 2";
+	EXPECT_EQ(e.ypos(), 50);
+}
+
+TEST_F(editor_loop, the_pencil_changes_a_cell_once_per_stroke)
+{
+	editor& e = open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = &e;
+	e.change_tool(TOOL_PENCIL);
+	answer_prompts({1});
+	edit("edit-a.cfg",
+	     {move_to(100, 100), wait(100), [](gui_test::xtest_input& in) { in.press(); }, wait(300),
+	      move_to(105, 102), wait(300), move_to(110, 120), wait(300), move_to(140, 100), wait(300),
+	      [](gui_test::xtest_input& in) { in.release(); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(e.history().undo_stack().size(), 2u) << "the first cell for the press, the second when reached";
+	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 96, 96, 128, 96)[0],
+	          (std::vector<std::string>{"g", "g"}));
+	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 160, 96, 160, 96)[0], (std::vector<std::string>{""}));
+}
+
+TEST_F(editor_loop, the_object_tool_keeps_a_ghost_of_the_object_under_the_pointer)
+{
+	write("data/level/edit-g.cfg", objects_level());
+	editor& e = open("edit-g.cfg");
+	editor::cache()["edit-g.cfg"] = &e;
+	const entity_ptr a = e.get_level().get_entity_by_label("a");
+	ASSERT_TRUE(a);
+	e.change_tool(TOOL_ADD_OBJECT);
+	answer_prompts({1, 1, 1, 1});
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(300), key(XK_Escape)});
+	ASSERT_EQ(e.ghost_objects().size(), 1u);
+	EXPECT_EQ(e.ghost_objects()[0]->type_id(), "crate");
+	EXPECT_NE(e.ghost_objects()[0], a) << "a copy";
+	EXPECT_EQ(e.ghost_objects()[0]->x(), 64);
+	EXPECT_TRUE(e.get_level().has_character(e.ghost_objects()[0])) << "shown with the level's objects";
+	EXPECT_EQ(e.get_level().editor_highlight(), a);
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(200), move_to(110, 416), wait(300), key(XK_Escape)});
+	GTEST_ASSERT_EQ(e.ghost_objects().size(), 1u) << "straight onto the next crate keeps the first ghost";
+	EXPECT_EQ(e.ghost_objects()[0]->x(), 64);
+
+	edit("edit-g.cfg", {move_to(75, 416), wait(200), move_to(500, 200), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "over no object";
+	EXPECT_FALSE(e.get_level().editor_highlight());
+	const std::size_t objects = e.get_level().get_chars().size();
+	EXPECT_EQ(objects, 3u) << "the ghost left the level";
+
+	edit("edit-g.cfg", {move_to(330, 440), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "the player has no ghost";
+	ASSERT_TRUE(e.get_level().editor_highlight());
+	EXPECT_EQ(e.get_level().editor_highlight()->label(), "p");
+
+	e.change_tool(TOOL_DRAW_RECT);
+	edit("edit-g.cfg", {move_to(75, 416), wait(300), key(XK_Escape)});
+	EXPECT_TRUE(e.ghost_objects().empty()) << "a tile tool";
+	EXPECT_FALSE(e.get_level().editor_highlight()) << "marks nothing without Alt";
+}
+
+TEST_F(editor_loop, a_position_handle_follows_the_pointer_and_ctrl_snaps_it)
+{
+	write("data/objects/props/patrol_marker.cfg",
+	      "[custom_object]\nid=\"patrol_marker\"\n[editor_info]\ncategory=\"props\"\n"
+	      "[var]\nname=\"turn_x\"\ntype=\"x\"\n[/var]\n[/editor_info]\n[vars]\nturn_x=\"320\"\n[/vars]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	write("data/level/edit-v.cfg",
+	      "[level]\nid=\"edit-v.cfg\"\ndimensions=\"0,0,1023,767\"\n[character]\ntype=\""
+	      "patrol_marker\"\nx=\"64\"\ny=\"400\"\nlabel=\"m\"\n[/character]\n[/level]\n");
+	editor& e = open("edit-v.cfg");
+	editor::cache()["edit-v.cfg"] = &e;
+	const entity_ptr marker = e.get_level().get_entity_by_label("m");
+	ASSERT_TRUE(marker);
+	e.change_tool(TOOL_SELECT_OBJECT);
+	e.property_dialog()->set_entity(marker);
+	answer_prompts({1, 1});
+	const auto press = [](gui_test::xtest_input& in) { in.press(); };
+	const auto release = [](gui_test::xtest_input& in) { in.release(); };
+	edit("edit-v.cfg", {move_to(320, 300), wait(200), press, wait(100), move_to(330, 300), wait(100),
+	                    move_to(340, 300), wait(300), release, wait(100), key(XK_Escape)});
+	EXPECT_EQ(marker->query_value("turn_x").as_int(), 340);
+	EXPECT_EQ(e.history().undo_stack().size(), 1u) << "the whole drag is one entry";
+	edit("edit-v.cfg",
+	     {move_to(340, 300), wait(200), [](gui_test::xtest_input& in) { in.key_down(XK_Control_L); }, press,
+	      wait(100), move_to(347, 300), wait(300), release,
+	      [](gui_test::xtest_input& in) { in.key_up(XK_Control_L); }, wait(100), key(XK_Escape)});
+	EXPECT_EQ(marker->query_value("turn_x").as_int(), 352) << "347 is nearest to 352";
+}
+
+TEST_F(editor_loop, after_save_as_one_escape_leaves)
+{
+	editor& e = changed("edit-a.cfg");
+	// The bar's "File" button, and the fourth row of the popup it opens there.
+	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
+	ASSERT_TRUE(bar);
+	const gui::widget_ptr& file = bar->visible_cells().front();
+	const point at(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+	gui::grid rows(2);
+	rows.set_hpad(40);
+	for (const char* text : {"New...", "Open...", "Save", "Save As...", "Exit"}) {
+		rows.add_col(gui::widget_ptr(new gui::label(text, graphics::color_white(), 14)));
+		rows.add_col(gui::widget_ptr(new gui::label("ctrl+o", graphics::color_white(), 14)));
+	}
+	const point save_as(at.x + 20, at.y + 3 * rows.row_height() + rows.row_height() / 2);
+	answer_prompts({});
+	steps s = click_at(at);
+	s.push_back(wait(200));
+	const steps choose = click_at(save_as);
+	s.insert(s.end(), choose.begin(), choose.end());
+	s.push_back(wait(300));
+	for (KeySym k : {XK_c, XK_o, XK_p, XK_y, XK_period, XK_c, XK_f, XK_g}) {
+		s.push_back(key(k));
+	}
+	s.push_back(key(XK_Return));
+	s.push_back(wait(300));
+	s.push_back(key(XK_Escape));
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(e.filename(), "copy.cfg");
+	EXPECT_EQ(read("data/level/copy.cfg").empty(), false);
+	EXPECT_TRUE(seen_.empty()) << "saved: nothing to ask";
+	EXPECT_EQ(editor::cache().count("edit-a.cfg"), 0u);
+	EXPECT_EQ(editor::cache()["copy.cfg"], &e);
+}
+
+// Last: the size it leaves behind is the editor's for the rest of the run.
+TEST_F(editor_loop, a_resized_window_is_the_next_visits_size)
+{
+	const auto resize = [](int w, int h) {
+		return [w, h](gui_test::xtest_input&) {
+			SDL_Event e;
+			e.type = SDL_VIDEORESIZE;
+			e.resize.w = w;
+			e.resize.h = h;
+			SDL_PushEvent(&e);
+		};
+	};
+	changed("edit-a.cfg");
+	answer_prompts({1, 1, 1});
+	edit("edit-a.cfg", {resize(1000, 700), wait(300), key(XK_Escape)});
+	EXPECT_EQ(current_window().w, 800);
+	EXPECT_EQ(current_window().h, 600);
+	edit("edit-a.cfg", {key(XK_Escape)});
+	ASSERT_EQ(seen_.size(), 2u);
+	EXPECT_EQ(seen_[0].w, 1000);
+	EXPECT_EQ(seen_[0].h, 700);
+	EXPECT_EQ(seen_[1].w, 1000);
+	EXPECT_EQ(seen_[1].h, 700);
+	// Back to the first visit's size for whatever runs after.
+	edit("edit-a.cfg", {resize(1060, 640), wait(300), key(XK_Escape)});
+	EXPECT_EQ(current_window().w, 800);
+}
+
+} // namespace
