@@ -279,9 +279,7 @@ TEST_F(editor_keys, delete_takes_the_objects_and_the_tiles_as_two_entries)
 	EXPECT_EQ(editor_test::all_tiles(lvl(), 0, 512, 63, 543)[0], (std::vector<std::string>{"", ""}));
 	EXPECT_EQ(editor_test::all_tiles(lvl(), 64, 512, 64, 512)[0], (std::vector<std::string>{"g"}));
 	EXPECT_EQ(editor_->selection().tiles.size(), 2u) << "the tile selection stays";
-	const std::vector<std::string>& calls = editor_->group_property_dialog()->calls();
-	ASSERT_FALSE(calls.empty());
-	EXPECT_EQ(calls.back(), "set_group 0");
+	EXPECT_TRUE(editor_->group_property_dialog()->group().empty());
 
 	editor_->undo();
 	EXPECT_EQ(editor_test::all_tiles(lvl(), 0, 512, 63, 543)[0], (std::vector<std::string>{"g", "g"}));
@@ -289,7 +287,7 @@ TEST_F(editor_keys, delete_takes_the_objects_and_the_tiles_as_two_entries)
 	editor_->undo();
 	EXPECT_EQ(lvl().get_chars().size(), 3u);
 	EXPECT_EQ(lvl().editor_selection(), (std::vector<entity_ptr>{a_, b_}));
-	EXPECT_EQ(editor_->group_property_dialog()->calls().back(), "set_group 2");
+	EXPECT_EQ(editor_->group_property_dialog()->group(), (std::vector<entity_ptr>{a_, b_}));
 	editor_->redo();
 	EXPECT_EQ(lvl().get_chars(), (std::vector<entity_ptr>{c_}));
 }
