@@ -51,7 +51,8 @@ const boost::intrusive_ptr<level>& drifter_level(int count)
 		// on the ground right of the pit, away from the ant: one falling through
 		// the level would cost its stepped fall every cycle, the same at any
 		// count of drifters, which is not the cost being measured.
-		const entity_ptr player(new playable_custom_object(custom_object("quillby_playable", 520, 300, true)));
+		const entity_ptr player(
+		    new playable_custom_object(custom_object("quillby_playable", 520, 300, true)));
 		l->add_character(player);
 		player->move_to_standing(*l);
 		for (int i = 0; i < count; ++i) {
