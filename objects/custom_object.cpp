@@ -685,11 +685,8 @@ entity_ptr custom_object::clone() const
 
 // Areas.
 
-const solid_info* custom_object::solid() const
+const solid_info* custom_object::frame_or_type_solid() const
 {
-	if (!type_->has_solid()) {
-		return nullptr;
-	}
 	if (const solid_info* s = frame_->solid().get()) {
 		return s;
 	}

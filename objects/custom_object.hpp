@@ -111,7 +111,7 @@ class custom_object : public entity
 	const frame& default_frame() const override;
 	const frame& current_frame() const override { return *frame_; }
 	rect draw_rect() const override;
-	bool has_feet() const override { return has_feet_ && solid() != nullptr; }
+	bool has_feet() const override { return has_feet_ && custom_object::solid() != nullptr; }
 	bool body_harmful() const override;
 	int time_in_frame() const override { return time_in_frame_; }
 	int teleport_offset_x() const override;
@@ -157,7 +157,8 @@ class custom_object : public entity
 	void swap_lights(std::vector<light_ptr>& lights) override { lights_.swap(lights); }
 	bool appears_at_difficulty(int difficulty) const override;
 	int parent_depth() const override { return parent_depth(0); }
-	const solid_info* solid() const override;
+	// Inline for the many types without a solid, which the cycle asks often.
+	const solid_info* solid() const override { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
 	const solid_info* platform() const override;
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
@@ -223,6 +224,8 @@ class custom_object : public entity
 	// Fires an event that has a handler.
 	bool fire_event(int event_id, const game_logic::formula_callable* context);
 
+	// The solid of a type that has one: the frame's own, else the type's.
+	const solid_info* frame_or_type_solid() const;
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;
