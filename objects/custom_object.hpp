@@ -245,11 +245,11 @@ class custom_object : public entity
 	void fire_collision_events(int event_id, const collision_info& c, int damage);
 	void draw_frame(int x, int y, bool plain) const;
 
-	// In the order of their use, as in the entity (see there): first the
-	// rest of the line the entity's last members start, then what the level's
-	// passes read (the activity test, the draw order's keys, the
-	// depth of the parent chain), then the rest of the object's own cycle,
-	// then what is read seldom.
+	// In the order of their use, as in the entity (see there), a group to a
+	// cache line: first the rest of the line the entity's last members start,
+	// then what the level's passes read (the activity test, the draw keys, the
+	// parent chain's depth), then the rest of the object's own cycle, then
+	// what is read seldom.
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int time_in_frame_;
