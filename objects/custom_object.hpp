@@ -245,8 +245,8 @@ class custom_object : public entity
 	void fire_collision_events(int event_id, const collision_info& c, int damage);
 	void draw_frame(int x, int y, bool plain) const;
 
-	// In the order of their use, as in the entity (see there), a group to a
-	// cache line: first the rest of the line the entity's last members start,
+	// In the order of their use, as in the entity (see there), in groups of
+	// 64 bytes: first the rest of the group the entity's last members start,
 	// then what the level's passes read (the activity test, the draw keys, the
 	// parent chain's depth), then the rest of the object's own cycle, then
 	// what is read seldom.
@@ -289,7 +289,7 @@ class custom_object : public entity
 	std::map<std::string, particle_system_ptr> particle_systems_;
 	blur_info_ptr blur_;
 	// An event reads and writes only the end of the stack, its last 32 bytes,
-	// which start a line.
+	// which start a group.
 	std::deque<const game_logic::formula_callable*> event_arg_stack_;
 	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;

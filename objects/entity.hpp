@@ -39,9 +39,7 @@ typedef boost::intrusive_ptr<light> light_ptr;
 typedef boost::shared_ptr<const powerup> const_powerup_ptr;
 typedef boost::shared_ptr<const editor_entity_info> const_editor_entity_info_ptr;
 
-// Aligned to a cache line, so that the members the level's passes read share
-// as few lines as they can (see the members).
-class alignas(64) entity : public game_logic::zml_serializable_formula_callable
+class entity : public game_logic::zml_serializable_formula_callable
 {
   public:
 	// The controls, always in this order.
@@ -304,11 +302,12 @@ class alignas(64) entity : public game_logic::zml_serializable_formula_callable
   protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 
-	// The order of the members is the order of their use: with many objects
-	// the level's cycle is bound by memory, not by instructions. The first
-	// cache line (with the table pointer and the reference count) holds what
-	// the level reads of every object every cycle: the activity test, the
-	// checksum, the draw order's keys and the marks of its passes.
+	// The order of the members is the order of their use, in groups of 64
+	// bytes: with many objects the level's cycle is bound by memory, not by
+	// instructions. The first 64 bytes (with the table pointer and the
+	// reference count) hold what the level reads of every object every cycle:
+	// the activity test, the checksum, the draw keys and the passes' marks.
+	// (Aligning the objects to cache lines was tried: slower in real runs.)
 	int x_, y_;
 	const solid_info* solid_;
 
@@ -339,7 +338,7 @@ class alignas(64) entity : public game_logic::zml_serializable_formula_callable
 	std::uint32_t collide_dimensions_;
 	std::uint32_t weak_collide_dimensions_;
 
-	// Read by every object's own cycle, in the line it shares with the first
+	// Read by every object's own cycle, in the group it shares with the first
 	// members of the object classes, which go on in the same way.
 	std::vector<std::pair<int, variant>> scheduled_commands_;
 	int prev_feet_x_, prev_feet_y_;
