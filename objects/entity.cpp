@@ -143,8 +143,8 @@ entity::entity(const entity& o)
 	hold_label(label_);
 }
 
-// Members go in reverse order of declaration: the attached objects first, then
-// the commands, the current generator and last the label.
+// Members go in reverse order of declaration: the commands first, then the
+// attached objects, the current generator and last the label.
 entity::~entity()
 {
 	release_label(label_);
