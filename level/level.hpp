@@ -257,7 +257,16 @@ class level : public game_logic::formula_callable
 	const std::vector<entity_ptr>& players() const { return players_; }
 	const entity_ptr& player() const { return player_; }
 	const entity_ptr& last_touched_player() const { return last_touched_player_; }
-	void set_player(const entity_ptr& p) { player_ = last_touched_player_ = p; }
+	// Every object's cycle sets the same player again: that writes nothing.
+	void set_player(const entity_ptr& p)
+	{
+		if (last_touched_player_ != p) {
+			last_touched_player_ = p;
+		}
+		if (player_ != p) {
+			player_ = p;
+		}
+	}
 	void set_multiplayer_slot(int slot);
 	int player_difficulty() const;
 	const std::vector<std::vector<entity_ptr>>& groups() const { return groups_; }

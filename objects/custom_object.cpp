@@ -176,13 +176,13 @@ void custom_object::reset_events_handled_count()
 }
 
 custom_object::custom_object(const std::string& type, int x, int y, bool face_right)
-    : entity(x, y, face_right), previous_y_(y), type_(custom_object_type::get(type)), base_type_(type_),
-      frame_(nullptr), frame_name_("normal"), time_in_frame_(0), time_in_frame_delta_(1), velocity_x_(0),
-      velocity_y_(0), accel_x_(0), accel_y_(0), gravity_shift_(0), was_underwater_(false), invincible_(0),
-      sound_volume_(128), animation_change_count_(0), cycle_(0), loaded_(false), standing_on_prev_x_(INT_MIN),
-      standing_on_prev_y_(INT_MIN), interactive_(false), always_active_(false), fall_through_platforms_(0),
-      shader_program_(0), last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0),
-      parent_prev_facing_(true), min_difficulty_(-1), max_difficulty_(-1), event_depth_(0)
+    : entity(x, y, face_right), velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), time_in_frame_(0),
+      time_in_frame_delta_(1), type_(custom_object_type::get(type)), frame_(nullptr), last_cycle_active_(0),
+      always_active_(false), was_underwater_(false), loaded_(false), previous_y_(y), cycle_(0),
+      invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), base_type_(type_),
+      frame_name_("normal"), sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
+      standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
+      parent_prev_x_(0), parent_prev_y_(0), min_difficulty_(-1), max_difficulty_(-1)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
 	frame_ = &type_->default_frame();
@@ -226,10 +226,11 @@ void custom_object::init_from_type_frame()
 }
 
 custom_object::custom_object(zml::const_node_ptr node_ptr)
-    : entity(node_ptr), previous_y_(0), frame_(nullptr), rotate_(), was_underwater_(false), invincible_(0),
-      sound_volume_(128), animation_change_count_(0), loaded_(false), standing_on_prev_x_(INT_MIN),
-      standing_on_prev_y_(INT_MIN), interactive_(false), fall_through_platforms_(0), shader_program_(0),
-      last_cycle_active_(0), parent_prev_x_(0), parent_prev_y_(0), parent_prev_facing_(true), event_depth_(0)
+    : entity(node_ptr), frame_(nullptr), last_cycle_active_(0), was_underwater_(false), loaded_(false),
+      previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), rotate_(),
+      sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
+      standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
+      parent_prev_x_(0), parent_prev_y_(0)
 {
 	const zml::node& node = *node_ptr;
 	previous_y_ = floor100(y_);
@@ -378,31 +379,30 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 }
 
 custom_object::custom_object(const custom_object& o)
-    : entity(o), previous_y_(o.previous_y_), type_node_(o.type_node_), type_(o.type_),
-      base_type_(o.base_type_), current_variation_(o.current_variation_), frame_(o.frame_),
-      frame_name_(o.frame_name_), time_in_frame_(o.time_in_frame_),
-      time_in_frame_delta_(o.time_in_frame_delta_), velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_),
-      accel_x_(o.accel_x_), accel_y_(o.accel_y_), gravity_shift_(o.gravity_shift_), rotate_(o.rotate_),
-      parallax_scale_millis_(o.parallax_scale_millis_), zorder_(o.zorder_), zsub_order_(o.zsub_order_),
-      hitpoints_(o.hitpoints_), max_hitpoints_(o.max_hitpoints_), was_underwater_(o.was_underwater_),
-      has_feet_(o.has_feet_), invincible_(o.invincible_), sound_volume_(o.sound_volume_),
-      next_animation_formula_(o.next_animation_formula_),
-      vars_(new game_logic::formula_variable_storage(*o.vars_)),
+    : entity(o), velocity_x_(o.velocity_x_), velocity_y_(o.velocity_y_), accel_x_(o.accel_x_),
+      accel_y_(o.accel_y_), time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
+      type_(o.type_), frame_(o.frame_), parent_(o.parent_), zorder_(o.zorder_), zsub_order_(o.zsub_order_),
+      parallax_scale_millis_(o.parallax_scale_millis_), activation_border_(o.activation_border_),
+      hitpoints_(o.hitpoints_), last_cycle_active_(0), always_active_(o.always_active_),
+      has_feet_(o.has_feet_), was_underwater_(o.was_underwater_), loaded_(o.loaded_), text_(o.text_),
+      previous_y_(o.previous_y_), cycle_(o.cycle_), invincible_(o.invincible_),
+      gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_), driver_(o.driver_),
+      event_handlers_(o.event_handlers_), fall_through_platforms_(o.fall_through_platforms_), event_depth_(0),
+      particle_systems_(o.particle_systems_), blur_(o.blur_),
+      next_animation_formula_(o.next_animation_formula_), type_node_(o.type_node_), base_type_(o.base_type_),
+      current_variation_(o.current_variation_), frame_name_(o.frame_name_), rotate_(o.rotate_),
+      max_hitpoints_(o.max_hitpoints_), sound_volume_(o.sound_volume_),
+      animation_change_count_(o.animation_change_count_), standing_on_prev_x_(o.standing_on_prev_x_),
+      standing_on_prev_y_(o.standing_on_prev_y_), interactive_(o.interactive_),
+      parent_prev_facing_(o.parent_prev_facing_), shader_program_(o.shader_program_),
+      parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_), min_difficulty_(o.min_difficulty_),
+      max_difficulty_(o.max_difficulty_), vars_(new game_logic::formula_variable_storage(*o.vars_)),
       tmp_(new game_logic::formula_variable_storage(*o.tmp_)),
       tags_(new game_logic::map_formula_callable(o.tags_->values())), last_hit_by_(o.last_hit_by_),
-      animation_change_count_(o.animation_change_count_), cycle_(o.cycle_), loaded_(o.loaded_),
-      event_handlers_(o.event_handlers_), standing_on_(o.standing_on_),
-      standing_on_prev_x_(o.standing_on_prev_x_), standing_on_prev_y_(o.standing_on_prev_y_),
       distortion_(o.distortion_),
       draw_color_(o.draw_color_ ? new graphics::color_transform(*o.draw_color_) : nullptr),
-      activation_border_(o.activation_border_), interactive_(o.interactive_),
-      always_active_(o.always_active_), text_(o.text_), particle_systems_(o.particle_systems_),
-      driver_(o.driver_), blur_(o.blur_), fall_through_platforms_(o.fall_through_platforms_),
       fragment_shaders_(o.fragment_shaders_), vertex_shaders_(o.vertex_shaders_),
-      shader_program_(o.shader_program_), last_cycle_active_(0), parent_(o.parent_),
-      parent_pivot_(o.parent_pivot_), parent_prev_x_(o.parent_prev_x_), parent_prev_y_(o.parent_prev_y_),
-      parent_prev_facing_(o.parent_prev_facing_), min_difficulty_(o.min_difficulty_),
-      max_difficulty_(o.max_difficulty_), event_depth_(0)
+      parent_pivot_(o.parent_pivot_)
 {
 	// Without its platform area the copy's platform is the type's again.
 	recalculate_rects();
@@ -685,11 +685,8 @@ entity_ptr custom_object::clone() const
 
 // Areas.
 
-const solid_info* custom_object::solid() const
+const solid_info* custom_object::frame_or_type_solid() const
 {
-	if (!type_->has_solid()) {
-		return nullptr;
-	}
 	if (const solid_info* s = frame_->solid().get()) {
 		return s;
 	}

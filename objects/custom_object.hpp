@@ -111,7 +111,7 @@ class custom_object : public entity
 	const frame& default_frame() const override;
 	const frame& current_frame() const override { return *frame_; }
 	rect draw_rect() const override;
-	bool has_feet() const override { return has_feet_ && solid() != nullptr; }
+	bool has_feet() const override { return has_feet_ && custom_object::solid() != nullptr; }
 	bool body_harmful() const override;
 	int time_in_frame() const override { return time_in_frame_; }
 	int teleport_offset_x() const override;
@@ -165,7 +165,8 @@ class custom_object : public entity
 		max_difficulty_ = max_difficulty;
 	}
 	int parent_depth() const override { return parent_depth(0); }
-	const solid_info* solid() const override;
+	// Inline for the many types without a solid, which the cycle asks often.
+	const solid_info* solid() const override { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
 	const solid_info* platform() const override;
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
@@ -231,6 +232,8 @@ class custom_object : public entity
 	// Fires an event that has a handler.
 	bool fire_event(int event_id, const game_logic::formula_callable* context);
 
+	// The solid of a type that has one: the frame's own, else the type's.
+	const solid_info* frame_or_type_solid() const;
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;
@@ -250,67 +253,79 @@ class custom_object : public entity
 	void fire_collision_events(int event_id, const collision_info& c, int damage);
 	void draw_frame(int x, int y, bool plain) const;
 
-	int previous_y_;
-	zml::node_ptr type_node_;
-	const_custom_object_type_ptr type_;
-	const_custom_object_type_ptr base_type_;
-	std::vector<std::string> current_variation_;
-	const frame* frame_;
-	std::string frame_name_;
-	int time_in_frame_;
-	int time_in_frame_delta_;
+	// In the order of their use, as in the entity (see there), in groups of
+	// 64 bytes: first the rest of the group the entity's last members start,
+	// then what the level's passes read (the activity test, the draw keys, the
+	// parent chain's depth), then the rest of the object's own cycle, then
+	// what is read seldom.
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
-	int gravity_shift_;
-	decimal rotate_;
-	// Held in the object: the activity test reads it every cycle.
-	std::pair<int, int> parallax_scale_millis_;
+	int time_in_frame_;
+	int time_in_frame_delta_;
+
+	const_custom_object_type_ptr type_;
+	const frame* frame_;
+	entity_ptr parent_;
 	int zorder_, zsub_order_;
-	int hitpoints_, max_hitpoints_;
-	bool was_underwater_;
+	std::pair<int, int> parallax_scale_millis_;
+	int activation_border_;
+	int hitpoints_;
+	int last_cycle_active_;
+	bool always_active_;
 	bool has_feet_;
+	bool was_underwater_;
+	bool loaded_;
+
+	boost::shared_ptr<rect> activation_area_;
+	boost::shared_ptr<rect> draw_area_;
+	boost::shared_ptr<custom_object_text> text_;
+	int previous_y_;
+	int cycle_;
 	int invincible_;
-	int sound_volume_;
+	int gravity_shift_;
+
+	entity_ptr standing_on_;
+	entity_ptr driver_;
+	std::unique_ptr<position_schedule> position_schedule_;
+	std::unique_ptr<rect> platform_area_;
+	std::vector<game_logic::const_formula_ptr> event_handlers_;
+	int fall_through_platforms_;
+	// Not state of the object: how deeply its events nest right now.
+	int event_depth_;
+
+	const_solid_info_ptr platform_solid_info_;
+	std::map<std::string, particle_system_ptr> particle_systems_;
+	blur_info_ptr blur_;
+	// An event reads and writes only the end of the stack, its last 32 bytes,
+	// which start a group.
+	std::deque<const game_logic::formula_callable*> event_arg_stack_;
+	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;
+
+	// Read seldom.
+	zml::node_ptr type_node_;
+	const_custom_object_type_ptr base_type_;
+	std::vector<std::string> current_variation_;
+	std::string frame_name_;
+	decimal rotate_;
+	int max_hitpoints_;
+	int sound_volume_;
+	int animation_change_count_;
+	int standing_on_prev_x_, standing_on_prev_y_;
+	bool interactive_;
+	bool parent_prev_facing_;
+	unsigned shader_program_;
+	int parent_prev_x_, parent_prev_y_;
+	int min_difficulty_, max_difficulty_;
 	boost::intrusive_ptr<game_logic::formula_variable_storage> vars_;
 	boost::intrusive_ptr<game_logic::formula_variable_storage> tmp_;
 	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 	entity_ptr last_hit_by_;
-	int animation_change_count_;
-	int cycle_;
-	bool loaded_;
-	std::vector<game_logic::const_formula_ptr> event_handlers_;
-	entity_ptr standing_on_;
-	int standing_on_prev_x_, standing_on_prev_y_;
 	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
 	boost::shared_ptr<graphics::color_transform> draw_color_;
 	boost::shared_ptr<decimal> draw_scale_;
-	boost::shared_ptr<rect> draw_area_;
-	boost::shared_ptr<rect> activation_area_;
 	boost::shared_ptr<rect> clip_area_;
-	int activation_border_;
-	bool interactive_;
-	// Beside the activity test's other fields, which it reads every cycle.
-	bool always_active_;
-	boost::shared_ptr<custom_object_text> text_;
-	std::map<std::string, particle_system_ptr> particle_systems_;
-	entity_ptr driver_;
-	blur_info_ptr blur_;
-	int fall_through_platforms_;
 	std::vector<std::string> fragment_shaders_, vertex_shaders_;
-	unsigned shader_program_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> shader_;
-	std::deque<const game_logic::formula_callable*> event_arg_stack_;
-	int last_cycle_active_;
-	std::unique_ptr<position_schedule> position_schedule_;
-	std::vector<light_ptr> lights_;
-	std::unique_ptr<rect> platform_area_;
-	const_solid_info_ptr platform_solid_info_;
-	entity_ptr parent_;
 	std::string parent_pivot_;
-	int parent_prev_x_, parent_prev_y_;
-	bool parent_prev_facing_;
-	int min_difficulty_, max_difficulty_;
-	// Not state of the object: how deeply its events nest right now.
-	int event_depth_;
 };

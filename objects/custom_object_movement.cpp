@@ -136,9 +136,11 @@ void custom_object::process(level& lvl)
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
-	for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null();
-	     cmd = get_scheduled_command(lvl.cycle())) {
-		execute_command(cmd);
+	if (!scheduled_commands_.empty()) {
+		for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null();
+		     cmd = get_scheduled_command(lvl.cycle())) {
+			execute_command(cmd);
+		}
 	}
 
 	if (position_schedule_) {
@@ -219,7 +221,9 @@ void custom_object::process(level& lvl)
 		dy -= stand_info.adjust_y * 100;
 	}
 
-	move_in_steps(lvl, dx, dy, standing);
+	if (dx != 0 || dy != 0) {
+		move_in_steps(lvl, dx, dy, standing);
+	}
 
 	collision_info after;
 	if (velocity_y_ >= 0) {

@@ -100,19 +100,20 @@ void entity::set_label(const std::string& label)
 }
 
 entity::entity(int x, int y, bool face_right)
-    : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100),
-      prev_feet_x_(no_feet_record), prev_feet_y_(no_feet_record), face_right_(face_right),
-      upside_down_(false), group_(-1), id_(-1), respawn_(true), solid_dimensions_(0), collide_dimensions_(0),
-      weak_solid_dimensions_(0), weak_collide_dimensions_(0), controls_(), solid_(nullptr),
-      platform_(nullptr), platform_motion_x_(0)
+    : game_logic::zml_serializable_formula_callable(true), x_(x * 100), y_(y * 100), solid_(nullptr),
+      group_(-1), face_right_(face_right), upside_down_(false), respawn_(true), id_(-1), solid_dimensions_(0),
+      weak_solid_dimensions_(0), platform_motion_x_(0), controls_(), collide_dimensions_(0),
+      weak_collide_dimensions_(0), prev_feet_x_(no_feet_record), prev_feet_y_(no_feet_record),
+      platform_(nullptr)
 {
 }
 
 entity::entity(zml::const_node_ptr node_ptr)
-    : game_logic::zml_serializable_formula_callable(true), x_(0), y_(0), prev_feet_x_(no_feet_record),
-      prev_feet_y_(no_feet_record), face_right_(false), upside_down_(false), group_(-1), id_(-1),
-      respawn_(true), solid_dimensions_(0), collide_dimensions_(0), weak_solid_dimensions_(0),
-      weak_collide_dimensions_(0), controls_(), solid_(nullptr), platform_(nullptr), platform_motion_x_(0)
+    : game_logic::zml_serializable_formula_callable(true), x_(0), y_(0), solid_(nullptr), group_(-1),
+      face_right_(false), upside_down_(false), respawn_(true), id_(-1), solid_dimensions_(0),
+      weak_solid_dimensions_(0), platform_motion_x_(0), controls_(), collide_dimensions_(0),
+      weak_collide_dimensions_(0), prev_feet_x_(no_feet_record), prev_feet_y_(no_feet_record),
+      platform_(nullptr)
 {
 	ASSERT_LOG(node_ptr, "a character node is required");
 	const zml::node& node = *node_ptr;
@@ -126,15 +127,15 @@ entity::entity(zml::const_node_ptr node_ptr)
 }
 
 entity::entity(const entity& o)
-    : game_logic::zml_serializable_formula_callable(o), label_(o.label_), x_(o.x_), y_(o.y_),
-      prev_feet_x_(o.prev_feet_x_), prev_feet_y_(o.prev_feet_y_), face_right_(o.face_right_),
-      upside_down_(o.upside_down_), group_(o.group_), id_(o.id_), respawn_(o.respawn_),
-      solid_dimensions_(o.solid_dimensions_), collide_dimensions_(o.collide_dimensions_),
-      weak_solid_dimensions_(o.weak_solid_dimensions_), weak_collide_dimensions_(o.weak_collide_dimensions_),
-      current_generator_(o.current_generator_), scheduled_commands_(o.scheduled_commands_),
-      attached_objects_(o.attached_objects_), solid_rect_(o.solid_rect_), frame_rect_(o.frame_rect_),
-      platform_rect_(o.platform_rect_), solid_(o.solid_), platform_(o.platform_),
-      platform_motion_x_(o.platform_motion_x_)
+    : game_logic::zml_serializable_formula_callable(o), x_(o.x_), y_(o.y_), solid_(o.solid_),
+      frame_rect_(o.frame_rect_), group_(o.group_), face_right_(o.face_right_), upside_down_(o.upside_down_),
+      respawn_(o.respawn_), label_(o.label_), id_(o.id_), solid_dimensions_(o.solid_dimensions_),
+      weak_solid_dimensions_(o.weak_solid_dimensions_), platform_motion_x_(o.platform_motion_x_),
+      current_generator_(o.current_generator_), attached_objects_(o.attached_objects_),
+      platform_rect_(o.platform_rect_), solid_rect_(o.solid_rect_),
+      collide_dimensions_(o.collide_dimensions_), weak_collide_dimensions_(o.weak_collide_dimensions_),
+      scheduled_commands_(o.scheduled_commands_), prev_feet_x_(o.prev_feet_x_), prev_feet_y_(o.prev_feet_y_),
+      platform_(o.platform_)
 {
 	for (int i = 0; i < NUM_CONTROLS; ++i) {
 		controls_[i] = o.controls_[i];
@@ -142,8 +143,8 @@ entity::entity(const entity& o)
 	hold_label(label_);
 }
 
-// Members go in reverse order of declaration: the attached objects first, then
-// the commands, the current generator and last the label.
+// Members go in reverse order of declaration: the commands first, then the
+// attached objects, the current generator and last the label.
 entity::~entity()
 {
 	release_label(label_);
@@ -243,9 +244,14 @@ void entity::recalculate_rects()
 	const int fh = f.height() * f.scale();
 	frame_rect_ = rect(px, py, fw, fh);
 
+	// An object without a solid or a platform keeps its empty rectangles
+	// unwritten: their line is one the cycle of such an object does not read.
+	const solid_info* const old_solid = solid_;
 	solid_ = solid();
 	if (!solid_) {
-		solid_rect_ = rect();
+		if (old_solid) {
+			solid_rect_ = rect();
+		}
 	} else {
 		const rect& a = solid_->area();
 		if (face_right_) {
@@ -255,9 +261,12 @@ void entity::recalculate_rects()
 		}
 	}
 
+	const solid_info* const old_platform = platform_;
 	platform_ = platform();
 	if (!platform_) {
-		platform_rect_ = rect();
+		if (old_platform) {
+			platform_rect_ = rect();
+		}
 	} else {
 		const rect& a = platform_->area();
 		if (a.w() == 0 || a.h() == 0) {
@@ -392,8 +401,20 @@ int entity::last_move_y() const
 
 void entity::process(level&)
 {
-	prev_feet_x_ = feet_x();
-	prev_feet_y_ = feet_y();
+	// feet_x() and feet_y() with one look at the frame.
+	if (solid_) {
+		const rect& a = solid_->area();
+		const int c = a.x() + a.w() / 2;
+		const int px = x();
+		prev_feet_x_ = face_right_ ? px + c : px + current_frame().width() * current_frame().scale() - c;
+		prev_feet_y_ = y() + a.y() + a.h();
+		return;
+	}
+	const frame& f = current_frame();
+	const int s = f.scale();
+	const int px = x();
+	prev_feet_x_ = face_right_ ? px + f.feet_x() * s : px + f.width() * s - f.feet_x() * s;
+	prev_feet_y_ = y() + f.feet_y() * s;
 }
 
 void entity::shift_position(int dx, int dy)

@@ -302,29 +302,45 @@ class entity : public game_logic::zml_serializable_formula_callable
   protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 
-	std::string label_;
+	// The order of the members is the order of their use, in groups of 64
+	// bytes: with many objects the level's cycle is bound by memory, not by
+	// instructions. The first 64 bytes (with the table pointer and the
+	// reference count) hold what the level reads of every object every cycle:
+	// the activity test, the checksum, the draw keys and the passes' marks.
+	// (Aligning the objects to cache lines was tried: slower in real runs.)
 	int x_, y_;
-	int prev_feet_x_, prev_feet_y_;
-	bool face_right_;
-	bool upside_down_;
-	int group_;
-	int id_;
-	bool respawn_;
-	std::uint32_t solid_dimensions_;
-	std::uint32_t collide_dimensions_;
-	std::uint32_t weak_solid_dimensions_;
-	std::uint32_t weak_collide_dimensions_;
-	current_generator_ptr current_generator_;
-	std::vector<std::pair<int, variant>> scheduled_commands_;
-	bool controls_[NUM_CONTROLS];
-	std::vector<entity_ptr> attached_objects_;
-	rect solid_rect_;
-	rect frame_rect_;
-	rect platform_rect_;
 	const solid_info* solid_;
-	const solid_info* platform_;
-	int platform_motion_x_;
 
   private:
 	std::uint64_t object_pass_mark_ = 0;
+
+  protected:
+	rect frame_rect_;
+	int group_;
+	bool face_right_;
+	bool upside_down_;
+	bool respawn_;
+
+	// Read seldom.
+	std::string label_;
+	int id_;
+	std::uint32_t solid_dimensions_;
+	std::uint32_t weak_solid_dimensions_;
+	int platform_motion_x_;
+	current_generator_ptr current_generator_;
+	bool controls_[NUM_CONTROLS];
+
+	// Read by the cycles of solid objects, platforms and objects with
+	// collision areas.
+	std::vector<entity_ptr> attached_objects_;
+	rect platform_rect_;
+	rect solid_rect_;
+	std::uint32_t collide_dimensions_;
+	std::uint32_t weak_collide_dimensions_;
+
+	// Read by every object's own cycle, in the group it shares with the first
+	// members of the object classes, which go on in the same way.
+	std::vector<std::pair<int, variant>> scheduled_commands_;
+	int prev_feet_x_, prev_feet_y_;
+	const solid_info* platform_;
 };

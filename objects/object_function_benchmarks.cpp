@@ -8,6 +8,8 @@
 
 #include "core/unit_test.hpp"
 #include "graphics/texture.hpp"
+#include "level/tile_map.hpp"
+#include "zml/zml_parser.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/playable_custom_object.hpp"
@@ -38,11 +40,21 @@ const boost::intrusive_ptr<level>& drifter_level(int count)
 	static std::map<int, boost::intrusive_ptr<level>> levels;
 	boost::intrusive_ptr<level>& l = levels[count];
 	if (!l) {
+		// The level's ground is made of tiles, which a level builds only from a
+		// loaded tile index; the program loads it at start, a test run may not.
+		if (tile_map::tile_index().empty()) {
+			tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+		}
 		l.reset(new level("test.cfg"));
 		l->finish_loading();
-		// A level processes its objects only while it has a player.
-		l->add_character(
-		    entity_ptr(new playable_custom_object(custom_object("quillby_playable", 400, 300, true))));
+		// A level processes its objects only while it has a player. It stands
+		// on the ground right of the pit, away from the ant: one falling through
+		// the level would cost its stepped fall every cycle, the same at any
+		// count of drifters, which is not the cost being measured.
+		const entity_ptr player(
+		    new playable_custom_object(custom_object("quillby_playable", 520, 300, true)));
+		l->add_character(player);
+		player->move_to_standing(*l);
 		for (int i = 0; i < count; ++i) {
 			l->add_character(entity_ptr(new custom_object("drifter", start_x(i), start_y(i), true)));
 		}

@@ -163,7 +163,9 @@ void detect_user_collisions(level& lvl)
 	// Held for the whole pass: handlers may remove objects from the level.
 	std::vector<entity_ptr> candidates;
 	for (const entity_ptr& e : lvl.active_chars()) {
-		if (e->weak_collide_dimensions() != 0 && e->current_frame().has_collision_areas()) {
+		// The frame first: most objects have no collision areas, and their
+		// dimensions lie in a line their cycle does not otherwise read.
+		if (e->current_frame().has_collision_areas() && e->weak_collide_dimensions() != 0) {
 			candidates.push_back(e);
 		}
 	}

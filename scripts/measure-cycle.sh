@@ -9,7 +9,7 @@
 #   build-dir   relative to the current directory or absolute (default: build-release
 #               in the repository); configured as a Release build and built when needed
 #   counts      default: 250 1000 4000 16000
-# Environment: RUNS (timed runs per count, default 5), JOBS (build jobs, default 6),
+# Environment: RUNS (timed runs per count, default 5), JOBS (build jobs, default 5),
 #   NO_CALLGRIND=1 (times only), NO_TIMING=1 (instructions only),
 #   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count).
 set -uo pipefail
@@ -43,7 +43,7 @@ if ! cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$out/configure.lo
 	tail -20 "$out/configure.log" >&2
 	fail "configuring $build as a Release build failed (the lines above are the end of cmake's output)"
 fi
-if ! cmake --build "$build" -j"${JOBS:-6}" --target quillby_selftests >"$out/build.log" 2>&1; then
+if ! cmake --build "$build" -j"${JOBS:-5}" --target quillby_selftests >"$out/build.log" 2>&1; then
 	grep -m 20 -E 'error|Error' "$out/build.log" >&2 || tail -20 "$out/build.log" >&2
 	fail "building quillby_selftests in $build failed"
 fi
@@ -109,9 +109,11 @@ for n in "${counts[@]}"; do
 	fi
 	ns_per_object=-
 	if [ -z "${NO_TIMING:-}" ]; then
-		# A timed pass of some millions of object cycles: a power of ten of cycles.
+		# A timed pass of a million object cycles or more: a power of ten of
+		# cycles. Kept under ten seconds, the runner gives its total in
+		# milliseconds rather than whole seconds.
 		cap=10
-		while [ $((cap * n)) -lt 2500000 ]; do cap=$((cap * 10)); done
+		while [ $((cap * n)) -lt 1000000 ]; do cap=$((cap * 10)); done
 		: >"$out/times"
 		for ((r = 0; r < runs; ++r)); do
 			run "$cap" "$program" "--benchmarks=$name:$n"

@@ -269,6 +269,45 @@ TEST(entity, geometry_without_a_solid_shape)
 	EXPECT_EQ(no_attack->attack_rect(), rect());
 }
 
+// The cycle's start records the feet where feet_x() and feet_y() put them, and
+// taking a shape away empties its rectangle however the object moved since.
+TEST(entity, the_cycle_records_the_feet_and_lost_shapes_leave_empty_rectangles)
+{
+	const_solid_info_ptr solid =
+	    solid_info::create(make_node("a", {{"solid_area", "1,2,4,9"}, {"solid_shape", "rect"}}));
+	const_solid_info_ptr platform = solid_info::create_platform(rect(1, 0, 3, 1));
+	for (const bool face_right : {true, false}) {
+		for (const bool with_solid : {true, false}) {
+			test_object_ptr e(new test_object(plain_frame(), 13, -7, face_right));
+			if (with_solid) {
+				e->set_solid_shape(solid);
+			}
+			e->start_cycle();
+			e->move_by(300, -200);
+			EXPECT_EQ(e->last_move_x(), 3) << face_right << with_solid;
+			EXPECT_EQ(e->last_move_y(), -2) << face_right << with_solid;
+			e->start_cycle();
+			EXPECT_EQ(e->last_move_x(), 0) << face_right << with_solid;
+			EXPECT_EQ(e->last_move_y(), 0) << face_right << with_solid;
+		}
+		test_object_ptr e(new test_object(plain_frame(), 100, 50, face_right));
+		e->set_solid_shape(solid);
+		e->set_platform_shape(platform);
+		ASSERT_NE(e->solid_rect(), rect());
+		ASSERT_NE(e->platform_rect(), rect());
+		e->move_by(700, 0);
+		e->set_solid_shape(nullptr);
+		e->set_platform_shape(nullptr);
+		EXPECT_EQ(e->solid_rect(), rect()) << face_right;
+		EXPECT_EQ(e->platform_rect(), rect()) << face_right;
+		e->move_by(0, 500);
+		EXPECT_EQ(e->solid_rect(), rect()) << face_right;
+		EXPECT_EQ(e->platform_rect(), rect()) << face_right;
+		e->set_solid_shape(solid);
+		EXPECT_EQ(e->solid_rect().y(), 59) << face_right;
+	}
+}
+
 TEST(entity, rising_platforms_reach_down_by_the_rise)
 {
 	const struct {
