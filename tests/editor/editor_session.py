@@ -8,7 +8,7 @@ Started from an 800 by 600 window with `--utility=editor to-the-cottage.cfg`, th
 1060 by 640. The session paints a rectangle with the rectangle tool (one undo entry: "u" takes the whole
 rectangle back, "r" brings it again), strokes the pencil across three cells, places an object with the
 object tool, selects and drags it 64 pixels right, selects the signpost and deletes it, undoes and redoes
-that, saves with "s" after every step and reads the level file each time (written by a temporary file
+that, picks the bee in the object palette and places it, saves with "s" after every step and reads the level file each time (written by a temporary file
 and a rename: no other file is left in the level directory), leaves with Escape and the window is 800
 by 600 again. Then the game starts on the saved level (`--level`) and its Ctrl+S save holds the painted
 tiles, the placed object and no signpost."""
@@ -38,6 +38,9 @@ TOOL_CENTRES = {0: (869, 22), 3: (869, 61), 5: (969, 61), 6: (869, 99)}
 RECT = ((101, 101), (197, 165))  # cells 3..6 by 3..5
 STROKE = [(300, 100), (332, 100), (364, 100)]  # cells 9, 10 and 11 of row 3
 PLACE_AT = (480, 200)
+# The object palette's second entry (the bee of the "enemies" category shown first) and where it goes.
+BEE_ENTRY = (915, 235)
+BEE_AT = (540, 140)
 SIGNPOST_AT = (170, 450)
 
 
@@ -230,6 +233,22 @@ def main():
                 fail("\"r\" did not delete the signpost again")
             expect_tiles(text, cells(RECT) + STROKE, "g", "the tiles after the object edits")
             print("deleted the signpost, undone and redone")
+
+            # The object palette: another entry clicked, then placed, is that type.
+            bees_before = len(characters(text, "bee"))
+            ed.tool(5)
+            game.click(*BEE_ENTRY)
+            time.sleep(0.3)
+            game.move(*BEE_AT)
+            time.sleep(0.3)
+            game.button(True)
+            game.button(False)
+            time.sleep(0.3)
+            text = ed.save()
+            if len(characters(text, "bee")) != bees_before + 1:
+                fail("the palette's second entry did not place a bee: %d before, %d after" %
+                     (bees_before, len(characters(text, "bee"))))
+            print("picked the bee in the object palette and placed it")
 
             files_after = sorted(os.listdir(level_dir))
             if files_after != files_before:
