@@ -11,7 +11,7 @@
 #include "editor/segment_editor_dialog.hpp"
 #include "game/load_level.hpp"
 #include "tests/editor/support/dialog_texts.hpp"
-#include "tests/editor/support/editor_fixture.hpp"
+#include "tests/editor/support/xtest_fixture.hpp"
 #include "tests/editor/support/level_dialog_fixtures.hpp"
 #include "tests/gui/support/gui_window.hpp"
 #include "zml/zml_node.hpp"
@@ -25,35 +25,9 @@ using editor_test::control_showing;
 using editor_test::widget_texts;
 typedef gui_test::modal_feeder::step step;
 
-class level_dialogs_input : public editor_test::fixture
+class level_dialogs_input : public editor_test::xtest_fixture
 {
   protected:
-	const std::string& open_window() override { return gui_test::open_gui_window(); }
-	void SetUp() override
-	{
-		editor_test::fixture::SetUp();
-		if (HasFatalFailure()) {
-			return;
-		}
-		preferences::set_view_width(gui_test::window_w);
-		preferences::set_view_height(gui_test::window_h);
-		input_.reset(new gui_test::xtest_input);
-		if (!input_->ok()) {
-			FAIL() << "cannot reach the X server or SDL's window for XTest input";
-		}
-		input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-		gui_test::take_events(100);
-	}
-	void TearDown() override
-	{
-		if (input_ && input_->ok()) {
-			input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-			gui_test::take_events(100);
-		}
-		input_.reset();
-		editor_test::fixture::TearDown();
-	}
-
 	// A click at the point, handed to the dialog as its holder would.
 	void click(gui::dialog& d, const point& p)
 	{
@@ -82,7 +56,6 @@ class level_dialogs_input : public editor_test::fixture
 		EXPECT_FALSE(feeder.timed_out()) << "the dialog stayed open";
 	}
 
-	std::unique_ptr<gui_test::xtest_input> input_;
 };
 
 // The level drawn as the editor shows it, on black; the colour at the window point.

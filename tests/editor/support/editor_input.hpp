@@ -14,44 +14,27 @@
 #include "game/preferences.hpp"
 #include "graphics/graphics_prefs.hpp"
 #include "objects/editor_entity_info.hpp"
-#include "tests/editor/support/editor_fixture.hpp"
+#include "tests/editor/support/xtest_fixture.hpp"
 #include "tests/gui/support/gui_window.hpp"
 
 namespace editor_test
 {
 
-class input_fixture : public fixture
+class input_fixture : public xtest_fixture
 {
   protected:
-	const std::string& open_window() override { return gui_test::open_gui_window(); }
-
 	void SetUp() override
 	{
-		fixture::SetUp();
+		xtest_fixture::SetUp();
 		if (HasFatalFailure()) {
 			return;
 		}
-		input_.reset(new gui_test::xtest_input);
-		if (!input_->ok()) {
-			FAIL() << "cannot reach the X server or SDL's window for XTest input";
-		}
-		preferences::set_view_width(gui_test::window_w);
-		preferences::set_view_height(gui_test::window_h);
-		graphics::prefs::set_double_scale_flag_for_testing(-1);
-		input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-		gui_test::take_events(100);
 		editor::pencil_stroke_points().clear();
 		editor::grab_edges(false, false, false, false);
 	}
 	void TearDown() override
 	{
-		if (input_ && input_->ok()) {
-			input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-		}
-		SDL_Event e;
-		SDL_PumpEvents();
-		while (SDL_PollEvent(&e)) {
-		}
+		park_pointer();
 		SDL_SetModState(KMOD_NONE);
 		editor::grab_edges(false, false, false, false);
 		fixture::TearDown();
@@ -186,7 +169,6 @@ class input_fixture : public fixture
 	}
 	gui_test::xtest_input& input() { return *input_; }
 
-	std::unique_ptr<gui_test::xtest_input> input_;
 	// The level point of the last press the frames handed on.
 	int press_x_ = 0, press_y_ = 0;
 };

@@ -9,7 +9,7 @@
 #include "gui/dialog.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
-#include "tests/editor/support/editor_fixture.hpp"
+#include "tests/editor/support/xtest_fixture.hpp"
 #include "tests/gui/support/gui_window.hpp"
 
 namespace editor_test
@@ -87,35 +87,9 @@ inline placed label_with_text(const gui::dialog& panel, const std::string& text)
 	return found;
 }
 
-class panel_input : public fixture
+class panel_input : public xtest_fixture
 {
   protected:
-	const std::string& open_window() override { return gui_test::open_gui_window(); }
-	void SetUp() override
-	{
-		fixture::SetUp();
-		if (HasFatalFailure()) {
-			return;
-		}
-		input_.reset(new gui_test::xtest_input);
-		if (!input_->ok()) {
-			FAIL() << "cannot reach the X server or SDL's window for XTest input";
-		}
-		preferences::set_view_width(gui_test::window_w);
-		preferences::set_view_height(gui_test::window_h);
-		graphics::prefs::set_double_scale_flag_for_testing(-1);
-		input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-		gui_test::take_events(100);
-	}
-	void TearDown() override
-	{
-		if (input_ && input_->ok()) {
-			input_->move(gui_test::window_w - 1, gui_test::window_h - 1);
-		}
-		gui_test::take_events(100);
-		fixture::TearDown();
-	}
-
 	gui_test::xtest_input& in() { return *input_; }
 
 	// Hands the panel, unclaimed as the editor would, every event that arrives
@@ -156,7 +130,6 @@ class panel_input : public fixture
 		return deliver_until(panel, SDL_KEYUP);
 	}
 
-	std::unique_ptr<gui_test::xtest_input> input_;
 };
 
 } // namespace editor_test
