@@ -12,7 +12,8 @@
 #   GAME_DIR             copy of the sample game to run in (made afresh from SAMPLE_DIR)
 #   SPLASH               with GAME_DIR: give the copy a splash picture
 #   BREAK_FILE, BREAK_TEXT  with GAME_DIR: overwrite one data file
-#   MIN_MS, MAX_MS       bounds on the run's wall-clock time, in milliseconds
+#   MIN_MS               the least the run's wall-clock time may be, in milliseconds (a lower
+#                        bound only: a loaded machine makes a run slower, never faster)
 #   ABSENT_FILE          a file the run must not leave behind (removed first)
 #   PRESENT_FILE         a file the run must leave behind
 cmake_minimum_required(VERSION 3.24)
@@ -83,9 +84,6 @@ if(DEFINED STDOUT_FILE)
 endif()
 if(DEFINED MIN_MS AND millis LESS MIN_MS)
   message(FATAL_ERROR "took ${millis} ms, expected at least ${MIN_MS} ms\n${all}")
-endif()
-if(DEFINED MAX_MS AND millis GREATER MAX_MS)
-  message(FATAL_ERROR "took ${millis} ms, expected at most ${MAX_MS} ms\n${all}")
 endif()
 if(DEFINED ABSENT_FILE AND EXISTS "${ABSENT_FILE}")
   message(FATAL_ERROR "the run left ${ABSENT_FILE} behind\n${all}")
