@@ -6,7 +6,7 @@ temporary copy of the sample, driven with XTest.
 
 Started from an 800 by 600 window with `--utility=editor to-the-cottage.cfg`, the editor's window is
 1060 by 640. The session paints a rectangle with the rectangle tool (one undo entry: "u" takes the whole
-rectangle back, "r" brings it again), strokes the pencil across three cells, places an object with the
+rectangle back, "r" brings it again), strokes the pencil across three cells, steps the tileset palette with "." and ",", places an object with the
 object tool, selects and drags it 64 pixels right, selects the signpost and deletes it, undoes and redoes
 that, picks the bee in the object palette and places it, saves with "s" after every step and reads the level file each time (written by a temporary file
 and a rename: no other file is left in the level directory), leaves with Escape and the window is 800
@@ -38,6 +38,10 @@ TOOL_CENTRES = {0: (869, 22), 3: (869, 61), 5: (969, 61), 6: (869, 99)}
 RECT = ((101, 101), (197, 165))  # cells 3..6 by 3..5
 STROKE = [(300, 100), (332, 100), (364, 100)]  # cells 9, 10 and 11 of row 3
 PLACE_AT = (480, 200)
+# Cells the pencil paints after "." (the ground category's next tileset, the slope "s") and after ","
+# (back to the ground "g"), in row 3 right of the stroke.
+SLOPE_AT = (460, 100)
+GROUND_AT = (524, 100)
 # The object palette's second entry (the bee of the "enemies" category shown first) and where it goes.
 BEE_ENTRY = (915, 235)
 BEE_AT = (540, 140)
@@ -185,6 +189,18 @@ def main():
             text = ed.save()
             expect_tiles(text, STROKE, "g", "the pencil stroke")
             expect_tiles(text, [(396, 100), (300, 132)], "", "beside the pencil stroke")
+
+            # The tileset palette: "." and "," step through the tilesets of the category shown.
+            game.key("period")
+            time.sleep(0.3)
+            ed.drag(SLOPE_AT, [])
+            game.key("comma")
+            time.sleep(0.3)
+            ed.drag(GROUND_AT, [])
+            text = ed.save()
+            expect_tiles(text, [SLOPE_AT], "s", "the pencil after \".\"")
+            expect_tiles(text, [GROUND_AT], "g", "the pencil after \",\"")
+            print("\".\" and \",\" stepped through the tileset palette")
 
             ed.tool(5)
             game.move(*PLACE_AT)
