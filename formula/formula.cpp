@@ -215,6 +215,14 @@ variant formula::execute(const formula_callable& variables) const
 	return expression_->execute(variables);
 }
 
+variant formula::execute_part(const formula_expression& part, const formula_callable& variables) const
+{
+	const execution_depth_guard depth(*this);
+	last_executed_formula = this;
+	call_stack_scope scope(expression_->str().c_str());
+	return part.evaluate(variables);
+}
+
 variant formula::execute() const
 {
 	last_executed_formula = this;

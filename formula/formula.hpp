@@ -30,6 +30,11 @@ class formula
 	formula& operator=(const formula&) = delete;
 
 	variant execute(const formula_callable& variables) const;
+	// Evaluates one part of the formula's top expression (an argument of its
+	// call, say) as execute reaches it: counted as an execution of this
+	// formula, recorded as the last executed, with the formula's text on the
+	// call stack beneath the part's own.
+	variant execute_part(const formula_expression& part, const formula_callable& variables) const;
 	// Against a fresh, empty map callable.
 	variant execute() const;
 

@@ -23,6 +23,7 @@
 #include "objects/custom_object_type.hpp"
 #include "objects/frame.hpp"
 #include "objects/level_interface.hpp"
+#include "objects/object_functions_internal.hpp"
 #include "objects/object_events.hpp"
 #include "objects/playable_custom_object.hpp"
 #include "objects/player_info.hpp"
@@ -134,35 +135,6 @@ int floor100(int v)
 	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
 }
 
-// While alive, one more level of an object's events is in progress; the
-// object and the event's argument are held, so a handler that removes the
-// object from its level, or keeps "arg", frees nothing still in use.
-class event_scope
-{
-  public:
-	event_scope(int& depth, std::deque<const game_logic::formula_callable*>& args,
-	            const game_logic::formula_callable* self, const game_logic::formula_callable* arg)
-	    : depth_(depth), args_(args), self_(game_logic::hold_if_counted(*self)),
-	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr())
-	{
-		++depth_;
-		args_.push_back(arg);
-	}
-	~event_scope()
-	{
-		args_.pop_back();
-		--depth_;
-	}
-	event_scope(const event_scope&) = delete;
-	event_scope& operator=(const event_scope&) = delete;
-
-  private:
-	int& depth_;
-	std::deque<const game_logic::formula_callable*>& args_;
-	game_logic::const_formula_callable_ptr self_;
-	game_logic::const_formula_callable_ptr arg_;
-};
-
 } // namespace
 
 int custom_object::events_handled_count()
@@ -179,7 +151,7 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
     : entity(x, y, face_right), velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), time_in_frame_(0),
       time_in_frame_delta_(1), type_(custom_object_type::get(type)), frame_(nullptr), last_cycle_active_(0),
       always_active_(false), was_underwater_(false), loaded_(false), previous_y_(y), cycle_(0),
-      invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), base_type_(type_),
+      invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr), base_type_(type_),
       frame_name_("normal"), sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
       parent_prev_x_(0), parent_prev_y_(0), min_difficulty_(-1), max_difficulty_(-1)
@@ -227,7 +199,7 @@ void custom_object::init_from_type_frame()
 
 custom_object::custom_object(zml::const_node_ptr node_ptr)
     : entity(node_ptr), frame_(nullptr), last_cycle_active_(0), was_underwater_(false), loaded_(false),
-      previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), rotate_(),
+      previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr), rotate_(),
       sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
       parent_prev_x_(0), parent_prev_y_(0)
@@ -388,7 +360,7 @@ custom_object::custom_object(const custom_object& o)
       previous_y_(o.previous_y_), cycle_(o.cycle_), invincible_(o.invincible_),
       gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_), driver_(o.driver_),
       event_handlers_(o.event_handlers_), fall_through_platforms_(o.fall_through_platforms_), event_depth_(0),
-      particle_systems_(o.particle_systems_), blur_(o.blur_),
+      particle_systems_(o.particle_systems_), blur_(o.blur_), event_arg_(nullptr),
       next_animation_formula_(o.next_animation_formula_), type_node_(o.type_node_), base_type_(o.base_type_),
       current_variation_(o.current_variation_), frame_name_(o.frame_name_), rotate_(o.rotate_),
       max_hitpoints_(o.max_hitpoints_), sound_volume_(o.sound_volume_),
@@ -437,6 +409,7 @@ void custom_object::set_event_handler(int event_id, game_logic::const_formula_pt
 	if (static_cast<std::size_t>(event_id) >= event_handlers_.size()) {
 		event_handlers_.resize(event_id + 1);
 	}
+	retire_while_in_event(event_handlers_[event_id]);
 	event_handlers_[event_id] = handler;
 }
 
@@ -445,31 +418,74 @@ bool custom_object::handle_event(const std::string& event, const game_logic::for
 	return handle_event(get_object_event_id(event), context);
 }
 
+// While alive, one more level of the object's events is in progress, with its
+// argument as "arg"; the object and the argument are held, so a handler that
+// removes the object from its level, or keeps "arg", frees nothing still in use.
+// The end of the outermost event lets go of what its handlers replaced.
+class custom_object::event_scope
+{
+  public:
+	event_scope(custom_object& ob, const game_logic::formula_callable* arg)
+	    : ob_(ob), hidden_arg_(ob.event_arg_), self_(game_logic::hold_if_counted(ob)),
+	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr())
+	{
+		++ob_.event_depth_;
+		ob_.event_arg_ = arg;
+	}
+	~event_scope()
+	{
+		ob_.event_arg_ = hidden_arg_;
+		if (--ob_.event_depth_ == 0 && !ob_.retired_.empty()) {
+			ob_.retired_.clear();
+		}
+	}
+	event_scope(const event_scope&) = delete;
+	event_scope& operator=(const event_scope&) = delete;
+
+  private:
+	custom_object& ob_;
+	const game_logic::formula_callable* const hidden_arg_;
+	const game_logic::const_formula_callable_ptr self_;
+	const game_logic::const_formula_callable_ptr arg_;
+};
+
 bool custom_object::fire_event(int event_id, const game_logic::formula_callable* context)
 {
 	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
 		return false;
 	}
-	// Held: a handler may replace the object's handlers or its type.
-	game_logic::const_formula_ptr handlers[2] = {custom_object::get_event_handler(event_id),
-	                                             type_->get_event_handler(event_id)};
+	// Both chosen before either runs. Not held: a handler that replaces the
+	// object's handlers or its type retires the old ones (retire_while_in_event),
+	// which keeps them alive until the outermost event ends.
+	const game_logic::formula* const own =
+	    static_cast<std::size_t>(event_id) < event_handlers_.size() ? event_handlers_[event_id].get() : nullptr;
+	const game_logic::formula* const of_type = type_->event_handler_in_place(event_id);
 	if (event_depth_ >= max_event_depth) {
 		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
 		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
 		throw game_logic::formula_error();
 	}
-	const event_scope scope(event_depth_, event_arg_stack_, this, context);
-	for (const game_logic::const_formula_ptr& handler : handlers) {
-		if (!handler) {
-			continue;
-		}
-		++events_handled;
-		const variant result = handler->execute(*this);
-		if (!execute_command(result)) {
-			break;
-		}
+	const event_scope scope(*this, context);
+	if (own && !run_handler(*own)) {
+		return true;
+	}
+	if (of_type) {
+		run_handler(*of_type);
 	}
 	return true;
+}
+
+bool custom_object::run_handler(const game_logic::formula& handler)
+{
+	++events_handled;
+	// A handler that is one set or add of a slot, the commonest kind, runs its
+	// command without making the value that would carry it.
+	if (const property_function* call = property_function::whole_slot_handler(handler)) {
+		call->run_as_handler(handler, *this);
+		return true;
+	}
+	const variant result = handler.execute(*this);
+	return execute_command(result);
 }
 
 bool custom_object::execute_command(const variant& cmd)

@@ -213,10 +213,10 @@ class custom_object : public entity
 	const std::string& parent_pivot() const { return parent_pivot_; }
 	const entity_ptr& parent() const { return parent_; }
 	const std::map<std::string, particle_system_ptr>& particle_systems() const { return particle_systems_; }
-	const std::deque<const game_logic::formula_callable*>& event_arg_stack() const
-	{
-		return event_arg_stack_;
-	}
+	// The argument of the innermost event in progress (null: none, or an event
+	// without one) and how many of the object's events are in progress.
+	const game_logic::formula_callable* event_arg() const { return event_arg_; }
+	int event_depth() const { return event_depth_; }
 	const rect* platform_area() const { return platform_area_.get(); }
 
   protected:
@@ -231,6 +231,18 @@ class custom_object : public entity
 	}
 	// Fires an event that has a handler.
 	bool fire_event(int event_id, const game_logic::formula_callable* context);
+	// Runs one handler of an event and the commands of its value; false when
+	// one of them swallows the event.
+	bool run_handler(const game_logic::formula& handler);
+	// Keeps a handler or type that is being replaced alive while an event runs.
+	void retire_while_in_event(const boost::shared_ptr<const void>& old)
+	{
+		if (event_depth_ > 0 && old) {
+			retired_.push_back(old);
+		}
+	}
+	// One level of the object's events in progress (defined with fire_event).
+	class event_scope;
 
 	// The solid of a type that has one: the frame's own, else the type's.
 	const solid_info* frame_or_type_solid() const;
@@ -296,9 +308,9 @@ class custom_object : public entity
 	const_solid_info_ptr platform_solid_info_;
 	std::map<std::string, particle_system_ptr> particle_systems_;
 	blur_info_ptr blur_;
-	// An event reads and writes only the end of the stack, its last 32 bytes,
-	// which start a group.
-	std::deque<const game_logic::formula_callable*> event_arg_stack_;
+	// The innermost event's argument; each event keeps the one it hides and
+	// puts it back, so the stack of arguments lives on the call stack.
+	const game_logic::formula_callable* event_arg_;
 	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;
 
@@ -328,4 +340,8 @@ class custom_object : public entity
 	std::vector<std::string> fragment_shaders_, vertex_shaders_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> shader_;
 	std::string parent_pivot_;
+	// Handlers and types replaced while an event of the object is in progress:
+	// an event runs its handlers without holding them, so what it started with
+	// stays alive here until the outermost event ends.
+	std::vector<boost::shared_ptr<const void>> retired_;
 };

@@ -205,13 +205,13 @@ variant custom_object::get_value(const std::string& key) const
 	if (ps != particle_systems_.end()) {
 		return variant(ps->second.get());
 	}
-	if (event_arg_stack_.empty() || !event_arg_stack_.back()) {
+	if (!event_arg_) {
 		return variant();
 	}
 	if (key == "arg") {
-		return variant(event_arg_stack_.back());
+		return variant(event_arg_);
 	}
-	return event_arg_stack_.back()->query_value(key);
+	return event_arg_->query_value(key);
 }
 
 variant custom_object::get_value_by_slot(int slot) const
@@ -574,6 +574,7 @@ void custom_object::set_type(const std::string& id)
 		return;
 	}
 	const boost::intrusive_ptr<game_logic::formula_variable_storage> old_vars = vars_, old_tmp = tmp_;
+	retire_while_in_event(type_);
 	type_ = t;
 	has_feet_ = type_->has_feet();
 	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
@@ -594,6 +595,7 @@ void custom_object::set_variations(const variant& value)
 	} else if (value.is_string()) {
 		current_variation_.push_back(value.as_string());
 	}
+	retire_while_in_event(type_);
 	type_ = current_variation_.empty() ? base_type_ : base_type_->get_variation(current_variation_);
 	ASSERT_LOG(type_.get(), "type_.get()");
 	recalculate_rects();

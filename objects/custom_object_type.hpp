@@ -103,6 +103,13 @@ class custom_object_type
 	{
 		return static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id];
 	}
+	// The handler without taking a hold on it; null when none. Only for a
+	// caller that keeps the type alive while it uses the handler.
+	const game_logic::formula* event_handler_in_place(int event_id) const
+	{
+		return static_cast<unsigned int>(event_id) < event_handlers_.size() ? event_handlers_[event_id].get()
+		                                                                   : nullptr;
+	}
 	// An unknown name ends the program.
 	const_particle_system_factory_ptr get_particle_system_factory(const std::string& name) const;
 	const_custom_object_type_ptr find_sub_object(const std::string& name) const;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 
 #include "core/variant.hpp"
+#include "formula/formula.hpp"
 #include "formula/formula_callable.hpp"
 #include "formula/formula_function.hpp"
 #include "objects/custom_object_commands.hpp"
@@ -95,7 +97,22 @@ class property_function : public game_logic::function_expression
 	~property_function() override;
 	variant execute(const game_logic::formula_callable& variables) const override;
 
+	// The call when it is the whole of a handler and has a slot, else null. The
+	// classes are told by the addresses of their type records: should those
+	// differ, the handler only takes the general way.
+	static const property_function* whole_slot_handler(const game_logic::formula& handler);
+	// What executing such a handler and then the command of its value does,
+	// without making the value: the value argument evaluated as the handler's
+	// execution evaluates it, the same command filled in (or a new one while
+	// another holds it), then executed on the object against the current
+	// level, held while it runs as the value would hold it.
+	void run_as_handler(const game_logic::formula& handler, entity& ob) const;
+
   private:
+	// The command of a slot call with its value, reused while the call holds
+	// the only reference.
+	slot_command& held_command(const variant& value) const;
+
 	// A new named command (set_command or add_command) on the target.
 	variant make_command(const variant& target, const std::string& key, const variant& value) const;
 
@@ -123,3 +140,17 @@ class add_function : public property_function
 	{
 	}
 };
+
+inline const property_function* property_function::whole_slot_handler(const game_logic::formula& handler)
+{
+	const game_logic::formula_expression* const e = handler.expression().get();
+	if (e == nullptr) {
+		return nullptr;
+	}
+	const std::type_info* const t = &typeid(*e);
+	if (t != &typeid(set_function) && t != &typeid(add_function)) {
+		return nullptr;
+	}
+	const property_function* const p = static_cast<const property_function*>(e);
+	return p->slot_ >= 0 ? p : nullptr;
+}

@@ -4,6 +4,7 @@
 #include "formula/formula_variable_storage.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_callable.hpp"
+#include "objects/level_interface.hpp"
 #include "objects/object_functions_internal.hpp"
 
 using game_logic::formula_callable;
@@ -129,18 +130,29 @@ variant property_function::make_command(const variant& target, const std::string
 	return variant(new set_command(target, key, value));
 }
 
+slot_command& property_function::held_command(const variant& value) const
+{
+	if (cmd_->refcount() == 1) {
+		cmd_->set_held_value(value);
+	} else if (add_) {
+		cmd_.reset(new add_by_slot_command(slot_, value));
+	} else {
+		cmd_.reset(new set_by_slot_command(slot_, value));
+	}
+	return *cmd_;
+}
+
+void property_function::run_as_handler(const game_logic::formula& handler, entity& ob) const
+{
+	const boost::intrusive_ptr<slot_command> command(&held_command(handler.execute_part(*args()[1], ob)));
+	command->execute(level::current(), ob);
+}
+
 variant property_function::execute(const formula_callable& variables) const
 {
 	if (slot_ >= 0) {
 		const variant value = eval(args()[1], variables);
-		if (cmd_->refcount() == 1) {
-			cmd_->set_held_value(value);
-		} else if (add_) {
-			cmd_.reset(new add_by_slot_command(slot_, value));
-		} else {
-			cmd_.reset(new set_by_slot_command(slot_, value));
-		}
-		return variant(cmd_.get());
+		return variant(&held_command(value));
 	}
 	if (!key_.empty()) {
 		return make_command(variant(), key_, eval(args()[1], variables));

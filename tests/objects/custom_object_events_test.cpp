@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
+
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/custom_object_commands.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
+#include "objects/object_functions_internal.hpp"
 #include "support/object_type_fixture.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -80,6 +83,30 @@ class remove_command : public custom_object_command_callable
 
   private:
 	bool use_arg_;
+};
+
+// Gives the object a new handler of its own for the event and drops its
+// variations, from inside one of its events; logs whether the handler it
+// replaced is still alive then, and keeps a weak reference to it.
+class replace_command : public custom_object_command_callable
+{
+  public:
+	replace_command(int event_id, boost::weak_ptr<const game_logic::formula>* replaced)
+	    : event_id_(event_id), replaced_(replaced)
+	{
+	}
+	void execute(level&, custom_object& ob) const override
+	{
+		*replaced_ = ob.get_event_handler(event_id_);
+		ob.set_event_handler(event_id_, game_logic::const_formula_ptr(new game_logic::formula(zml::value("rec_b"))));
+		std::vector<variant> no_variations;
+		ob.set_value("variations", variant(&no_variations));
+		log_lines().push_back(replaced_->expired() ? "replaced handler freed" : "replaced handler alive");
+	}
+
+  private:
+	int event_id_;
+	boost::weak_ptr<const game_logic::formula>* replaced_;
 };
 
 // A command whose callable base in the handler's value is not the command's
@@ -164,7 +191,8 @@ TEST_F(custom_object_events, own_handler_first_and_swallowing)
 		EXPECT_EQ(custom_object::events_handled_count() - before,
 		          std::string(c.own).empty() || swallowed ? 1 : 2)
 		    << c.own;
-		EXPECT_TRUE(o->event_arg_stack().empty());
+		EXPECT_EQ(o->event_depth(), 0);
+		EXPECT_EQ(o->event_arg(), nullptr);
 	}
 }
 
@@ -185,7 +213,8 @@ TEST_F(custom_object_events, unanswered_events_and_dead_objects)
 	const int before = custom_object::events_handled_count();
 	EXPECT_FALSE(o->handle_event("nobody_answers"));
 	EXPECT_EQ(custom_object::events_handled_count(), before);
-	EXPECT_TRUE(o->event_arg_stack().empty());
+	EXPECT_EQ(o->event_depth(), 0);
+	EXPECT_EQ(o->event_arg(), nullptr);
 
 	o->die_silently();
 	EXPECT_TRUE(log_lines().empty());
@@ -211,7 +240,8 @@ TEST_F(custom_object_events, arg_is_the_innermost_events_argument)
 	o->handle_event("outer", arg.get());
 	EXPECT_EQ(log_lines(), (std::vector<std::string>{"who='outer'", "who='inner'", "who='outer'"}));
 	EXPECT_TRUE(o->get_value("arg").is_null());
-	EXPECT_TRUE(o->event_arg_stack().empty());
+	EXPECT_EQ(o->event_depth(), 0);
+	EXPECT_EQ(o->event_arg(), nullptr);
 }
 
 TEST_F(custom_object_events, handler_list_grows_to_the_id)
@@ -241,7 +271,8 @@ TEST_F(custom_object_events, events_firing_themselves_stop_at_the_cap)
 	          std::string::npos)
 	    << err;
 	// Every level unwound on the way out.
-	EXPECT_TRUE(o->event_arg_stack().empty());
+	EXPECT_EQ(o->event_depth(), 0);
+	EXPECT_EQ(o->event_arg(), nullptr);
 	log_lines().clear();
 	o->handle_event("blink");
 	EXPECT_EQ(log_lines(), std::vector<std::string>{"type"});
@@ -318,6 +349,86 @@ TEST_F(custom_object_events, an_event_without_a_handler_fires_once_it_has_one)
 	o->set_event_handler(OBJECT_EVENT_PROCESS, own);
 	o->process(lvl_);
 	EXPECT_EQ(log_lines(), std::vector<std::string>{"own"});
+}
+
+TEST_F(custom_object_events, a_handler_replacing_its_handlers_and_type_runs_what_the_event_chose)
+{
+	// The own handler of "glow" replaces itself and takes the variation "lit"
+	// away, whose type brought the other handler of "glow": both were chosen
+	// before either ran, so both run, and the replaced handler lives until
+	// the event is over (nothing else holds it).
+	const object_ptr o = bug("on_glow=\"[replace, rec_a]\"");
+	const int glow = get_object_event_id("glow");
+	boost::weak_ptr<const game_logic::formula> replaced;
+	o->set_value("replace", variant(new replace_command(glow, &replaced)));
+	o->set_value("variations", variant("lit"));
+	EXPECT_TRUE(o->handle_event(glow));
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"replaced handler alive", "a", "type"}));
+	EXPECT_TRUE(replaced.expired());
+	EXPECT_EQ(o->event_depth(), 0);
+
+	// The next time the new handler runs alone: the plain type has none.
+	log_lines().clear();
+	EXPECT_TRUE(o->handle_event(glow));
+	EXPECT_EQ(log_lines(), std::vector<std::string>{"b"});
+
+	// Replaced inside a nested event, the handler lives until the outermost
+	// event is over.
+	log_lines().clear();
+	const object_ptr p = bug("on_outer=\"[fire_inner, rec_a]\"\non_inner=\"[replace, rec_own]\"");
+	p->set_value("replace", variant(new replace_command(get_object_event_id("inner"), &replaced)));
+	boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
+	p->handle_event("outer", arg.get());
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"replaced handler alive", "own", "a"}));
+	EXPECT_TRUE(replaced.expired());
+	EXPECT_EQ(p->event_depth(), 0);
+	EXPECT_EQ(p->event_arg(), nullptr);
+}
+
+TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_does)
+{
+	// Each handler alone, which runs its command without making the value,
+	// and inside a list, which takes the general way: the same results.
+	object("crate", "on_blink=\"rec_type\"\non_die=\"rec_die\"\nhitpoints=3");
+	const char* const handlers[] = {
+	    "set(x, x + 5)",          "add(x, 3)",           "set(y, y - 2)",        "set(xy, [x + 1, y + 2])",
+	    "add(velocity_x, 100)",   "set(hitpoints, 0)",   "add(hitpoints, -5)",   "set(facing, -facing)",
+	    "set(zorder, zorder + 7)", "set(animation, 'normal')", "add(cycle, 2)", "set(time_in_animation, 4)",
+	};
+	const char* const observed[] = {"x",     "y",     "velocity_x", "hitpoints",         "facing",
+	                                "zorder", "cycle", "animation",  "time_in_animation"};
+	for (const char* h : handlers) {
+		std::vector<std::string> logs[2];
+		std::vector<variant> values[2];
+		int handled[2];
+		for (int in_list = 0; in_list < 2; ++in_list) {
+			log_lines().clear();
+			const std::string handler = in_list ? "[" + std::string(h) + "]" : std::string(h);
+			object_ptr o(new custom_object(
+			    zml::parse_zml("[character]\ntype=crate\nx=10\ny=20\non_ping=\"" + handler + "\"\n[/character]\n")));
+			o->set_value("rec_type", variant(new record_command("type")));
+			o->set_value("rec_die", variant(new record_command("die")));
+			lvl_.add_character(o);
+			const game_logic::const_formula_ptr f = o->get_event_handler(get_object_event_id("ping"));
+			ASSERT_TRUE(f);
+			EXPECT_EQ(property_function::whole_slot_handler(*f) != nullptr, !in_list) << handler;
+			const int before = custom_object::events_handled_count();
+			// Twice: the second runs with the command the first left behind,
+			// unless the first one killed the object.
+			for (int n = 0; n < 2; ++n) {
+				values[in_list].push_back(variant(o->handle_event("ping") ? 1 : 0));
+			}
+			handled[in_list] = custom_object::events_handled_count() - before;
+			for (const char* key : observed) {
+				values[in_list].push_back(o->get_value(key));
+			}
+			logs[in_list] = log_lines();
+			lvl_.remove_character(o);
+		}
+		EXPECT_EQ(values[0], values[1]) << h;
+		EXPECT_EQ(logs[0], logs[1]) << h;
+		EXPECT_EQ(handled[0], handled[1]) << h;
+	}
 }
 
 } // namespace

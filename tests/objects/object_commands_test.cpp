@@ -530,7 +530,8 @@ TEST_F(object_commands, a_handler_firing_its_own_event_stops_at_the_nesting_cap)
 	EXPECT_EQ(err.substr(0, err.find('\n') + 1),
 	          "ERROR: events of object type 'bug' nest more than 1000 deep at event 'loop'\n");
 	// The object still works afterwards.
-	EXPECT_TRUE(o->event_arg_stack().empty());
+	EXPECT_EQ(o->event_depth(), 0);
+	EXPECT_EQ(o->event_arg(), nullptr);
 	run(*o, "fire_event('ping')");
 	EXPECT_EQ(eval_on(*o, "vars.pinged"), variant(1));
 }
