@@ -379,7 +379,10 @@ TEST_F(custom_object_events, a_handler_replacing_its_handlers_and_type_runs_what
 	p->set_value("replace", variant(new replace_command(get_object_event_id("inner"), &replaced)));
 	boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
 	p->handle_event("outer", arg.get());
-	EXPECT_EQ(log_lines(), (std::vector<std::string>{"replaced handler alive", "own", "a"}));
+	// The type's handlers follow the object's own each time; the type's
+	// "outer" fires "inner" again, which now runs the new handler.
+	EXPECT_EQ(log_lines(), (std::vector<std::string>{"replaced handler alive", "own", "who='inner'", "a",
+	                                                 "who=(null)", "b", "who='inner'", "who=(null)"}));
 	EXPECT_TRUE(replaced.expired());
 	EXPECT_EQ(p->event_depth(), 0);
 	EXPECT_EQ(p->event_arg(), nullptr);
