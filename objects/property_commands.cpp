@@ -144,7 +144,24 @@ slot_command& property_function::held_command(const variant& value) const
 
 void property_function::run_as_handler(const game_logic::formula& handler, entity& ob) const
 {
-	const boost::intrusive_ptr<slot_command> command(&held_command(handler.execute_part(*args()[1], ob)));
+	const variant value = handler.execute_part(*args()[1], ob);
+	// Numbers hold no references. While the call alone holds its command and
+	// the command holds a number, putting this number into it and executing it
+	// does what its execute does with the number at once: the number the
+	// command keeps is read by nobody before the next execution of the call
+	// replaces it, and no lifetime depends on it.
+	if (cmd_->refcount() == 1 && value.type() <= variant::TYPE_DECIMAL &&
+	    cmd_->value().type() <= variant::TYPE_DECIMAL) {
+		// As executing a command asks for the current level, which must exist.
+		level::current();
+		if (add_) {
+			ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value);
+		} else {
+			ob.set_value_by_slot(slot_, value);
+		}
+		return;
+	}
+	const boost::intrusive_ptr<slot_command> command(&held_command(value));
 	command->execute(level::current(), ob);
 }
 

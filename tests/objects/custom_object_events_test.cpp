@@ -390,16 +390,19 @@ TEST_F(custom_object_events, a_handler_replacing_its_handlers_and_type_runs_what
 
 TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_does)
 {
-	// Each handler alone, which runs its command without making the value,
-	// and inside a list, which takes the general way: the same results.
+	// Each handler alone, which runs its command without making the value
+	// (numbers even without filling in the command), and inside a list, which
+	// takes the general way: the same results. A string or a list as the value
+	// goes through the command.
 	object("crate", "on_blink=\"rec_type\"\non_die=\"rec_die\"\nhitpoints=3");
 	const char* const handlers[] = {
 	    "set(x, x + 5)",          "add(x, 3)",           "set(y, y - 2)",        "set(xy, [x + 1, y + 2])",
 	    "add(velocity_x, 100)",   "set(hitpoints, 0)",   "add(hitpoints, -5)",   "set(facing, -facing)",
 	    "set(zorder, zorder + 7)", "set(animation, 'normal')", "add(cycle, 2)", "set(time_in_animation, 4)",
+	    "set(rotate, 1.5)",       "add(rotate, 0.25)",   "add(x, 1.75)",         "set(velocity_y, null)",
 	};
-	const char* const observed[] = {"x",     "y",     "velocity_x", "hitpoints",         "facing",
-	                                "zorder", "cycle", "animation",  "time_in_animation"};
+	const char* const observed[] = {"x",      "y",     "velocity_x", "velocity_y",        "hitpoints", "facing",
+	                                "zorder", "cycle", "animation",  "time_in_animation", "rotate"};
 	for (const char* h : handlers) {
 		std::vector<std::string> logs[2];
 		std::vector<variant> values[2];
