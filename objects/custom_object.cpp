@@ -151,10 +151,11 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
     : entity(x, y, face_right), velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), time_in_frame_(0),
       time_in_frame_delta_(1), type_(custom_object_type::get(type)), frame_(nullptr), last_cycle_active_(0),
       always_active_(false), was_underwater_(false), loaded_(false), previous_y_(y), cycle_(0),
-      invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr), base_type_(type_),
-      frame_name_("normal"), sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
-      standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
-      parent_prev_x_(0), parent_prev_y_(0), min_difficulty_(-1), max_difficulty_(-1)
+      invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr),
+      base_type_(type_), frame_name_("normal"), sound_volume_(128), animation_change_count_(0),
+      standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), interactive_(false),
+      parent_prev_facing_(true), shader_program_(0), parent_prev_x_(0), parent_prev_y_(0),
+      min_difficulty_(-1), max_difficulty_(-1)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
 	frame_ = &type_->default_frame();
@@ -199,8 +200,8 @@ void custom_object::init_from_type_frame()
 
 custom_object::custom_object(zml::const_node_ptr node_ptr)
     : entity(node_ptr), frame_(nullptr), last_cycle_active_(0), was_underwater_(false), loaded_(false),
-      previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr), rotate_(),
-      sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
+      previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr),
+      rotate_(), sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
       parent_prev_x_(0), parent_prev_y_(0)
 {
@@ -457,8 +458,9 @@ bool custom_object::fire_event(int event_id, const game_logic::formula_callable*
 	// Both chosen before either runs. Not held: a handler that replaces the
 	// object's handlers or its type retires the old ones (retire_while_in_event),
 	// which keeps them alive until the outermost event ends.
-	const game_logic::formula* const own =
-	    static_cast<std::size_t>(event_id) < event_handlers_.size() ? event_handlers_[event_id].get() : nullptr;
+	const game_logic::formula* const own = static_cast<std::size_t>(event_id) < event_handlers_.size()
+	                                           ? event_handlers_[event_id].get()
+	                                           : nullptr;
 	const game_logic::formula* const of_type = type_->event_handler_in_place(event_id);
 	if (event_depth_ >= max_event_depth) {
 		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth

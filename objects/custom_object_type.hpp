@@ -108,7 +108,7 @@ class custom_object_type
 	const game_logic::formula* event_handler_in_place(int event_id) const
 	{
 		return static_cast<unsigned int>(event_id) < event_handlers_.size() ? event_handlers_[event_id].get()
-		                                                                   : nullptr;
+		                                                                    : nullptr;
 	}
 	// An unknown name ends the program.
 	const_particle_system_factory_ptr get_particle_system_factory(const std::string& name) const;

@@ -98,7 +98,8 @@ class replace_command : public custom_object_command_callable
 	void execute(level&, custom_object& ob) const override
 	{
 		*replaced_ = ob.get_event_handler(event_id_);
-		ob.set_event_handler(event_id_, game_logic::const_formula_ptr(new game_logic::formula(zml::value("rec_b"))));
+		ob.set_event_handler(event_id_,
+		                     game_logic::const_formula_ptr(new game_logic::formula(zml::value("rec_b"))));
 		std::vector<variant> no_variations;
 		ob.set_value("variations", variant(&no_variations));
 		log_lines().push_back(replaced_->expired() ? "replaced handler freed" : "replaced handler alive");
@@ -396,13 +397,26 @@ TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_d
 	// goes through the command.
 	object("crate", "on_blink=\"rec_type\"\non_die=\"rec_die\"\nhitpoints=3");
 	const char* const handlers[] = {
-	    "set(x, x + 5)",          "add(x, 3)",           "set(y, y - 2)",        "set(xy, [x + 1, y + 2])",
-	    "add(velocity_x, 100)",   "set(hitpoints, 0)",   "add(hitpoints, -5)",   "set(facing, -facing)",
-	    "set(zorder, zorder + 7)", "set(animation, 'normal')", "add(cycle, 2)", "set(time_in_animation, 4)",
-	    "set(rotate, 1.5)",       "add(rotate, 0.25)",   "add(x, 1.75)",         "set(velocity_y, null)",
+	    "set(x, x + 5)",
+	    "add(x, 3)",
+	    "set(y, y - 2)",
+	    "set(xy, [x + 1, y + 2])",
+	    "add(velocity_x, 100)",
+	    "set(hitpoints, 0)",
+	    "add(hitpoints, -5)",
+	    "set(facing, -facing)",
+	    "set(zorder, zorder + 7)",
+	    "set(animation, 'normal')",
+	    "add(cycle, 2)",
+	    "set(time_in_animation, 4)",
+	    "set(rotate, 1.5)",
+	    "add(rotate, 0.25)",
+	    "add(x, 1.75)",
+	    "set(velocity_y, null)",
 	};
-	const char* const observed[] = {"x",      "y",     "velocity_x", "velocity_y",        "hitpoints", "facing",
-	                                "zorder", "cycle", "animation",  "time_in_animation", "rotate"};
+	const char* const observed[] = {"x",      "y",      "velocity_x", "velocity_y", "hitpoints",
+	                                "facing", "zorder", "cycle",      "animation",  "time_in_animation",
+	                                "rotate"};
 	for (const char* h : handlers) {
 		std::vector<std::string> logs[2];
 		std::vector<variant> values[2];
@@ -410,8 +424,8 @@ TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_d
 		for (int in_list = 0; in_list < 2; ++in_list) {
 			log_lines().clear();
 			const std::string handler = in_list ? "[" + std::string(h) + "]" : std::string(h);
-			object_ptr o(new custom_object(
-			    zml::parse_zml("[character]\ntype=crate\nx=10\ny=20\non_ping=\"" + handler + "\"\n[/character]\n")));
+			object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=crate\nx=10\ny=20\non_ping=\"" +
+			                                              handler + "\"\n[/character]\n")));
 			o->set_value("rec_type", variant(new record_command("type")));
 			o->set_value("rec_die", variant(new record_command("die")));
 			lvl_.add_character(o);
