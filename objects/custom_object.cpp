@@ -733,11 +733,8 @@ void custom_object::add_particle_system(const std::string& key, const std::strin
 
 // Standing and surfaces.
 
-int custom_object::is_standing(const level& lvl, collision_info* info) const
+int custom_object::feet_standing(const level& lvl, collision_info* info) const
 {
-	if (!has_feet()) {
-		return 0;
-	}
 	const ALLOW_PLATFORM allow = fall_through_platforms_ ? SOLID_ONLY : SOLID_AND_PLATFORMS;
 	const int w = type_->feet_width();
 	if (w <= 0) {

@@ -109,9 +109,11 @@ class custom_object : public entity
 	bool point_collides(int x, int y) const override;
 	bool rect_collides(const rect& r) const override;
 	const frame& default_frame() const override;
-	const frame& current_frame() const override { return *frame_; }
+	// Final: the object's own cycle reads the frame directly.
+	const frame& current_frame() const final { return *frame_; }
 	rect draw_rect() const override;
-	bool has_feet() const override { return has_feet_ && custom_object::solid() != nullptr; }
+	// Final, so that the standing test of the object's own cycle reads it inline.
+	bool has_feet() const final { return has_feet_ && custom_object::solid() != nullptr; }
 	bool body_harmful() const override;
 	int time_in_frame() const override { return time_in_frame_; }
 	int teleport_offset_x() const override;
@@ -182,7 +184,11 @@ class custom_object : public entity
 	const std::string& frame_name() const { return frame_name_; }
 
 	// 0: not standing; 1: on the back foot only; 2: on the front foot or the one foot.
-	int is_standing(const level& lvl, collision_info* info = nullptr) const;
+	// Inline for the many objects without feet, which stand on nothing.
+	int is_standing(const level& lvl, collision_info* info = nullptr) const
+	{
+		return has_feet() ? feet_standing(lvl, info) : 0;
+	}
 	int slope_standing_on(int range) const;
 
 	void set_text(const std::string& text, const std::string& font, int size, bool centered);
@@ -232,6 +238,8 @@ class custom_object : public entity
 	// Fires an event that has a handler.
 	bool fire_event(int event_id, const game_logic::formula_callable* context);
 
+	// is_standing of an object with feet.
+	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.
 	const solid_info* frame_or_type_solid() const;
 	void init_from_type_frame();

@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity_feet.hpp"
 #include "objects/frame.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
@@ -104,7 +106,8 @@ void custom_object::process(level& lvl)
 	}
 	last_cycle_active_ = lvl.cycle();
 
-	entity::process(lvl);
+	// The entity's part of the cycle, entity::process, inline.
+	record_feet(*frame_);
 
 	collision_info stand_info;
 	const bool standing = is_standing(lvl, &stand_info) != 0;
@@ -113,15 +116,17 @@ void custom_object::process(level& lvl)
 		stand_info.friction = standing_on_->surface_friction();
 	}
 
-	if (floor100(y_) > lvl.boundaries().y2()) {
+	const int start_y_pixel = floor100(y_);
+	if (start_y_pixel > lvl.boundaries().y2()) {
 		--hitpoints_;
 	}
-	previous_y_ = floor100(y_);
+	previous_y_ = start_y_pixel;
 	if (standing && velocity_y_ > 0) {
 		velocity_y_ = 0;
 	}
-	const int start_x = floor100(x_);
-	const int start_y = floor100(y_);
+	// Where the blur trail starts, rounded to pixels only for an object with a trail.
+	const int start_x = x_;
+	const int start_y = y_;
 	++cycle_;
 	if (invincible_) {
 		--invincible_;
@@ -166,9 +171,11 @@ void custom_object::process(level& lvl)
 			set_frame(next.as_string());
 		}
 	}
-	if (const std::string* event = frame_->get_event(time_in_frame_)) {
-		const std::string name = *event;
-		handle_event(name);
+	if (!frame_->event_frames().empty()) {
+		if (const std::string* event = frame_->get_event(time_in_frame_)) {
+			const std::string name = *event;
+			handle_event(name);
+		}
 	}
 
 	const bool underwater = solid() && lvl.is_underwater(solid_rect_);
@@ -180,15 +187,18 @@ void custom_object::process(level& lvl)
 		was_underwater_ = false;
 	}
 
-	int traction;
-	if (stand_info.traction) {
-		traction = (type_->traction() * stand_info.traction) / 1000;
-	} else {
-		traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
+	// Without an acceleration the change of velocity is 0, whatever the traction or gravity.
+	if (accel_x_ != 0) {
+		int traction;
+		if (stand_info.traction) {
+			traction = (type_->traction() * stand_info.traction) / 1000;
+		} else {
+			traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
+		}
+		velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
 	}
-	velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
 
-	if (!((standing || standing_on_) && accel_y_ >= 0)) {
+	if (accel_y_ != 0 && !((standing || standing_on_) && accel_y_ >= 0)) {
 		const int gravity = underwater ? type_->traction_in_water() : 1000;
 		velocity_y_ += ((gravity + gravity_shift_) * accel_y_) / 1000;
 	}
@@ -225,11 +235,13 @@ void custom_object::process(level& lvl)
 		move_in_steps(lvl, dx, dy, standing);
 	}
 
-	collision_info after;
-	if (velocity_y_ >= 0) {
-		is_standing(lvl, &after);
+	// What the object stands on now; an object without feet stands on nothing.
+	entity_ptr p;
+	if (velocity_y_ >= 0 && has_feet()) {
+		collision_info after;
+		feet_standing(lvl, &after);
+		p.swap(after.collide_with);
 	}
-	entity_ptr p = after.collide_with;
 	if (p && p != standing_on_ && dy < p->velocity_y()) {
 		p.reset();
 	}
@@ -245,7 +257,9 @@ void custom_object::process(level& lvl)
 		arg->add("jumped_on_by", variant(this));
 		p->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
 	}
-	standing_on_ = p;
+	if (p != standing_on_) {
+		standing_on_ = std::move(p);
+	}
 	if (standing_on_) {
 		standing_on_prev_x_ = standing_on_->feet_x();
 		standing_on_prev_y_ = standing_on_->feet_y();
@@ -275,11 +289,13 @@ void custom_object::process(level& lvl)
 		}
 	}
 
-	move_driver();
+	if (driver_) {
+		move_driver();
+	}
 
 	if (blur_) {
-		blur_->next_frame(start_x, start_y, floor100(x_), floor100(y_), frame_, type_, time_in_frame_,
-		                  face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
+		blur_->next_frame(floor100(start_x), floor100(start_y), floor100(x_), floor100(y_), frame_, type_,
+		                  time_in_frame_, face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
 		if (blur_->destroyed()) {
 			blur_.reset();
 		}

@@ -301,6 +301,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 
   protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
+	// What process records: the feet position at the start of the cycle, from the current frame f
+	// (defined in entity_feet.hpp).
+	inline void record_feet(const frame& f);
 
 	// The order of the members is the order of their use, in groups of 64
 	// bytes: with many objects the level's cycle is bound by memory, not by
