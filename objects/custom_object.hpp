@@ -167,8 +167,9 @@ class custom_object : public entity
 		max_difficulty_ = max_difficulty;
 	}
 	int parent_depth() const override { return parent_depth(0); }
-	// Inline for the many types without a solid, which the cycle asks often.
-	const solid_info* solid() const override { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
+	// Inline for the many types without a solid, which the cycle asks often; final, so
+	// that the object's own code reads it without a virtual call.
+	const solid_info* solid() const final { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
 	const solid_info* platform() const override;
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }

@@ -132,16 +132,23 @@ void custom_object::process(level& lvl)
 		--invincible_;
 	}
 
+	// Whether anything from here to the second standing test below may move this object, another
+	// one or the level's solidity: handlers, commands, schedules, a new frame, currents or the
+	// stepped movement. Without any of them that test would repeat the first.
+	bool stirred = false;
 	if (!loaded_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_LOAD);
 		loaded_ = true;
 	}
 	if (cycle_ == 1) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_CREATE);
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
 	if (!scheduled_commands_.empty()) {
+		stirred = true;
 		for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null();
 		     cmd = get_scheduled_command(lvl.cycle())) {
 			execute_command(cmd);
@@ -149,10 +156,12 @@ void custom_object::process(level& lvl)
 	}
 
 	if (position_schedule_) {
+		stirred = true;
 		run_schedule();
 	}
 
 	if (stand_info.damage) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
 	}
 
@@ -164,6 +173,7 @@ void custom_object::process(level& lvl)
 		time_in_frame_ = frame_->duration();
 	}
 	if (time_in_frame_ == frame_->duration()) {
+		stirred = true;
 		handle_event(frame_->end_event_id());
 		handle_event(OBJECT_EVENT_END_ANIM);
 		if (next_animation_formula_) {
@@ -173,6 +183,7 @@ void custom_object::process(level& lvl)
 	}
 	if (!frame_->event_frames().empty()) {
 		if (const std::string* event = frame_->get_event(time_in_frame_)) {
+			stirred = true;
 			const std::string name = *event;
 			handle_event(name);
 		}
@@ -180,9 +191,11 @@ void custom_object::process(level& lvl)
 
 	const bool underwater = solid() && lvl.is_underwater(solid_rect_);
 	if (underwater && !was_underwater_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_ENTER_WATER);
 		was_underwater_ = true;
 	} else if (!underwater && was_underwater_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_EXIT_WATER);
 		was_underwater_ = false;
 	}
@@ -215,6 +228,7 @@ void custom_object::process(level& lvl)
 	}
 
 	if (type_->affected_by_currents()) {
+		stirred = true;
 		lvl.get_current(*this, &velocity_x_, &velocity_y_);
 	}
 
@@ -232,15 +246,20 @@ void custom_object::process(level& lvl)
 	}
 
 	if (dx != 0 || dy != 0) {
+		stirred = true;
 		move_in_steps(lvl, dx, dy, standing);
 	}
 
 	// What the object stands on now; an object without feet stands on nothing.
 	entity_ptr p;
 	if (velocity_y_ >= 0 && has_feet()) {
-		collision_info after;
-		feet_standing(lvl, &after);
-		p.swap(after.collide_with);
+		if (stirred) {
+			collision_info after;
+			feet_standing(lvl, &after);
+			p.swap(after.collide_with);
+		} else {
+			p = stand_info.collide_with;
+		}
 	}
 	if (p && p != standing_on_ && dy < p->velocity_y()) {
 		p.reset();

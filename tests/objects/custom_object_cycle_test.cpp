@@ -728,7 +728,7 @@ TEST_F(custom_object_cycle, a_rider_that_loses_its_feet_leaves_the_platform_with
 		raft->process(lvl_);
 		rider->process(lvl_);
 	}
-	ASSERT_EQ(rider->standing_on(), raft);
+	GTEST_ASSERT_EQ(rider->standing_on(), raft);
 	rider->set_value("type", variant("sack"));
 	const int vx = rider->velocity_x();
 	raft->process(lvl_);
@@ -781,6 +781,108 @@ TEST_F(custom_object_cycle, the_blur_trail_runs_from_the_pixel_the_cycle_started
 	EXPECT_EQ(o->blur()->frames()[0].x, 0);
 	EXPECT_EQ(o->blur()->frames()[2].x, (0 + 2 * -3) / 3);
 	EXPECT_EQ(o->blur()->frames()[2].y, -3);
+}
+
+// Puts another object somewhere else when the event fires.
+class move_command : public custom_object_command_callable
+{
+  public:
+	move_command(const entity_ptr& target, int x, int y) : target_(target), x_(x), y_(y) {}
+	void execute(level&, custom_object&) const override { target_->set_pos(x_, y_); }
+
+  private:
+	entity_ptr target_;
+	int x_, y_;
+};
+
+// The cycle tests where an object stands twice: before its events and after its movement. When
+// nothing ran in between, the second answer is the first; this checks everything that may run in
+// between and take the ground away, and that an object left alone stays on what it stands on.
+TEST_F(custom_object_cycle, what_an_object_stands_on_is_tested_again_after_anything_that_may_move_it)
+{
+	const std::string body = handlers() + "on_kick=\"rec_kick\"\nsolid_area=\"0,0,7,7\"\n";
+	object("restless",
+	       body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n", false);
+	object("kicking",
+	       body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\nevents=\"2:kick\"\n[/"
+	              "animation]\n",
+	       false);
+	object("brief", body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"2\"\n[/animation]\n",
+	       false);
+	enum trigger {
+		by_none,
+		by_load,
+		by_create,
+		by_scheduled_command,
+		by_schedule,
+		by_frame_event,
+		by_animation_end,
+		by_movement
+	};
+	const struct {
+		const char* name;
+		const char* type;
+		trigger what;
+		bool stays;
+	} cases[] = {
+	    {"nothing", "restless", by_none, true},
+	    {"load", "restless", by_load, false},
+	    {"create", "restless", by_create, false},
+	    {"scheduled command", "restless", by_scheduled_command, false},
+	    {"position schedule", "restless", by_schedule, false},
+	    {"frame event", "kicking", by_frame_event, false},
+	    {"end of the animation", "brief", by_animation_end, false},
+	    {"walking off the edge", "restless", by_movement, false},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		const object_ptr raft = make("raft", 0, 100);
+		const object_ptr o = make(c.type, 0, 40);
+		lvl.add_character(raft);
+		lvl.add_character(o);
+		const variant away(new move_command(raft, 300, 100));
+		if (c.what != by_load) {
+			// A first cycle in the air, which loads and creates the object.
+			o->process(lvl);
+		}
+		o->move_to_standing(lvl);
+		GTEST_ASSERT_EQ(o->is_standing(lvl), 2) << c.name;
+		switch (c.what) {
+		case by_none:
+			break;
+		case by_load:
+			o->set_value("rec_load", away);
+			break;
+		case by_create:
+			o->set_value("cycle", variant(0));
+			o->set_value("rec_create", away);
+			break;
+		case by_scheduled_command:
+			o->add_scheduled_command(lvl.cycle(), away);
+			break;
+		case by_schedule: {
+			std::vector<variant> xs = {variant(200)};
+			o->set_value("x_schedule", variant(&xs));
+			break;
+		}
+		case by_frame_event:
+			o->set_value("rec_kick", away);
+			break;
+		case by_animation_end:
+			o->set_value("rec_end_anim", away);
+			break;
+		case by_movement:
+			o->set_value("velocity_x", variant(3000));
+			break;
+		}
+		log_lines().clear();
+		o->process(lvl);
+		EXPECT_EQ(o->standing_on(), c.stays ? entity_ptr(raft) : entity_ptr()) << c.name;
+		EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "jumped_on"), c.stays ? 1 : 0) << c.name;
+	}
+	lvl_.set_as_current_level();
 }
 
 } // namespace
