@@ -693,17 +693,6 @@ const solid_info* custom_object::frame_or_type_solid() const
 	return type_->solid().get();
 }
 
-const solid_info* custom_object::platform() const
-{
-	if (platform_solid_info_) {
-		return platform_solid_info_.get();
-	}
-	if (platform_area_) {
-		return nullptr;
-	}
-	return type_->platform().get();
-}
-
 void custom_object::set_platform_area(const rect& area)
 {
 	platform_area_.reset(new rect(area));

@@ -170,7 +170,19 @@ class custom_object : public entity
 	// Inline for the many types without a solid, which the cycle asks often; final, so
 	// that the object's own code reads it without a virtual call.
 	const solid_info* solid() const final { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
-	const solid_info* platform() const override;
+	const solid_info* platform() const final
+	{
+		if (platform_solid_info_) {
+			return platform_solid_info_.get();
+		}
+		// A platform area of its own, even an empty one, takes the type's place.
+		return platform_area_ ? nullptr : type_->platform().get();
+	}
+	// The platform first: its test needs no call, and the solid's is then the last thing done.
+	bool has_solid_or_platform() const final
+	{
+		return custom_object::platform() != nullptr || custom_object::solid() != nullptr;
+	}
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
 

@@ -104,6 +104,18 @@ class custom_object_cycle : public objects_test::object_type_fixture
 		return o;
 	}
 
+	// The rider stands on the raft, which drifts right at 3 pixels a cycle; both are past their
+	// first cycles.
+	void stand_on_drifting_raft(const object_ptr& raft, const object_ptr& rider)
+	{
+		lvl_.add_character(raft);
+		lvl_.add_character(rider);
+		rider->move_to_standing(lvl_);
+		raft->set_value("velocity_x", variant(300));
+		raft->set_value("cycle", variant(5));
+		rider->set_value("cycle", variant(5));
+	}
+
 	level lvl_;
 };
 
@@ -370,12 +382,7 @@ TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
 {
 	const object_ptr raft = make("raft", 0, 100);
 	const object_ptr rider = make("rider", 0, 60);
-	lvl_.add_character(raft);
-	lvl_.add_character(rider);
-	rider->move_to_standing(lvl_);
-	raft->set_value("velocity_x", variant(300));
-	raft->set_value("cycle", variant(5));
-	rider->set_value("cycle", variant(5));
+	stand_on_drifting_raft(raft, rider);
 	for (int i = 0; i < 10; ++i) {
 		log_lines().clear();
 		raft->process(lvl_);
@@ -718,12 +725,7 @@ TEST_F(custom_object_cycle, a_rider_that_loses_its_feet_leaves_the_platform_with
 	       false);
 	const object_ptr raft = make("raft", 0, 100);
 	const object_ptr rider = make("rider", 0, 60);
-	lvl_.add_character(raft);
-	lvl_.add_character(rider);
-	rider->move_to_standing(lvl_);
-	raft->set_value("velocity_x", variant(300));
-	raft->set_value("cycle", variant(5));
-	rider->set_value("cycle", variant(5));
+	stand_on_drifting_raft(raft, rider);
 	for (int i = 0; i < 8; ++i) {
 		raft->process(lvl_);
 		rider->process(lvl_);
@@ -883,6 +885,36 @@ TEST_F(custom_object_cycle, what_an_object_stands_on_is_tested_again_after_anyth
 		EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "jumped_on"), c.stays ? 1 : 0) << c.name;
 	}
 	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, the_level_lists_the_objects_with_a_solid_or_a_platform_in_order)
+{
+	object("ledge",
+	       "platform_area=\"0,0,15,1\"\n[animation]\nid=\"normal\"\nrect=\"0,0,15,7\"\n[/animation]\n",
+	       false);
+	const auto bare = [] { return objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,7,7"}}); };
+	const boost::intrusive_ptr<objects_test::test_object> other_kind(
+	    new objects_test::test_object(bare(), 0, 0));
+	other_kind->set_platform_shape(solid_info::create_platform(rect(0, 0, 4, 1)));
+	const boost::intrusive_ptr<objects_test::test_object> other_bare(
+	    new objects_test::test_object(bare(), 0, 0));
+	const object_ptr plain = make("plain", 0, 0);
+	const object_ptr brick = make("brick", 0, 0);
+	const object_ptr ledge = make("ledge", 0, 0);
+	// An area of its own, even an empty one, takes the place of the type's platform.
+	const object_ptr hidden_ledge = make("ledge", 0, 0);
+	hidden_ledge->set_platform_area(rect(0, 0, 0, 0));
+	const object_ptr own_ledge = make("plain", 0, 0);
+	own_ledge->set_platform_area(rect(0, 0, 8, 2));
+	const entity_ptr in_level_order[] = {plain,        ledge,      other_bare, brick,
+	                                     hidden_ledge, other_kind, own_ledge};
+	for (const entity_ptr& e : in_level_order) {
+		lvl_.add_character(e);
+	}
+	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, brick, other_kind, own_ledge}));
+	// Until the objects change: then it is chosen again.
+	lvl_.remove_character(brick);
+	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, other_kind, own_ledge}));
 }
 
 } // namespace
