@@ -711,17 +711,6 @@ const solid_info* custom_object::frame_or_type_solid() const
 	return type_->solid().get();
 }
 
-const solid_info* custom_object::platform() const
-{
-	if (platform_solid_info_) {
-		return platform_solid_info_.get();
-	}
-	if (platform_area_) {
-		return nullptr;
-	}
-	return type_->platform().get();
-}
-
 void custom_object::set_platform_area(const rect& area)
 {
 	platform_area_.reset(new rect(area));
@@ -751,11 +740,8 @@ void custom_object::add_particle_system(const std::string& key, const std::strin
 
 // Standing and surfaces.
 
-int custom_object::is_standing(const level& lvl, collision_info* info) const
+int custom_object::feet_standing(const level& lvl, collision_info* info) const
 {
-	if (!has_feet()) {
-		return 0;
-	}
 	const ALLOW_PLATFORM allow = fall_through_platforms_ ? SOLID_ONLY : SOLID_AND_PLATFORMS;
 	const int w = type_->feet_width();
 	if (w <= 0) {

@@ -109,9 +109,11 @@ class custom_object : public entity
 	bool point_collides(int x, int y) const override;
 	bool rect_collides(const rect& r) const override;
 	const frame& default_frame() const override;
-	const frame& current_frame() const override { return *frame_; }
+	// Final: the object's own cycle reads the frame directly.
+	const frame& current_frame() const final { return *frame_; }
 	rect draw_rect() const override;
-	bool has_feet() const override { return has_feet_ && custom_object::solid() != nullptr; }
+	// Final, so that the standing test of the object's own cycle reads it inline.
+	bool has_feet() const final { return has_feet_ && custom_object::solid() != nullptr; }
 	bool body_harmful() const override;
 	int time_in_frame() const override { return time_in_frame_; }
 	int teleport_offset_x() const override;
@@ -165,9 +167,22 @@ class custom_object : public entity
 		max_difficulty_ = max_difficulty;
 	}
 	int parent_depth() const override { return parent_depth(0); }
-	// Inline for the many types without a solid, which the cycle asks often.
-	const solid_info* solid() const override { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
-	const solid_info* platform() const override;
+	// Inline for the many types without a solid, which the cycle asks often; final, so
+	// that the object's own code reads it without a virtual call.
+	const solid_info* solid() const final { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
+	const solid_info* platform() const final
+	{
+		if (platform_solid_info_) {
+			return platform_solid_info_.get();
+		}
+		// A platform area of its own, even an empty one, takes the type's place.
+		return platform_area_ ? nullptr : type_->platform().get();
+	}
+	// The platform first: its test needs no call, and the solid's is then the last thing done.
+	bool has_solid_or_platform() const final
+	{
+		return custom_object::platform() != nullptr || custom_object::solid() != nullptr;
+	}
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
 
@@ -182,7 +197,11 @@ class custom_object : public entity
 	const std::string& frame_name() const { return frame_name_; }
 
 	// 0: not standing; 1: on the back foot only; 2: on the front foot or the one foot.
-	int is_standing(const level& lvl, collision_info* info = nullptr) const;
+	// Inline for the many objects without feet, which stand on nothing.
+	int is_standing(const level& lvl, collision_info* info = nullptr) const
+	{
+		return has_feet() ? feet_standing(lvl, info) : 0;
+	}
 	int slope_standing_on(int range) const;
 
 	void set_text(const std::string& text, const std::string& font, int size, bool centered);
@@ -244,6 +263,8 @@ class custom_object : public entity
 	// One level of the object's events in progress (defined with fire_event).
 	class event_scope;
 
+	// is_standing of an object with feet.
+	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.
 	const solid_info* frame_or_type_solid() const;
 	void init_from_type_frame();

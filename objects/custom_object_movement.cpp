@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/entity_feet.hpp"
 #include "objects/frame.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_events.hpp"
@@ -104,7 +106,8 @@ void custom_object::process(level& lvl)
 	}
 	last_cycle_active_ = lvl.cycle();
 
-	entity::process(lvl);
+	// The entity's part of the cycle, entity::process, inline.
+	record_feet(*frame_);
 
 	collision_info stand_info;
 	const bool standing = is_standing(lvl, &stand_info) != 0;
@@ -113,30 +116,39 @@ void custom_object::process(level& lvl)
 		stand_info.friction = standing_on_->surface_friction();
 	}
 
-	if (floor100(y_) > lvl.boundaries().y2()) {
+	const int start_y_pixel = floor100(y_);
+	if (start_y_pixel > lvl.boundaries().y2()) {
 		--hitpoints_;
 	}
-	previous_y_ = floor100(y_);
+	previous_y_ = start_y_pixel;
 	if (standing && velocity_y_ > 0) {
 		velocity_y_ = 0;
 	}
-	const int start_x = floor100(x_);
-	const int start_y = floor100(y_);
+	// Where the blur trail starts, rounded to pixels only for an object with a trail.
+	const int start_x = x_;
+	const int start_y = y_;
 	++cycle_;
 	if (invincible_) {
 		--invincible_;
 	}
 
+	// Whether anything from here to the second standing test below may move this object, another
+	// one or the level's solidity: handlers, commands, schedules, a new frame, currents or the
+	// stepped movement. Without any of them that test would repeat the first.
+	bool stirred = false;
 	if (!loaded_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_LOAD);
 		loaded_ = true;
 	}
 	if (cycle_ == 1) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_CREATE);
 		handle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
 	if (!scheduled_commands_.empty()) {
+		stirred = true;
 		for (variant cmd = get_scheduled_command(lvl.cycle()); !cmd.is_null();
 		     cmd = get_scheduled_command(lvl.cycle())) {
 			execute_command(cmd);
@@ -144,10 +156,12 @@ void custom_object::process(level& lvl)
 	}
 
 	if (position_schedule_) {
+		stirred = true;
 		run_schedule();
 	}
 
 	if (stand_info.damage) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
 	}
 
@@ -159,6 +173,7 @@ void custom_object::process(level& lvl)
 		time_in_frame_ = frame_->duration();
 	}
 	if (time_in_frame_ == frame_->duration()) {
+		stirred = true;
 		handle_event(frame_->end_event_id());
 		handle_event(OBJECT_EVENT_END_ANIM);
 		if (next_animation_formula_) {
@@ -166,29 +181,37 @@ void custom_object::process(level& lvl)
 			set_frame(next.as_string());
 		}
 	}
-	if (const std::string* event = frame_->get_event(time_in_frame_)) {
-		const std::string name = *event;
-		handle_event(name);
+	if (!frame_->event_frames().empty()) {
+		if (const std::string* event = frame_->get_event(time_in_frame_)) {
+			stirred = true;
+			const std::string name = *event;
+			handle_event(name);
+		}
 	}
 
 	const bool underwater = solid() && lvl.is_underwater(solid_rect_);
 	if (underwater && !was_underwater_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_ENTER_WATER);
 		was_underwater_ = true;
 	} else if (!underwater && was_underwater_) {
+		stirred = true;
 		handle_event(OBJECT_EVENT_EXIT_WATER);
 		was_underwater_ = false;
 	}
 
-	int traction;
-	if (stand_info.traction) {
-		traction = (type_->traction() * stand_info.traction) / 1000;
-	} else {
-		traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
+	// Without an acceleration the change of velocity is 0, whatever the traction or gravity.
+	if (accel_x_ != 0) {
+		int traction;
+		if (stand_info.traction) {
+			traction = (type_->traction() * stand_info.traction) / 1000;
+		} else {
+			traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
+		}
+		velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
 	}
-	velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
 
-	if (!((standing || standing_on_) && accel_y_ >= 0)) {
+	if (accel_y_ != 0 && !((standing || standing_on_) && accel_y_ >= 0)) {
 		const int gravity = underwater ? type_->traction_in_water() : 1000;
 		velocity_y_ += ((gravity + gravity_shift_) * accel_y_) / 1000;
 	}
@@ -205,6 +228,7 @@ void custom_object::process(level& lvl)
 	}
 
 	if (type_->affected_by_currents()) {
+		stirred = true;
 		lvl.get_current(*this, &velocity_x_, &velocity_y_);
 	}
 
@@ -222,14 +246,21 @@ void custom_object::process(level& lvl)
 	}
 
 	if (dx != 0 || dy != 0) {
+		stirred = true;
 		move_in_steps(lvl, dx, dy, standing);
 	}
 
-	collision_info after;
-	if (velocity_y_ >= 0) {
-		is_standing(lvl, &after);
+	// What the object stands on now; an object without feet stands on nothing.
+	entity_ptr p;
+	if (velocity_y_ >= 0 && has_feet()) {
+		if (stirred) {
+			collision_info after;
+			feet_standing(lvl, &after);
+			p.swap(after.collide_with);
+		} else {
+			p = stand_info.collide_with;
+		}
 	}
-	entity_ptr p = after.collide_with;
 	if (p && p != standing_on_ && dy < p->velocity_y()) {
 		p.reset();
 	}
@@ -245,7 +276,9 @@ void custom_object::process(level& lvl)
 		arg->add("jumped_on_by", variant(this));
 		p->handle_event(OBJECT_EVENT_JUMPED_ON, arg.get());
 	}
-	standing_on_ = p;
+	if (p != standing_on_) {
+		standing_on_ = std::move(p);
+	}
 	if (standing_on_) {
 		standing_on_prev_x_ = standing_on_->feet_x();
 		standing_on_prev_y_ = standing_on_->feet_y();
@@ -275,11 +308,13 @@ void custom_object::process(level& lvl)
 		}
 	}
 
-	move_driver();
+	if (driver_) {
+		move_driver();
+	}
 
 	if (blur_) {
-		blur_->next_frame(start_x, start_y, floor100(x_), floor100(y_), frame_, type_, time_in_frame_,
-		                  face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
+		blur_->next_frame(floor100(start_x), floor100(start_y), floor100(x_), floor100(y_), frame_, type_,
+		                  time_in_frame_, face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
 		if (blur_->destroyed()) {
 			blur_.reset();
 		}

@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
+#include "objects/entity_feet.hpp"
 #include "objects/frame.hpp"
 #include "objects/light_interface.hpp"
 #include "objects/player_info.hpp"
@@ -401,20 +402,7 @@ int entity::last_move_y() const
 
 void entity::process(level&)
 {
-	// feet_x() and feet_y() with one look at the frame.
-	if (solid_) {
-		const rect& a = solid_->area();
-		const int c = a.x() + a.w() / 2;
-		const int px = x();
-		prev_feet_x_ = face_right_ ? px + c : px + current_frame().width() * current_frame().scale() - c;
-		prev_feet_y_ = y() + a.y() + a.h();
-		return;
-	}
-	const frame& f = current_frame();
-	const int s = f.scale();
-	const int px = x();
-	prev_feet_x_ = face_right_ ? px + f.feet_x() * s : px + f.width() * s - f.feet_x() * s;
-	prev_feet_y_ = y() + f.feet_y() * s;
+	record_feet(current_frame());
 }
 
 void entity::shift_position(int dx, int dy)

@@ -298,9 +298,15 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// The solid and platform shapes now in force; null when none.
 	virtual const solid_info* solid() const = 0;
 	virtual const solid_info* platform() const = 0;
+	// solid() or platform(): the level's choice of the objects others stand on or run into, made
+	// afresh every cycle over every object, in one call.
+	virtual bool has_solid_or_platform() const { return solid() != nullptr || platform() != nullptr; }
 
   protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
+	// What process records: the feet position at the start of the cycle, from the current frame f
+	// (defined in entity_feet.hpp).
+	inline void record_feet(const frame& f);
 
 	// The order of the members is the order of their use, in groups of 64
 	// bytes: with many objects the level's cycle is bound by memory, not by

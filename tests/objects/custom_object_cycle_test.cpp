@@ -93,15 +93,27 @@ class custom_object_cycle : public objects_test::object_type_fixture
 		lvl_.set_boundaries(rect(-1000, -1000, 3000, 3000));
 	}
 
-	object_ptr make(const std::string& type, int x, int y)
+	object_ptr make(const std::string& type, int x, int y, bool face_right = true)
 	{
-		object_ptr o(new custom_object(type, x, y, true));
+		object_ptr o(new custom_object(type, x, y, face_right));
 		for (const char* e : recorded_events) {
 			o->set_value(std::string("rec_") + e, variant(new record_command(e)));
 		}
 		o->set_value("rec_collide_feet", variant(new record_command("collide_feet", "collide_with")));
 		o->set_value("rec_dims", variant(new record_command("dims", "collide_with.label")));
 		return o;
+	}
+
+	// The rider stands on the raft, which drifts right at 3 pixels a cycle; both are past their
+	// first cycles.
+	void stand_on_drifting_raft(const object_ptr& raft, const object_ptr& rider)
+	{
+		lvl_.add_character(raft);
+		lvl_.add_character(rider);
+		rider->move_to_standing(lvl_);
+		raft->set_value("velocity_x", variant(300));
+		raft->set_value("cycle", variant(5));
+		rider->set_value("cycle", variant(5));
 	}
 
 	level lvl_;
@@ -370,12 +382,7 @@ TEST_F(custom_object_cycle, a_moving_platform_carries_what_stands_on_it)
 {
 	const object_ptr raft = make("raft", 0, 100);
 	const object_ptr rider = make("rider", 0, 60);
-	lvl_.add_character(raft);
-	lvl_.add_character(rider);
-	rider->move_to_standing(lvl_);
-	raft->set_value("velocity_x", variant(300));
-	raft->set_value("cycle", variant(5));
-	rider->set_value("cycle", variant(5));
+	stand_on_drifting_raft(raft, rider);
 	for (int i = 0; i < 10; ++i) {
 		log_lines().clear();
 		raft->process(lvl_);
@@ -624,6 +631,290 @@ TEST_F(custom_object_cycle, a_driver_leaving_a_vehicle_faces_by_its_speed)
 		EXPECT_FALSE(cart->driver());
 		lvl_.remove_character(driver);
 	}
+}
+
+// Sets one of the object's properties when its event fires.
+class set_command : public custom_object_command_callable
+{
+  public:
+	set_command(const std::string& key, const variant& value) : key_(key), value_(value) {}
+	void execute(level&, custom_object& ob) const override { ob.set_value(key_, value_); }
+
+  private:
+	std::string key_;
+	variant value_;
+};
+
+TEST_F(custom_object_cycle, an_acceleration_acts_from_the_cycle_it_appears_in)
+{
+	const std::string animation = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n";
+	object("glider", "traction_in_air=500\n" + animation, false);
+	object("stiff", animation, false);
+	object("mover",
+	       "on_create=\"go\"\ntraction=800\nsolid_area=\"0,0,7,7\"\nsolid_shape=\"rect\"\n"
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	// Ground whose surface traction is 500, under the standing cases.
+	lvl_.add_solid_rect(-100, 100, 200, 140, 0, 500, 0);
+	const struct {
+		const char* type;
+		int y;
+		bool face_right;
+		const char* key; // set before the cycle, or by the "create" handler for "mover"
+		int value;
+		int expected_vx, expected_vy;
+	} cases[] = {
+	    // In the air: traction_in_air times the acceleration, signed by the facing.
+	    {"glider", 0, true, "accel_x", 200, 100, 0},
+	    {"glider", 0, false, "accel_x", 200, -100, 0},
+	    {"stiff", 0, true, "accel_x", 200, 0, 0},
+	    // Set by a handler of the cycle's own events, before the physics: felt the same cycle.
+	    {"mover", 84, true, "accel_x", 300, 300 * 800 / 1000 * 500 / 1000, 0},
+	    {"mover", 0, true, "accel_y", 300, 0, 300},
+	    // Standing, a downward acceleration adds nothing; an upward one does.
+	    {"mover", 84, true, "accel_y", 300, 0, 0},
+	    {"mover", 84, true, "accel_y", -300, 0, -300},
+	};
+	for (const auto& c : cases) {
+		const object_ptr o(new custom_object(c.type, 0, c.y, c.face_right));
+		if (std::string(c.type) == "mover") {
+			o->set_value("go", variant(new set_command(c.key, variant(c.value))));
+		} else {
+			o->set_value("cycle", variant(5));
+			o->set_value(c.key, variant(c.value));
+		}
+		o->process(lvl_);
+		EXPECT_EQ(o->velocity_x(), c.expected_vx) << c.type << " " << c.key << " " << c.value;
+		EXPECT_EQ(o->velocity_y(), c.expected_vy) << c.type << " " << c.key << " " << c.value;
+	}
+}
+
+TEST_F(custom_object_cycle, the_feet_are_recorded_where_the_cycle_starts)
+{
+	object("tall", "[animation]\nid=\"normal\"\nrect=\"0,0,9,19\"\nfeet_x=3\nfeet_y=17\n[/animation]\n",
+	       false);
+	for (const char* type : {"tall", "brick"}) {
+		for (const bool face_right : {true, false}) {
+			const object_ptr o = make(type, 10, -40, face_right);
+			o->set_value("cycle", variant(5));
+			o->set_value("velocity_x", variant(300));
+			o->set_value("velocity_y", variant(-200));
+			o->process(lvl_);
+			EXPECT_EQ(o->x(), 13) << type << " " << face_right;
+			EXPECT_EQ(o->last_move_x(), 3) << type << " " << face_right;
+			EXPECT_EQ(o->last_move_y(), -2) << type << " " << face_right;
+			// Moved between cycles, still: the record is taken at the new place.
+			o->set_value("velocity_x", variant(0));
+			o->set_value("velocity_y", variant(0));
+			o->set_pos(50, 60);
+			const int feet_x = o->feet_x(), feet_y = o->feet_y();
+			o->process(lvl_);
+			EXPECT_EQ(o->feet_x(), feet_x) << type << " " << face_right;
+			EXPECT_EQ(o->feet_y(), feet_y) << type << " " << face_right;
+			EXPECT_EQ(o->last_move_x(), 0) << type << " " << face_right;
+			EXPECT_EQ(o->last_move_y(), 0) << type << " " << face_right;
+		}
+	}
+}
+
+TEST_F(custom_object_cycle, a_rider_that_loses_its_feet_leaves_the_platform_with_its_motion)
+{
+	object("sack",
+	       "has_feet=no\nsolid_area=\"0,0,7,7\"\n"
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	const object_ptr raft = make("raft", 0, 100);
+	const object_ptr rider = make("rider", 0, 60);
+	stand_on_drifting_raft(raft, rider);
+	for (int i = 0; i < 8; ++i) {
+		raft->process(lvl_);
+		rider->process(lvl_);
+	}
+	GTEST_ASSERT_EQ(rider->standing_on(), raft);
+	rider->set_value("type", variant("sack"));
+	const int vx = rider->velocity_x();
+	raft->process(lvl_);
+	rider->process(lvl_);
+	EXPECT_EQ(rider->standing_on(), entity_ptr());
+	// Its own speed (a sack has no friction) and the raft's motion of the cycle it left.
+	EXPECT_EQ(rider->velocity_x(), vx + 300);
+	// Without feet it is never carried again.
+	for (int i = 0; i < 3; ++i) {
+		raft->process(lvl_);
+		rider->process(lvl_);
+		EXPECT_EQ(rider->standing_on(), entity_ptr());
+	}
+}
+
+TEST_F(custom_object_cycle, frame_events_fire_at_their_time)
+{
+	object("kicker",
+	       handlers() + "on_kick=\"rec_kick\"\n[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n"
+	                    "duration=\"10\"\nevents=\"2:kick,4:kick\"\n[/animation]\n",
+	       false);
+	const object_ptr o = make("kicker", 0, 0);
+	o->set_value("rec_kick", variant(new record_command("kick")));
+	o->set_value("cycle", variant(5));
+	std::vector<int> kicks;
+	for (int i = 1; i <= 6; ++i) {
+		log_lines().clear();
+		o->process(lvl_);
+		if (std::count(log_lines().begin(), log_lines().end(), "kick") != 0) {
+			kicks.push_back(i);
+		}
+	}
+	EXPECT_EQ(kicks, (std::vector<int>{2, 4}));
+	EXPECT_EQ(o->time_in_frame(), 6);
+}
+
+TEST_F(custom_object_cycle, the_blur_trail_runs_from_the_pixel_the_cycle_started_at)
+{
+	// Three images a cycle: the last is a third of the way from the end to the start, which shows
+	// the start rounded down (-3 for -2.5) rather than toward zero.
+	const blur_info trail(1.0, 0.5, 3);
+	const object_ptr o = make("plain", 0, 0);
+	o->set_centi_pos(-250, -250);
+	o->set_value("cycle", variant(5));
+	o->set_value("velocity_x", variant(300));
+	o->set_blur(&trail);
+	o->process(lvl_);
+	ASSERT_TRUE(o->blur());
+	ASSERT_EQ(o->blur()->frames().size(), 3u);
+	EXPECT_EQ(o->blur()->frames()[0].x, 0);
+	EXPECT_EQ(o->blur()->frames()[2].x, (0 + 2 * -3) / 3);
+	EXPECT_EQ(o->blur()->frames()[2].y, -3);
+}
+
+// Puts another object somewhere else when the event fires.
+class move_command : public custom_object_command_callable
+{
+  public:
+	move_command(const entity_ptr& target, int x, int y) : target_(target), x_(x), y_(y) {}
+	void execute(level&, custom_object&) const override { target_->set_pos(x_, y_); }
+
+  private:
+	entity_ptr target_;
+	int x_, y_;
+};
+
+// The cycle tests where an object stands twice: before its events and after its movement. When
+// nothing ran in between, the second answer is the first; this checks everything that may run in
+// between and take the ground away, and that an object left alone stays on what it stands on.
+TEST_F(custom_object_cycle, what_an_object_stands_on_is_tested_again_after_anything_that_may_move_it)
+{
+	const std::string body = handlers() + "on_kick=\"rec_kick\"\nsolid_area=\"0,0,7,7\"\n";
+	object("restless",
+	       body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n", false);
+	object("kicking",
+	       body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\nevents=\"2:kick\"\n[/"
+	              "animation]\n",
+	       false);
+	object("brief", body + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"2\"\n[/animation]\n",
+	       false);
+	enum trigger {
+		by_none,
+		by_load,
+		by_create,
+		by_scheduled_command,
+		by_schedule,
+		by_frame_event,
+		by_animation_end,
+		by_movement
+	};
+	const struct {
+		const char* name;
+		const char* type;
+		trigger what;
+		bool stays;
+	} cases[] = {
+	    {"nothing", "restless", by_none, true},
+	    {"load", "restless", by_load, false},
+	    {"create", "restless", by_create, false},
+	    {"scheduled command", "restless", by_scheduled_command, false},
+	    {"position schedule", "restless", by_schedule, false},
+	    {"frame event", "kicking", by_frame_event, false},
+	    {"end of the animation", "brief", by_animation_end, false},
+	    {"walking off the edge", "restless", by_movement, false},
+	};
+	for (const auto& c : cases) {
+		level lvl;
+		lvl.set_as_current_level();
+		lvl.set_boundaries(rect(-1000, -1000, 3000, 3000));
+		const object_ptr raft = make("raft", 0, 100);
+		const object_ptr o = make(c.type, 0, 40);
+		lvl.add_character(raft);
+		lvl.add_character(o);
+		const variant away(new move_command(raft, 300, 100));
+		if (c.what != by_load) {
+			// A first cycle in the air, which loads and creates the object.
+			o->process(lvl);
+		}
+		o->move_to_standing(lvl);
+		GTEST_ASSERT_EQ(o->is_standing(lvl), 2) << c.name;
+		switch (c.what) {
+		case by_none:
+			break;
+		case by_load:
+			o->set_value("rec_load", away);
+			break;
+		case by_create:
+			o->set_value("cycle", variant(0));
+			o->set_value("rec_create", away);
+			break;
+		case by_scheduled_command:
+			o->add_scheduled_command(lvl.cycle(), away);
+			break;
+		case by_schedule: {
+			std::vector<variant> xs = {variant(200)};
+			o->set_value("x_schedule", variant(&xs));
+			break;
+		}
+		case by_frame_event:
+			o->set_value("rec_kick", away);
+			break;
+		case by_animation_end:
+			o->set_value("rec_end_anim", away);
+			break;
+		case by_movement:
+			o->set_value("velocity_x", variant(3000));
+			break;
+		}
+		log_lines().clear();
+		o->process(lvl);
+		EXPECT_EQ(o->standing_on(), c.stays ? entity_ptr(raft) : entity_ptr()) << c.name;
+		EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "jumped_on"), c.stays ? 1 : 0) << c.name;
+	}
+	lvl_.set_as_current_level();
+}
+
+TEST_F(custom_object_cycle, the_level_lists_the_objects_with_a_solid_or_a_platform_in_order)
+{
+	object("ledge",
+	       "platform_area=\"0,0,15,1\"\n[animation]\nid=\"normal\"\nrect=\"0,0,15,7\"\n[/animation]\n",
+	       false);
+	const auto bare = [] { return objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,7,7"}}); };
+	const boost::intrusive_ptr<objects_test::test_object> other_kind(
+	    new objects_test::test_object(bare(), 0, 0));
+	other_kind->set_platform_shape(solid_info::create_platform(rect(0, 0, 4, 1)));
+	const boost::intrusive_ptr<objects_test::test_object> other_bare(
+	    new objects_test::test_object(bare(), 0, 0));
+	const object_ptr plain = make("plain", 0, 0);
+	const object_ptr brick = make("brick", 0, 0);
+	const object_ptr ledge = make("ledge", 0, 0);
+	// An area of its own, even an empty one, takes the place of the type's platform.
+	const object_ptr hidden_ledge = make("ledge", 0, 0);
+	hidden_ledge->set_platform_area(rect(0, 0, 0, 0));
+	const object_ptr own_ledge = make("plain", 0, 0);
+	own_ledge->set_platform_area(rect(0, 0, 8, 2));
+	const entity_ptr in_level_order[] = {plain,        ledge,      other_bare, brick,
+	                                     hidden_ledge, other_kind, own_ledge};
+	for (const entity_ptr& e : in_level_order) {
+		lvl_.add_character(e);
+	}
+	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, brick, other_kind, own_ledge}));
+	// Until the objects change: then it is chosen again.
+	lvl_.remove_character(brick);
+	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, other_kind, own_ledge}));
 }
 
 } // namespace

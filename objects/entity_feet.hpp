@@ -1,0 +1,23 @@
+// The feet record of an entity's cycle, inline: the custom object's own cycle makes it for every object
+// every cycle.
+#pragma once
+
+#include "objects/entity.hpp"
+#include "objects/frame.hpp"
+#include "objects/solid_map.hpp"
+
+// feet_x() and feet_y() with one look at the frame.
+inline void entity::record_feet(const frame& f)
+{
+	const int px = x();
+	if (solid_) {
+		const rect& a = solid_->area();
+		const int c = a.x() + a.w() / 2;
+		prev_feet_x_ = face_right_ ? px + c : px + f.width() * f.scale() - c;
+		prev_feet_y_ = y() + a.y() + a.h();
+		return;
+	}
+	const int s = f.scale();
+	prev_feet_x_ = face_right_ ? px + f.feet_x() * s : px + f.width() * s - f.feet_x() * s;
+	prev_feet_y_ = y() + f.feet_y() * s;
+}
