@@ -476,6 +476,39 @@ void node::note_appended()
 	}
 }
 
+namespace {
+// name_less through memcmp, which compares as unsigned bytes too: siblings
+// mostly share their name, and the byte loop walks all of it.
+inline bool name_sorts_before(const std::string& a, const std::string& b)
+{
+	const std::size_t size = a.size() < b.size() ? a.size() : b.size();
+	const int c = std::memcmp(a.data(), b.data(), size);
+	return c != 0 ? c < 0 : a.size() < b.size();
+}
+} // namespace
+
+void node::adopt_children(std::vector<node_ptr>& from, std::size_t first)
+{
+	const std::size_t before = children_.size();
+	ASSERT_LOG(before + (from.size() - first) <= UINT32_MAX, "too many children in element '" << name_ << "'");
+	children_.reserve(before + (from.size() - first));
+	for (std::size_t c = first; c != from.size(); ++c) {
+		ASSERT_LOG(from[c], "null child added to element '" << name_ << "'");
+		children_.push_back(std::move(from[c]));
+	}
+	from.resize(first);
+	// What note_appended does child by child, up to the first name out of order.
+	for (std::size_t n = before < 1 ? 1 : before; n < children_.size() && !by_name_.marked(); ++n) {
+		const node_ptr& last = by_name_.empty() ? children_[n - 1] : children_[by_name_.back()];
+		if (name_sorts_before(children_[n]->name(), last->name())) {
+			by_name_.set_mark(true);
+		} else if (!by_name_.empty()) {
+			by_name_.push_back(static_cast<std::uint32_t>(n));
+		}
+	}
+	sort_children();
+}
+
 void node::append_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");

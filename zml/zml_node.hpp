@@ -304,6 +304,9 @@ private:
 	void append_child(const node_ptr& child);
 	void append_child(node_ptr&& child);
 	void note_appended();
+	// As append_child for each of from[first..], moved, then sort_children;
+	// leaves from as long as first.
+	void adopt_children(std::vector<node_ptr>& from, std::size_t first);
 	void sort_children();
 	void rebuild_name_index();
 

@@ -28,12 +28,7 @@ struct node_builder {
 	// leaving from as long as first; finishes the name order.
 	static void adopt_children(node& n, std::vector<node_ptr>& from, std::size_t first)
 	{
-		n.children_.reserve(n.children_.size() + (from.size() - first));
-		for (std::size_t c = first; c != from.size(); ++c) {
-			n.append_child(std::move(from[c]));
-		}
-		from.resize(first);
-		n.sort_children();
+		n.adopt_children(from, first);
 	}
 };
 

@@ -433,7 +433,9 @@ bool same_text(const std::string& a, const std::string& b)
 
 struct open_element {
 	node_ptr el;
-	std::map<std::string, node_ptr> scope_bases;
+	// The base elements defined in this element, for its children; made by
+	// the first definition (most elements have none).
+	std::unique_ptr<std::map<std::string, node_ptr>> scope_bases;
 	bool from_base;
 	// The template this element defines, when it is a definition: a call of it
 	// inside its own definition would make the element a descendant of itself.
@@ -841,14 +843,14 @@ private:
 	{
 		// The usual element: a bare name inside another element, with no
 		// schema, no base element in scope and no comment before it.
-		if (plain && !stack_.empty() && !schemas_.back() && stack_.back().scope_bases.empty() &&
+		if (plain && !stack_.empty() && !schemas_.back() && !stack_.back().scope_bases &&
 		    pending_comment_.empty()) {
 			if (stack_.size() >= max_element_depth) {
 				fail("elements nested too deeply", token_);
 			}
 			schemas_.push_back(nullptr);
 			children_.push_back(node_builder::make(tag.begin, tag.end));
-			stack_.push_back(open_element{children_.back(), std::map<std::string, node_ptr>(), false, nullptr,
+			stack_.push_back(open_element{children_.back(), nullptr, false, nullptr,
 			                              attrs_.size(), assembled_.size(), children_.size(), nullptr});
 			return;
 		}
@@ -915,9 +917,9 @@ private:
 
 		node_ptr el;
 		bool from_base = false;
-		if (!stack_.empty()) {
-			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases.find(name);
-			if (base != stack_.back().scope_bases.end()) {
+		if (!stack_.empty() && stack_.back().scope_bases) {
+			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases->find(name);
+			if (base != stack_.back().scope_bases->end()) {
 				el = deep_copy(base->second);
 				from_base = true;
 			}
@@ -944,7 +946,11 @@ private:
 				fail("base element found at root", token_);
 			}
 			el->set_prefix("base");
-			stack_.back().scope_bases[name] = el;
+			std::unique_ptr<std::map<std::string, node_ptr>>& bases = stack_.back().scope_bases;
+			if (!bases) {
+				bases.reset(new std::map<std::string, node_ptr>);
+			}
+			(*bases)[name] = el;
 			stack_.back().el->set_base_element(name, el);
 		} else if (prefix.empty()) {
 			if (stack_.empty()) {
@@ -955,7 +961,7 @@ private:
 		} else {
 			fail("unrecognized element prefix", after_tag);
 		}
-		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines, attrs_.size(),
+		stack_.push_back(open_element{el, nullptr, from_base, defines, attrs_.size(),
 		                              assembled_.size(), children_.size(), nullptr});
 	}
 
@@ -997,6 +1003,9 @@ private:
 	{
 		if (stack_.empty()) {
 			fail("attributes found at root", token_);
+		}
+		if (attribute_run()) {
+			return;
 		}
 		text_range name;
 		text_range text;
@@ -1042,6 +1051,88 @@ private:
 		if (top.many_names && a.text_size != 0) {
 			top.many_names->insert(name.str());
 		}
+	}
+
+	// Reads the usual attributes (as quoted_attribute takes them) one line
+	// after another, as long as nothing else needs doing for them: the element
+	// is a plain one, nothing is pending and no name comes again. Stops before
+	// anything else, leaving it to the general path; false when it read none.
+	// The text ends in a zero byte (it is a std::string's), which no loop here
+	// passes: the blanks between lines are skipped without a bounds test.
+	bool attribute_run()
+	{
+		open_element& top = stack_.back();
+		if (schemas_.back() || top.from_base || top.many_names || !pending_comment_.empty() ||
+		    !top.el->attributes().empty()) {
+			return false;
+		}
+		const char* const end = end_;
+		const char* p = pos_;
+		int line = line_;
+		std::uint64_t name_bits = top.name_bits;
+		bool read = false;
+		for (;;) {
+			const char* const name_end = skip_name_bytes(p, end);
+			if (end - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') {
+				break;
+			}
+			const char* const inner = name_end + 2;
+			const char* const q = skip_quoted_bytes(inner, end);
+			if (q == end || *q != '"' || q == inner || is_space(*inner) || is_space(*(q - 1))) {
+				break;
+			}
+			const char* r = q + 1;
+			if (*r != '\n') {
+				while ((class_of(*r) & (space_byte | line_break_byte)) == space_byte) {
+					++r;
+				}
+				if (r == end || !(is_line_break(*r) || *r == '#')) {
+					break;
+				}
+			}
+			const std::size_t name_size = static_cast<std::size_t>(name_end - p);
+			const std::uint64_t key = name_key(p, name_size, end);
+			const std::uint64_t bit = name_bit(key, name_size);
+			if ((name_bits & bit) != 0) {
+				// Perhaps the same name again: the general path tells.
+				break;
+			}
+			name_bits |= bit;
+			pending_attr& a = attrs_.emplace_back();
+			a.key = key;
+			a.key2 = second_key(p, name_size, end);
+			a.name = p;
+			a.name_size = name_size;
+			a.text = inner;
+			a.text_offset = 0;
+			a.text_size = static_cast<std::size_t>(q - inner);
+			a.assembled = false;
+			a.line = line;
+			read = true;
+			if (*r == '#') {
+				p = r;
+				break;
+			}
+			// The usual line end: a line feed and the next line's tabs.
+			if (*r == '\n') {
+				++line;
+				++r;
+				while (*r == '\t') {
+					++r;
+				}
+			}
+			for (unsigned char c; (c = class_of(*r)) & space_byte; ++r) {
+				line += (c & line_break_byte) ? 1 : 0;
+			}
+			p = r;
+			if (!is_name_char(*p)) {
+				break;
+			}
+		}
+		top.name_bits = name_bits;
+		pos_ = p;
+		line_ = line;
+		return read;
 	}
 
 	// The usual attribute, name="text" with name bytes only, text with no
