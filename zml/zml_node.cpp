@@ -481,6 +481,13 @@ namespace {
 // mostly share their name, and the byte loop walks all of it.
 inline bool name_sorts_before(const std::string& a, const std::string& b)
 {
+	// Most names differ in their first byte (a string's bytes end in a zero,
+	// so an empty name has one too, and sorts first as it should).
+	const unsigned char x = static_cast<unsigned char>(a.data()[0]);
+	const unsigned char y = static_cast<unsigned char>(b.data()[0]);
+	if (x != y) {
+		return x < y;
+	}
 	const std::size_t size = a.size() < b.size() ? a.size() : b.size();
 	const int c = std::memcmp(a.data(), b.data(), size);
 	return c != 0 ? c < 0 : a.size() < b.size();
@@ -489,6 +496,10 @@ inline bool name_sorts_before(const std::string& a, const std::string& b)
 
 void node::adopt_children(std::vector<node_ptr>& from, std::size_t first)
 {
+	if (from.size() == first) {
+		sort_children();
+		return;
+	}
 	const std::size_t before = children_.size();
 	ASSERT_LOG(before + (from.size() - first) <= UINT32_MAX, "too many children in element '" << name_ << "'");
 	children_.reserve(before + (from.size() - first));
@@ -535,7 +546,7 @@ void node::rebuild_name_index()
 	by_name_.set_mark(false);
 	const node_ptr* const children = children_.data();
 	const auto before = [children](std::uint32_t a, std::uint32_t b) {
-		return name_less()(children[a]->name(), children[b]->name());
+		return name_sorts_before(children[a]->name(), children[b]->name());
 	};
 	by_name_.resize(children_.size());
 	for (std::size_t n = 0; n != by_name_.size(); ++n) {

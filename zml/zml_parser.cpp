@@ -426,6 +426,18 @@ __attribute__((noinline)) text_range parse_value(const char*& pos, const char* e
 	return trimmed_value(scratch.data(), scratch.data() + scratch.size(), value_line);
 }
 
+// Whether the size bytes at a and b are equal: a byte loop for the few bytes
+// of a tag name, where memcmp's call costs more than the compare.
+inline bool same_bytes(const char* a, const char* b, std::size_t size)
+{
+	for (std::size_t n = 0; n != size; ++n) {
+		if (a[n] != b[n]) {
+			return false;
+		}
+	}
+	return true;
+}
+
 bool same_text(const std::string& a, const std::string& b)
 {
 	return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
@@ -480,6 +492,22 @@ std::uint64_t name_key(const char* name, std::size_t name_size, const char* text
 		key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
 	}
 	return key;
+}
+
+// name_key and second_key of a name of at least one byte at p, with sixteen
+// bytes readable from p: two loads and a mask each, no byte loop.
+inline void name_keys(const char* p, std::size_t size, std::uint64_t& key, std::uint64_t& key2)
+{
+	std::uint64_t first;
+	std::uint64_t second;
+	std::memcpy(&first, p, 8);
+	std::memcpy(&second, p + 8, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	first = __builtin_bswap64(first);
+	second = __builtin_bswap64(second);
+#endif
+	key = size < 8 ? first & (~std::uint64_t(0) << (8 * (8 - size))) : first;
+	key2 = size <= 8 ? 0 : size < 16 ? second & (~std::uint64_t(0) << (8 * (16 - size))) : second;
 }
 
 // A name's bit in open_element::name_bits.
@@ -576,14 +604,19 @@ private:
 
 	void skip_space()
 	{
-		// In locals: the bytes read could alias the members.
+		// In locals: the bytes read could alias the members. The text's
+		// closing zero byte ends every loop here.
 		const char* p = pos_;
 		int line = line_;
-		for (; p != end_; ++p) {
-			const unsigned char c = class_of(*p);
-			if (!(c & space_byte)) {
-				break;
+		// The usual run: a line feed and the next line's tabs.
+		if (*p == '\n') {
+			++line;
+			++p;
+			while (*p == '\t') {
+				++p;
 			}
+		}
+		for (unsigned char c; (c = class_of(*p)) & space_byte; ++p) {
 			line += (c & line_break_byte) ? 1 : 0;
 		}
 		pos_ = p;
@@ -608,7 +641,7 @@ private:
 		}
 		open_element& top = stack_.back();
 		const std::string& open_name = top.el->name();
-		if (open_name.size() != close_size || std::memcmp(open_name.data(), close_name, close_size) != 0) {
+		if (open_name.size() != close_size || !same_bytes(open_name.data(), close_name, close_size)) {
 			fail("mismatch between open and close elements: '" + top.el->name() + "' vs '" +
 			         std::string(close_name, close_size) + "'",
 			     token_);
@@ -1091,7 +1124,14 @@ private:
 				}
 			}
 			const std::size_t name_size = static_cast<std::size_t>(name_end - p);
-			const std::uint64_t key = name_key(p, name_size, end);
+			std::uint64_t key;
+			std::uint64_t key2;
+			if (end - p >= 16) {
+				name_keys(p, name_size, key, key2);
+			} else {
+				key = name_key(p, name_size, end);
+				key2 = second_key(p, name_size, end);
+			}
 			const std::uint64_t bit = name_bit(key, name_size);
 			if ((name_bits & bit) != 0) {
 				// Perhaps the same name again: the general path tells.
@@ -1100,7 +1140,7 @@ private:
 			name_bits |= bit;
 			pending_attr& a = attrs_.emplace_back();
 			a.key = key;
-			a.key2 = second_key(p, name_size, end);
+			a.key2 = key2;
 			a.name = p;
 			a.name_size = name_size;
 			a.text = inner;
