@@ -426,18 +426,6 @@ __attribute__((noinline)) text_range parse_value(const char*& pos, const char* e
 	return trimmed_value(scratch.data(), scratch.data() + scratch.size(), value_line);
 }
 
-// Whether the size bytes at a and b are equal: a byte loop for the few bytes
-// of a tag name, where memcmp's call costs more than the compare.
-inline bool same_bytes(const char* a, const char* b, std::size_t size)
-{
-	for (std::size_t n = 0; n != size; ++n) {
-		if (a[n] != b[n]) {
-			return false;
-		}
-	}
-	return true;
-}
-
 bool same_text(const std::string& a, const std::string& b)
 {
 	return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
@@ -466,6 +454,46 @@ struct open_element {
 	// One bit (name_bit) for each name read so far with a text: a clear bit
 	// shows a name new without a search.
 	std::uint64_t name_bits = 0;
+};
+
+// The open elements, innermost last. A closed element's entry is kept and
+// filled again by the next element opened at that depth: documents nest a
+// few levels and open thousands of elements.
+class element_stack {
+public:
+	bool empty() const { return size_ == 0; }
+	std::size_t size() const { return size_; }
+	open_element& back() { return slots_[size_ - 1]; }
+	const open_element* begin() const { return slots_.data(); }
+	const open_element* end() const { return slots_.data() + size_; }
+
+	void push(const node_ptr& el, bool from_base, zml_template* defines, std::size_t first_attr,
+	          std::size_t first_assembled, std::size_t first_child)
+	{
+		if (size_ == slots_.size()) {
+			slots_.emplace_back();
+		}
+		open_element& e = slots_[size_++];
+		e.el = el;
+		e.from_base = from_base;
+		e.defines = defines;
+		e.first_attr = first_attr;
+		e.first_assembled = first_assembled;
+		e.first_child = first_child;
+		e.name_bits = 0;
+	}
+
+	void pop()
+	{
+		open_element& e = slots_[--size_];
+		e.el.reset();
+		e.scope_bases.reset();
+		e.many_names.reset();
+	}
+
+private:
+	std::vector<open_element> slots_;
+	std::size_t size_ = 0;
 };
 
 // The name's first eight bytes as one number that orders as the bytes do
@@ -641,7 +669,7 @@ private:
 		}
 		open_element& top = stack_.back();
 		const std::string& open_name = top.el->name();
-		if (open_name.size() != close_size || !same_bytes(open_name.data(), close_name, close_size)) {
+		if (open_name.size() != close_size || std::memcmp(open_name.data(), close_name, close_size) != 0) {
 			fail("mismatch between open and close elements: '" + top.el->name() + "' vs '" +
 			         std::string(close_name, close_size) + "'",
 			     token_);
@@ -652,7 +680,7 @@ private:
 			schemas_.back()->validate_node(top.el);
 		}
 		schemas_.pop_back();
-		stack_.pop_back();
+		stack_.pop();
 	}
 
 	// Makes the element's pending attributes: one sorted array, the later of
@@ -764,9 +792,14 @@ private:
 	// same names share.
 	struct recent_order {
 		node_builder::shared_order order;
-		// Each name's first eight bytes (name_key) and the next eight.
-		std::vector<std::uint64_t> keys;
-		std::vector<std::uint64_t> keys2;
+		// Each name's first eight bytes (name_key), the next eight and its
+		// size, side by side for the compare of every element read.
+		struct name_entry {
+			std::uint64_t key;
+			std::uint64_t key2;
+			std::size_t size;
+		};
+		std::vector<name_entry> keys;
 		// Which attributes of an element read with just these names are
 		// kept, in name order (as sort_names leaves them); empty until known.
 		std::vector<std::uint32_t> take;
@@ -780,10 +813,10 @@ private:
 		const std::size_t before_size = before ? before->size() : 0;
 		const std::size_t size = before_size + attrs_.size() - first_attr;
 		for (recent_order& candidate : recent_orders_) {
-			const std::vector<std::string>& names = *candidate.order;
-			if (names.size() != size) {
+			if (candidate.keys.size() != size) {
 				continue;
 			}
+			const std::vector<std::string>& names = *candidate.order;
 			std::size_t n = 0;
 			while (n != before_size && same_text(names[n], (*before)[n])) {
 				++n;
@@ -793,10 +826,10 @@ private:
 			if (n != before_size) {
 				continue;
 			}
-			for (; n != size; ++n) {
-				const pending_attr& a = attrs_[first_attr + n - before_size];
-				if (candidate.keys[n] != a.key || names[n].size() != a.name_size || candidate.keys2[n] != a.key2 ||
-				    !same_tail(names[n].data(), a.name, a.name_size)) {
+			const pending_attr* a = attrs_.data() + first_attr;
+			for (const recent_order::name_entry* k = candidate.keys.data() + n; n != size; ++n, ++k, ++a) {
+				if (k->key != a->key || k->size != a->name_size || k->key2 != a->key2 ||
+				    (a->name_size > 16 && !same_tail(names[n].data(), a->name, a->name_size))) {
 					break;
 				}
 			}
@@ -834,11 +867,11 @@ private:
 		}
 		slot->order = made;
 		slot->keys.resize(size);
-		slot->keys2.resize(size);
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
-			slot->keys[n] = name_key(name.data(), name.size(), name.data() + name.size());
-			slot->keys2[n] = second_key(name.data(), name.size(), name.data() + name.size());
+			slot->keys[n] = recent_order::name_entry{name_key(name.data(), name.size(), name.data() + name.size()),
+			                                         second_key(name.data(), name.size(), name.data() + name.size()),
+			                                         name.size()};
 		}
 		slot->take.clear();
 		if (with_take) {
@@ -883,8 +916,7 @@ private:
 			}
 			schemas_.push_back(nullptr);
 			children_.push_back(node_builder::make(tag.begin, tag.end));
-			stack_.push_back(open_element{children_.back(), nullptr, false, nullptr,
-			                              attrs_.size(), assembled_.size(), children_.size(), nullptr});
+			stack_.push(children_.back(), false, nullptr, attrs_.size(), assembled_.size(), children_.size());
 			return;
 		}
 		std::string text = tag.str();
@@ -994,8 +1026,7 @@ private:
 		} else {
 			fail("unrecognized element prefix", after_tag);
 		}
-		stack_.push_back(open_element{el, nullptr, from_base, defines, attrs_.size(),
-		                              assembled_.size(), children_.size(), nullptr});
+		stack_.push(el, from_base, defines, attrs_.size(), assembled_.size(), children_.size());
 	}
 
 	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
@@ -1272,7 +1303,7 @@ private:
 	const char* token_;
 	std::string pending_comment_;
 	node_ptr result_;
-	std::vector<open_element> stack_;
+	element_stack stack_;
 	std::vector<const schema*> schemas_;
 	std::vector<zml_template_ptr> definitions_;
 	// The attributes and order names of the open elements, innermost last.
