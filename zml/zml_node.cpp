@@ -235,12 +235,10 @@ void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
 	block()[0] -= static_cast<std::uint32_t>(last - first);
 }
 
-void position_list::clear() noexcept
+void position_list::give_back() noexcept
 {
-	if (block() != nullptr) {
-		give_block(block(), (2 + block()[1]) * sizeof(std::uint32_t));
-		set_block(nullptr);
-	}
+	give_block(block(), (2 + block()[1]) * sizeof(std::uint32_t));
+	set_block(nullptr);
 }
 
 } // namespace detail
@@ -412,13 +410,16 @@ void node::set_attr(const std::string& name, const value& v)
 	if (i != attributes_.end() && i->first == name) {
 		i->second = v;
 	} else {
-		attributes_.emplace_hint(i, name, v);
+		attributes_.insert_at(i, attr_name(name), v);
 	}
 }
 
 void node::erase_attr(const std::string& name)
 {
-	attributes_.erase(name);
+	const attr_map::const_iterator a = attributes_.find(name);
+	if (a != attributes_.end()) {
+		attributes_.erase(a);
+	}
 	if (!attr_order_) {
 		return;
 	}

@@ -709,20 +709,18 @@ private:
 					recent->take = sorted_;
 				}
 			}
-			node::attr_map::sequence_type entries;
-			entries.reserve(take->size());
+			node_builder::reserve_attributes(el, take->size());
 			for (const std::uint32_t n : *take) {
 				const pending_attr& a = attrs_[e.first_attr + n];
-				const char* const text = text_of(a);
-				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
-				                     std::forward_as_tuple(text, text + a.text_size, fname_number_, a.line));
+				// A recent order holds the names already made: the element's
+				// earlier names, then the ones read into it.
+				const attr_name name = recent ? recent->names[before_size + n] : attr_name(a.name, a.name_size);
+				node_builder::append_sorted_attribute(el, name, text_of(a), a.text_size, fname_number_, a.line);
 			}
-			attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
 		} else {
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
 				const pending_attr& a = attrs_[n];
-				const char* const text = text_of(a);
-				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_number_, a.line));
+				node_builder::add_attribute(el, a.name, a.name_size, text_of(a), a.text_size, fname_number_, a.line);
 			}
 		}
 		if (recent) {
@@ -803,6 +801,8 @@ private:
 		// Which attributes of an element read with just these names are
 		// kept, in name order (as sort_names leaves them); empty until known.
 		std::vector<std::uint32_t> take;
+		// The order's names as the elements' attributes hold them.
+		std::vector<attr_name> names;
 	};
 
 	// The recent order that is the element's order before plus the names
@@ -867,8 +867,10 @@ private:
 		}
 		slot->order = made;
 		slot->keys.resize(size);
+		slot->names.resize(size);
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
+			slot->names[n] = attr_name(name);
 			slot->keys[n] = recent_order::name_entry{name_key(name.data(), name.size(), name.data() + name.size()),
 			                                         second_key(name.data(), name.size(), name.data() + name.size()),
 			                                         name.size()};
