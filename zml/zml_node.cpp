@@ -250,7 +250,7 @@ node_ptr node_builder::make(std::string name)
 
 node_ptr node_builder::make(const char* begin, const char* end)
 {
-	return boost::allocate_shared<node>(single_block_allocator<node>(), std::string(begin, end));
+	return boost::allocate_shared<node>(single_block_allocator<node>(), begin, end);
 }
 
 // Built on first use, so lookups from other sources' static initialisers are safe.
@@ -261,6 +261,8 @@ const value& empty_value()
 }
 
 node::node(std::string name) : name_(std::move(name)) {}
+
+node::node(const char* begin, const char* end) : name_(begin, end) {}
 
 node::extras& node::get_extras()
 {

@@ -184,6 +184,8 @@ public:
 	typedef std::map<std::string, node_ptr> base_map;
 
 	explicit node(std::string name);
+	// Named by the bytes [begin, end), made in place.
+	node(const char* begin, const char* end);
 
 	const std::string& name() const { return name_; }
 	const std::string& prefix() const;

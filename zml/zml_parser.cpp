@@ -1125,7 +1125,7 @@ private:
 	// anything else, leaving it to the general path; false when it read none.
 	// The text ends in a zero byte (it is a std::string's), which no loop here
 	// passes: the blanks between lines are skipped without a bounds test.
-	bool attribute_run()
+	__attribute__((noinline)) bool attribute_run()
 	{
 		open_element& top = stack_.back();
 		if (schemas_.back() || top.from_base || top.many_names || !pending_comment_.empty() ||
