@@ -1171,21 +1171,9 @@ private:
 				break;
 			}
 			name_bits |= bit;
-			pending_attr& a = attrs_.emplace_back();
-			a.key = key;
-			a.key2 = key2;
-			a.name = p;
-			a.name_size = name_size;
-			a.text = inner;
-			a.text_offset = 0;
-			a.text_size = static_cast<std::size_t>(q - inner);
-			a.assembled = false;
-			a.line = line;
+			attrs_.push_back(
+			    pending_attr{key, key2, p, name_size, inner, 0, static_cast<std::size_t>(q - inner), false, line});
 			read = true;
-			if (*r == '#') {
-				p = r;
-				break;
-			}
 			// The usual line end: a line feed and the next line's tabs.
 			if (*r == '\n') {
 				++line;
@@ -1193,6 +1181,9 @@ private:
 				while (*r == '\t') {
 					++r;
 				}
+			} else if (*r == '#') {
+				p = r;
+				break;
 			}
 			for (unsigned char c; (c = class_of(*r)) & space_byte; ++r) {
 				line += (c & line_break_byte) ? 1 : 0;
