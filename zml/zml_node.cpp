@@ -235,12 +235,10 @@ void position_list::erase(std::uint32_t* first, std::uint32_t* last) noexcept
 	block()[0] -= static_cast<std::uint32_t>(last - first);
 }
 
-void position_list::clear() noexcept
+void position_list::give_back() noexcept
 {
-	if (block() != nullptr) {
-		give_block(block(), (2 + block()[1]) * sizeof(std::uint32_t));
-		set_block(nullptr);
-	}
+	give_block(block(), (2 + block()[1]) * sizeof(std::uint32_t));
+	set_block(nullptr);
 }
 
 } // namespace detail
@@ -252,7 +250,7 @@ node_ptr node_builder::make(std::string name)
 
 node_ptr node_builder::make(const char* begin, const char* end)
 {
-	return boost::allocate_shared<node>(single_block_allocator<node>(), std::string(begin, end));
+	return boost::allocate_shared<node>(single_block_allocator<node>(), begin, end);
 }
 
 // Built on first use, so lookups from other sources' static initialisers are safe.
@@ -263,6 +261,8 @@ const value& empty_value()
 }
 
 node::node(std::string name) : name_(std::move(name)) {}
+
+node::node(const char* begin, const char* end) : name_(begin, end) {}
 
 node::extras& node::get_extras()
 {
@@ -412,13 +412,16 @@ void node::set_attr(const std::string& name, const value& v)
 	if (i != attributes_.end() && i->first == name) {
 		i->second = v;
 	} else {
-		attributes_.emplace_hint(i, name, v);
+		attributes_.insert_at(i, attr_name(name), v);
 	}
 }
 
 void node::erase_attr(const std::string& name)
 {
-	attributes_.erase(name);
+	const attr_map::const_iterator a = attributes_.find(name);
+	if (a != attributes_.end()) {
+		attributes_.erase(a);
+	}
 	if (!attr_order_) {
 		return;
 	}
@@ -476,6 +479,50 @@ void node::note_appended()
 	}
 }
 
+namespace {
+// name_less through memcmp, which compares as unsigned bytes too: siblings
+// mostly share their name, and the byte loop walks all of it.
+inline bool name_sorts_before(const std::string& a, const std::string& b)
+{
+	// Most names differ in their first byte (a string's bytes end in a zero,
+	// so an empty name has one too, and sorts first as it should).
+	const unsigned char x = static_cast<unsigned char>(a.data()[0]);
+	const unsigned char y = static_cast<unsigned char>(b.data()[0]);
+	if (x != y) {
+		return x < y;
+	}
+	const std::size_t size = a.size() < b.size() ? a.size() : b.size();
+	const int c = std::memcmp(a.data(), b.data(), size);
+	return c != 0 ? c < 0 : a.size() < b.size();
+}
+} // namespace
+
+void node::adopt_children(std::vector<node_ptr>& from, std::size_t first)
+{
+	if (from.size() == first) {
+		sort_children();
+		return;
+	}
+	const std::size_t before = children_.size();
+	ASSERT_LOG(before + (from.size() - first) <= UINT32_MAX, "too many children in element '" << name_ << "'");
+	children_.reserve(before + (from.size() - first));
+	for (std::size_t c = first; c != from.size(); ++c) {
+		ASSERT_LOG(from[c], "null child added to element '" << name_ << "'");
+		children_.push_back(std::move(from[c]));
+	}
+	from.resize(first);
+	// What note_appended does child by child, up to the first name out of order.
+	for (std::size_t n = before < 1 ? 1 : before; n < children_.size() && !by_name_.marked(); ++n) {
+		const node_ptr& last = by_name_.empty() ? children_[n - 1] : children_[by_name_.back()];
+		if (name_sorts_before(children_[n]->name(), last->name())) {
+			by_name_.set_mark(true);
+		} else if (!by_name_.empty()) {
+			by_name_.push_back(static_cast<std::uint32_t>(n));
+		}
+	}
+	sort_children();
+}
+
 void node::append_child(const node_ptr& child)
 {
 	ASSERT_LOG(child, "null child added to element '" << name_ << "'");
@@ -502,7 +549,7 @@ void node::rebuild_name_index()
 	by_name_.set_mark(false);
 	const node_ptr* const children = children_.data();
 	const auto before = [children](std::uint32_t a, std::uint32_t b) {
-		return name_less()(children[a]->name(), children[b]->name());
+		return name_sorts_before(children[a]->name(), children[b]->name());
 	};
 	by_name_.resize(children_.size());
 	for (std::size_t n = 0; n != by_name_.size(); ++n) {

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <boost/container/flat_map.hpp>
-
+#include "zml/zml_attr_map.hpp"
 #include "zml/zml_fwd.hpp"
 #include "zml/zml_value.hpp"
 
@@ -21,12 +20,6 @@ namespace zml {
 struct node_builder;
 
 namespace detail {
-// Blocks for the parts of elements (zml_node.cpp): up to a few hundred bytes
-// from pools of blocks of one size, which cost a few instructions where the
-// heap takes a hundred and more; larger ones from the heap.
-void* take_block(std::size_t bytes);
-void give_block(void* p, std::size_t bytes) noexcept;
-
 // Positions of children, in one pointer (null while empty) to a pooled block
 // holding the count, the room and the positions: most elements never have
 // any, and a vector's three pointers are a fifth of an element.
@@ -55,7 +48,12 @@ public:
 	void push_back(std::uint32_t position) { insert(end(), position); }
 	void erase(std::uint32_t* first, std::uint32_t* last) noexcept;
 	// Keeps the mark.
-	void clear() noexcept;
+	void clear() noexcept
+	{
+		if (block() != nullptr) {
+			give_back();
+		}
+	}
 
 	// One bit for the owner, kept in the pointer's low bit (blocks are
 	// aligned), so that an element needs no padded flag of its own.
@@ -65,6 +63,7 @@ public:
 private:
 	// Keeps the entries; at least n of room afterwards.
 	void reserve(std::size_t n);
+	void give_back() noexcept;
 	std::uint32_t* block() const { return reinterpret_cast<std::uint32_t*>(bits_ & ~std::uintptr_t(1)); }
 	void set_block(std::uint32_t* b) { bits_ = reinterpret_cast<std::uintptr_t>(b) | (bits_ & 1); }
 	std::uintptr_t bits_;
@@ -90,24 +89,6 @@ struct block_allocator {
 	friend bool operator!=(const block_allocator&, const block_allocator&) { return false; }
 };
 
-// Byte-wise name order, as std::less<std::string> gives it (unsigned bytes,
-// shorter first on a common prefix), without a library call for the usual
-// short names that differ early.
-struct name_less {
-	bool operator()(const std::string& a, const std::string& b) const
-	{
-		const std::size_t size = a.size() < b.size() ? a.size() : b.size();
-		const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data());
-		const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data());
-		for (std::size_t n = 0; n != size; ++n) {
-			if (x[n] != y[n]) {
-				return x[n] < y[n];
-			}
-		}
-		return a.size() < b.size();
-	}
-};
-
 // Names are ordered byte-wise (unsigned bytes, shorter first on a common
 // prefix): std::less<std::string> compares through char_traits<char>, which
 // compares as unsigned char.
@@ -119,8 +100,7 @@ struct name_less {
 // block made on first use, and the attribute order may be shared.
 class node {
 public:
-	typedef boost::container::flat_map<std::string, value, name_less, block_allocator<std::pair<std::string, value>>>
-	    attr_map;
+	typedef zml::attr_map attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
 	// From the block pools: most elements have a few children, and a heap
 	// block each costs its malloc, its free and 16 bytes of header.
@@ -204,6 +184,8 @@ public:
 	typedef std::map<std::string, node_ptr> base_map;
 
 	explicit node(std::string name);
+	// Named by the bytes [begin, end), made in place.
+	node(const char* begin, const char* end);
 
 	const std::string& name() const { return name_; }
 	const std::string& prefix() const;
@@ -304,6 +286,9 @@ private:
 	void append_child(const node_ptr& child);
 	void append_child(node_ptr&& child);
 	void note_appended();
+	// As append_child for each of from[first..], moved, then sort_children;
+	// leaves from as long as first.
+	void adopt_children(std::vector<node_ptr>& from, std::size_t first);
 	void sort_children();
 	void rebuild_name_index();
 

@@ -433,7 +433,9 @@ bool same_text(const std::string& a, const std::string& b)
 
 struct open_element {
 	node_ptr el;
-	std::map<std::string, node_ptr> scope_bases;
+	// The base elements defined in this element, for its children; made by
+	// the first definition (most elements have none).
+	std::unique_ptr<std::map<std::string, node_ptr>> scope_bases;
 	bool from_base;
 	// The template this element defines, when it is a definition: a call of it
 	// inside its own definition would make the element a descendant of itself.
@@ -452,6 +454,46 @@ struct open_element {
 	// One bit (name_bit) for each name read so far with a text: a clear bit
 	// shows a name new without a search.
 	std::uint64_t name_bits = 0;
+};
+
+// The open elements, innermost last. A closed element's entry is kept and
+// filled again by the next element opened at that depth: documents nest a
+// few levels and open thousands of elements.
+class element_stack {
+public:
+	bool empty() const { return size_ == 0; }
+	std::size_t size() const { return size_; }
+	open_element& back() { return slots_[size_ - 1]; }
+	const open_element* begin() const { return slots_.data(); }
+	const open_element* end() const { return slots_.data() + size_; }
+
+	void push(const node_ptr& el, bool from_base, zml_template* defines, std::size_t first_attr,
+	          std::size_t first_assembled, std::size_t first_child)
+	{
+		if (size_ == slots_.size()) {
+			slots_.emplace_back();
+		}
+		open_element& e = slots_[size_++];
+		e.el = el;
+		e.from_base = from_base;
+		e.defines = defines;
+		e.first_attr = first_attr;
+		e.first_assembled = first_assembled;
+		e.first_child = first_child;
+		e.name_bits = 0;
+	}
+
+	void pop()
+	{
+		open_element& e = slots_[--size_];
+		e.el.reset();
+		e.scope_bases.reset();
+		e.many_names.reset();
+	}
+
+private:
+	std::vector<open_element> slots_;
+	std::size_t size_ = 0;
 };
 
 // The name's first eight bytes as one number that orders as the bytes do
@@ -478,6 +520,22 @@ std::uint64_t name_key(const char* name, std::size_t name_size, const char* text
 		key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[n])) << (56 - 8 * n);
 	}
 	return key;
+}
+
+// name_key and second_key of a name of at least one byte at p, with sixteen
+// bytes readable from p: two loads and a mask each, no byte loop.
+inline void name_keys(const char* p, std::size_t size, std::uint64_t& key, std::uint64_t& key2)
+{
+	std::uint64_t first;
+	std::uint64_t second;
+	std::memcpy(&first, p, 8);
+	std::memcpy(&second, p + 8, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	first = __builtin_bswap64(first);
+	second = __builtin_bswap64(second);
+#endif
+	key = size < 8 ? first & (~std::uint64_t(0) << (8 * (8 - size))) : first;
+	key2 = size <= 8 ? 0 : size < 16 ? second & (~std::uint64_t(0) << (8 * (16 - size))) : second;
 }
 
 // A name's bit in open_element::name_bits.
@@ -574,14 +632,19 @@ private:
 
 	void skip_space()
 	{
-		// In locals: the bytes read could alias the members.
+		// In locals: the bytes read could alias the members. The text's
+		// closing zero byte ends every loop here.
 		const char* p = pos_;
 		int line = line_;
-		for (; p != end_; ++p) {
-			const unsigned char c = class_of(*p);
-			if (!(c & space_byte)) {
-				break;
+		// The usual run: a line feed and the next line's tabs.
+		if (*p == '\n') {
+			++line;
+			++p;
+			while (*p == '\t') {
+				++p;
 			}
+		}
+		for (unsigned char c; (c = class_of(*p)) & space_byte; ++p) {
 			line += (c & line_break_byte) ? 1 : 0;
 		}
 		pos_ = p;
@@ -617,7 +680,7 @@ private:
 			schemas_.back()->validate_node(top.el);
 		}
 		schemas_.pop_back();
-		stack_.pop_back();
+		stack_.pop();
 	}
 
 	// Makes the element's pending attributes: one sorted array, the later of
@@ -646,20 +709,18 @@ private:
 					recent->take = sorted_;
 				}
 			}
-			node::attr_map::sequence_type entries;
-			entries.reserve(take->size());
+			node_builder::reserve_attributes(el, take->size());
 			for (const std::uint32_t n : *take) {
 				const pending_attr& a = attrs_[e.first_attr + n];
-				const char* const text = text_of(a);
-				entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(a.name, a.name + a.name_size),
-				                     std::forward_as_tuple(text, text + a.text_size, fname_number_, a.line));
+				// A recent order holds the names already made: the element's
+				// earlier names, then the ones read into it.
+				const attr_name name = recent ? recent->names[before_size + n] : attr_name(a.name, a.name_size);
+				node_builder::append_sorted_attribute(el, name, text_of(a), a.text_size, fname_number_, a.line);
 			}
-			attributes.adopt_sequence(boost::container::ordered_unique_range, boost::move(entries));
 		} else {
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
 				const pending_attr& a = attrs_[n];
-				const char* const text = text_of(a);
-				el.set_attr(std::string(a.name, a.name_size), value(text, text + a.text_size, fname_number_, a.line));
+				node_builder::add_attribute(el, a.name, a.name_size, text_of(a), a.text_size, fname_number_, a.line);
 			}
 		}
 		if (recent) {
@@ -729,12 +790,19 @@ private:
 	// same names share.
 	struct recent_order {
 		node_builder::shared_order order;
-		// Each name's first eight bytes (name_key) and the next eight.
-		std::vector<std::uint64_t> keys;
-		std::vector<std::uint64_t> keys2;
+		// Each name's first eight bytes (name_key), the next eight and its
+		// size, side by side for the compare of every element read.
+		struct name_entry {
+			std::uint64_t key;
+			std::uint64_t key2;
+			std::size_t size;
+		};
+		std::vector<name_entry> keys;
 		// Which attributes of an element read with just these names are
 		// kept, in name order (as sort_names leaves them); empty until known.
 		std::vector<std::uint32_t> take;
+		// The order's names as the elements' attributes hold them.
+		std::vector<attr_name> names;
 	};
 
 	// The recent order that is the element's order before plus the names
@@ -745,10 +813,10 @@ private:
 		const std::size_t before_size = before ? before->size() : 0;
 		const std::size_t size = before_size + attrs_.size() - first_attr;
 		for (recent_order& candidate : recent_orders_) {
-			const std::vector<std::string>& names = *candidate.order;
-			if (names.size() != size) {
+			if (candidate.keys.size() != size) {
 				continue;
 			}
+			const std::vector<std::string>& names = *candidate.order;
 			std::size_t n = 0;
 			while (n != before_size && same_text(names[n], (*before)[n])) {
 				++n;
@@ -758,10 +826,10 @@ private:
 			if (n != before_size) {
 				continue;
 			}
-			for (; n != size; ++n) {
-				const pending_attr& a = attrs_[first_attr + n - before_size];
-				if (candidate.keys[n] != a.key || names[n].size() != a.name_size || candidate.keys2[n] != a.key2 ||
-				    !same_tail(names[n].data(), a.name, a.name_size)) {
+			const pending_attr* a = attrs_.data() + first_attr;
+			for (const recent_order::name_entry* k = candidate.keys.data() + n; n != size; ++n, ++k, ++a) {
+				if (k->key != a->key || k->size != a->name_size || k->key2 != a->key2 ||
+				    (a->name_size > 16 && !same_tail(names[n].data(), a->name, a->name_size))) {
 					break;
 				}
 			}
@@ -799,11 +867,13 @@ private:
 		}
 		slot->order = made;
 		slot->keys.resize(size);
-		slot->keys2.resize(size);
+		slot->names.resize(size);
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
-			slot->keys[n] = name_key(name.data(), name.size(), name.data() + name.size());
-			slot->keys2[n] = second_key(name.data(), name.size(), name.data() + name.size());
+			slot->names[n] = attr_name(name);
+			slot->keys[n] = recent_order::name_entry{name_key(name.data(), name.size(), name.data() + name.size()),
+			                                         second_key(name.data(), name.size(), name.data() + name.size()),
+			                                         name.size()};
 		}
 		slot->take.clear();
 		if (with_take) {
@@ -841,15 +911,14 @@ private:
 	{
 		// The usual element: a bare name inside another element, with no
 		// schema, no base element in scope and no comment before it.
-		if (plain && !stack_.empty() && !schemas_.back() && stack_.back().scope_bases.empty() &&
+		if (plain && !stack_.empty() && !schemas_.back() && !stack_.back().scope_bases &&
 		    pending_comment_.empty()) {
 			if (stack_.size() >= max_element_depth) {
 				fail("elements nested too deeply", token_);
 			}
 			schemas_.push_back(nullptr);
 			children_.push_back(node_builder::make(tag.begin, tag.end));
-			stack_.push_back(open_element{children_.back(), std::map<std::string, node_ptr>(), false, nullptr,
-			                              attrs_.size(), assembled_.size(), children_.size(), nullptr});
+			stack_.push(children_.back(), false, nullptr, attrs_.size(), assembled_.size(), children_.size());
 			return;
 		}
 		std::string text = tag.str();
@@ -915,9 +984,9 @@ private:
 
 		node_ptr el;
 		bool from_base = false;
-		if (!stack_.empty()) {
-			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases.find(name);
-			if (base != stack_.back().scope_bases.end()) {
+		if (!stack_.empty() && stack_.back().scope_bases) {
+			const std::map<std::string, node_ptr>::const_iterator base = stack_.back().scope_bases->find(name);
+			if (base != stack_.back().scope_bases->end()) {
 				el = deep_copy(base->second);
 				from_base = true;
 			}
@@ -944,7 +1013,11 @@ private:
 				fail("base element found at root", token_);
 			}
 			el->set_prefix("base");
-			stack_.back().scope_bases[name] = el;
+			std::unique_ptr<std::map<std::string, node_ptr>>& bases = stack_.back().scope_bases;
+			if (!bases) {
+				bases.reset(new std::map<std::string, node_ptr>);
+			}
+			(*bases)[name] = el;
 			stack_.back().el->set_base_element(name, el);
 		} else if (prefix.empty()) {
 			if (stack_.empty()) {
@@ -955,8 +1028,7 @@ private:
 		} else {
 			fail("unrecognized element prefix", after_tag);
 		}
-		stack_.push_back(open_element{el, std::map<std::string, node_ptr>(), from_base, defines, attrs_.size(),
-		                              assembled_.size(), children_.size(), nullptr});
+		stack_.push(el, from_base, defines, attrs_.size(), assembled_.size(), children_.size());
 	}
 
 	node_ptr template_definition(const std::string& name, const char* after_tag, zml_template*& defines)
@@ -997,6 +1069,9 @@ private:
 	{
 		if (stack_.empty()) {
 			fail("attributes found at root", token_);
+		}
+		if (attribute_run()) {
+			return;
 		}
 		text_range name;
 		text_range text;
@@ -1042,6 +1117,86 @@ private:
 		if (top.many_names && a.text_size != 0) {
 			top.many_names->insert(name.str());
 		}
+	}
+
+	// Reads the usual attributes (as quoted_attribute takes them) one line
+	// after another, as long as nothing else needs doing for them: the element
+	// is a plain one, nothing is pending and no name comes again. Stops before
+	// anything else, leaving it to the general path; false when it read none.
+	// The text ends in a zero byte (it is a std::string's), which no loop here
+	// passes: the blanks between lines are skipped without a bounds test.
+	__attribute__((noinline)) bool attribute_run()
+	{
+		open_element& top = stack_.back();
+		if (schemas_.back() || top.from_base || top.many_names || !pending_comment_.empty() ||
+		    !top.el->attributes().empty()) {
+			return false;
+		}
+		const char* const end = end_;
+		const char* p = pos_;
+		int line = line_;
+		std::uint64_t name_bits = top.name_bits;
+		bool read = false;
+		for (;;) {
+			const char* const name_end = skip_name_bytes(p, end);
+			if (end - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') {
+				break;
+			}
+			const char* const inner = name_end + 2;
+			const char* const q = skip_quoted_bytes(inner, end);
+			if (q == end || *q != '"' || q == inner || is_space(*inner) || is_space(*(q - 1))) {
+				break;
+			}
+			const char* r = q + 1;
+			if (*r != '\n') {
+				while ((class_of(*r) & (space_byte | line_break_byte)) == space_byte) {
+					++r;
+				}
+				if (r == end || !(is_line_break(*r) || *r == '#')) {
+					break;
+				}
+			}
+			const std::size_t name_size = static_cast<std::size_t>(name_end - p);
+			std::uint64_t key;
+			std::uint64_t key2;
+			if (end - p >= 16) {
+				name_keys(p, name_size, key, key2);
+			} else {
+				key = name_key(p, name_size, end);
+				key2 = second_key(p, name_size, end);
+			}
+			const std::uint64_t bit = name_bit(key, name_size);
+			if ((name_bits & bit) != 0) {
+				// Perhaps the same name again: the general path tells.
+				break;
+			}
+			name_bits |= bit;
+			attrs_.push_back(
+			    pending_attr{key, key2, p, name_size, inner, 0, static_cast<std::size_t>(q - inner), false, line});
+			read = true;
+			// The usual line end: a line feed and the next line's tabs.
+			if (*r == '\n') {
+				++line;
+				++r;
+				while (*r == '\t') {
+					++r;
+				}
+			} else if (*r == '#') {
+				p = r;
+				break;
+			}
+			for (unsigned char c; (c = class_of(*r)) & space_byte; ++r) {
+				line += (c & line_break_byte) ? 1 : 0;
+			}
+			p = r;
+			if (!is_name_char(*p)) {
+				break;
+			}
+		}
+		top.name_bits = name_bits;
+		pos_ = p;
+		line_ = line;
+		return read;
 	}
 
 	// The usual attribute, name="text" with name bytes only, text with no
@@ -1141,7 +1296,7 @@ private:
 	const char* token_;
 	std::string pending_comment_;
 	node_ptr result_;
-	std::vector<open_element> stack_;
+	element_stack stack_;
 	std::vector<const schema*> schemas_;
 	std::vector<zml_template_ptr> definitions_;
 	// The attributes and order names of the open elements, innermost last.

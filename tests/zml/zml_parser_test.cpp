@@ -408,6 +408,128 @@ TEST(zml_parser, base_element_orders_are_shared_only_when_they_match_whole)
 	EXPECT_EQ(item.attributes().size(), 2u);
 }
 
+// Runs of the usual attribute lines are read in one loop that leaves the
+// line at the first byte it does not expect: every way a line can end or
+// differ from the usual form keeps the values, lines, comments and errors.
+TEST(zml_parser, attribute_lines_read_in_a_run_keep_values_lines_and_errors)
+{
+	struct attr {
+		std::string name;
+		std::string text;
+		int line;
+	};
+	struct run_case {
+		const char* what;
+		std::string text;
+		std::vector<attr> attrs;
+		// The attribute comment of c or b, when one is expected.
+		std::string comment_of;
+		std::string comment;
+	};
+	const run_case cases[] = {
+	    {"carriage return and line feed, each a line", "[e]\r\na=\"1\"\r\nb=\"2\"\r\n[/e]\r\n",
+	     {{"a", "1", 3}, {"b", "2", 5}}, "", ""},
+	    {"carriage returns alone", "[e]\ra=\"1\"\rb=\"2\"\r[/e]\r", {{"a", "1", 2}, {"b", "2", 3}}, "", ""},
+	    {"a comment right after the closing quote", "[e]\n\ta=\"1\"# note\n\tb=\"2\"\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "2", 3}}, "b", "# note"},
+	    {"blanks and a comment after the quote", "[e]\n\ta=\"1\"  \t\n\tb=\"two words\"\t# c\n\tc=\"3\"\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "two words", 3}, {"c", "3", 4}}, "c", "# c"},
+	    {"a zero byte inside the quotes", std::string("[e]\n\ta=\"x\0y\"\n\tb=\"2\"\n[/e]\n", 25),
+	     {{"a", std::string("x\0y", 3), 2}, {"b", "2", 3}}, "", ""},
+	    {"blank lines, blanks, vertical tab and form feed between lines",
+	     "[e]\n\ta=\"1\"\n\n \t\n\t\tb=\"2\"\v\f\n  c=\"3\"\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "2", 5}, {"c", "3", 6}}, "", ""},
+	    {"a line of another form between usual ones", "[e]\n\ta=\"1\"\n\tb = 2\n\tc=\"3\"\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "2", 3}, {"c", "3", 4}}, "", ""},
+	    {"a value over two lines between usual ones", "[e]\n\ta=\"1\"\n\tb=\"2\n3\"\n\tc=\"4\"\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "2\n3", 3}, {"c", "4", 5}}, "", ""},
+	    {"escapes, one at the end of the value", "[e]\n\ta=\"1\\\"2\"\n\tb=\"3\\\\\"\n\tc=\"4\"\n[/e]\n",
+	     {{"a", "1\"2", 2}, {"b", "3\\", 3}, {"c", "4", 4}}, "", ""},
+	    {"text after the closing quote", "[e]\n\ta=\"1\" x\n\tb=\"2\"\n[/e]\n", {{"a", "1 x", 2}, {"b", "2", 3}}, "",
+	     ""},
+	    {"a name set again after an empty text", "[e]\n\ta=\n\tb=\"2\"\n\ta=\"3\"\n[/e]\n",
+	     {{"a", "3", 4}, {"b", "2", 3}}, "", ""},
+	    {"the close tag on the last line, no line break after it", "[e]\n\ta=\"1\"\n[/e]", {{"a", "1", 2}}, "", ""},
+	};
+	for (const run_case& c : cases) {
+		const node_ptr e = zml::parse_zml(c.text);
+		GTEST_ASSERT_EQ(e->attributes().size(), c.attrs.size()) << c.what;
+		for (const attr& a : c.attrs) {
+			EXPECT_EQ(e->attr(a.name).str(), a.text) << c.what << ", " << a.name;
+			EXPECT_EQ(e->attr(a.name).line(), a.line) << c.what << ", " << a.name;
+		}
+		if (!c.comment_of.empty()) {
+			EXPECT_EQ(e->get_attr_comment(c.comment_of), c.comment) << c.what;
+		}
+	}
+
+	const error_case errors[] = {
+	    {std::string("[e]\n\ta=\"1\"\n\0b=\"2\"\n[/e]\n", 23), " line 3: unexpected characters in zml document", 11},
+	    {"[e]\n\ta=\"1\"\n\t$\n[/e]\n", " line 3: unexpected characters in zml document", 12},
+	    {"[e]\na=\"1\"", "unexpected end of zml document while parsing value '\"1\"'", 6},
+	    {"[e]\n\ta=\"1\"\n\tb=\"2\"", "unexpected end of zml document while parsing value '\"2\"'", 14},
+	    {"[e]\na=\"1\"\n", " line 3: unexpected end of zml document", -1},
+	    {"[e]\n\ta=\"1\"\n\tb=\"2\"\n\ta=\"3\"\n[/e]\n", " line 4: attribute appears multiple times", 19},
+	    {"[e]\n\ta=\"1\"\n\tb-c=\"2\"\n[/e]\n", "illegal character in zml attribute name", 13},
+	};
+	for (const error_case& c : errors) {
+		testing::internal::CaptureStderr();
+		const parse_error e = parse_failure(c.text);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(e.message, c.message) << c.text;
+		if (c.offset < 0) {
+			EXPECT_EQ(e.location, zml::no_location()) << c.text;
+		} else {
+			EXPECT_EQ(e.location - c.text.data(), c.offset) << c.text;
+		}
+	}
+}
+
+// What the parser keeps for an open element (its names so far, its base
+// elements, its set of many names) is its own: a sibling read next at the
+// same depth starts afresh.
+TEST(zml_parser, siblings_start_with_nothing_of_the_element_before)
+{
+	std::string many;
+	for (int n = 0; n != 40; ++n) {
+		many += "attribute_" + std::to_string(n) + "=\"" + std::to_string(n) + "\"\n";
+	}
+	const node_ptr p = zml::parse_zml("[p]\n[x]\n[base:item]\nk=1\n[/item]\n[item]\n[/item]\n" + many +
+	                                  "[/x]\n[y]\n[item]\n[/item]\n" + many + "[/y]\n[/p]\n");
+	const node_ptr x = p->get_child("x");
+	const node_ptr y = p->get_child("y");
+	ASSERT_TRUE(x);
+	ASSERT_TRUE(y);
+	EXPECT_EQ(x->get_child("item")->attr("k").str(), "1");
+	EXPECT_FALSE(y->get_child("item")->has_attr("k"));
+	EXPECT_EQ(y->attributes().size(), 40u);
+	EXPECT_EQ(y->attr("attribute_39").str(), "39");
+	// A name repeated in the second element is still refused there.
+	EXPECT_EQ(parse_failure("[p]\n[x]\n" + many + "[/x]\n[y]\n" + many + "attribute_7=\"again\"\n[/y]\n[/p]\n").message,
+	          " line 85: attribute appears multiple times");
+}
+
+// Children are ordered by name as unsigned bytes, shorter first: names that
+// differ in their first byte, share it, or begin with a byte past 0x7f.
+TEST(zml_parser, children_by_name_order_bytes_as_unsigned)
+{
+	const node_ptr p =
+	    zml::parse_zml("[p]\n[\xc3x]\n[/\xc3x]\n[ab]\n[/ab]\n[b]\n[/b]\n[aa]\n[/aa]\n[a]\n[/a]\n[ab]\n[/ab]\n[/p]\n");
+	std::vector<std::string> names;
+	std::vector<const zml::node*> abs;
+	for (zml::node::const_child_iterator i = p->child_lower_bound(""); i != p->child_upper_bound("\xff"); ++i) {
+		names.push_back(i->first);
+		if (i->first == "ab") {
+			abs.push_back(i->second.get());
+		}
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{"a", "aa", "ab", "ab", "b", "\xc3x"}));
+	// Equal names stay in document order.
+	GTEST_ASSERT_EQ(abs.size(), 2u);
+	EXPECT_EQ(abs[0], p->children()[1].get());
+	EXPECT_EQ(abs[1], p->children()[5].get());
+}
+
 // Names alike in their first eight or sixteen bytes are still told apart,
 // and each one set twice is refused.
 TEST(zml_parser, names_alike_in_their_first_bytes_are_told_apart)

@@ -1,0 +1,216 @@
+// An element's attributes: one array of (name, value) sorted by name, in one
+// pooled block reached through one pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "zml/zml_attr_name.hpp"
+#include "zml/zml_value.hpp"
+
+namespace zml {
+
+namespace detail {
+// Blocks for the parts of elements (zml_node.cpp): up to a few hundred bytes
+// from pools of blocks of one size, which cost a few instructions where the
+// heap takes a hundred and more; larger ones from the heap.
+void* take_block(std::size_t bytes);
+void give_block(void* p, std::size_t bytes) noexcept;
+} // namespace detail
+
+// Byte-wise name order, as std::less<std::string> gives it (unsigned bytes,
+// shorter first on a common prefix), without a library call for the usual
+// short names that differ early. Names may be given as std::string (an
+// attr_name reads as one) or as a C string, so that a lookup makes no copy.
+struct name_less {
+	typedef void is_transparent;
+
+	static bool bytes_before(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
+	{
+		const std::size_t size = a_size < b_size ? a_size : b_size;
+		const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+		const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+		for (std::size_t n = 0; n != size; ++n) {
+			if (x[n] != y[n]) {
+				return x[n] < y[n];
+			}
+		}
+		return a_size < b_size;
+	}
+	bool operator()(const std::string& a, const std::string& b) const
+	{
+		return bytes_before(a.data(), a.size(), b.data(), b.size());
+	}
+	bool operator()(const std::string& a, const char* b) const
+	{
+		return bytes_before(a.data(), a.size(), b, std::strlen(b));
+	}
+	bool operator()(const char* a, const std::string& b) const
+	{
+		return bytes_before(a, std::strlen(a), b.data(), b.size());
+	}
+};
+
+// Read far more often than changed, and a handful an element: a sorted
+// array, searched by halves. Adding or removing an entry moves the later
+// ones, so an iterator or reference lasts only until the map changes.
+class attr_map {
+public:
+	typedef attr_name key_type;
+	typedef zml::value mapped_type;
+	typedef std::pair<attr_name, zml::value> value_type;
+	typedef value_type* iterator;
+	typedef const value_type* const_iterator;
+	typedef std::size_t size_type;
+
+	attr_map() noexcept : block_(nullptr) {}
+	attr_map(const attr_map& other);
+	attr_map(attr_map&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+	attr_map& operator=(const attr_map& other);
+	attr_map& operator=(attr_map&& other) noexcept
+	{
+		if (this != &other) {
+			release();
+			block_ = other.block_;
+			other.block_ = nullptr;
+		}
+		return *this;
+	}
+	~attr_map() { release(); }
+
+	size_type size() const noexcept { return block_ == nullptr ? 0 : block_->size; }
+	bool empty() const noexcept { return size() == 0; }
+	iterator begin() noexcept { return entries(); }
+	iterator end() noexcept { return entries() + size(); }
+	const_iterator begin() const noexcept { return entries(); }
+	const_iterator end() const noexcept { return entries() + size(); }
+	const_iterator cbegin() const noexcept { return begin(); }
+	const_iterator cend() const noexcept { return end(); }
+	value_type& back() { return entries()[size() - 1]; }
+	const value_type& back() const { return entries()[size() - 1]; }
+
+	// The first entry not before the name.
+	template <typename Name>
+	iterator lower_bound(const Name& name)
+	{
+		return begin() + lower_index(name);
+	}
+	template <typename Name>
+	const_iterator lower_bound(const Name& name) const
+	{
+		return begin() + lower_index(name);
+	}
+	iterator find(const std::string& name) { return begin() + find_index(name.data(), name.size()); }
+	const_iterator find(const std::string& name) const { return begin() + find_index(name.data(), name.size()); }
+	iterator find(const char* name) { return begin() + find_index(name, std::strlen(name)); }
+	const_iterator find(const char* name) const { return begin() + find_index(name, std::strlen(name)); }
+	template <typename Name>
+	size_type count(const Name& name) const
+	{
+		return find(name) == end() ? 0 : 1;
+	}
+
+	// Room for n entries in all, for a reader that knows how many come.
+	void reserve(size_type n);
+	// Adds an entry at i, where its name keeps the order (lower_bound gives it).
+	iterator insert_at(const_iterator i, attr_name name, const zml::value& v);
+	// Adds an entry after every other, its value made in place from args;
+	// its name must come after theirs.
+	template <typename... Args>
+	void emplace_back(attr_name name, Args&&... args)
+	{
+		if (block_ == nullptr || block_->size == block_->room) {
+			reserve(size() + 1 < 4 ? 4 : size() * 2);
+		}
+		new (entries() + block_->size)
+		    value_type(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(args...));
+		++block_->size;
+	}
+	void erase(const_iterator i);
+	void clear() noexcept;
+
+private:
+	struct header {
+		std::uint32_t size;
+		std::uint32_t room;
+	};
+	static_assert(sizeof(header) % alignof(value_type) == 0, "entries follow the header aligned");
+	value_type* entries() const noexcept
+	{
+		return block_ == nullptr ? nullptr : reinterpret_cast<value_type*>(block_ + 1);
+	}
+	template <typename Name>
+	size_type lower_index(const Name& name) const
+	{
+		const value_type* const e = entries();
+		size_type first = 0;
+		size_type count = size();
+		while (count != 0) {
+			const size_type half = count / 2;
+			if (name_less()(e[first + half].first.str(), name)) {
+				first += half + 1;
+				count -= half + 1;
+			} else {
+				count = half;
+			}
+		}
+		return first;
+	}
+	// The entry of that name, or size().
+	size_type find_index(const char* name, std::size_t name_size) const
+	{
+		const size_type n = size();
+		const value_type* const e = entries();
+		if (n <= linear_search) {
+			// Names of one element mostly differ in size: most entries
+			// are passed over by one comparison.
+			for (size_type m = 0; m != n; ++m) {
+				const std::string& s = e[m].first.str();
+				if (s.size() == name_size && same_bytes(s.data(), name, name_size)) {
+					return m;
+				}
+			}
+			return n;
+		}
+		size_type first = 0;
+		size_type count = n;
+		while (count != 0) {
+			const size_type half = count / 2;
+			const std::string& s = e[first + half].first.str();
+			if (name_less::bytes_before(s.data(), s.size(), name, name_size)) {
+				first += half + 1;
+				count -= half + 1;
+			} else {
+				count = half;
+			}
+		}
+		if (first != n) {
+			const std::string& s = e[first].first.str();
+			if (s.size() == name_size && same_bytes(s.data(), name, name_size)) {
+				return first;
+			}
+		}
+		return n;
+	}
+	static bool same_bytes(const char* a, const char* b, std::size_t size)
+	{
+		for (std::size_t n = 0; n != size; ++n) {
+			if (a[n] != b[n]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Up to this many entries a lookup walks them all.
+	static const size_type linear_search = 8;
+	void release() noexcept;
+
+	header* block_;
+};
+
+} // namespace zml
