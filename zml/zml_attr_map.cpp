@@ -33,12 +33,8 @@ attr_map& attr_map::operator=(const attr_map& other)
 	return *this;
 }
 
-void attr_map::reserve(size_type n)
+void attr_map::grow(size_type n)
 {
-	const size_type room = block_ == nullptr ? 0 : block_->room;
-	if (n <= room) {
-		return;
-	}
 	if (n > UINT32_MAX) {
 		throw std::length_error("too many attributes in one element");
 	}

@@ -116,7 +116,17 @@ public:
 	}
 
 	// Room for n entries in all, for a reader that knows how many come.
-	void reserve(size_type n);
+	void reserve(size_type n)
+	{
+		if (block_ == nullptr && n != 0 && n <= UINT32_MAX) {
+			// The usual case, a new element's first attributes: nothing to move.
+			block_ = static_cast<header*>(detail::take_block(sizeof(header) + n * sizeof(value_type)));
+			block_->size = 0;
+			block_->room = static_cast<std::uint32_t>(n);
+		} else if (n > (block_ == nullptr ? 0 : block_->room)) {
+			grow(n);
+		}
+	}
 	// Adds an entry at i, where its name keeps the order (lower_bound gives it).
 	iterator insert_at(const_iterator i, attr_name name, const zml::value& v);
 	// Adds an entry after every other, its value made in place from args;
@@ -208,6 +218,7 @@ private:
 	}
 	// Up to this many entries a lookup walks them all.
 	static const size_type linear_search = 8;
+	void grow(size_type n);
 	void release() noexcept;
 
 	header* block_;

@@ -122,4 +122,21 @@ TEST(zml_attr_name, a_name_read_from_an_element_outlives_it)
 	EXPECT_EQ(name, &attr_name("freshly_read_name").str());
 }
 
+TEST(zml_attr_name, a_child_kept_alone_keeps_its_names_and_values)
+{
+	// Long and short texts, names shared with the dropped siblings.
+	zml::node_ptr kept;
+	{
+		const zml::node_ptr doc = zml::parse_zml("[a]\n[b]\nx=\"1\"\nlabel=\"a text longer than sixteen bytes\"\n[/b]\n"
+		                                         "[b]\nx=\"2\"\nlabel=\"short\"\n[/b]\n[/a]\n");
+		kept = doc->children()[1];
+	}
+	std::vector<std::string> read;
+	for (zml::node::const_attr_iterator i = kept->begin_attr(); i != kept->end_attr(); ++i) {
+		read.push_back(i->first + "=" + i->second.str());
+	}
+	EXPECT_EQ(read, (std::vector<std::string>{"label=short", "x=2"}));
+	EXPECT_EQ(kept->attr_order(), (std::vector<std::string>{"x", "label"}));
+}
+
 } // namespace
