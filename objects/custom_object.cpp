@@ -140,8 +140,8 @@ int floor100(int v)
 class event_scope
 {
   public:
-	event_scope(int& depth, std::deque<const game_logic::formula_callable*>& args,
-	            const game_logic::formula_callable* self, const game_logic::formula_callable* arg)
+	event_scope(int& depth, event_argument_stack& args, const game_logic::formula_callable* self,
+	            const game_logic::formula_callable* arg)
 	    : depth_(depth), args_(args), self_(game_logic::hold_if_counted(*self)),
 	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr())
 	{
@@ -158,7 +158,7 @@ class event_scope
 
   private:
 	int& depth_;
-	std::deque<const game_logic::formula_callable*>& args_;
+	event_argument_stack& args_;
 	game_logic::const_formula_callable_ptr self_;
 	game_logic::const_formula_callable_ptr arg_;
 };
@@ -1051,6 +1051,14 @@ void custom_object::set_parent(const entity_ptr& parent, const std::string& pivo
 	} else {
 		parent_prev_x_ = parent_prev_y_ = 0;
 	}
+}
+
+entity::draw_values custom_object::draw_order_values() const
+{
+	const point m =
+	    solid_ ? solid_midpoint()
+	           : corner_midpoint(frame_->width() * frame_->scale(), frame_->height() * frame_->scale());
+	return {zorder_, zsub_order_, m, parent_ ? parent_depth(0) : 0};
 }
 
 int custom_object::parent_depth(int n) const

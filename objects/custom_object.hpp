@@ -3,7 +3,6 @@
 #pragma once
 
 #include <climits>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +56,42 @@ struct position_schedule {
 	std::vector<decimal> rotation;
 };
 
+// The arguments of an object's events in progress, innermost last. Events
+// seldom nest more than one or two deep: those arguments live in the object,
+// which every event reads and writes, and only deeper ones in a heap block.
+class event_argument_stack
+{
+  public:
+	bool empty() const { return size_ == 0; }
+	std::size_t size() const { return size_; }
+	const game_logic::formula_callable* back() const
+	{
+		return size_ <= inline_count ? inline_[size_ - 1] : deeper_.back();
+	}
+	void push_back(const game_logic::formula_callable* arg)
+	{
+		if (size_ < inline_count) {
+			inline_[size_] = arg;
+		} else {
+			deeper_.push_back(arg);
+		}
+		++size_;
+	}
+	void pop_back()
+	{
+		--size_;
+		if (size_ >= inline_count) {
+			deeper_.pop_back();
+		}
+	}
+
+  private:
+	static const std::size_t inline_count = 2;
+	std::size_t size_ = 0;
+	const game_logic::formula_callable* inline_[inline_count] = {};
+	std::vector<const game_logic::formula_callable*> deeper_;
+};
+
 class custom_object : public entity
 {
   public:
@@ -96,8 +131,9 @@ class custom_object : public entity
 	void set_zsub_order(int value) override { zsub_order_ = value; }
 	int parallax_scale_millis_x() const override { return parallax_scale_millis_.first; }
 	int parallax_scale_millis_y() const override { return parallax_scale_millis_.second; }
-	int zorder() const override { return zorder_; }
-	int zsub_order() const override { return zsub_order_; }
+	// Final, so that draw_order_values reads the members for them.
+	int zorder() const final { return zorder_; }
+	int zsub_order() const final { return zsub_order_; }
 	const std::pair<int, int>* parallax_scale_millis() const override { return &parallax_scale_millis_; }
 	int velocity_x() const override { return velocity_x_; }
 	int velocity_y() const override { return velocity_y_; }
@@ -109,7 +145,7 @@ class custom_object : public entity
 	bool point_collides(int x, int y) const override;
 	bool rect_collides(const rect& r) const override;
 	const frame& default_frame() const override;
-	const frame& current_frame() const override { return *frame_; }
+	const frame& current_frame() const final { return *frame_; }
 	rect draw_rect() const override;
 	bool has_feet() const override { return has_feet_ && custom_object::solid() != nullptr; }
 	bool body_harmful() const override;
@@ -164,7 +200,8 @@ class custom_object : public entity
 		min_difficulty_ = min_difficulty;
 		max_difficulty_ = max_difficulty;
 	}
-	int parent_depth() const override { return parent_depth(0); }
+	int parent_depth() const final { return parent_depth(0); }
+	draw_values draw_order_values() const final;
 	// Inline for the many types without a solid, which the cycle asks often.
 	const solid_info* solid() const override { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
 	const solid_info* platform() const override;
@@ -213,10 +250,7 @@ class custom_object : public entity
 	const std::string& parent_pivot() const { return parent_pivot_; }
 	const entity_ptr& parent() const { return parent_; }
 	const std::map<std::string, particle_system_ptr>& particle_systems() const { return particle_systems_; }
-	const std::deque<const game_logic::formula_callable*>& event_arg_stack() const
-	{
-		return event_arg_stack_;
-	}
+	const event_argument_stack& event_arg_stack() const { return event_arg_stack_; }
 	const rect* platform_area() const { return platform_area_.get(); }
 
   protected:
@@ -256,8 +290,10 @@ class custom_object : public entity
 	// In the order of their use, as in the entity (see there), in groups of
 	// 64 bytes: first the rest of the group the entity's last members start,
 	// then what the level's passes read (the activity test, the draw keys, the
-	// parent chain's depth), then the rest of the object's own cycle, then
-	// what is read seldom.
+	// parent chain's depth, the list of solid objects), then the rest of the
+	// object's own cycle, then what is read seldom. The entity's prefetch
+	// extents (cycle_state_end and the activity state's) follow these groups:
+	// moving a member across their ends means moving those too.
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int time_in_frame_;
@@ -279,6 +315,10 @@ class custom_object : public entity
 	boost::shared_ptr<rect> activation_area_;
 	boost::shared_ptr<rect> draw_area_;
 	boost::shared_ptr<custom_object_text> text_;
+	// With the activity test's fields, as the level's list of solid objects
+	// reads them of every object in the same way.
+	std::unique_ptr<rect> platform_area_;
+	const_solid_info_ptr platform_solid_info_;
 	int previous_y_;
 	int cycle_;
 	int invincible_;
@@ -287,18 +327,14 @@ class custom_object : public entity
 	entity_ptr standing_on_;
 	entity_ptr driver_;
 	std::unique_ptr<position_schedule> position_schedule_;
-	std::unique_ptr<rect> platform_area_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	int fall_through_platforms_;
 	// Not state of the object: how deeply its events nest right now.
 	int event_depth_;
 
-	const_solid_info_ptr platform_solid_info_;
 	std::map<std::string, particle_system_ptr> particle_systems_;
 	blur_info_ptr blur_;
-	// An event reads and writes only the end of the stack, its last 32 bytes,
-	// which start a group.
-	std::deque<const game_logic::formula_callable*> event_arg_stack_;
+	event_argument_stack event_arg_stack_;
 	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;
 

@@ -333,12 +333,10 @@ rect entity::attack_rect() const
 point entity::midpoint() const
 {
 	if (solid_) {
-		return point(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+		return solid_midpoint();
 	}
 	const frame& f = current_frame();
-	const int fw = f.width() * f.scale();
-	const int fh = f.height() * f.scale();
-	return point(x() + fw / 2, y() + fh / 2);
+	return corner_midpoint(f.width() * f.scale(), f.height() * f.scale());
 }
 
 point entity::pivot(const std::string& name) const
