@@ -458,7 +458,6 @@ class level : public game_logic::formula_callable
 	// The object pass's lists, emptied and kept for their room: each pass takes
 	// them and gives them back, so that a pass run from inside another (a
 	// modal dialog's) only finds them empty.
-	std::vector<entity_ptr> spare_active_chars_;
 	std::vector<entity_ptr> spare_added_chars_;
 	std::vector<entity_ptr> spare_processed_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;

@@ -306,7 +306,6 @@ void level::process_objects()
 	if (!player_) {
 		return;
 	}
-	active_chars_.swap(spare_active_chars_);
 	std::vector<entity_ptr> added;
 	added.swap(spare_added_chars_);
 
@@ -363,23 +362,25 @@ void level::process_objects()
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 
-	// The chosen objects of last pass's list in its order, then the newcomers,
-	// each once.
-	for (entity_ptr& e : previous) {
-		if (e->object_pass_mark() == chosen) {
-			e->set_object_pass_mark(placed);
-			active_chars_.push_back(std::move(e));
-		}
-	}
-	const std::size_t first_added = active_chars_.size();
+	// The chosen objects of last pass's list in its order, kept in place, then
+	// the newcomers, each once.
+	previous.erase(std::remove_if(previous.begin(), previous.end(),
+	                              [&](const entity_ptr& e) {
+		                              if (e->object_pass_mark() != chosen) {
+			                              return true;
+		                              }
+		                              e->set_object_pass_mark(placed);
+		                              return false;
+	                              }),
+	               previous.end());
+	const std::size_t first_added = previous.size();
 	for (entity_ptr& e : added) {
 		if (e->object_pass_mark() == chosen) {
 			e->set_object_pass_mark(placed);
-			active_chars_.push_back(std::move(e));
+			previous.push_back(std::move(e));
 		}
 	}
-	previous.clear();
-	spare_active_chars_.swap(previous);
+	active_chars_.swap(previous);
 	added.clear();
 	spare_added_chars_.swap(added);
 	const std::size_t attached = restore_draw_order_counting_attached(active_chars_, first_added);
@@ -570,11 +571,7 @@ void level::remove_dead_character(const entity_ptr& e)
 const std::vector<entity_ptr>& level::get_solid_chars() const
 {
 	if (solid_chars_.empty()) {
-		for (std::size_t i = 0; i != chars_.size(); ++i) {
-			if (i + activity_prefetch_distance < chars_.size()) {
-				chars_[i + activity_prefetch_distance]->prefetch_activity_state();
-			}
-			const entity_ptr& e = chars_[i];
+		for (const entity_ptr& e : chars_) {
 			if (e->solid() || e->platform()) {
 				solid_chars_.push_back(e);
 			}

@@ -626,10 +626,6 @@ bool custom_object::dies_on_inactive() const
 {
 	return type_->dies_on_inactive();
 }
-bool custom_object::always_active() const
-{
-	return always_active_ || type_->always_active();
-}
 bool custom_object::is_vacant_vehicle() const
 {
 	return type_->is_vehicle() && !driver_;

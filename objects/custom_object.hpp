@@ -157,7 +157,8 @@ class custom_object : public entity
 	void die_silently() override { hitpoints_ = 0; }
 	bool is_active(const rect& screen_area) const override;
 	bool dies_on_inactive() const override;
-	bool always_active() const override;
+	// Final, so that the activity test calls it inline.
+	bool always_active() const final { return always_active_ || type_->always_active(); }
 	const game_logic::formula_variable_storage* vars() const override { return vars_.get(); }
 	game_logic::formula_variable_storage* vars() override { return vars_.get(); }
 	bool body_passthrough() const override;

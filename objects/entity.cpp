@@ -13,6 +13,7 @@
 #include "graphics/raster.hpp"
 #include "objects/frame.hpp"
 #include "objects/light_interface.hpp"
+#include "objects/object_pool.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
@@ -145,6 +146,16 @@ entity::entity(const entity& o)
 
 // Members go in reverse order of declaration: the commands first, then the
 // attached objects, the current generator and last the label.
+void* entity::operator new(std::size_t size)
+{
+	return object_pool::allocate(size);
+}
+
+void entity::operator delete(void* p, std::size_t size)
+{
+	object_pool::release(p, size);
+}
+
 entity::~entity()
 {
 	release_label(label_);

@@ -66,6 +66,11 @@ class entity : public game_logic::zml_serializable_formula_callable
 	entity& operator=(const entity&) = delete;
 	virtual ~entity();
 
+	// Every object class comes from the object pool (objects/object_pool.hpp),
+	// packed with the others; the size freed is that of the object's class.
+	static void* operator new(std::size_t size);
+	static void operator delete(void* p, std::size_t size);
+
 	// The concrete object for a saved "character" node; defined with the
 	// object classes.
 	static entity_ptr build(zml::const_node_ptr node);
@@ -344,9 +349,11 @@ class entity : public game_logic::zml_serializable_formula_callable
 
 	// The extents of the prefetch hints, from the object's start, from
 	// custom_object's layout (see its members): what an object's cycle reads
-	// besides the first group, and where the activity test's fields lie. A
+	// besides the first group (the next two hold what the cycles of labelled,
+	// solid and platform objects read), and where the activity test's fields
+	// lie. A
 	// hint past an object's end is harmless, one that falls short only slower.
-	static const int cycle_state_begin = 128;
+	static const int cycle_state_begin = 192;
 	static const int cycle_state_end = 616;
 	static const int activity_state_begin = 256;
 	static const int activity_state_end = 392;
