@@ -103,9 +103,6 @@ std::size_t fill_draw_keys(const std::vector<entity_ptr>& objects, std::vector<d
 	keys.resize(objects.size());
 	std::size_t attached = 0;
 	for (std::size_t i = 0; i != objects.size(); ++i) {
-		if (i + activity_prefetch_distance < objects.size()) {
-			objects[i + activity_prefetch_distance]->prefetch_activity_state();
-		}
 		const entity& e = *objects[i];
 		const entity::draw_values v = e.draw_order_values();
 		attached += v.parent_depth != 0;
