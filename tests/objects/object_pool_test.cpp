@@ -106,7 +106,8 @@ TEST(object_pool, blocks_of_every_size_lie_apart_aligned_and_freed_ones_serve_ag
 TEST(object_pool, threads_taking_and_freeing_at_once_get_blocks_apart)
 {
 	std::vector<std::vector<block>> live(4);
-	std::vector<bool> ok(4, false);
+	// One whole value per thread: a vector of bool packs them into shared words.
+	std::vector<int> ok(4, 0);
 	std::vector<std::thread> threads;
 	for (std::size_t t = 0; t != live.size(); ++t) {
 		threads.emplace_back([t, &live, &ok] {
