@@ -455,6 +455,11 @@ class level : public game_logic::formula_callable
 	std::vector<rect> opaque_rects_;
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_;
+	// The object pass's lists, emptied and kept for their room: each pass takes
+	// them and gives them back, so that a pass run from inside another (a
+	// modal dialog's) only finds them empty.
+	std::vector<entity_ptr> spare_added_chars_;
+	std::vector<entity_ptr> spare_processed_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
 	std::vector<entity_ptr> chars_immune_from_freeze_;
 	std::map<std::string, entity_ptr> chars_by_label_;

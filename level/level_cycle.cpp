@@ -21,6 +21,13 @@
 namespace
 {
 
+// How many objects ahead of the one at work the passes ask for the next
+// object's memory: enough for a fetch to arrive before its turn, few enough
+// that what is fetched is still there then. The activity test is short, an
+// object's own cycle long.
+const std::size_t activity_prefetch_distance = 8;
+const std::size_t cycle_prefetch_distance = 2;
+
 int floor_div100(int v)
 {
 	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
@@ -85,19 +92,33 @@ struct draw_key {
 };
 
 // The keys of the objects in their present order, with each object's values
-// (virtual calls, its frame's geometry) and the player's flag read once
-// rather than once per comparison.
-std::vector<draw_key> draw_keys(const std::vector<entity_ptr>& objects)
+// (one virtual call) and the player's flag read once rather than once per
+// comparison, into a buffer kept for the next sort: a level sorts every
+// cycle, and a fresh buffer of a few hundred kilobytes would be fresh pages
+// to fault in and to miss on. The count of objects attached to a parent comes
+// back. Per thread, as each thread's sorts are its own.
+std::size_t fill_draw_keys(const std::vector<entity_ptr>& objects, std::vector<draw_key>& keys)
 {
 	const bool reverse = draw_order_reversed();
-	std::vector<draw_key> keys;
-	keys.reserve(objects.size());
+	keys.resize(objects.size());
+	std::size_t attached = 0;
 	for (std::size_t i = 0; i != objects.size(); ++i) {
 		const entity& e = *objects[i];
-		const point m = e.midpoint();
-		keys.push_back(
-		    draw_key{e.zorder(), e.zsub_order(), reverse ? m.y : ~m.y, reverse ? m.x : ~m.x, &e, i});
+		const entity::draw_values v = e.draw_order_values();
+		attached += v.parent_depth != 0;
+		keys[i] = draw_key{v.zorder,
+		                   v.zsub_order,
+		                   reverse ? v.midpoint.y : ~v.midpoint.y,
+		                   reverse ? v.midpoint.x : ~v.midpoint.x,
+		                   &e,
+		                   i};
 	}
+	return attached;
+}
+
+std::vector<draw_key>& draw_key_buffer()
+{
+	thread_local std::vector<draw_key> keys;
 	return keys;
 }
 
@@ -180,7 +201,8 @@ bool zorder_compare(const entity_ptr& a, const entity_ptr& b)
 
 void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
 {
-	std::vector<draw_key> keys = draw_keys(objects);
+	std::vector<draw_key>& keys = draw_key_buffer();
+	fill_draw_keys(objects, keys);
 	// A merge sort: the objects often come in close to the reverse of the draw
 	// order (added row by row from the top), which drove the quicksort of
 	// std::sort into its slow heap fallback.
@@ -188,10 +210,15 @@ void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
 	reorder_by_keys(objects, keys, drop_repeats);
 }
 
-void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
+namespace
+{
+
+// restore_draw_order, with the count of the objects attached to a parent.
+std::size_t restore_draw_order_counting_attached(std::vector<entity_ptr>& objects, std::size_t first_added)
 {
 	ASSERT_LOG(first_added <= objects.size(), "first_added <= objects.size()");
-	std::vector<draw_key> keys = draw_keys(objects);
+	std::vector<draw_key>& keys = draw_key_buffer();
+	const std::size_t attached = fill_draw_keys(objects, keys);
 	const auto added = keys.begin() + std::ptrdiff_t(first_added);
 	// Objects barely move between cycles, so last cycle's order is a few steps
 	// from this one's. Past a few steps per object it is no longer close, and
@@ -204,6 +231,14 @@ void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_adde
 		std::inplace_merge(keys.begin(), added, keys.end());
 	}
 	reorder_by_keys(objects, keys, false);
+	return attached;
+}
+
+} // namespace
+
+void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
+{
+	restore_draw_order_counting_attached(objects, first_added);
 }
 
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b)
@@ -268,6 +303,8 @@ void level::process_objects()
 	if (!player_) {
 		return;
 	}
+	std::vector<entity_ptr> added;
+	added.swap(spare_added_chars_);
 
 	const screen_position& pos = last_draw_position();
 	const rect screen_area(pos.x / 100, pos.y / 100, graphics::screen_width(), graphics::screen_height());
@@ -282,7 +319,6 @@ void level::process_objects()
 	for (const entity_ptr& e : previous) {
 		e->set_object_pass_mark(listed);
 	}
-	std::vector<entity_ptr> added;
 	const auto choose = [&](const entity_ptr& e) {
 		const std::uint64_t mark = e->object_pass_mark();
 		if (mark != chosen) {
@@ -297,7 +333,11 @@ void level::process_objects()
 	// object, and those that leave the level here are not counted.
 	// 32 bits, wrapping: summed unsigned so that overflow is defined.
 	unsigned checksum = 0;
-	for (entity_ptr& c : chars_) {
+	for (std::size_t i = 0; i != chars_.size(); ++i) {
+		if (i + activity_prefetch_distance < chars_.size()) {
+			chars_[i + activity_prefetch_distance]->prefetch_activity_state();
+		}
+		entity_ptr& c = chars_[i];
 		if (c->is_active(screen_area)) {
 			if (c->group() < 0) {
 				choose(c);
@@ -319,34 +359,47 @@ void level::process_objects()
 	}
 	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
 
-	// The chosen objects of last pass's list in its order, then the newcomers,
-	// each once.
-	for (entity_ptr& e : previous) {
-		if (e->object_pass_mark() == chosen) {
-			e->set_object_pass_mark(placed);
-			active_chars_.push_back(std::move(e));
-		}
-	}
-	const std::size_t first_added = active_chars_.size();
+	// The chosen objects of last pass's list in its order, kept in place, then
+	// the newcomers, each once.
+	previous.erase(std::remove_if(previous.begin(), previous.end(),
+	                              [&](const entity_ptr& e) {
+		                              if (e->object_pass_mark() != chosen) {
+			                              return true;
+		                              }
+		                              e->set_object_pass_mark(placed);
+		                              return false;
+	                              }),
+	               previous.end());
+	const std::size_t first_added = previous.size();
 	for (entity_ptr& e : added) {
 		if (e->object_pass_mark() == chosen) {
 			e->set_object_pass_mark(placed);
-			active_chars_.push_back(std::move(e));
+			previous.push_back(std::move(e));
 		}
 	}
-	previous.clear();
+	active_chars_.swap(previous);
 	added.clear();
-	restore_draw_order(active_chars_, first_added);
+	spare_added_chars_.swap(added);
+	const std::size_t attached = restore_draw_order_counting_attached(active_chars_, first_added);
 
 	controls::set_checksum(cycle_, int(checksum));
 
-	std::vector<entity_ptr> chars = active_chars_;
-	sort_by_parent_depth(chars);
+	std::vector<entity_ptr> chars;
+	chars.swap(spare_processed_chars_);
+	chars.assign(active_chars_.begin(), active_chars_.end());
+	// Nothing has run since the draw order read the depths.
+	if (attached != 0) {
+		sort_by_parent_depth(chars);
+	}
 	if (time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
 		chars = chars_immune_from_freeze_;
 	}
-	for (const entity_ptr& c : chars) {
+	for (std::size_t i = 0; i != chars.size(); ++i) {
+		if (i + cycle_prefetch_distance < chars.size()) {
+			chars[i + cycle_prefetch_distance]->prefetch_cycle_state();
+		}
+		const entity_ptr& c = chars[i];
 		if (!c->destroyed() || c->is_human()) {
 			c->process(*this);
 		}
@@ -363,6 +416,10 @@ void level::process_objects()
 		water_->process(*this);
 	}
 	solid_chars_.clear();
+	chars.clear();
+	if (spare_processed_chars_.capacity() < chars.capacity()) {
+		spare_processed_chars_.swap(chars);
+	}
 }
 
 void level::fire_draw_event()

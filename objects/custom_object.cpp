@@ -644,10 +644,6 @@ bool custom_object::dies_on_inactive() const
 {
 	return type_->dies_on_inactive();
 }
-bool custom_object::always_active() const
-{
-	return always_active_ || type_->always_active();
-}
 bool custom_object::is_vacant_vehicle() const
 {
 	return type_->is_vehicle() && !driver_;
@@ -1055,6 +1051,14 @@ void custom_object::set_parent(const entity_ptr& parent, const std::string& pivo
 	} else {
 		parent_prev_x_ = parent_prev_y_ = 0;
 	}
+}
+
+entity::draw_values custom_object::draw_order_values() const
+{
+	const point m =
+	    solid_ ? solid_midpoint()
+	           : corner_midpoint(frame_->width() * frame_->scale(), frame_->height() * frame_->scale());
+	return {zorder_, zsub_order_, m, parent_ ? parent_depth(0) : 0};
 }
 
 int custom_object::parent_depth(int n) const

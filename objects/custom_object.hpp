@@ -3,7 +3,6 @@
 #pragma once
 
 #include <climits>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,8 +95,9 @@ class custom_object : public entity
 	void set_zsub_order(int value) override { zsub_order_ = value; }
 	int parallax_scale_millis_x() const override { return parallax_scale_millis_.first; }
 	int parallax_scale_millis_y() const override { return parallax_scale_millis_.second; }
-	int zorder() const override { return zorder_; }
-	int zsub_order() const override { return zsub_order_; }
+	// Final, so that draw_order_values reads the members for them.
+	int zorder() const final { return zorder_; }
+	int zsub_order() const final { return zsub_order_; }
 	const std::pair<int, int>* parallax_scale_millis() const override { return &parallax_scale_millis_; }
 	int velocity_x() const override { return velocity_x_; }
 	int velocity_y() const override { return velocity_y_; }
@@ -123,7 +123,8 @@ class custom_object : public entity
 	void die_silently() override { hitpoints_ = 0; }
 	bool is_active(const rect& screen_area) const override;
 	bool dies_on_inactive() const override;
-	bool always_active() const override;
+	// Final, so that the activity test calls it inline.
+	bool always_active() const final { return always_active_ || type_->always_active(); }
 	const game_logic::formula_variable_storage* vars() const override { return vars_.get(); }
 	game_logic::formula_variable_storage* vars() override { return vars_.get(); }
 	bool body_passthrough() const override;
@@ -166,7 +167,8 @@ class custom_object : public entity
 		min_difficulty_ = min_difficulty;
 		max_difficulty_ = max_difficulty;
 	}
-	int parent_depth() const override { return parent_depth(0); }
+	int parent_depth() const final { return parent_depth(0); }
+	draw_values draw_order_values() const final;
 	// Inline for the many types without a solid, which the cycle asks often; final, so
 	// that the object's own code reads it without a virtual call.
 	const solid_info* solid() const final { return type_->has_solid() ? frame_or_type_solid() : nullptr; }
@@ -289,8 +291,10 @@ class custom_object : public entity
 	// In the order of their use, as in the entity (see there), in groups of
 	// 64 bytes: first the rest of the group the entity's last members start,
 	// then what the level's passes read (the activity test, the draw keys, the
-	// parent chain's depth), then the rest of the object's own cycle, then
-	// what is read seldom.
+	// parent chain's depth, the list of solid objects), then the rest of the
+	// object's own cycle, then what is read seldom. The entity's prefetch
+	// extents (cycle_state_end and the activity state's) follow these groups:
+	// moving a member across their ends means moving those too.
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int time_in_frame_;
@@ -312,6 +316,10 @@ class custom_object : public entity
 	boost::shared_ptr<rect> activation_area_;
 	boost::shared_ptr<rect> draw_area_;
 	boost::shared_ptr<custom_object_text> text_;
+	// With the activity test's fields, as the level's list of solid objects
+	// reads them of every object in the same way.
+	std::unique_ptr<rect> platform_area_;
+	const_solid_info_ptr platform_solid_info_;
 	int previous_y_;
 	int cycle_;
 	int invincible_;
@@ -320,18 +328,21 @@ class custom_object : public entity
 	entity_ptr standing_on_;
 	entity_ptr driver_;
 	std::unique_ptr<position_schedule> position_schedule_;
-	std::unique_ptr<rect> platform_area_;
 	std::vector<game_logic::const_formula_ptr> event_handlers_;
 	int fall_through_platforms_;
 	// Not state of the object: how deeply its events nest right now.
 	int event_depth_;
 
-	const_solid_info_ptr platform_solid_info_;
 	std::map<std::string, particle_system_ptr> particle_systems_;
 	blur_info_ptr blur_;
 	// The innermost event's argument; each event keeps the one it hides and
 	// puts it back, so the stack of arguments lives on the call stack.
 	const game_logic::formula_callable* event_arg_;
+	// Handlers and types replaced while an event of the object is in progress:
+	// an event runs its handlers without holding them, so what it started with
+	// stays alive here until the outermost event ends. Next to the
+	// argument: the end of every event reads it.
+	std::vector<boost::shared_ptr<const void>> retired_;
 	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;
 
@@ -361,8 +372,4 @@ class custom_object : public entity
 	std::vector<std::string> fragment_shaders_, vertex_shaders_;
 	mutable boost::intrusive_ptr<game_logic::map_formula_callable> shader_;
 	std::string parent_pivot_;
-	// Handlers and types replaced while an event of the object is in progress:
-	// an event runs its handlers without holding them, so what it started with
-	// stays alive here until the outermost event ends.
-	std::vector<boost::shared_ptr<const void>> retired_;
 };

@@ -14,6 +14,7 @@
 #include "objects/entity_feet.hpp"
 #include "objects/frame.hpp"
 #include "objects/light_interface.hpp"
+#include "objects/object_pool.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
 #include "zml/zml_node.hpp"
@@ -146,6 +147,16 @@ entity::entity(const entity& o)
 
 // Members go in reverse order of declaration: the commands first, then the
 // attached objects, the current generator and last the label.
+void* entity::operator new(std::size_t size)
+{
+	return object_pool::allocate(size);
+}
+
+void entity::operator delete(void* p, std::size_t size)
+{
+	object_pool::release(p, size);
+}
+
 entity::~entity()
 {
 	release_label(label_);
@@ -334,12 +345,10 @@ rect entity::attack_rect() const
 point entity::midpoint() const
 {
 	if (solid_) {
-		return point(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+		return solid_midpoint();
 	}
 	const frame& f = current_frame();
-	const int fw = f.width() * f.scale();
-	const int fh = f.height() * f.scale();
-	return point(x() + fw / 2, y() + fh / 2);
+	return corner_midpoint(f.width() * f.scale(), f.height() * f.scale());
 }
 
 point entity::pivot(const std::string& name) const

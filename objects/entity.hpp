@@ -66,6 +66,11 @@ class entity : public game_logic::zml_serializable_formula_callable
 	entity& operator=(const entity&) = delete;
 	virtual ~entity();
 
+	// Every object class comes from the object pool (objects/object_pool.hpp),
+	// packed with the others; the size freed is that of the object's class.
+	static void* operator new(std::size_t size);
+	static void operator delete(void* p, std::size_t size);
+
 	// The concrete object for a saved "character" node; defined with the
 	// object classes.
 	static entity_ptr build(zml::const_node_ptr node);
@@ -289,6 +294,38 @@ class entity : public game_logic::zml_serializable_formula_callable
 	virtual bool appears_at_difficulty(int difficulty) const = 0;
 	virtual int parent_depth() const { return 0; }
 
+	// What the draw order and the processing order read of an object: its
+	// layer, sub-layer, midpoint and parent depth.
+	struct draw_values {
+		int zorder;
+		int zsub_order;
+		point midpoint;
+		int parent_depth;
+	};
+	// One call for them all, made for every active object every cycle; the
+	// same as asking each of them.
+	virtual draw_values draw_order_values() const
+	{
+		return {zorder(), zsub_order(), midpoint(), parent_depth()};
+	}
+
+	// Asks the processor to bring in the part of the object that its cycle
+	// reads, ahead of its turn: with many objects, the level's passes over
+	// them wait mostly on memory, and a fetch started a few objects early
+	// overlaps the work on those. A hint only; it changes nothing.
+	void prefetch_cycle_state() const
+	{
+		prefetch_head();
+		prefetch_range(cycle_state_begin, cycle_state_end);
+	}
+	// The same for what the activity test, the draw order and the list of
+	// solid objects read.
+	void prefetch_activity_state() const
+	{
+		prefetch_head();
+		prefetch_range(activity_state_begin, activity_state_end);
+	}
+
 	// The level's mark of the object pass that last chose this object (0:
 	// none): it tells last cycle's active objects from newcomers and repeats
 	// without a search. Only the level's object pass reads or writes it.
@@ -308,6 +345,25 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// (defined in entity_feet.hpp).
 	inline void record_feet(const frame& f);
 
+	// The midpoint of the solid rectangle, and that of a frame of the given
+	// size at the position.
+	point solid_midpoint() const
+	{
+		return point(solid_rect_.x() + solid_rect_.w() / 2, solid_rect_.y() + solid_rect_.h() / 2);
+	}
+	point corner_midpoint(int width, int height) const { return point(x() + width / 2, y() + height / 2); }
+
+	// The extents of the prefetch hints, from the object's start, from
+	// custom_object's layout (see its members): what an object's cycle reads
+	// besides the first group (the next two hold what the cycles of labelled,
+	// solid and platform objects read), and where the activity test's fields
+	// lie. A
+	// hint past an object's end is harmless, one that falls short only slower.
+	static const int cycle_state_begin = 192;
+	static const int cycle_state_end = 600;
+	static const int activity_state_begin = 256;
+	static const int activity_state_end = 392;
+
 	// The order of the members is the order of their use, in groups of 64
 	// bytes: with many objects the level's cycle is bound by memory, not by
 	// instructions. The first 64 bytes (with the table pointer and the
@@ -319,6 +375,22 @@ class entity : public game_logic::zml_serializable_formula_callable
 
   private:
 	std::uint64_t object_pass_mark_ = 0;
+
+	// The first group, which the object's start need not align with a line.
+	void prefetch_head() const
+	{
+		const char* const p = reinterpret_cast<const char*>(this);
+		__builtin_prefetch(p);
+		__builtin_prefetch(p + 63);
+	}
+	void prefetch_range(int begin, int end) const
+	{
+		const char* const p = reinterpret_cast<const char*>(this);
+		for (int offset = begin; offset < end; offset += 64) {
+			__builtin_prefetch(p + offset);
+		}
+		__builtin_prefetch(p + end - 1);
+	}
 
   protected:
 	rect frame_rect_;

@@ -1056,6 +1056,95 @@ TEST_F(level_fixture, a_restored_draw_order_is_the_fresh_sort_after_any_moves)
 	EXPECT_EQ(names_of(all_new), names_of(fresh));
 }
 
+TEST_F(level_fixture, a_restored_draw_order_repairs_what_changed_since_the_last)
+{
+	// Four objects a column apart, lower ones first; then one cycle's changes:
+	// moves and layer changes of kept objects, leavers, and newcomers listed
+	// after the kept ones.
+	struct placing {
+		const char* name;
+		int zorder;
+		int y;
+	};
+	const struct {
+		const char* what;
+		std::vector<placing> moves;
+		std::vector<std::string> leaving;
+		std::vector<placing> coming;
+		std::string order;
+	} cases[] = {
+	    {"nothing changes", {}, {}, {}, "d c b a"},
+	    {"a midpoint passes two others", {{"a", 0, 25}}, {}, {}, "d a c b"},
+	    {"the last moves to the front", {{"a", 0, 99}}, {}, {}, "a d c b"},
+	    {"the first moves to the back", {{"d", 0, -99}}, {}, {}, "c b a d"},
+	    {"a layer raised", {{"b", 1, 10}}, {}, {}, "d c a b"},
+	    {"a layer lowered", {{"c", -1, 20}}, {}, {}, "c d b a"},
+	    {"one leaves, one comes", {}, {"b"}, {{"e", 0, 15}}, "d c e a"},
+	    {"newcomers at both ends", {}, {}, {{"e", 0, 99}, {"f", 0, -99}}, "e d c b a f"},
+	    {"kept ones swap ends, a newcomer between",
+	     {{"a", 0, 40}, {"d", 0, 0}},
+	     {},
+	     {{"e", 0, 21}},
+	     "a e c b d"},
+	    {"everyone leaves", {}, {"a", "b", "c", "d"}, {{"e", 0, 0}}, "e"},
+	};
+	level lvl;
+	lvl.add_player(entity_ptr(new ordering_player(false)));
+	lvl.set_as_current_level();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::map<std::string, entity_ptr> by_name;
+		std::vector<entity_ptr> order;
+		for (const placing& p : std::vector<placing>{{"a", 0, 0}, {"b", 0, 10}, {"c", 0, 20}, {"d", 0, 30}}) {
+			order.push_back(by_name[p.name] = entity_ptr(new ordered_object(p.name, p.zorder, 0, 0, p.y)));
+		}
+		sort_into_draw_order(order, false);
+		ASSERT_EQ(names_of(order), "d c b a");
+		for (const placing& p : c.moves) {
+			static_cast<ordered_object&>(*by_name[p.name]).set_zorder(p.zorder);
+			by_name[p.name]->set_pos(0, p.y);
+		}
+		for (const std::string& name : c.leaving) {
+			order.erase(std::find(order.begin(), order.end(), by_name[name]));
+		}
+		const std::size_t first_added = order.size();
+		for (const placing& p : c.coming) {
+			order.push_back(entity_ptr(new ordered_object(p.name, p.zorder, 0, 0, p.y)));
+		}
+		restore_draw_order(order, first_added);
+		EXPECT_EQ(names_of(order), c.order);
+	}
+}
+
+TEST_F(level_fixture, objects_equal_in_the_draw_order_keep_one_order_however_they_come)
+{
+	// Three at one place and layer, listed in each order, kept or newly come:
+	// the repaired order is always the same one, by address.
+	level lvl;
+	lvl.add_player(entity_ptr(new ordering_player(false)));
+	lvl.set_as_current_level();
+	std::vector<entity_ptr> same = {entity_ptr(new ordered_object("p", 0, 0, 7, 7)),
+	                                entity_ptr(new ordered_object("q", 0, 0, 7, 7)),
+	                                entity_ptr(new ordered_object("r", 0, 0, 7, 7))};
+	const entity_ptr below(new ordered_object("below", 0, 0, 7, 20));
+	std::vector<entity_ptr> by_address = same;
+	std::sort(by_address.begin(), by_address.end(),
+	          [](const entity_ptr& a, const entity_ptr& b) { return a.get() < b.get(); });
+	const std::string expected = "below " + names_of(by_address);
+	std::sort(same.begin(), same.end());
+	do {
+		for (std::size_t first_added = 0; first_added <= same.size(); ++first_added) {
+			std::vector<entity_ptr> order = {below};
+			order.insert(order.end(), same.begin(), same.end());
+			restore_draw_order(order, first_added + 1);
+			EXPECT_EQ(names_of(order), expected) << names_of(same) << ", first added " << first_added;
+			// Repaired again with nothing changed, it stays.
+			restore_draw_order(order, order.size());
+			EXPECT_EQ(names_of(order), expected) << names_of(same);
+		}
+	} while (std::next_permutation(same.begin(), same.end()));
+}
+
 TEST_F(level_fixture, the_cycle_keeps_the_fresh_draw_order_while_objects_move_come_and_go)
 {
 	level lvl;

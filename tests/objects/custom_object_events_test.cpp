@@ -245,6 +245,34 @@ TEST_F(custom_object_events, arg_is_the_innermost_events_argument)
 	EXPECT_EQ(o->event_arg(), nullptr);
 }
 
+TEST_F(custom_object_events, arg_follows_events_nested_five_deep)
+{
+	// Each level reads its own argument before and after the levels inside
+	// it, twice over, so that the second run starts from what the first one
+	// put back.
+	const object_ptr o = bug("on_l1=\"[who_is, fire_l2, who_is]\"\non_l2=\"[who_is, fire_l3, who_is]\"\n"
+	                         "on_l3=\"[who_is, fire_l4, who_is]\"\non_l4=\"[who_is, fire_l5, who_is]\"\n"
+	                         "on_l5=\"who_is\"");
+	o->set_value("fire_l2", variant(new fire_command("l2", "two")));
+	o->set_value("fire_l3", variant(new fire_command("l3", "three")));
+	o->set_value("fire_l4", variant(new fire_command("l4", "four")));
+	o->set_value("fire_l5", variant(new fire_command("l5", "five")));
+	const std::vector<std::string> expected = {"who='one'",   "who='two'",  "who='three'",
+	                                           "who='four'",  "who='five'", "who='four'",
+	                                           "who='three'", "who='two'",  "who='one'"};
+	for (int run = 0; run < 2; ++run) {
+		SCOPED_TRACE("run " + std::to_string(run));
+		log_lines().clear();
+		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
+		arg->add("who", variant("one"));
+		EXPECT_TRUE(o->handle_event("l1", arg.get()));
+		EXPECT_EQ(log_lines(), expected);
+		EXPECT_EQ(o->event_depth(), 0);
+		EXPECT_EQ(o->event_arg(), nullptr);
+		EXPECT_TRUE(o->get_value("arg").is_null());
+	}
+}
+
 TEST_F(custom_object_events, handler_list_grows_to_the_id)
 {
 	const object_ptr o = bug("on_blink=\"1\"");

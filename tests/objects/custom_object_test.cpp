@@ -642,6 +642,65 @@ TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
 	EXPECT_EQ(o->animation_change_count(), 40);
 }
 
+// The draw order reads an object's layers, midpoint and parent depth in one
+// call: it must give what each accessor gives, however the object changed.
+TEST_F(custom_object_test, the_draw_order_values_are_what_each_accessor_gives)
+{
+	object("legs",
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n"
+	       "[animation]\nid=\"tall\"\nrect=\"0,0,4,12\"\nscale=\"3\"\n[/animation]\n",
+	       false);
+	const object_ptr grandparent(new custom_object("box", 0, 0, true));
+	const object_ptr parent(new custom_object("box", 10, 10, true));
+	parent->set_parent(grandparent, "");
+	const struct {
+		const char* attrs;
+		const char* change;
+	} cases[] = {
+	    {"type=box\nx=3\ny=4", ""},
+	    {"type=ant\nx=-7\ny=-101\nface_right=no", ""},
+	    {"type=block\nx=20\ny=-3", ""},
+	    {"type=block\nx=20\ny=-3\nface_right=no", "move"},
+	    {"type=legs\nx=5\ny=5", "tall"},
+	    {"type=legs\nx=-1\ny=-1", "move"},
+	    {"type=ant\nx=1\ny=2", "layers"},
+	    {"type=box\nx=30\ny=30", "parent"},
+	    {"type=box\nx=30\ny=30", "grandparent"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.attrs) + " " + c.change);
+		const object_ptr o = character(c.attrs);
+		const std::string change = c.change;
+		if (change == "move") {
+			o->set_pos(-33, 47);
+		} else if (change == "tall") {
+			o->set_frame("tall");
+		} else if (change == "layers") {
+			o->set_value("zorder", variant(-2));
+			o->set_zsub_order(9);
+		} else if (change == "parent") {
+			o->set_parent(grandparent, "");
+		} else if (change == "grandparent") {
+			o->set_parent(parent, "");
+		}
+		const entity& e = *o;
+		const entity::draw_values v = e.draw_order_values();
+		EXPECT_EQ(v.zorder, e.zorder());
+		EXPECT_EQ(v.zsub_order, e.zsub_order());
+		EXPECT_EQ(v.midpoint, e.midpoint());
+		EXPECT_EQ(v.parent_depth, e.parent_depth());
+	}
+	// The cases do reach apart: layers, a solid's midpoint, a parent chain.
+	const object_ptr moved = character("type=ant\nx=1\ny=2");
+	moved->set_value("zorder", variant(-2));
+	EXPECT_EQ(moved->draw_order_values().zorder, -2);
+	const object_ptr child = character("type=box\nx=30\ny=30");
+	child->set_parent(parent, "");
+	EXPECT_EQ(child->draw_order_values().parent_depth, 2);
+	EXPECT_NE(character("type=block\nx=20\ny=-3")->cached_solid(), nullptr);
+	EXPECT_EQ(character("type=box\nx=3\ny=4")->cached_solid(), nullptr);
+}
+
 } // namespace
 
 namespace
