@@ -525,8 +525,9 @@ bool zorder_compare(const entity_ptr& a, const entity_ptr& b);
 void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats);
 // The same order, with no repeats in the list, for objects whose first
 // first_added entries were in draw order a moment ago and have moved a little
-// since: cheap when few have changed places.
-void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added);
+// since: cheap when few have changed places. Gives the count of the objects
+// attached to a parent (none: the parents-first order is the list's own).
+std::size_t restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added);
 // Parents before the objects attached to them.
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b);
 // Sorts objects parents first; objects of one depth keep their order.

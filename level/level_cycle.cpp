@@ -210,11 +210,7 @@ void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
 	reorder_by_keys(objects, keys, drop_repeats);
 }
 
-namespace
-{
-
-// restore_draw_order, with the count of the objects attached to a parent.
-std::size_t restore_draw_order_counting_attached(std::vector<entity_ptr>& objects, std::size_t first_added)
+std::size_t restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
 {
 	ASSERT_LOG(first_added <= objects.size(), "first_added <= objects.size()");
 	std::vector<draw_key>& keys = draw_key_buffer();
@@ -232,13 +228,6 @@ std::size_t restore_draw_order_counting_attached(std::vector<entity_ptr>& object
 	}
 	reorder_by_keys(objects, keys, false);
 	return attached;
-}
-
-} // namespace
-
-void restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
-{
-	restore_draw_order_counting_attached(objects, first_added);
 }
 
 bool parent_depth_compare(const entity_ptr& a, const entity_ptr& b)
@@ -380,7 +369,7 @@ void level::process_objects()
 	active_chars_.swap(previous);
 	added.clear();
 	spare_added_chars_.swap(added);
-	const std::size_t attached = restore_draw_order_counting_attached(active_chars_, first_added);
+	const std::size_t attached = restore_draw_order(active_chars_, first_added);
 
 	controls::set_checksum(cycle_, int(checksum));
 

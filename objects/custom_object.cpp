@@ -1053,6 +1053,25 @@ void custom_object::set_parent(const entity_ptr& parent, const std::string& pivo
 	}
 }
 
+// The entity's prefetch extents name parts of this class's layout; a member
+// moved across their ends must move them too.
+void custom_object::check_prefetch_extents()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+	static_assert(offsetof(custom_object, scheduled_commands_) == cycle_state_begin,
+	              "the cycle's prefetch starts at what every object's cycle reads of the entity");
+	static_assert(offsetof(custom_object, next_animation_formula_) + sizeof(next_animation_formula_) ==
+	                  cycle_state_end,
+	              "the cycle's prefetch ends with the object's cycle fields");
+	static_assert(offsetof(custom_object, type_) == activity_state_begin,
+	              "the activity test's prefetch starts at the type");
+	static_assert(offsetof(custom_object, platform_solid_info_) + sizeof(platform_solid_info_) ==
+	                  activity_state_end,
+	              "the activity test's prefetch ends with the platform's fields");
+#pragma GCC diagnostic pop
+}
+
 entity::draw_values custom_object::draw_order_values() const
 {
 	const point m =

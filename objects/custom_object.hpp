@@ -264,6 +264,8 @@ class custom_object : public entity
 	}
 	// One level of the object's events in progress (defined with fire_event).
 	class event_scope;
+	// Holds only compile-time checks of the layout against the prefetch extents.
+	static void check_prefetch_extents();
 
 	// is_standing of an object with feet.
 	int feet_standing(const level& lvl, collision_info* info) const;
@@ -294,7 +296,8 @@ class custom_object : public entity
 	// parent chain's depth, the list of solid objects), then the rest of the
 	// object's own cycle, then what is read seldom. The entity's prefetch
 	// extents (cycle_state_end and the activity state's) follow these groups:
-	// moving a member across their ends means moving those too.
+	// moving a member across their ends means moving those too (a build with
+	// them out of step fails).
 	int velocity_x_, velocity_y_;
 	int accel_x_, accel_y_;
 	int time_in_frame_;

@@ -181,12 +181,10 @@ void custom_object::process(level& lvl)
 			set_frame(next.as_string());
 		}
 	}
-	if (!frame_->event_frames().empty()) {
-		if (const std::string* event = frame_->get_event(time_in_frame_)) {
-			stirred = true;
-			const std::string name = *event;
-			handle_event(name);
-		}
+	if (const std::string* event = frame_->get_event(time_in_frame_)) {
+		stirred = true;
+		const std::string name = *event;
+		handle_event(name);
 	}
 
 	const bool underwater = solid() && lvl.is_underwater(solid_rect_);

@@ -145,8 +145,6 @@ entity::entity(const entity& o)
 	hold_label(label_);
 }
 
-// Members go in reverse order of declaration: the commands first, then the
-// attached objects, the current generator and last the label.
 void* entity::operator new(std::size_t size)
 {
 	return object_pool::allocate(size);
@@ -157,6 +155,8 @@ void entity::operator delete(void* p, std::size_t size)
 	object_pool::release(p, size);
 }
 
+// Members go in reverse order of declaration: the commands first, then the
+// attached objects, the current generator and last the label.
 entity::~entity()
 {
 	release_label(label_);

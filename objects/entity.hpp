@@ -357,8 +357,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// custom_object's layout (see its members): what an object's cycle reads
 	// besides the first group (the next two hold what the cycles of labelled,
 	// solid and platform objects read), and where the activity test's fields
-	// lie. A
-	// hint past an object's end is harmless, one that falls short only slower.
+	// lie. A hint past an object's end is harmless, one that falls short only
+	// slower. custom_object.cpp checks them against its members at compile time.
 	static const int cycle_state_begin = 192;
 	static const int cycle_state_end = 600;
 	static const int activity_state_begin = 256;

@@ -554,7 +554,7 @@ bool frame::is_hit_frame(int time) const
 	return false;
 }
 
-const std::string* frame::get_event(int time) const
+const std::string* frame::find_event(int time) const
 {
 	for (std::size_t i = 0; i < event_frames_.size(); ++i) {
 		if (event_frames_[i] == time) {

@@ -70,8 +70,9 @@ class frame
 	int duration() const { return total_duration_; }
 	int frame_number(int time) const;
 	bool is_hit_frame(int time) const;
-	// The event name due at exactly that time, or null.
-	const std::string* get_event(int time) const;
+	// The event name due at exactly that time, or null. Asked by every
+	// object every cycle, and most frames have no events.
+	const std::string* get_event(int time) const { return event_frames_.empty() ? nullptr : find_event(time); }
 
 	// The texture rectangle (fractions of the image, inset by 0.1 texel) of a
 	// picture, and its entry.
@@ -154,6 +155,8 @@ class frame
 	static std::uint32_t current_palette_mask();
 
   private:
+	// get_event for a frame with events.
+	const std::string* find_event(int time) const;
 	void read_frame_info(const std::string& text);
 	void read_pivots(zml::const_node_ptr node);
 	void build_frames_and_alpha();
