@@ -185,6 +185,12 @@ class custom_object : public entity
 	{
 		return custom_object::platform() != nullptr || custom_object::solid() != nullptr;
 	}
+	// What entity's recalculation does, with the frame and shapes read here without virtual calls:
+	// every move of an object recomputes its rectangles.
+	void recalculate_rects()
+	{
+		entity::recalculate_rects(*frame_, custom_object::solid(), custom_object::platform());
+	}
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
 
@@ -274,8 +280,12 @@ class custom_object : public entity
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;
+	// The slots that get_value_by_slot and set_value_by_slot do not answer themselves.
+	variant get_other_value_by_slot(int slot) const;
+	void set_other_value_by_slot(int slot, const variant& value);
 	// The solidity-checked position write of the x and y properties.
 	void set_position_checked(int x, int y, bool restore_x, bool restore_y);
+	void set_solid_position_checked(int x, int y, bool restore_x, bool restore_y);
 	void set_dimensions(const variant& value, bool solid, bool invert);
 	void set_area(boost::shared_ptr<rect>& area, const variant& value, const char* error);
 	position_schedule& schedule_for_write();

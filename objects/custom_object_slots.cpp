@@ -216,6 +216,24 @@ variant custom_object::get_value(const std::string& key) const
 
 variant custom_object::get_value_by_slot(int slot) const
 {
+	// The position and motion, which handlers read most, in a few instructions each; the other
+	// slots' cases need a large frame that these would otherwise pay for.
+	switch (slot) {
+	case SLOT_X:
+		return variant(floor100(x_));
+	case SLOT_Y:
+		return variant(floor100(y_));
+	case SLOT_VELOCITY_X:
+		return variant(velocity_x_);
+	case SLOT_VELOCITY_Y:
+		return variant(velocity_y_);
+	default:
+		return get_other_value_by_slot(slot);
+	}
+}
+
+variant custom_object::get_other_value_by_slot(int slot) const
+{
 	switch (slot) {
 	case SLOT_CONSTS:
 		return variant(type_->consts().get());
@@ -245,10 +263,6 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(type_->mass());
 	case SLOT_LABEL:
 		return variant(label_);
-	case SLOT_X:
-		return variant(floor100(x_));
-	case SLOT_Y:
-		return variant(floor100(y_));
 	case SLOT_XY: {
 		std::vector<variant> v = {variant(floor100(x_)), variant(floor100(y_))};
 		return variant(&v);
@@ -303,10 +317,6 @@ variant custom_object::get_value_by_slot(int slot) const
 		return variant(upside_down_ ? 1 : -1);
 	case SLOT_DOWN:
 		return variant(upside_down_ ? -1 : 1);
-	case SLOT_VELOCITY_X:
-		return variant(velocity_x_);
-	case SLOT_VELOCITY_Y:
-		return variant(velocity_y_);
 	case SLOT_ACCEL_X:
 		return variant(accel_x_);
 	case SLOT_ACCEL_Y:
@@ -496,6 +506,22 @@ void custom_object::set_value(const std::string& key, const variant& value)
 
 void custom_object::set_position_checked(int x, int y, bool restore_x, bool restore_y)
 {
+	// Without a solid the object collides with nothing (entity_collides), so the move stands; the
+	// check then costs only the level's presence.
+	if (custom_object::solid() != nullptr) {
+		set_solid_position_checked(x, y, restore_x, restore_y);
+		return;
+	}
+	x_ = x;
+	y_ = y;
+	entity::recalculate_rects(*frame_, nullptr, custom_object::platform());
+	level::current();
+}
+
+// Apart, so that the move of an object without a solid does not pay for this one's frame.
+__attribute__((noinline)) void custom_object::set_solid_position_checked(int x, int y, bool restore_x,
+                                                                         bool restore_y)
+{
 	const int old_x = x_, old_y = y_;
 	x_ = x;
 	y_ = y;
@@ -604,6 +630,28 @@ void custom_object::set_variations(const variant& value)
 
 void custom_object::set_value_by_slot(int slot, const variant& value)
 {
+	// As in get_value_by_slot: the position and motion first.
+	switch (slot) {
+	case SLOT_X:
+		set_position_checked(value.as_int() * 100, y_, true, false);
+		break;
+	case SLOT_Y:
+		set_position_checked(x_, value.as_int() * 100, false, true);
+		break;
+	case SLOT_VELOCITY_X:
+		velocity_x_ = value.as_int();
+		break;
+	case SLOT_VELOCITY_Y:
+		velocity_y_ = value.as_int();
+		break;
+	default:
+		set_other_value_by_slot(slot, value);
+		break;
+	}
+}
+
+void custom_object::set_other_value_by_slot(int slot, const variant& value)
+{
 	switch (slot) {
 	case SLOT_TYPE:
 		set_type(value.as_string());
@@ -634,12 +682,6 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 		if (max_hitpoints_ < hitpoints_) {
 			hitpoints_ = max_hitpoints_;
 		}
-		break;
-	case SLOT_X:
-		set_position_checked(value.as_int() * 100, y_, true, false);
-		break;
-	case SLOT_Y:
-		set_position_checked(x_, value.as_int() * 100, false, true);
 		break;
 	case SLOT_XY: {
 		ASSERT_LOG(value.is_list() && value.num_elements() == 2,
@@ -688,12 +730,6 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 		break;
 	case SLOT_UPSIDE_DOWN:
 		set_upside_down(value.as_int() != 0);
-		break;
-	case SLOT_VELOCITY_X:
-		velocity_x_ = value.as_int();
-		break;
-	case SLOT_VELOCITY_Y:
-		velocity_y_ = value.as_int();
 		break;
 	case SLOT_ACCEL_X:
 		accel_x_ = value.as_int();

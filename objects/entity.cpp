@@ -249,17 +249,33 @@ void entity::set_collide_dimensions(std::uint32_t strong, std::uint32_t weak)
 
 void entity::recalculate_rects()
 {
-	const frame& f = current_frame();
+	recalculate_rects(current_frame(), solid(), platform());
+}
+
+void entity::recalculate_rects(const frame& f, const solid_info* const solid,
+                               const solid_info* const platform)
+{
+	// An object without a solid or a platform, before and now, keeps its empty
+	// rectangles unwritten: their line is one the cycle of such an object does
+	// not read.
+	if (solid || platform || solid_ || platform_) {
+		recalculate_shape_rects(f, solid, platform);
+		return;
+	}
+	frame_rect_ = rect(x(), y(), f.width() * f.scale(), f.height() * f.scale());
+}
+
+void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
+                                     const solid_info* const platform)
+{
 	const int px = x();
 	const int py = y();
 	const int fw = f.width() * f.scale();
 	const int fh = f.height() * f.scale();
 	frame_rect_ = rect(px, py, fw, fh);
 
-	// An object without a solid or a platform keeps its empty rectangles
-	// unwritten: their line is one the cycle of such an object does not read.
 	const solid_info* const old_solid = solid_;
-	solid_ = solid();
+	solid_ = solid;
 	if (!solid_) {
 		if (old_solid) {
 			solid_rect_ = rect();
@@ -274,7 +290,7 @@ void entity::recalculate_rects()
 	}
 
 	const solid_info* const old_platform = platform_;
-	platform_ = platform();
+	platform_ = platform;
 	if (!platform_) {
 		if (old_platform) {
 			platform_rect_ = rect();

@@ -340,6 +340,12 @@ class entity : public game_logic::zml_serializable_formula_callable
 	virtual bool has_solid_or_platform() const { return solid() != nullptr || platform() != nullptr; }
 
   protected:
+	// The rectangles from the current frame and the solid and platform shapes now in force: a class
+	// that knows its own passes them without virtual calls, as moving objects recompute them often.
+	void recalculate_rects(const frame& f, const solid_info* solid, const solid_info* platform);
+	// That of an object that has or had a solid or a platform: all three rectangles.
+	void recalculate_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
+
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f
 	// (defined in entity_feet.hpp).

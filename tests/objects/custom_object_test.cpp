@@ -642,6 +642,93 @@ TEST_F(custom_object_test, the_feet_stay_put_on_the_frame_chosen)
 	EXPECT_EQ(o->animation_change_count(), 40);
 }
 
+// A custom object recomputes its rectangles with its own frame and shapes, and
+// moves without a solid skip the collision test: after every kind of change to
+// the frame, the type, the platform area and the facing, a move by slot leaves
+// what the general recalculation gives, and only a solid is ever held back.
+TEST_F(custom_object_test, moves_by_slot_leave_the_rectangles_the_general_recalculation_gives)
+{
+	object("plank", "platform_area=\"0,2,15,2\"");
+	object("shifter",
+	       "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n"
+	       "[animation]\nid=\"hard\"\nrect=\"0,0,15,7\"\nsolid_area=\"2,1,5,6\"\n[/animation]\n",
+	       false);
+	level lvl;
+	lvl.set_as_current_level();
+	lvl.add_solid_rect(100, 0, 140, 40, 0, 0, 0);
+	lvl.add_solid_rect(0, 200, 60, 240, 0, 0, 0);
+	const int x_slot = custom_object_callable::lookup_slot("x");
+	const int y_slot = custom_object_callable::lookup_slot("y");
+	std::vector<variant> own_platform = {variant(1), variant(0), variant(6)};
+	std::vector<variant> flat = {variant(0), variant(0), variant(0)};
+	const struct {
+		const char* type;
+		const char* change; // "", "hard", "normal", "left", "platform", "flat", or a type to become
+		bool solid_after;
+		bool platform_after;
+	} cases[] = {
+	    {"box", "", false, false},        {"block", "", true, false},          {"plank", "", false, true},
+	    {"shifter", "hard", true, false}, {"shifter", "normal", false, false}, {"block", "left", true, false},
+	    {"plank", "flat", false, false},  {"box", "platform", false, true},    {"block", "box", false, false},
+	    {"box", "block", true, false},
+	};
+	// The rectangles as they are, against what entity's own recalculation, with
+	// the shapes read through the virtual calls, makes of the same object.
+	const auto expect_as_general = [](custom_object& o, const std::string& what) {
+		const rect frame_rect = o.frame_rect(), solid_rect = o.solid_rect(),
+		           platform_rect = o.platform_rect();
+		const solid_info* const solid = o.cached_solid();
+		const solid_info* const platform = o.cached_platform();
+		static_cast<entity&>(o).recalculate_rects();
+		EXPECT_EQ(o.frame_rect(), frame_rect) << what;
+		EXPECT_EQ(o.solid_rect(), solid_rect) << what;
+		EXPECT_EQ(o.platform_rect(), platform_rect) << what;
+		EXPECT_EQ(o.cached_solid(), solid) << what;
+		EXPECT_EQ(o.cached_platform(), platform) << what;
+	};
+	for (const auto& c : cases) {
+		const std::string what = std::string(c.type) + " " + c.change;
+		const object_ptr o(new custom_object(c.type, 0, 0, true));
+		lvl.add_character(o);
+		const std::string change = c.change;
+		if (change == "hard") {
+			o->set_frame("hard");
+		} else if (change == "normal") {
+			o->set_frame("hard");
+			o->set_value_by_slot(x_slot, variant(3));
+			o->set_frame("normal");
+		} else if (change == "left") {
+			o->set_face_right(false);
+		} else if (change == "platform") {
+			o->set_value("platform_area", variant(&own_platform));
+		} else if (change == "flat") {
+			o->set_value("platform_area", variant(&flat));
+		} else if (!change.empty()) {
+			o->set_value_by_slot(x_slot, variant(3));
+			o->set_value("type", variant(change));
+		}
+		expect_as_general(*o, what);
+		for (const int x : {12, -31, 20}) {
+			o->set_value_by_slot(x_slot, variant(x));
+			o->set_value_by_slot(y_slot, variant(x + 5));
+			EXPECT_EQ(o->x(), x) << what;
+			EXPECT_EQ(o->frame_rect().x(), x) << what;
+			EXPECT_EQ(o->frame_rect().y(), x + 5) << what;
+			EXPECT_EQ(o->cached_solid() != nullptr, c.solid_after) << what;
+			EXPECT_EQ(o->cached_platform() != nullptr, c.platform_after) << what;
+			EXPECT_EQ(o->solid_rect() != rect(), c.solid_after) << what;
+			expect_as_general(*o, what);
+		}
+		// Into a wall: only an object with a solid stays where it was.
+		o->set_value_by_slot(y_slot, variant(205));
+		EXPECT_EQ(o->y(), c.solid_after ? 25 : 205) << what;
+		o->set_value_by_slot(y_slot, variant(25));
+		o->set_value_by_slot(x_slot, variant(104));
+		EXPECT_EQ(o->x(), c.solid_after ? 20 : 104) << what;
+		lvl.remove_character(o);
+	}
+}
+
 // The draw order reads an object's layers, midpoint and parent depth in one
 // call: it must give what each accessor gives, however the object changed.
 TEST_F(custom_object_test, the_draw_order_values_are_what_each_accessor_gives)
