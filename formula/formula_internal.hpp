@@ -53,6 +53,7 @@ class slot_identifier_expression : public formula_expression
 	const formula_callable_definition* get_type_definition() const override;
 	variant evaluate_member_owner(const formula_callable& variables, std::string& id) const override;
 	variant execute(const formula_callable& variables) const override;
+	int slot() const { return slot_; }
 
   private:
 	int slot_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <typeinfo>
 
 #include "core/random.hpp"
 #include "formula/formula.hpp"
@@ -43,8 +44,9 @@ template <bool stop_on> class short_circuit_expression : public formula_expressi
 // An operator with an int constant on one side, the right one unless
 // constant_first. An int or null operand takes the int arithmetic; any other
 // (a decimal, a list, a string) the operator as the generic node applies it,
-// in the order written.
-template <typename Op> class integer_operator_expression : public formula_expression
+// in the order written. With slot_operand, the operand is a slot read (x in
+// x + 1, the commonest operand), which is read without the call into its node.
+template <typename Op, bool slot_operand> class integer_operator_expression : public formula_expression
 {
   public:
 	integer_operator_expression(const char* name, const expression_ptr& operand, int constant,
@@ -54,7 +56,7 @@ template <typename Op> class integer_operator_expression : public formula_expres
 	}
 	variant execute(const formula_callable& variables) const override
 	{
-		const variant x = operand_->evaluate(variables);
+		const variant x = slot_operand ? operand_by_slot(variables) : operand_->evaluate(variables);
 		if (x.is_int() || x.is_null()) {
 			return variant(Op::on_int(x.as_int(), constant_));
 		}
@@ -62,6 +64,17 @@ template <typename Op> class integer_operator_expression : public formula_expres
 	}
 
   private:
+	// What evaluating the slot read does: its text on the call stack while the
+	// slot is read.
+	variant operand_by_slot(const formula_callable& variables) const
+	{
+		push_call_stack(operand_->str().c_str());
+		struct pop_on_exit {
+			~pop_on_exit() { pop_call_stack(); }
+		} pop;
+		return variables.get_value_by_slot(static_cast<const slot_identifier_expression&>(*operand_).slot());
+	}
+
 	expression_ptr operand_;
 	int constant_;
 	bool constant_first_;
@@ -133,7 +146,13 @@ template <typename Op>
 expression_ptr fast_path(const char* name, const expression_ptr& operand, int constant,
                          bool constant_first = false)
 {
-	return expression_ptr(new integer_operator_expression<Op>(name, operand, constant, constant_first));
+	// The exact class: only its execute is known to be the slot read.
+	if (typeid(*operand) == typeid(slot_identifier_expression)) {
+		return expression_ptr(
+		    new integer_operator_expression<Op, true>(name, operand, constant, constant_first));
+	}
+	return expression_ptr(
+	    new integer_operator_expression<Op, false>(name, operand, constant, constant_first));
 }
 
 variant divide(const variant& left, const variant& right)

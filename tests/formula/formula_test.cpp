@@ -334,6 +334,58 @@ TEST(formula_folding, slot_reads_come_from_the_definition)
 	EXPECT_EQ(formula(zml::value("y"), nullptr, def.get()).execute(*c), variant(-1));
 }
 
+// An int operator over a slot read reads the slot itself, without the read's
+// node: for every operator, both orders and operands of each kind, it gives
+// what the same formula reading the name gives, with the same call stack while
+// the operand is read.
+TEST(formula_folding, int_operators_over_a_slot_read_give_what_the_read_by_name_gives)
+{
+	const game_logic::formula_callable_definition_ptr def =
+	    game_logic::create_formula_callable_definition(std::vector<std::string>{"a", "x"});
+	// x by slot (1) and by name alike; each read keeps the call stack it saw.
+	struct one_value : game_logic::formula_callable {
+		variant value;
+		mutable std::vector<std::string> stacks;
+		variant get_value(const std::string& key) const override
+		{
+			stacks.push_back(get_call_stack());
+			return key == "x" ? value : variant();
+		}
+		variant get_value_by_slot(int slot) const override
+		{
+			stacks.push_back(get_call_stack());
+			return slot == 1 ? value : variant();
+		}
+	};
+	one_value* c = new one_value;
+	const variant holder(c);
+	const variant operands[] = {variant(7), variant(), variant(-2147483647 - 1), variant(2147483647),
+	                            variant(decimal::from_raw_value(2500))};
+	const char* const texts[] = {"x + 1",          "1 + x",  "x - 3",       "x * 3",      "3 * x",  "x / 2",
+	                             "x = 7",          "x != 7", "x < 8",       "x > 7",      "x <= 7", "x >= 8",
+	                             "x + 2147483647", "x * 0",  "x / (0 - 1)", "x * (0 - 1)"};
+	for (const char* text : texts) {
+		const formula by_slot(zml::value(text), nullptr, def.get());
+		const formula by_name{zml::value(text)};
+		ASSERT_STREQ(by_slot.expression()->name(), by_name.expression()->name()) << text;
+		GTEST_ASSERT_NE(std::string(by_slot.expression()->name()), "_op") << text;
+		for (const variant& operand : operands) {
+			c->value = operand;
+			c->stacks.clear();
+			const variant slot_result = by_slot.execute(*c);
+			const variant name_result = by_name.execute(*c);
+			EXPECT_EQ(slot_result, name_result) << text << " with " << operand.to_debug_string();
+			EXPECT_EQ(slot_result.type(), name_result.type())
+			    << text << " with " << operand.to_debug_string();
+			GTEST_ASSERT_EQ(c->stacks.size(), 2u) << text;
+			EXPECT_EQ(c->stacks[0], c->stacks[1]) << text;
+			// The operand's own frame is the innermost one.
+			EXPECT_NE(c->stacks[0].find(": x\n"), std::string::npos) << c->stacks[0];
+		}
+	}
+	EXPECT_EQ(get_call_stack(), "");
+}
+
 struct error_case {
 	const char* text;
 	const char* message;
