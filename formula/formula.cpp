@@ -50,6 +50,36 @@ struct call_stack_scope {
 	~call_stack_scope() { pop_call_stack(); }
 };
 
+// The two frames of a part's evaluation, the formula's text and the part's,
+// pushed and popped together: what call_stack_scope and the part's own
+// evaluate do, one after the other, with one test of the stack's depth each way.
+struct call_stack_pair_scope {
+	call_stack_pair_scope(const char* outer, const char* inner)
+	{
+		using namespace call_stack_detail;
+		if (size + 2 <= fixed_frames) {
+			fixed[size] = outer;
+			fixed[size + 1] = inner;
+			size += 2;
+		} else {
+			push_call_stack(outer);
+			push_call_stack(inner);
+		}
+	}
+	~call_stack_pair_scope()
+	{
+		using namespace call_stack_detail;
+		if (size >= 2 && size <= fixed_frames) {
+			size -= 2;
+		} else {
+			pop_call_stack();
+			pop_call_stack();
+		}
+	}
+	call_stack_pair_scope(const call_stack_pair_scope&) = delete;
+	call_stack_pair_scope& operator=(const call_stack_pair_scope&) = delete;
+};
+
 } // namespace
 
 variant call_function_value(const formula& body, const std::string* names_begin, const std::string* names_end,
@@ -219,8 +249,9 @@ variant formula::execute_part(const formula_expression& part, const formula_call
 {
 	const execution_depth_guard depth(*this);
 	last_executed_formula = this;
-	call_stack_scope scope(expression_->str().c_str());
-	return part.evaluate(variables);
+	// As execute's frame and then part.evaluate's.
+	const call_stack_pair_scope scope(expression_->str().c_str(), part.str().c_str());
+	return part.execute(variables);
 }
 
 variant formula::execute() const

@@ -552,6 +552,58 @@ TEST(formula_object, the_call_stack_is_balanced_after_an_error)
 	EXPECT_EQ(get_call_stack(), before);
 }
 
+// A part evaluated for its formula has the formula's frame and its own on the
+// call stack, above whatever was there, however deep that is (the first frames
+// are kept apart from the deeper ones), and leaves the stack as it found it,
+// also when the part fails.
+TEST(formula_object, a_part_runs_with_the_formula_and_its_own_frame_at_any_depth)
+{
+	struct recording : game_logic::formula_callable {
+		mutable std::string stack;
+		bool fail = false;
+		variant get_value(const std::string&) const override
+		{
+			stack = get_call_stack();
+			if (fail) {
+				throw game_logic::formula_error();
+			}
+			return variant(4);
+		}
+	};
+	recording* c = new recording;
+	const variant holder(c);
+	const formula whole(zml::value("x + 1"));
+	const formula of_part(zml::value("y"));
+	const game_logic::formula_expression& part = *of_part.expression();
+	static const char* const below = "below";
+	for (const int depth : {0, 1, 253, 254, 255, 256, 257, 300}) {
+		for (int i = 0; i < depth; ++i) {
+			push_call_stack(below);
+		}
+		const std::string before = get_call_stack();
+		push_call_stack("x + 1");
+		push_call_stack("y");
+		const std::string expected = get_call_stack();
+		pop_call_stack();
+		pop_call_stack();
+		GTEST_ASSERT_EQ(get_call_stack(), before) << depth;
+
+		c->fail = false;
+		EXPECT_EQ(whole.execute_part(part, *c), variant(4)) << depth;
+		EXPECT_EQ(c->stack, expected) << depth;
+		EXPECT_EQ(get_call_stack(), before) << depth;
+		c->fail = true;
+		c->stack.clear();
+		EXPECT_THROW(whole.execute_part(part, *c), game_logic::formula_error) << depth;
+		EXPECT_EQ(c->stack, expected) << depth;
+		EXPECT_EQ(get_call_stack(), before) << depth;
+		for (int i = 0; i < depth; ++i) {
+			pop_call_stack();
+		}
+	}
+	EXPECT_EQ(get_call_stack(), "");
+}
+
 TEST(formula_object, functions_lists_builtins_then_the_table_own_names)
 {
 	game_logic::function_symbol_table symbols;
