@@ -486,6 +486,12 @@ bool custom_object::run_handler(const game_logic::formula& handler)
 		call->run_as_handler(handler, *this);
 		return true;
 	}
+	return run_general_handler(handler);
+}
+
+// Apart, so that the lone set or add needs no room for the value.
+__attribute__((noinline)) bool custom_object::run_general_handler(const game_logic::formula& handler)
+{
 	const variant result = handler.execute(*this);
 	return execute_command(result);
 }

@@ -261,6 +261,8 @@ class custom_object : public entity
 	// Runs one handler of an event and the commands of its value; false when
 	// one of them swallows the event.
 	bool run_handler(const game_logic::formula& handler);
+	// Its way for any handler: the value executed as a command.
+	bool run_general_handler(const game_logic::formula& handler);
 	// Keeps a handler or type that is being replaced alive while an event runs.
 	void retire_while_in_event(const boost::shared_ptr<const void>& old)
 	{

@@ -112,6 +112,9 @@ class property_function : public game_logic::function_expression
 	// The command of a slot call with its value, reused while the call holds
 	// the only reference.
 	slot_command& held_command(const variant& value) const;
+	// The parts of run_as_handler: the add of a number, and the command's way.
+	void add_number_by_slot(const variant& value, entity& ob) const;
+	void run_command_as_handler(const variant& value, entity& ob) const;
 
 	// A new named command (set_command or add_command) on the target.
 	variant make_command(const variant& target, const std::string& key, const variant& value) const;

@@ -155,12 +155,25 @@ void property_function::run_as_handler(const game_logic::formula& handler, entit
 		// As executing a command asks for the current level, which must exist.
 		level::current();
 		if (add_) {
-			ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value);
+			add_number_by_slot(value, ob);
 		} else {
 			ob.set_value_by_slot(slot_, value);
 		}
 		return;
 	}
+	run_command_as_handler(value, ob);
+}
+
+// Apart from run_as_handler, whose commonest way, a number set, then needs no
+// room for what these hold.
+__attribute__((noinline)) void property_function::add_number_by_slot(const variant& value, entity& ob) const
+{
+	ob.set_value_by_slot(slot_, ob.get_value_by_slot(slot_) + value);
+}
+
+__attribute__((noinline)) void property_function::run_command_as_handler(const variant& value,
+                                                                         entity& ob) const
+{
 	const boost::intrusive_ptr<slot_command> command(&held_command(value));
 	command->execute(level::current(), ob);
 }
