@@ -342,8 +342,8 @@ class entity : public game_logic::zml_serializable_formula_callable
   protected:
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f
-	// (defined in entity_feet.hpp).
-	inline void record_feet(const frame& f);
+	// and the pixel position px, py (defined in entity_feet.hpp).
+	inline void record_feet(const frame& f, int px, int py);
 
 	// The midpoint of the solid rectangle, and that of a frame of the given
 	// size at the position.
