@@ -158,6 +158,7 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
       min_difficulty_(-1), max_difficulty_(-1)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
+	note_solid_sources();
 	frame_ = &type_->default_frame();
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
 	parallax_scale_millis_ = parallax ? *parallax : std::make_pair(1000, 1000);
@@ -217,6 +218,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	// A type of a known file is there or its load ended the program; a
 	// sub-object the type does not have ("crate.lid") is the data's mistake.
 	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << node.attr("type").str() << "'");
+	note_solid_sources();
 	base_type_ = type_;
 
 	frame_ = &type_->default_frame();
@@ -378,6 +380,7 @@ custom_object::custom_object(const custom_object& o)
       parent_pivot_(o.parent_pivot_)
 {
 	// Without its platform area the copy's platform is the type's again.
+	note_solid_sources();
 	recalculate_rects();
 }
 
@@ -754,6 +757,7 @@ void custom_object::set_platform_area(const rect& area)
 	} else {
 		platform_solid_info_.reset();
 	}
+	note_solid_sources();
 	recalculate_rects();
 }
 

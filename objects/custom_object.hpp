@@ -297,6 +297,14 @@ class custom_object : public entity
 	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.
 	const solid_info* frame_or_type_solid() const;
+	// may_have_solid_or_platform() of what platform() and solid() start from:
+	// a platform of its own, the type's platform, the type's solid (of the
+	// frame or the type). Kept in step by every write of type_ or
+	// platform_solid_info_, which calls this after it.
+	void note_solid_sources()
+	{
+		may_have_solid_or_platform_ = platform_solid_info_ || type_->platform() || type_->has_solid();
+	}
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;
