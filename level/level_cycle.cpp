@@ -558,7 +558,7 @@ const std::vector<entity_ptr>& level::get_solid_chars() const
 {
 	if (solid_chars_.empty()) {
 		for (const entity_ptr& e : chars_) {
-			if (e->has_solid_or_platform()) {
+			if (e->may_have_solid_or_platform() && e->has_solid_or_platform()) {
 				solid_chars_.push_back(e);
 			}
 		}

@@ -158,6 +158,7 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
       min_difficulty_(-1), max_difficulty_(-1)
 {
 	ASSERT_LOG(type_.get(), "type_.get()");
+	note_solid_sources();
 	frame_ = &type_->default_frame();
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
 	parallax_scale_millis_ = parallax ? *parallax : std::make_pair(1000, 1000);
@@ -217,6 +218,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	// A type of a known file is there or its load ended the program; a
 	// sub-object the type does not have ("crate.lid") is the data's mistake.
 	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << node.attr("type").str() << "'");
+	note_solid_sources();
 	base_type_ = type_;
 
 	frame_ = &type_->default_frame();
@@ -378,6 +380,7 @@ custom_object::custom_object(const custom_object& o)
       parent_pivot_(o.parent_pivot_)
 {
 	// Without its platform area the copy's platform is the type's again.
+	note_solid_sources();
 	recalculate_rects();
 }
 
@@ -420,54 +423,81 @@ bool custom_object::handle_event(const std::string& event, const game_logic::for
 }
 
 // While alive, one more level of the object's events is in progress, with its
-// argument as "arg"; the object and the argument are held, so a handler that
-// removes the object from its level, or keeps "arg", frees nothing still in use.
-// The end of the outermost event lets go of what its handlers replaced.
-class custom_object::event_scope
+// argument as "arg". The end of the outermost event lets go of what its
+// handlers replaced.
+class custom_object::event_level
 {
   public:
-	event_scope(custom_object& ob, const game_logic::formula_callable* arg)
-	    : ob_(ob), hidden_arg_(ob.event_arg_), self_(game_logic::hold_if_counted(ob)),
-	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr())
+	event_level(custom_object& ob, const game_logic::formula_callable* arg)
+	    : ob_(ob), hidden_arg_(ob.event_arg_)
 	{
 		++ob_.event_depth_;
 		ob_.event_arg_ = arg;
 	}
-	~event_scope()
+	~event_level()
 	{
 		ob_.event_arg_ = hidden_arg_;
 		if (--ob_.event_depth_ == 0 && !ob_.retired_.empty()) {
 			ob_.retired_.clear();
 		}
 	}
-	event_scope(const event_scope&) = delete;
-	event_scope& operator=(const event_scope&) = delete;
+	event_level(const event_level&) = delete;
+	event_level& operator=(const event_level&) = delete;
 
   private:
 	custom_object& ob_;
 	const game_logic::formula_callable* const hidden_arg_;
-	const game_logic::const_formula_callable_ptr self_;
-	const game_logic::const_formula_callable_ptr arg_;
 };
 
-bool custom_object::fire_event(int event_id, const game_logic::formula_callable* context)
+// The same, with the object and the argument held, so a handler that removes
+// the object from its level, or keeps "arg", frees nothing still in use. The
+// holds are taken before the level starts and let go after it ends.
+class custom_object::held_event_level
 {
-	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
-		return false;
+  public:
+	held_event_level(custom_object& ob, const game_logic::formula_callable* arg)
+	    : self_(game_logic::hold_if_counted(ob)),
+	      arg_(arg ? game_logic::hold_if_counted(*arg) : game_logic::const_formula_callable_ptr()),
+	      level_(ob, arg)
+	{
 	}
-	// Both chosen before either runs. Not held: a handler that replaces the
-	// object's handlers or its type retires the old ones (retire_while_in_event),
-	// which keeps them alive until the outermost event ends.
+
+  private:
+	const game_logic::const_formula_callable_ptr self_;
+	const game_logic::const_formula_callable_ptr arg_;
+	const event_level level_;
+};
+
+bool custom_object::dispatch_with_own_handlers(int event_id, const game_logic::formula_callable* context,
+                                               bool hold_self)
+{
 	const game_logic::formula* const own = static_cast<std::size_t>(event_id) < event_handlers_.size()
 	                                           ? event_handlers_[event_id].get()
 	                                           : nullptr;
 	const game_logic::formula* const of_type = type_->event_handler_in_place(event_id);
+	if (own == nullptr && of_type == nullptr) {
+		return false;
+	}
+	return hold_self ? fire_event(event_id, context, own, of_type) : fire_cycle_event(event_id, own, of_type);
+}
+
+template <class Scope>
+bool custom_object::run_event(int event_id, const game_logic::formula_callable* context,
+                              const game_logic::formula* own, const game_logic::formula* of_type)
+{
+	if (hitpoints_ <= 0 && event_id != OBJECT_EVENT_DIE) {
+		return false;
+	}
+	// Both were chosen before either runs. Not held: a handler that replaces
+	// the object's handlers or its type retires the old ones
+	// (retire_while_in_event), which keeps them alive until the outermost
+	// event ends.
 	if (event_depth_ >= max_event_depth) {
 		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
 		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
 		throw game_logic::formula_error();
 	}
-	const event_scope scope(*this, context);
+	const Scope scope(*this, context);
 	if (own && !run_handler(*own)) {
 		return true;
 	}
@@ -475,6 +505,18 @@ bool custom_object::fire_event(int event_id, const game_logic::formula_callable*
 		run_handler(*of_type);
 	}
 	return true;
+}
+
+bool custom_object::fire_event(int event_id, const game_logic::formula_callable* context,
+                               const game_logic::formula* own, const game_logic::formula* of_type)
+{
+	return run_event<held_event_level>(event_id, context, own, of_type);
+}
+
+bool custom_object::fire_cycle_event(int event_id, const game_logic::formula* own,
+                                     const game_logic::formula* of_type)
+{
+	return run_event<event_level>(event_id, nullptr, own, of_type);
 }
 
 bool custom_object::run_handler(const game_logic::formula& handler)
@@ -721,6 +763,7 @@ void custom_object::set_platform_area(const rect& area)
 	} else {
 		platform_solid_info_.reset();
 	}
+	note_solid_sources();
 	recalculate_rects();
 }
 

@@ -143,10 +143,10 @@ class custom_object : public entity
 	bool handle_event(const std::string& event,
 	                  const game_logic::formula_callable* context = nullptr) override;
 	// Most events of an object have no handler: those end here, at the cost of
-	// two index checks. Final, so that the object's own cycle calls it inline.
+	// a few loads. Final, so that the object's own cycle calls it inline.
 	bool handle_event(int event_id, const game_logic::formula_callable* context = nullptr) final
 	{
-		return has_event_handler(event_id) && fire_event(event_id, context);
+		return dispatch_event(event_id, context, true);
 	}
 	bool is_interactive() const override { return interactive_; }
 	bool serializable() const override;
@@ -251,13 +251,37 @@ class custom_object : public entity
 	void move_in_steps(level& lvl, int& dx, int& dy, bool standing);
 
   private:
-	bool has_event_handler(int event_id) const
+	// Both handlers of the event are chosen once, before either runs; only an
+	// event that has one goes on to fire. Most objects have no handlers of
+	// their own: theirs are the type's alone, chosen inline. hold_self false:
+	// the caller holds the object for longer than the event lasts (its own
+	// cycle does), and the event has no argument.
+	bool dispatch_event(int event_id, const game_logic::formula_callable* context, bool hold_self)
 	{
-		return (static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id]) ||
-		       type_->has_event_handler(event_id);
+		if (!event_handlers_.empty()) {
+			return dispatch_with_own_handlers(event_id, context, hold_self);
+		}
+		const game_logic::formula* const of_type = type_->event_handler_in_place(event_id);
+		if (of_type == nullptr) {
+			return false;
+		}
+		return hold_self ? fire_event(event_id, context, nullptr, of_type)
+		                 : fire_cycle_event(event_id, nullptr, of_type);
 	}
-	// Fires an event that has a handler.
-	bool fire_event(int event_id, const game_logic::formula_callable* context);
+	bool dispatch_with_own_handlers(int event_id, const game_logic::formula_callable* context,
+	                                bool hold_self);
+	// An event of the object's own cycle, which holds the object throughout.
+	bool handle_cycle_event(int event_id) { return dispatch_event(event_id, nullptr, false); }
+	// Fire an event with the handlers chosen for it (one of them not null):
+	// the first holds the object and the argument while it runs, the second
+	// (for the object's own cycle) holds nothing and has no argument.
+	bool fire_event(int event_id, const game_logic::formula_callable* context, const game_logic::formula* own,
+	                const game_logic::formula* of_type);
+	bool fire_cycle_event(int event_id, const game_logic::formula* own, const game_logic::formula* of_type);
+	// What both do, with Scope for the level of events in progress.
+	template <class Scope>
+	bool run_event(int event_id, const game_logic::formula_callable* context, const game_logic::formula* own,
+	               const game_logic::formula* of_type);
 	// Runs one handler of an event and the commands of its value; false when
 	// one of them swallows the event.
 	bool run_handler(const game_logic::formula& handler);
@@ -270,8 +294,10 @@ class custom_object : public entity
 			retired_.push_back(old);
 		}
 	}
-	// One level of the object's events in progress (defined with fire_event).
-	class event_scope;
+	// One level of the object's events in progress, without and with holds
+	// (defined with fire_event).
+	class event_level;
+	class held_event_level;
 	// Holds only compile-time checks of the layout against the prefetch extents.
 	static void check_prefetch_extents();
 
@@ -279,6 +305,14 @@ class custom_object : public entity
 	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.
 	const solid_info* frame_or_type_solid() const;
+	// may_have_solid_or_platform() of what platform() and solid() start from:
+	// a platform of its own, the type's platform, the type's solid (of the
+	// frame or the type). Kept in step by every write of type_ or
+	// platform_solid_info_, which calls this after it.
+	void note_solid_sources()
+	{
+		may_have_solid_or_platform_ = platform_solid_info_ || type_->platform() || type_->has_solid();
+	}
 	void init_from_type_frame();
 	int frame_width() const;
 	int frame_height() const;

@@ -95,19 +95,23 @@ void custom_object::process(level& lvl)
 	if (type_->use_image_for_collisions()) {
 		return;
 	}
-	// Handlers may drop the level's hold on this object while it runs.
+	// Handlers may drop the level's hold on this object while it runs. The
+	// events the cycle fires on the object (handle_cycle_event) take no hold of
+	// their own: this one outlasts them.
 	const game_logic::const_formula_callable_ptr self_hold = game_logic::hold_if_counted(*this);
 
 	if (parent_) {
 		follow_parent();
 	}
 	if (last_cycle_active_ < lvl.cycle() - 5) {
-		handle_event(OBJECT_EVENT_BECOME_ACTIVE);
+		handle_cycle_event(OBJECT_EVENT_BECOME_ACTIVE);
 	}
 	last_cycle_active_ = lvl.cycle();
 
-	// The entity's part of the cycle, entity::process, inline.
-	record_feet(*frame_);
+	// The entity's part of the cycle, entity::process, inline. Nothing moves
+	// the object before the start pixel row is taken below.
+	const int start_y_pixel = floor100(y_);
+	record_feet(*frame_, x(), start_y_pixel);
 
 	collision_info stand_info;
 	const bool standing = is_standing(lvl, &stand_info) != 0;
@@ -116,7 +120,6 @@ void custom_object::process(level& lvl)
 		stand_info.friction = standing_on_->surface_friction();
 	}
 
-	const int start_y_pixel = floor100(y_);
 	if (start_y_pixel > lvl.boundaries().y2()) {
 		--hitpoints_;
 	}
@@ -138,13 +141,13 @@ void custom_object::process(level& lvl)
 	bool stirred = false;
 	if (!loaded_) {
 		stirred = true;
-		handle_event(OBJECT_EVENT_LOAD);
+		handle_cycle_event(OBJECT_EVENT_LOAD);
 		loaded_ = true;
 	}
 	if (cycle_ == 1) {
 		stirred = true;
-		handle_event(OBJECT_EVENT_CREATE);
-		handle_event(OBJECT_EVENT_DONE_CREATE);
+		handle_cycle_event(OBJECT_EVENT_CREATE);
+		handle_cycle_event(OBJECT_EVENT_DONE_CREATE);
 	}
 
 	if (!scheduled_commands_.empty()) {
@@ -162,7 +165,7 @@ void custom_object::process(level& lvl)
 
 	if (stand_info.damage) {
 		stirred = true;
-		handle_event(OBJECT_EVENT_SURFACE_DAMAGE);
+		handle_cycle_event(OBJECT_EVENT_SURFACE_DAMAGE);
 	}
 
 	time_in_frame_ += time_in_frame_delta_;
@@ -174,8 +177,8 @@ void custom_object::process(level& lvl)
 	}
 	if (time_in_frame_ == frame_->duration()) {
 		stirred = true;
-		handle_event(frame_->end_event_id());
-		handle_event(OBJECT_EVENT_END_ANIM);
+		handle_cycle_event(frame_->end_event_id());
+		handle_cycle_event(OBJECT_EVENT_END_ANIM);
 		if (next_animation_formula_) {
 			const variant next = next_animation_formula_->execute(*this);
 			set_frame(next.as_string());
@@ -190,11 +193,11 @@ void custom_object::process(level& lvl)
 	const bool underwater = solid() && lvl.is_underwater(solid_rect_);
 	if (underwater && !was_underwater_) {
 		stirred = true;
-		handle_event(OBJECT_EVENT_ENTER_WATER);
+		handle_cycle_event(OBJECT_EVENT_ENTER_WATER);
 		was_underwater_ = true;
 	} else if (!underwater && was_underwater_) {
 		stirred = true;
-		handle_event(OBJECT_EVENT_EXIT_WATER);
+		handle_cycle_event(OBJECT_EVENT_EXIT_WATER);
 		was_underwater_ = false;
 	}
 
@@ -289,11 +292,11 @@ void custom_object::process(level& lvl)
 		--fall_through_platforms_;
 	}
 
-	handle_event(OBJECT_EVENT_PROCESS);
-	handle_event(frame_->process_event_id());
+	handle_cycle_event(OBJECT_EVENT_PROCESS);
+	handle_cycle_event(frame_->process_event_id());
 
 	if (type_->timer_frequency() > 0 && cycle_ % type_->timer_frequency() == 0) {
-		handle_event(OBJECT_EVENT_TIMER);
+		handle_cycle_event(OBJECT_EVENT_TIMER);
 	}
 
 	for (auto it = particle_systems_.begin(); it != particle_systems_.end();) {

@@ -602,6 +602,7 @@ void custom_object::set_type(const std::string& id)
 	const boost::intrusive_ptr<game_logic::formula_variable_storage> old_vars = vars_, old_tmp = tmp_;
 	retire_while_in_event(type_);
 	type_ = t;
+	note_solid_sources();
 	has_feet_ = type_->has_feet();
 	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
 	tmp_.reset(new game_logic::formula_variable_storage(type_->tmp_variables()));
@@ -624,6 +625,7 @@ void custom_object::set_variations(const variant& value)
 	retire_while_in_event(type_);
 	type_ = current_variation_.empty() ? base_type_ : base_type_->get_variation(current_variation_);
 	ASSERT_LOG(type_.get(), "type_.get()");
+	note_solid_sources();
 	recalculate_rects();
 	handle_event("set_variations");
 }

@@ -270,6 +270,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 
 		init_event_handlers(node, event_handlers_, function_symbols(),
 		                    effective_base != nullptr ? &effective_base->event_handlers_ : nullptr);
+		index_event_handlers();
 	} catch (...) {
 		// No destructor runs for a type that was never made: the
 		// registration must not outlive the definition it borrows.
@@ -324,6 +325,19 @@ void custom_object_type::init_event_handlers(zml::const_node_ptr node, event_han
 		}
 		handlers[event_id] = game_logic::formula::create_optional_formula(i->second, symbols, &definition);
 	}
+}
+
+void custom_object_type::index_event_handlers()
+{
+	static_assert(NUM_OBJECT_BUILTIN_EVENT_IDS <= builtin_handler_bits,
+	              "every built-in event has its bit in builtin_handlers_");
+	builtin_handlers_ = 0;
+	for (unsigned int id = 0; id < builtin_handler_bits && id < event_handlers_.size(); ++id) {
+		if (event_handlers_[id]) {
+			builtin_handlers_ |= std::uint32_t(1) << id;
+		}
+	}
+	event_handler_count_ = static_cast<unsigned int>(event_handlers_.size());
 }
 
 const frame& custom_object_type::get_frame(const std::string& name) const

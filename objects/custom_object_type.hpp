@@ -99,16 +99,19 @@ class custom_object_type
 	game_logic::const_formula_ptr get_event_handler(int event_id) const;
 	// Whether it has one, without taking a hold on it: the cheap test that
 	// lets the events without a handler pass at little cost.
-	bool has_event_handler(int event_id) const
-	{
-		return static_cast<unsigned int>(event_id) < event_handlers_.size() && event_handlers_[event_id];
-	}
+	bool has_event_handler(int event_id) const { return event_handler_in_place(event_id) != nullptr; }
 	// The handler without taking a hold on it; null when none. Only for a
-	// caller that keeps the type alive while it uses the handler.
+	// caller that keeps the type alive while it uses the handler. Most events
+	// of most types have none, and the object's cycle asks for several every
+	// cycle: a built-in event is answered by one bit, any other by the
+	// table's length, before the table is read.
 	const game_logic::formula* event_handler_in_place(int event_id) const
 	{
-		return static_cast<unsigned int>(event_id) < event_handlers_.size() ? event_handlers_[event_id].get()
-		                                                                    : nullptr;
+		const unsigned int id = static_cast<unsigned int>(event_id);
+		if (id < builtin_handler_bits) {
+			return (builtin_handlers_ & std::uint32_t(1) << id) != 0 ? event_handlers_[id].get() : nullptr;
+		}
+		return id < event_handler_count_ ? event_handlers_[id].get() : nullptr;
 	}
 	// An unknown name ends the program.
 	const_particle_system_factory_ptr get_particle_system_factory(const std::string& name) const;
@@ -187,6 +190,8 @@ class custom_object_type
 
   private:
 	void read_dimensions(const std::string& text, std::uint32_t& strong, std::uint32_t& weak);
+	// Fills builtin_handlers_ and event_handler_count_ from the table.
+	void index_event_handlers();
 
 	// Declared first so that it outlives every formula compiled against it.
 	custom_object_callable callable_definition_;
@@ -198,6 +203,11 @@ class custom_object_type
 	boost::shared_ptr<const frame> default_frame_;
 	game_logic::const_formula_ptr next_animation_formula_;
 	event_handler_list event_handlers_;
+	// Fixed with the table when the type is built (it never changes after): a
+	// bit for each of the first ids that has a handler, and the table's length.
+	static const unsigned int builtin_handler_bits = 32;
+	std::uint32_t builtin_handlers_ = 0;
+	unsigned int event_handler_count_ = 0;
 	boost::shared_ptr<game_logic::function_symbol_table> function_symbols_;
 	std::unique_ptr<std::pair<int, int>> parallax_scale_millis_;
 	int zorder_;

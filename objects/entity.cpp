@@ -427,7 +427,7 @@ int entity::last_move_y() const
 
 void entity::process(level&)
 {
-	record_feet(current_frame());
+	record_feet(current_frame(), x(), y());
 }
 
 void entity::shift_position(int dx, int dy)

@@ -338,6 +338,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// solid() or platform(): the level's choice of the objects others stand on or run into, made
 	// afresh every cycle over every object, in one call.
 	virtual bool has_solid_or_platform() const { return solid() != nullptr || platform() != nullptr; }
+	// False only when has_solid_or_platform() is false too, whatever the object's frame: the
+	// level's choice skips the call for such objects. Always true unless a class keeps it.
+	bool may_have_solid_or_platform() const { return may_have_solid_or_platform_; }
 
   protected:
 	// The rectangles from the current frame and the solid and platform shapes now in force: a class
@@ -348,8 +351,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f
-	// (defined in entity_feet.hpp).
-	inline void record_feet(const frame& f);
+	// and the pixel position px, py (defined in entity_feet.hpp).
+	inline void record_feet(const frame& f, int px, int py);
 
 	// The midpoint of the solid rectangle, and that of a frame of the given
 	// size at the position.
@@ -404,6 +407,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	bool face_right_;
 	bool upside_down_;
 	bool respawn_;
+	// See may_have_solid_or_platform(); in the first group, which the level's
+	// choice of solid objects reads of every object.
+	bool may_have_solid_or_platform_ = true;
 
 	// Read seldom.
 	std::string label_;

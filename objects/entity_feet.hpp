@@ -6,18 +6,18 @@
 #include "objects/frame.hpp"
 #include "objects/solid_map.hpp"
 
-// feet_x() and feet_y() with one look at the frame.
-inline void entity::record_feet(const frame& f)
+// feet_x() and feet_y() with one look at the frame; px and py are x() and y(), which the caller may
+// need too.
+inline void entity::record_feet(const frame& f, int px, int py)
 {
-	const int px = x();
 	if (solid_) {
 		const rect& a = solid_->area();
 		const int c = a.x() + a.w() / 2;
 		prev_feet_x_ = face_right_ ? px + c : px + f.width() * f.scale() - c;
-		prev_feet_y_ = y() + a.y() + a.h();
+		prev_feet_y_ = py + a.y() + a.h();
 		return;
 	}
 	const int s = f.scale();
 	prev_feet_x_ = face_right_ ? px + f.feet_x() * s : px + f.width() * s - f.feet_x() * s;
-	prev_feet_y_ = y() + f.feet_y() * s;
+	prev_feet_y_ = py + f.feet_y() * s;
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_commands.hpp"
@@ -915,6 +920,94 @@ TEST_F(custom_object_cycle, the_level_lists_the_objects_with_a_solid_or_a_platfo
 	// Until the objects change: then it is chosen again.
 	lvl_.remove_character(brick);
 	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, other_kind, own_ledge}));
+}
+
+TEST_F(custom_object_cycle, an_object_that_gains_a_solid_or_a_platform_is_listed_from_then_on)
+{
+	// The level passes over objects that can have neither: each row gives one
+	// object a solid or a platform in another way, or takes it away, and the
+	// list chosen afresh must be what asking every object gives.
+	const std::string animation = "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\n[/animation]\n";
+	object("shifter",
+	       animation +
+	           "[object_variation]\nid=\"hard\"\n[set]\n_target=self\nsolid_area=\"'0,0,7,7'\"\n[/set]\n"
+	           "[/object_variation]\n[object_variation]\nid=\"flat\"\n[set]\n_target=self\n"
+	           "platform_area=\"'0,0,7,1'\"\n[/set]\n[/object_variation]",
+	       false);
+	// A solid in one animation only: the type has one, the object only in that frame.
+	object("hatch",
+	       animation + "[animation]\nid=\"shut\"\nrect=\"0,0,7,7\"\nsolid_area=\"0,0,7,7\"\n[/animation]\n",
+	       false);
+	std::map<std::string, object_ptr> objects;
+	for (const char* name : {"to_brick", "hard", "flat", "own_area", "hatch"}) {
+		const std::string name_text = name;
+		objects[name] = make(name_text == "hard" || name_text == "flat" ? "shifter"
+		                     : name_text == "hatch"                     ? "hatch"
+		                                                                : "plain",
+		                     0, 0);
+		objects[name]->set_label(name);
+		lvl_.add_character(objects[name]);
+	}
+	const auto listed = [&] {
+		lvl_.solid_chars_changed();
+		std::vector<entity_ptr> asked;
+		for (const entity_ptr& e : lvl_.get_chars()) {
+			if (e->has_solid_or_platform()) {
+				asked.push_back(e);
+			}
+		}
+		std::vector<std::string> labels;
+		for (const entity_ptr& e : lvl_.get_solid_chars()) {
+			labels.push_back(e->label());
+		}
+		EXPECT_EQ(lvl_.get_solid_chars(), asked);
+		return labels;
+	};
+	const struct {
+		const char* step;
+		std::function<void()> change;
+		std::vector<std::string> listed;
+	} steps[] = {
+	    {"nothing yet", [] {}, {}},
+	    {"a new type with a solid",
+	     [&] { objects["to_brick"]->set_value("type", variant("brick")); },
+	     {"to_brick"}},
+	    {"a variation with a solid",
+	     [&] { objects["hard"]->set_value("variations", variant("hard")); },
+	     {"to_brick", "hard"}},
+	    {"a variation with a platform",
+	     [&] { objects["flat"]->set_value("variations", variant("flat")); },
+	     {"to_brick", "hard", "flat"}},
+	    {"a platform area of its own",
+	     [&] { objects["own_area"]->set_platform_area(rect(0, 0, 8, 2)); },
+	     {"to_brick", "hard", "flat", "own_area"}},
+	    {"the frame with a solid",
+	     [&] { objects["hatch"]->set_frame("shut"); },
+	     {"to_brick", "hard", "flat", "own_area", "hatch"}},
+	    {"copies: the solid stays, the own platform area does not",
+	     [&] {
+		     for (const char* name : {"to_brick", "own_area"}) {
+			     const entity_ptr copy = objects[name]->backup();
+			     copy->set_label(std::string(name) + "_copy");
+			     lvl_.add_character(copy);
+		     }
+	     },
+	     {"to_brick", "hard", "flat", "own_area", "hatch", "to_brick_copy"}},
+	    {"each taken away again",
+	     [&] {
+		     objects["to_brick"]->set_value("type", variant("plain"));
+		     std::vector<variant> none;
+		     objects["hard"]->set_value("variations", variant(&none));
+		     objects["flat"]->set_value("variations", variant(&none));
+		     objects["own_area"]->set_platform_area(rect(0, 0, 0, 0));
+		     objects["hatch"]->set_frame("normal");
+	     },
+	     {"to_brick_copy"}},
+	};
+	for (const auto& step : steps) {
+		step.change();
+		EXPECT_EQ(listed(), step.listed) << step.step;
+	}
 }
 
 } // namespace

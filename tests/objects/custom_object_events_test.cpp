@@ -85,6 +85,16 @@ class remove_command : public custom_object_command_callable
 	bool use_arg_;
 };
 
+// Logs how many live objects hold the object's label.
+class holders_command : public custom_object_command_callable
+{
+  public:
+	void execute(level&, custom_object& ob) const override
+	{
+		log_lines().push_back("held by " + std::to_string(entity::label_holders(ob.label())));
+	}
+};
+
 // Gives the object a new handler of its own for the event and drops its
 // variations, from inside one of its events; logs whether the handler it
 // replaced is still alive then, and keeps a weak reference to it.
@@ -335,6 +345,38 @@ TEST_F(custom_object_events, a_handler_removing_its_object_or_its_argument)
 	}
 	EXPECT_TRUE(lvl_.get_chars().empty());
 	EXPECT_EQ(log_lines(), (std::vector<std::string>{"hp=7", "type"}));
+}
+
+TEST_F(custom_object_events, an_object_its_own_cycle_takes_out_of_the_level_lives_to_the_cycles_end)
+{
+	// Only the level holds the object, and its first event of the cycle takes
+	// it out: the cycle's own hold keeps it alive through every later event of
+	// the cycle, whether the handlers are the type's or its own, and lets go
+	// of it at the end.
+	object("leaver", "on_create=\"[remove_self, held]\"\non_end_normal_anim=\"held\"\non_process=\"held\"\n"
+	                 "on_process_normal=\"held\"");
+	const struct {
+		const char* name;
+		const char* character;
+	} cases[] = {
+	    {"the type's handlers", "type=leaver\nlabel=leaver_probe"},
+	    {"its own handlers", "type=bug\nlabel=leaver_probe\non_create=\"[remove_self, held]\"\n"
+	                         "on_end_normal_anim=\"held\"\non_process=\"held\"\non_process_normal=\"held\""},
+	};
+	for (const auto& c : cases) {
+		log_lines().clear();
+		object_ptr o(new custom_object(
+		    zml::parse_zml(std::string("[character]\n") + c.character + "\n[/character]\n")));
+		o->set_value("remove_self", variant(new remove_command(false)));
+		o->set_value("held", variant(new holders_command));
+		lvl_.add_character(o);
+		custom_object* raw = o.get();
+		o.reset();
+		raw->process(lvl_);
+		EXPECT_TRUE(lvl_.get_chars().empty()) << c.name;
+		EXPECT_EQ(log_lines(), std::vector<std::string>(4, "held by 1")) << c.name;
+		EXPECT_EQ(entity::label_holders("leaver_probe"), 0) << c.name;
+	}
 }
 
 TEST_F(custom_object_events, an_event_without_a_handler_fires_once_it_has_one)

@@ -2,6 +2,7 @@
 // the frame choice, handlers, variables, properties, functions, sub-types and the definition registration.
 #include "objects/custom_object_type.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -335,6 +336,50 @@ TEST(object_type, handlers_get_event_ids_in_attribute_name_order)
 	EXPECT_FALSE(t->get_event_handler(OBJECT_EVENT_DIE));
 	EXPECT_FALSE(t->get_event_handler(zz + 1));
 	EXPECT_FALSE(t->get_event_handler(-1));
+}
+
+TEST(object_type, the_handler_test_answers_as_the_table_for_every_id)
+{
+	// The test reads a bit for the first ids and the table's length for the
+	// rest: handlers at both ends of the bit range and past it, an empty text
+	// (no handler) on each side, and a variation, whose type is built from the
+	// merged node.
+	const custom_object_type_ptr t = build_object(
+	    "on_start_level=\"1\"\non_cosmic_shift=\"2\"\non_die=\"3\"\non_timer=\"\"\non_t_probe_named=\"4\"\n"
+	    "on_t_probe_empty=\"\"\n"
+	    "[object_variation]\nid=\"lit\"\n[set]\n_target=self\non_process=\"5\"\n"
+	    "on_t_probe_lit=\"6\"\n[/set]\n[/object_variation]");
+	const const_custom_object_type_ptr lit = t->get_variation(std::vector<std::string>{"lit"});
+	GTEST_ASSERT_TRUE(lit);
+	const int named = get_object_event_id("t_probe_named");
+	const int lit_named = get_object_event_id("t_probe_lit");
+	EXPECT_GE(named, static_cast<int>(NUM_OBJECT_BUILTIN_EVENT_IDS));
+
+	const struct {
+		const char* name;
+		const custom_object_type* type;
+		std::vector<int> handled;
+	} cases[] = {
+	    {"crate", t.get(), {OBJECT_EVENT_START_LEVEL, OBJECT_EVENT_DIE, OBJECT_EVENT_COSMIC_SHIFT, named}},
+	    {"lit", lit.get(),
+	     {OBJECT_EVENT_START_LEVEL, OBJECT_EVENT_PROCESS, OBJECT_EVENT_DIE, OBJECT_EVENT_COSMIC_SHIFT, named,
+	      lit_named}},
+	};
+	for (const auto& c : cases) {
+		const int end = static_cast<int>(c.type->event_handlers().size()) + 3;
+		std::vector<int> handled;
+		for (int id = -2; id < end; ++id) {
+			const game_logic::const_formula_ptr h = c.type->get_event_handler(id);
+			EXPECT_EQ(c.type->event_handler_in_place(id), h.get()) << c.name << " " << id;
+			EXPECT_EQ(c.type->has_event_handler(id), h != nullptr) << c.name << " " << id;
+			if (h) {
+				handled.push_back(id);
+			}
+		}
+		std::vector<int> expected = c.handled;
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(handled, expected) << c.name;
+	}
 }
 
 TEST(object_type, base_handlers_are_shared_only_for_byte_identical_texts)
