@@ -267,6 +267,15 @@ class custom_object : public entity
 	// Holds only compile-time checks of the layout against the prefetch extents.
 	static void check_prefetch_extents();
 
+	// is_active past the players and the always-active flags: for an object
+	// with an activation area, a text, a draw area or a type that goes
+	// inactive only when standing.
+	__attribute__((noinline)) bool is_active_by_own_rules(const rect& screen_area) const;
+	// The last of the activity rules: the frame within the activation border
+	// of the screen, moved by the parallax.
+	inline bool frame_near_screen(const rect& screen_area) const;
+	// The same for an object of a scrolling layer: the screen moved by its parallax.
+	__attribute__((noinline)) bool frame_meets_parallax_screen(const rect& screen_area) const;
 	// is_standing of an object with feet.
 	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.

@@ -1193,6 +1193,65 @@ TEST_F(level_fixture, the_cycle_keeps_the_fresh_draw_order_while_objects_move_co
 	}
 }
 
+TEST_F(level_fixture, a_pass_lists_every_object_once_whatever_changed_its_list_since_the_last)
+{
+	// A pass knows last pass's list by the mark that pass left on its objects.
+	// A list set from outside, or the same objects chosen by another level's
+	// pass in between, must neither lose an object nor list one twice.
+	const struct {
+		const char* what;
+		std::function<void(level&)> between;
+	} cases[] = {
+	    {"nothing", [](level&) {}},
+	    {"one object set as the list", [](level& lvl) { lvl.set_active_chars({lvl.get_chars()[2]}); }},
+	    {"an empty list set", [](level& lvl) { lvl.set_active_chars({}); }},
+	    {"the list set twice over",
+	     [](level& lvl) {
+		     std::vector<entity_ptr> twice = lvl.active_chars();
+		     twice.insert(twice.end(), lvl.active_chars().begin(), lvl.active_chars().end());
+		     lvl.set_active_chars(twice);
+	     }},
+	    {"a copy of the level passed over the same objects",
+	     [](level& lvl) {
+		     level copy(lvl);
+		     copy.set_as_current_level();
+		     copy.process();
+		     lvl.set_as_current_level();
+	     }},
+	    {"another level passed over some of them",
+	     [](level& lvl) {
+		     level other;
+		     other.add_player(lvl.player());
+		     other.add_character(lvl.get_chars()[1]);
+		     other.add_character(lvl.get_chars()[3]);
+		     other.set_as_current_level();
+		     other.process();
+		     lvl.set_as_current_level();
+	     }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(false)));
+		lvl.set_as_current_level();
+		shuffled_objects source(3);
+		for (int i = 0; i < 6; ++i) {
+			lvl.add_character(source.make());
+		}
+		lvl.process();
+		lvl.process();
+		c.between(lvl);
+		lvl.process();
+		std::vector<entity_ptr> expected = lvl.get_chars();
+		sort_into_draw_order(expected, true);
+		GTEST_ASSERT_EQ(names_of(lvl.active_chars()), names_of(expected));
+		GTEST_ASSERT_TRUE(lvl.active_chars() == expected) << "the same names, other objects";
+		// And the pass after it, from its own list.
+		lvl.process();
+		EXPECT_TRUE(lvl.active_chars() == expected) << names_of(lvl.active_chars());
+	}
+}
+
 TEST_F(level_fixture, the_processing_order_puts_parents_first_and_keeps_the_draw_order_within_a_depth)
 {
 	const struct {
