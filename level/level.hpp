@@ -253,6 +253,7 @@ class level : public game_logic::formula_callable
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars)
 	{
+		hold_processing_lists();
 		active_chars_ = chars;
 		active_chars_mark_ = 0;
 	}
@@ -464,6 +465,14 @@ class level : public game_logic::formula_callable
 	// them again; 0 when not known (the list was set from outside, or a pass
 	// did not finish). A copy of the level starts without it.
 	std::uint64_t active_chars_mark_ = 0;
+	// The object passes going over their objects now, innermost first. A pass
+	// goes over active_chars_ in place, without holding each object again,
+	// until something is about to write that list (a pass run from inside
+	// another, as a modal dialog's, or set_active_chars): each pass still in
+	// place then takes a held copy of the list as it was, and goes on there.
+	struct processing_list;
+	processing_list* processing_ = nullptr;
+	void hold_processing_lists();
 	// The object pass's lists, emptied and kept for their room: each pass takes
 	// them and gives them back, so that a pass run from inside another (a
 	// modal dialog's) only finds them empty.

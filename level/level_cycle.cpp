@@ -336,6 +336,23 @@ void level::process()
 	}
 }
 
+struct level::processing_list {
+	// active_chars_, or `held`.
+	const std::vector<entity_ptr>* objects;
+	std::vector<entity_ptr> held;
+	processing_list* outer;
+};
+
+void level::hold_processing_lists()
+{
+	for (processing_list* p = processing_; p; p = p->outer) {
+		if (p->objects == &active_chars_) {
+			p->held = active_chars_;
+			p->objects = &p->held;
+		}
+	}
+}
+
 void level::process_objects()
 {
 	if (cycle_ == 0) {
@@ -348,6 +365,7 @@ void level::process_objects()
 	detect_user_collisions(*this);
 	// Last pass's choice, in draw order: the starting point of this pass's order.
 	std::vector<entity_ptr> previous;
+	hold_processing_lists();
 	previous.swap(active_chars_);
 	// The mark its objects carry, if that is known; the level's list is
 	// without one until this pass has placed a new list there.
@@ -434,25 +452,36 @@ void level::process_objects()
 
 	controls::set_checksum(cycle_, int(checksum));
 
-	std::vector<entity_ptr> chars;
-	chars.swap(spare_processed_chars_);
-	chars.assign(active_chars_.begin(), active_chars_.end());
-	// Nothing has run since the draw order read the depths.
-	if (attached != 0) {
-		sort_by_parent_depth(chars);
-	}
+	// The objects go through their cycles in the draw order, in place unless
+	// the parents must go first or time stands still for all but a few.
+	processing_list list{&active_chars_, {}, processing_};
 	if (time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
-		chars = chars_immune_from_freeze_;
+		list.held = chars_immune_from_freeze_;
+		list.objects = &list.held;
+	} else if (attached != 0) {
+		// Nothing has run since the draw order read the depths.
+		list.held.swap(spare_processed_chars_);
+		list.held.assign(active_chars_.begin(), active_chars_.end());
+		sort_by_parent_depth(list.held);
+		list.objects = &list.held;
 	}
-	for (std::size_t i = 0; i != chars.size(); ++i) {
-		if (i + cycle_prefetch_distance < chars.size()) {
-			chars[i + cycle_prefetch_distance]->prefetch_cycle_state();
+	struct innermost {
+		level& lvl;
+		processing_list& list;
+		innermost(level& l, processing_list& p) : lvl(l), list(p) { lvl.processing_ = &list; }
+		~innermost() { lvl.processing_ = list.outer; }
+	} in_progress(*this, list);
+	for (std::size_t i = 0; i != list.objects->size(); ++i) {
+		if (i + cycle_prefetch_distance < list.objects->size()) {
+			(*list.objects)[i + cycle_prefetch_distance]->prefetch_cycle_state();
 		}
-		const entity_ptr& c = chars[i];
-		if (!c->destroyed() || c->is_human()) {
-			c->process(*this);
+		entity& e = *(*list.objects)[i];
+		if (!e.destroyed() || e.is_human()) {
+			e.process(*this);
 		}
+		// The object's cycle may have moved the pass onto a held copy.
+		const entity_ptr& c = (*list.objects)[i];
 		if (c->destroyed() && !c->is_human()) {
 			if (!c->respawn() && c->get_id() != -1 && player_) {
 				if (player_info* info = player_->is_human()) {
@@ -466,9 +495,9 @@ void level::process_objects()
 		water_->process(*this);
 	}
 	solid_chars_.clear();
-	chars.clear();
-	if (spare_processed_chars_.capacity() < chars.capacity()) {
-		spare_processed_chars_.swap(chars);
+	list.held.clear();
+	if (spare_processed_chars_.capacity() < list.held.capacity()) {
+		spare_processed_chars_.swap(list.held);
 	}
 }
 

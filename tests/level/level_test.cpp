@@ -1252,6 +1252,97 @@ TEST_F(level_fixture, a_pass_lists_every_object_once_whatever_changed_its_list_s
 	}
 }
 
+// An object whose cycle writes its name in a log and, when asked, once runs
+// a whole pass of its level from inside, as a modal dialog does, after taking
+// some objects out of the level.
+class nesting_object : public ordered_object
+{
+  public:
+	nesting_object(const std::string& name, int zorder, int x, std::string& log)
+	    : ordered_object(name, zorder, 0, x, 0), log_(log)
+	{
+	}
+	void nest_once(std::vector<entity_ptr> take_out)
+	{
+		nest_ = true;
+		take_out_ = std::move(take_out);
+	}
+	void process(level& lvl) override
+	{
+		log_ += name() + " ";
+		if (nest_) {
+			nest_ = false;
+			for (const entity_ptr& e : take_out_) {
+				lvl.remove_character(e);
+			}
+			take_out_.clear();
+			lvl.process_objects();
+		}
+	}
+
+  private:
+	std::string& log_;
+	bool nest_ = false;
+	std::vector<entity_ptr> take_out_;
+};
+
+TEST_F(level_fixture, a_pass_run_from_inside_an_objects_cycle_leaves_the_outer_pass_its_objects)
+{
+	// The outer pass goes on over the list it started with: every object on
+	// it has its cycle once, also those the inner pass no longer lists (which
+	// only the outer pass still holds), the nesting object itself included.
+	const struct {
+		const char* what;
+		std::vector<std::string> take_out;
+	} cases[] = {
+	    {"nothing taken out", {}},
+	    {"two taken out", {"c", "d"}},
+	    {"all taken out, the nesting one too", {"a", "b", "c", "d"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string log;
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(false)));
+		lvl.set_as_current_level();
+		// The nesting object comes first in the draw order (its layer is lower).
+		boost::intrusive_ptr<nesting_object> a(new nesting_object("a", -1, 0, log));
+		lvl.add_character(a);
+		for (const char* name : {"b", "c", "d"}) {
+			lvl.add_character(entity_ptr(new nesting_object(name, 0, 20 * (name[0] - 'a'), log)));
+		}
+		lvl.process();
+		const std::string outer = names_of(lvl.active_chars());
+		GTEST_ASSERT_EQ(outer.substr(0, 2), "a ");
+		std::vector<entity_ptr> take_out;
+		std::string inner;
+		for (const entity_ptr& e : lvl.active_chars()) {
+			const std::string name = names_of({e});
+			if (std::find(c.take_out.begin(), c.take_out.end(), name) != c.take_out.end()) {
+				take_out.push_back(e);
+			} else if (name != "player") {
+				inner += name + " ";
+			}
+		}
+		a->nest_once(take_out);
+		// What is taken out is held by nothing but the passes' lists.
+		take_out.clear();
+		a.reset();
+		log.clear();
+		lvl.process();
+		// a, then the inner pass, then the rest of the outer one.
+		std::string rest = outer.substr(2);
+		rest = rest.substr(0, rest.size() - std::string("player").size());
+		EXPECT_EQ(log, "a " + inner + rest);
+		// The inner pass's list is the level's.
+		const std::string expected_list = inner + "player";
+		EXPECT_EQ(names_of(lvl.active_chars()), expected_list);
+		log.clear();
+		lvl.process();
+		EXPECT_EQ(log, inner);
+	}
+}
+
 TEST_F(level_fixture, the_processing_order_puts_parents_first_and_keeps_the_draw_order_within_a_depth)
 {
 	const struct {
