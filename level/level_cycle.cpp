@@ -409,8 +409,11 @@ void level::process_objects()
 	unsigned checksum = 0;
 	// Whether an object left the level here, leaving its place in chars_ empty.
 	bool any_dropped = false;
-	for (std::size_t i = 0; i != chars_.size(); ++i) {
-		if (i + activity_prefetch_distance < chars_.size()) {
+	// Nothing in the loop adds to chars_ or takes from it (a leaver's place
+	// is emptied, and the empty places go after the loop).
+	const std::size_t count = chars_.size();
+	for (std::size_t i = 0; i != count; ++i) {
+		if (i + activity_prefetch_distance < count) {
 			chars_[i + activity_prefetch_distance]->prefetch_activity_state();
 		}
 		entity_ptr& c = chars_[i];
@@ -472,8 +475,10 @@ void level::process_objects()
 		innermost(level& l, processing_list& p) : lvl(l), list(p) { lvl.processing_ = &list; }
 		~innermost() { lvl.processing_ = list.outer; }
 	} in_progress(*this, list);
-	for (std::size_t i = 0; i != list.objects->size(); ++i) {
-		if (i + cycle_prefetch_distance < list.objects->size()) {
+	// The list may change places (to a held copy), never its length.
+	const std::size_t processed = list.objects->size();
+	for (std::size_t i = 0; i != processed; ++i) {
+		if (i + cycle_prefetch_distance < processed) {
 			(*list.objects)[i + cycle_prefetch_distance]->prefetch_cycle_state();
 		}
 		entity& e = *(*list.objects)[i];

@@ -188,8 +188,10 @@ class custom_object : public entity
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
 
-	// The length of the parent chain above depth n; stops past 10.
-	int parent_depth(int n) const;
+	// The length of the parent chain above depth n; stops past 10. Out of
+	// line: most objects have no parent, and their callers need not make room
+	// for the walk up the chain.
+	__attribute__((noinline)) int parent_depth(int n) const;
 
 	// Fires the event and dies: hitpoints 0, then "die".
 	void die();

@@ -304,10 +304,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	};
 	// One call for them all, made for every active object every cycle; the
 	// same as asking each of them.
-	virtual draw_values draw_order_values() const
-	{
-		return {zorder(), zsub_order(), midpoint(), parent_depth()};
-	}
+	// (Out of line: inline, the level's loop over the keys would test for it
+	// first at every object.)
+	virtual draw_values draw_order_values() const;
 
 	// Asks the processor to bring in the part of the object that its cycle
 	// reads, ahead of its turn: with many objects, the level's passes over
