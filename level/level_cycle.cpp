@@ -27,6 +27,9 @@ namespace
 // object's own cycle long.
 const std::size_t activity_prefetch_distance = 8;
 const std::size_t cycle_prefetch_distance = 2;
+// Last pass's list is in the draw order, not in the level's: its objects
+// come from all over the memory the activity test went through.
+const std::size_t keys_prefetch_distance = 8;
 
 int floor_div100(int v)
 {
@@ -251,7 +254,11 @@ __attribute__((noinline)) std::size_t place_chosen(std::vector<entity_ptr>& prev
 	const bool reverse = draw_order_reversed();
 	std::size_t attached = 0;
 	std::size_t n = 0;
-	for (std::size_t i = 0; i != previous.size(); ++i) {
+	const std::size_t listed = previous.size();
+	for (std::size_t i = 0; i != listed; ++i) {
+		if (i + keys_prefetch_distance < listed) {
+			previous[i + keys_prefetch_distance]->prefetch_draw_state();
+		}
 		entity& e = *previous[i];
 		if (e.object_pass_mark() != chosen) {
 			continue;

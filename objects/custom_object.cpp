@@ -1089,6 +1089,11 @@ void custom_object::check_prefetch_extents()
 	static_assert(offsetof(custom_object, platform_solid_info_) + sizeof(platform_solid_info_) ==
 	                  activity_state_end,
 	              "the activity test's prefetch ends with the platform's fields");
+	static_assert(offsetof(custom_object, frame_) == draw_state_begin,
+	              "the draw keys' prefetch starts at the frame");
+	static_assert(offsetof(custom_object, parent_) >= draw_state_begin &&
+	                  offsetof(custom_object, zsub_order_) + sizeof(zsub_order_) == draw_state_end,
+	              "the draw keys' prefetch ends with the layers, past the parent");
 #pragma GCC diagnostic pop
 }
 

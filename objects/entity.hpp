@@ -325,6 +325,14 @@ class entity : public game_logic::zml_serializable_formula_callable
 		prefetch_range(activity_state_begin, activity_state_end);
 	}
 
+	// The same for what the draw keys read (the solid rectangle aside, which
+	// few objects have).
+	void prefetch_draw_state() const
+	{
+		prefetch_head();
+		prefetch_range(draw_state_begin, draw_state_end);
+	}
+
 	// The level's mark of the object pass that last chose this object (0:
 	// none): it tells last cycle's active objects from newcomers and repeats
 	// without a search. Only the level's object pass reads or writes it.
@@ -362,6 +370,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	static const int cycle_state_end = 600;
 	static const int activity_state_begin = 256;
 	static const int activity_state_end = 392;
+	static const int draw_state_begin = 272;
+	static const int draw_state_end = 296;
 
 	// The order of the members is the order of their use, in groups of 64
 	// bytes: with many objects the level's cycle is bound by memory, not by
