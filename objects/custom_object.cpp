@@ -1099,9 +1099,8 @@ void custom_object::check_prefetch_extents()
 
 entity::draw_values custom_object::draw_order_values() const
 {
-	const point m =
-	    solid_ ? solid_midpoint()
-	           : corner_midpoint(frame_->width() * frame_->scale(), frame_->height() * frame_->scale());
+	const point half = frame_->scaled_half_size();
+	const point m = solid_ ? solid_midpoint() : point(x() + half.x, y() + half.y);
 	return {zorder_, zsub_order_, m, parent_ ? parent_depth(0) : 0};
 }
 
