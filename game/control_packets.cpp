@@ -45,7 +45,7 @@ template <typename... Args> void report(const char* format, Args... args)
 void write_control_packet(std::vector<char>& buf)
 {
 	const internal::state& s = internal::get_state();
-	if (s.local_player < 0 || s.local_player >= s.nplayers) {
+	if (s.local_player < 0 || s.local_player >= internal::player_count) {
 		std::cerr << "NO VALID LOCAL PLAYER\n";
 		return;
 	}
@@ -57,14 +57,14 @@ void write_control_packet(std::vector<char>& buf)
 	append_int(buf, checksum == s.checksums.end() ? 0 : checksum->second);
 
 	int confirmed = s.highest_confirmed[0];
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		confirmed = std::min(confirmed, s.highest_confirmed[p]);
 	}
 	append_int(buf, confirmed);
 
 	// Everything from the lowest point any peer has confirmed.
 	int lowest_peer = -1;
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		if (p != s.local_player) {
 			lowest_peer =
 			    lowest_peer == -1 ? s.peer_confirmed[p] : std::min(lowest_peer, s.peer_confirmed[p]);
@@ -91,8 +91,8 @@ void read_control_packet(const char* data, std::size_t len, int connection_slot)
 	const int cycle = read_int(data + 1);
 	const int confirmed = read_int(data + 9);
 	const int ncycles = read_int(data + 13);
-	if (slot >= s.nplayers) {
-		report("ERROR: BAD SLOT NUMBER: %d/%d\n", slot, s.nplayers);
+	if (slot >= internal::player_count) {
+		report("ERROR: BAD SLOT NUMBER: %d/%d\n", slot, internal::player_count);
 		return;
 	}
 	if (slot == s.local_player) {

@@ -20,6 +20,8 @@ namespace controls {
 
 namespace internal {
 
+int player_count = 1;
+
 namespace {
 
 // SDL 1.2 key symbols of the bindings at start: up, down, left, right, d, a, s.
@@ -28,7 +30,7 @@ const int default_keycodes[NUM_CONTROLS] = {273, 274, 276, 275, 100, 97, 115};
 } // namespace
 
 state::state()
-    : nplayers(1), local_player(0), starting_cycle(0), delay(0), first_invalid(-1), packets_received(0),
+    : local_player(0), starting_cycle(0), delay(0), first_invalid(-1), packets_received(0),
       packets_accepted(0), last_packet_cycles(0)
 {
 	std::copy(std::begin(default_keycodes), std::end(default_keycodes), keycodes);
@@ -43,7 +45,11 @@ state& get_state()
 	return s;
 }
 
-void reset_state() { get_state() = state(); }
+void reset_state()
+{
+	get_state() = state();
+	player_count = 1;
+}
 
 } // namespace internal
 
@@ -103,7 +109,7 @@ void new_level(int starting_cycle, int nplayers, int local_player)
 {
 	internal::state& s = get_state();
 	s.starting_cycle = starting_cycle;
-	s.nplayers = std::min<int>(nplayers, MAX_PLAYERS);
+	internal::player_count = std::min<int>(nplayers, MAX_PLAYERS);
 	s.local_player = local_player;
 	for (int p = 0; p != MAX_PLAYERS; ++p) {
 		s.history[p].clear();
@@ -115,7 +121,7 @@ void new_level(int starting_cycle, int nplayers, int local_player)
 void read_local_controls()
 {
 	internal::state& s = get_state();
-	if (s.local_player < 0 || s.local_player >= s.nplayers) {
+	if (s.local_player < 0 || s.local_player >= internal::player_count) {
 		return;
 	}
 	unsigned char byte = 0;
@@ -140,7 +146,7 @@ void read_local_controls()
 	std::vector<unsigned char>& local = s.history[s.local_player];
 	local.push_back(byte);
 	++s.highest_confirmed[s.local_player];
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		if (p == s.local_player) {
 			continue;
 		}
@@ -191,8 +197,6 @@ int first_invalid_cycle() { return get_state().first_invalid; }
 
 void mark_valid() { get_state().first_invalid = -1; }
 
-int num_players() { return get_state().nplayers; }
-
 local_controls_lock::local_controls_lock(unsigned char mask) { get_state().lock_stack.push_back(mask); }
 
 local_controls_lock::~local_controls_lock()
@@ -221,11 +225,11 @@ int num_packet_errors() { return get_state().packets_received - get_state().pack
 int cycles_behind()
 {
 	const internal::state& s = get_state();
-	if (s.local_player < 0 || s.local_player >= s.nplayers) {
+	if (s.local_player < 0 || s.local_player >= internal::player_count) {
 		return 0;
 	}
 	int lowest = s.highest_confirmed[s.local_player];
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		lowest = std::min(lowest, s.highest_confirmed[p]);
 	}
 	return s.highest_confirmed[s.local_player] - lowest;
@@ -235,7 +239,7 @@ int min_remote_cycle()
 {
 	const internal::state& s = get_state();
 	int lowest = -1;
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		if (p == s.local_player) {
 			continue;
 		}
@@ -255,7 +259,7 @@ std::string controls_dump_text()
 	};
 	std::string out = "CONTROLS:";
 	char buf[64];
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		std::snprintf(buf, sizeof(buf), " %d:", p);
 		out += buf;
 		for (int j = 0; j < entries(p); ++j) {
@@ -264,7 +268,7 @@ std::string controls_dump_text()
 		}
 	}
 	out += "\n";
-	for (int p = 0; p < s.nplayers; ++p) {
+	for (int p = 0; p < internal::player_count; ++p) {
 		for (int j = 0; j < entries(p); ++j) {
 			std::snprintf(buf, sizeof(buf), "CTRL PLAYER %d CYCLE %d: ", p, j);
 			out += buf;

@@ -36,7 +36,16 @@ void set_delay(int cycles);
 void set_checksum(int cycle, int checksum);
 int first_invalid_cycle();
 void mark_valid();
-int num_players();
+namespace internal
+{
+// The players of the level (new_level's, at most MAX_PLAYERS; 1 at the start).
+extern int player_count;
+} // namespace internal
+// Inline: the activity test asks it of every object every cycle.
+inline int num_players()
+{
+	return internal::player_count;
+}
 
 // While alive, the local controls of each cycle are the innermost mask.
 class local_controls_lock

@@ -13,7 +13,6 @@ struct state {
 	state();
 
 	int keycodes[NUM_CONTROLS];
-	int nplayers;
 	int local_player;
 	int starting_cycle;
 	int delay;

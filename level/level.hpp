@@ -251,7 +251,12 @@ class level : public game_logic::formula_callable
 	void solid_chars_changed() { solid_chars_.clear(); }
 	// The objects of the last object pass, in draw order.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
-	void set_active_chars(const std::vector<entity_ptr>& chars) { active_chars_ = chars; }
+	void set_active_chars(const std::vector<entity_ptr>& chars)
+	{
+		hold_processing_lists();
+		active_chars_ = chars;
+		active_chars_mark_ = 0;
+	}
 	bool has_character(const entity_ptr& e) const { return has_character(e.get()); }
 	bool has_character(const entity* e) const;
 	const std::vector<entity_ptr>& players() const { return players_; }
@@ -455,6 +460,19 @@ class level : public game_logic::formula_callable
 	std::vector<rect> opaque_rects_;
 	std::vector<entity_ptr> chars_;
 	std::vector<entity_ptr> active_chars_;
+	// The object pass's mark that every object of active_chars_ carries since
+	// the pass that placed them there, so that the next pass need not mark
+	// them again; 0 when not known (the list was set from outside, or a pass
+	// did not finish). A copy of the level starts without it.
+	std::uint64_t active_chars_mark_ = 0;
+	// The object passes going over their objects now, innermost first. A pass
+	// goes over active_chars_ in place, without holding each object again,
+	// until something is about to write that list (a pass run from inside
+	// another, as a modal dialog's, or set_active_chars): each pass still in
+	// place then takes a held copy of the list as it was, and goes on there.
+	struct processing_list;
+	processing_list* processing_ = nullptr;
+	void hold_processing_lists();
 	// The object pass's lists, emptied and kept for their room: each pass takes
 	// them and gives them back, so that a pass run from inside another (a
 	// modal dialog's) only finds them empty.

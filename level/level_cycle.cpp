@@ -27,6 +27,9 @@ namespace
 // object's own cycle long.
 const std::size_t activity_prefetch_distance = 8;
 const std::size_t cycle_prefetch_distance = 2;
+// Last pass's list is in the draw order, not in the level's: its objects
+// come from all over the memory the activity test went through.
+const std::size_t keys_prefetch_distance = 8;
 
 int floor_div100(int v)
 {
@@ -91,27 +94,33 @@ struct draw_key {
 	}
 };
 
-// The keys of the objects in their present order, with each object's values
-// (one virtual call) and the player's flag read once rather than once per
-// comparison, into a buffer kept for the next sort: a level sorts every
-// cycle, and a fresh buffer of a few hundred kilobytes would be fresh pages
-// to fault in and to miss on. The count of objects attached to a parent comes
-// back. Per thread, as each thread's sorts are its own.
+// An object's key at `index` of its list, with its values from one virtual
+// call; an object attached to a parent adds one to `attached`.
+inline draw_key draw_key_of(const entity& e, std::size_t index, bool reverse, std::size_t& attached)
+{
+	const entity::draw_values v = e.draw_order_values();
+	attached += v.parent_depth != 0;
+	return draw_key{v.zorder,
+	                v.zsub_order,
+	                reverse ? v.midpoint.y : ~v.midpoint.y,
+	                reverse ? v.midpoint.x : ~v.midpoint.x,
+	                &e,
+	                index};
+}
+
+// The keys of the objects in their present order, with the player's flag
+// read once rather than once per comparison, into a buffer kept for the next
+// sort: a level sorts every cycle, and a fresh buffer of a few hundred
+// kilobytes would be fresh pages to fault in and to miss on. The count of
+// objects attached to a parent comes back. Per thread, as each thread's sorts
+// are its own.
 std::size_t fill_draw_keys(const std::vector<entity_ptr>& objects, std::vector<draw_key>& keys)
 {
 	const bool reverse = draw_order_reversed();
 	keys.resize(objects.size());
 	std::size_t attached = 0;
 	for (std::size_t i = 0; i != objects.size(); ++i) {
-		const entity& e = *objects[i];
-		const entity::draw_values v = e.draw_order_values();
-		attached += v.parent_depth != 0;
-		keys[i] = draw_key{v.zorder,
-		                   v.zsub_order,
-		                   reverse ? v.midpoint.y : ~v.midpoint.y,
-		                   reverse ? v.midpoint.x : ~v.midpoint.x,
-		                   &e,
-		                   i};
+		keys[i] = draw_key_of(*objects[i], i, reverse, attached);
 	}
 	return attached;
 }
@@ -210,11 +219,12 @@ void sort_into_draw_order(std::vector<entity_ptr>& objects, bool drop_repeats)
 	reorder_by_keys(objects, keys, drop_repeats);
 }
 
-std::size_t restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
+namespace
 {
-	ASSERT_LOG(first_added <= objects.size(), "first_added <= objects.size()");
-	std::vector<draw_key>& keys = draw_key_buffer();
-	const std::size_t attached = fill_draw_keys(objects, keys);
+
+// Sorts keys of which the first first_added were in order a moment ago.
+void sort_restored_keys(std::vector<draw_key>& keys, std::size_t first_added)
+{
 	const auto added = keys.begin() + std::ptrdiff_t(first_added);
 	// Objects barely move between cycles, so last cycle's order is a few steps
 	// from this one's. Past a few steps per object it is no longer close, and
@@ -226,6 +236,63 @@ std::size_t restore_draw_order(std::vector<entity_ptr>& objects, std::size_t fir
 		std::stable_sort(added, keys.end());
 		std::inplace_merge(keys.begin(), added, keys.end());
 	}
+}
+
+// The object pass's list: the objects of `previous` marked `chosen`, kept in
+// their order, then those of `added` so marked, each marked `placed` (which
+// drops repeats), with their keys, read while each object is at hand: one
+// visit of each for both. The objects that dropped out are released;
+// `first_added` is where the newcomers start. Gives the count attached to a
+// parent. Out of the pass's own body, so that this loop keeps its values in
+// registers.
+__attribute__((noinline)) std::size_t place_chosen(std::vector<entity_ptr>& previous,
+                                                   std::vector<entity_ptr>& added, std::uint64_t chosen,
+                                                   std::uint64_t placed, std::vector<draw_key>& keys,
+                                                   std::size_t& first_added)
+{
+	keys.resize(previous.size() + added.size());
+	const bool reverse = draw_order_reversed();
+	std::size_t attached = 0;
+	std::size_t n = 0;
+	const std::size_t listed = previous.size();
+	for (std::size_t i = 0; i != listed; ++i) {
+		if (i + keys_prefetch_distance < listed) {
+			previous[i + keys_prefetch_distance]->prefetch_draw_state();
+		}
+		entity& e = *previous[i];
+		if (e.object_pass_mark() != chosen) {
+			continue;
+		}
+		e.set_object_pass_mark(placed);
+		keys[n] = draw_key_of(e, n, reverse, attached);
+		if (n != i) {
+			previous[n].swap(previous[i]);
+		}
+		++n;
+	}
+	// Past the kept ones are the objects that dropped out.
+	previous.resize(n);
+	first_added = n;
+	for (entity_ptr& e : added) {
+		if (e->object_pass_mark() == chosen) {
+			e->set_object_pass_mark(placed);
+			keys[n] = draw_key_of(*e, n, reverse, attached);
+			previous.push_back(std::move(e));
+			++n;
+		}
+	}
+	keys.resize(n);
+	return attached;
+}
+
+} // namespace
+
+std::size_t restore_draw_order(std::vector<entity_ptr>& objects, std::size_t first_added)
+{
+	ASSERT_LOG(first_added <= objects.size(), "first_added <= objects.size()");
+	std::vector<draw_key>& keys = draw_key_buffer();
+	const std::size_t attached = fill_draw_keys(objects, keys);
+	sort_restored_keys(keys, first_added);
 	reorder_by_keys(objects, keys, false);
 	return attached;
 }
@@ -276,6 +343,23 @@ void level::process()
 	}
 }
 
+struct level::processing_list {
+	// active_chars_, or `held`.
+	const std::vector<entity_ptr>* objects;
+	std::vector<entity_ptr> held;
+	processing_list* outer;
+};
+
+void level::hold_processing_lists()
+{
+	for (processing_list* p = processing_; p; p = p->outer) {
+		if (p->objects == &active_chars_) {
+			p->held = active_chars_;
+			p->objects = &p->held;
+		}
+	}
+}
+
 void level::process_objects()
 {
 	if (cycle_ == 0) {
@@ -288,7 +372,12 @@ void level::process_objects()
 	detect_user_collisions(*this);
 	// Last pass's choice, in draw order: the starting point of this pass's order.
 	std::vector<entity_ptr> previous;
+	hold_processing_lists();
 	previous.swap(active_chars_);
+	// The mark its objects carry, if that is known; the level's list is
+	// without one until this pass has placed a new list there.
+	std::uint64_t listed = active_chars_mark_;
+	active_chars_mark_ = 0;
 	if (!player_) {
 		return;
 	}
@@ -301,13 +390,16 @@ void level::process_objects()
 	// Three marks of this pass: listed by the last pass, chosen by this one,
 	// placed in its list. They sort the chosen objects into those of last
 	// pass's order and newcomers, and drop repeats (members of one group).
-	const std::uint64_t listed = last_object_pass_mark + 1;
-	const std::uint64_t chosen = listed + 1;
-	const std::uint64_t placed = chosen + 1;
-	last_object_pass_mark = placed;
-	for (const entity_ptr& e : previous) {
-		e->set_object_pass_mark(listed);
+	// The last pass's list carries its placing mark, which no other object
+	// has; only a list set from outside needs a mark of its own.
+	if (listed == 0) {
+		listed = ++last_object_pass_mark;
+		for (const entity_ptr& e : previous) {
+			e->set_object_pass_mark(listed);
+		}
 	}
+	const std::uint64_t chosen = ++last_object_pass_mark;
+	const std::uint64_t placed = ++last_object_pass_mark;
 	const auto choose = [&](const entity_ptr& e) {
 		const std::uint64_t mark = e->object_pass_mark();
 		if (mark != chosen) {
@@ -322,8 +414,13 @@ void level::process_objects()
 	// object, and those that leave the level here are not counted.
 	// 32 bits, wrapping: summed unsigned so that overflow is defined.
 	unsigned checksum = 0;
-	for (std::size_t i = 0; i != chars_.size(); ++i) {
-		if (i + activity_prefetch_distance < chars_.size()) {
+	// Whether an object left the level here, leaving its place in chars_ empty.
+	bool any_dropped = false;
+	// Nothing in the loop adds to chars_ or takes from it (a leaver's place
+	// is emptied, and the empty places go after the loop).
+	const std::size_t count = chars_.size();
+	for (std::size_t i = 0; i != count; ++i) {
+		if (i + activity_prefetch_distance < count) {
 			chars_[i + activity_prefetch_distance]->prefetch_activity_state();
 		}
 		entity_ptr& c = chars_[i];
@@ -342,56 +439,61 @@ void level::process_objects()
 				chars_by_label_.erase(c->label());
 			}
 			c.reset();
+			any_dropped = true;
 			continue;
 		}
 		checksum += unsigned(floor_div100(c->centi_x())) + unsigned(floor_div100(c->centi_y()));
 	}
-	chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+	if (any_dropped) {
+		chars_.erase(std::remove(chars_.begin(), chars_.end(), entity_ptr()), chars_.end());
+	}
 
 	// The chosen objects of last pass's list in its order, kept in place, then
-	// the newcomers, each once.
-	previous.erase(std::remove_if(previous.begin(), previous.end(),
-	                              [&](const entity_ptr& e) {
-		                              if (e->object_pass_mark() != chosen) {
-			                              return true;
-		                              }
-		                              e->set_object_pass_mark(placed);
-		                              return false;
-	                              }),
-	               previous.end());
-	const std::size_t first_added = previous.size();
-	for (entity_ptr& e : added) {
-		if (e->object_pass_mark() == chosen) {
-			e->set_object_pass_mark(placed);
-			previous.push_back(std::move(e));
-		}
-	}
+	// the newcomers, each once, with their draw keys.
+	std::vector<draw_key>& keys = draw_key_buffer();
+	std::size_t first_added = 0;
+	const std::size_t attached = place_chosen(previous, added, chosen, placed, keys, first_added);
+	sort_restored_keys(keys, first_added);
+	reorder_by_keys(previous, keys, false);
 	active_chars_.swap(previous);
+	active_chars_mark_ = placed;
 	added.clear();
 	spare_added_chars_.swap(added);
-	const std::size_t attached = restore_draw_order(active_chars_, first_added);
 
 	controls::set_checksum(cycle_, int(checksum));
 
-	std::vector<entity_ptr> chars;
-	chars.swap(spare_processed_chars_);
-	chars.assign(active_chars_.begin(), active_chars_.end());
-	// Nothing has run since the draw order read the depths.
-	if (attached != 0) {
-		sort_by_parent_depth(chars);
-	}
+	// The objects go through their cycles in the draw order, in place unless
+	// the parents must go first or time stands still for all but a few.
+	processing_list list{&active_chars_, {}, processing_};
 	if (time_freeze_ >= 1000) {
 		time_freeze_ -= 1000;
-		chars = chars_immune_from_freeze_;
+		list.held = chars_immune_from_freeze_;
+		list.objects = &list.held;
+	} else if (attached != 0) {
+		// Nothing has run since the draw order read the depths.
+		list.held.swap(spare_processed_chars_);
+		list.held.assign(active_chars_.begin(), active_chars_.end());
+		sort_by_parent_depth(list.held);
+		list.objects = &list.held;
 	}
-	for (std::size_t i = 0; i != chars.size(); ++i) {
-		if (i + cycle_prefetch_distance < chars.size()) {
-			chars[i + cycle_prefetch_distance]->prefetch_cycle_state();
+	struct innermost {
+		level& lvl;
+		processing_list& list;
+		innermost(level& l, processing_list& p) : lvl(l), list(p) { lvl.processing_ = &list; }
+		~innermost() { lvl.processing_ = list.outer; }
+	} in_progress(*this, list);
+	// The list may change places (to a held copy), never its length.
+	const std::size_t processed = list.objects->size();
+	for (std::size_t i = 0; i != processed; ++i) {
+		if (i + cycle_prefetch_distance < processed) {
+			(*list.objects)[i + cycle_prefetch_distance]->prefetch_cycle_state();
 		}
-		const entity_ptr& c = chars[i];
-		if (!c->destroyed() || c->is_human()) {
-			c->process(*this);
+		entity& e = *(*list.objects)[i];
+		if (!e.destroyed() || e.is_human()) {
+			e.process(*this);
 		}
+		// The object's cycle may have moved the pass onto a held copy.
+		const entity_ptr& c = (*list.objects)[i];
 		if (c->destroyed() && !c->is_human()) {
 			if (!c->respawn() && c->get_id() != -1 && player_) {
 				if (player_info* info = player_->is_human()) {
@@ -405,9 +507,9 @@ void level::process_objects()
 		water_->process(*this);
 	}
 	solid_chars_.clear();
-	chars.clear();
-	if (spare_processed_chars_.capacity() < chars.capacity()) {
-		spare_processed_chars_.swap(chars);
+	list.held.clear();
+	if (spare_processed_chars_.capacity() < list.held.capacity()) {
+		spare_processed_chars_.swap(list.held);
 	}
 }
 

@@ -966,6 +966,16 @@ bool custom_object::is_active(const rect& screen_area) const
 	if (controls::num_players() > 1 || always_active()) {
 		return true;
 	}
+	// Most objects have none of the rarer reasons to be active, and are
+	// active where their frame is near the screen; the rest take the long way.
+	if (type_->goes_inactive_only_when_standing() || activation_area_ || text_ || draw_area_) {
+		return is_active_by_own_rules(screen_area);
+	}
+	return frame_near_screen(screen_area);
+}
+
+bool custom_object::is_active_by_own_rules(const rect& screen_area) const
+{
 	if (type_->goes_inactive_only_when_standing()) {
 		level* lvl = level::current_ptr();
 		if (!lvl || !is_standing(*lvl)) {
@@ -984,12 +994,22 @@ bool custom_object::is_active(const rect& screen_area) const
 		return rects_intersect(
 		    rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
 	}
+	return frame_near_screen(screen_area);
+}
+
+bool custom_object::frame_meets_parallax_screen(const rect& screen_area) const
+{
 	const int px = parallax_scale_millis_.first, py = parallax_scale_millis_.second;
-	if (px != 1000 || py != 1000) {
-		const int sx = screen_area.x(), sy = screen_area.y();
-		const rect moved(sx - sx * (px - 1000) / 1000, sy - sy * (py - 1000) / 1000, screen_area.w(),
-		                 screen_area.h());
-		return rects_intersect(frame_rect_, moved);
+	const int sx = screen_area.x(), sy = screen_area.y();
+	const rect moved(sx - sx * (px - 1000) / 1000, sy - sy * (py - 1000) / 1000, screen_area.w(),
+	                 screen_area.h());
+	return rects_intersect(frame_rect_, moved);
+}
+
+bool custom_object::frame_near_screen(const rect& screen_area) const
+{
+	if (parallax_scale_millis_.first != 1000 || parallax_scale_millis_.second != 1000) {
+		return frame_meets_parallax_screen(screen_area);
 	}
 	const int b = activation_border_;
 	return frame_rect_.x() < screen_area.x2() + b && frame_rect_.x2() > screen_area.x() - b &&
@@ -1118,14 +1138,18 @@ void custom_object::check_prefetch_extents()
 	static_assert(offsetof(custom_object, platform_solid_info_) + sizeof(platform_solid_info_) ==
 	                  activity_state_end,
 	              "the activity test's prefetch ends with the platform's fields");
+	static_assert(offsetof(custom_object, frame_) == draw_state_begin,
+	              "the draw keys' prefetch starts at the frame");
+	static_assert(offsetof(custom_object, parent_) >= draw_state_begin &&
+	                  offsetof(custom_object, zsub_order_) + sizeof(zsub_order_) == draw_state_end,
+	              "the draw keys' prefetch ends with the layers, past the parent");
 #pragma GCC diagnostic pop
 }
 
 entity::draw_values custom_object::draw_order_values() const
 {
-	const point m =
-	    solid_ ? solid_midpoint()
-	           : corner_midpoint(frame_->width() * frame_->scale(), frame_->height() * frame_->scale());
+	const point half = frame_->scaled_half_size();
+	const point m = solid_ ? solid_midpoint() : point(x() + half.x, y() + half.y);
 	return {zorder_, zsub_order_, m, parent_ ? parent_depth(0) : 0};
 }
 

@@ -194,8 +194,10 @@ class custom_object : public entity
 	// Down minus up for players; 0 for every other object.
 	virtual int vertical_control_input() const { return 0; }
 
-	// The length of the parent chain above depth n; stops past 10.
-	int parent_depth(int n) const;
+	// The length of the parent chain above depth n; stops past 10. Out of
+	// line: most objects have no parent, and their callers need not make room
+	// for the walk up the chain.
+	__attribute__((noinline)) int parent_depth(int n) const;
 
 	// Fires the event and dies: hitpoints 0, then "die".
 	void die();
@@ -301,6 +303,15 @@ class custom_object : public entity
 	// Holds only compile-time checks of the layout against the prefetch extents.
 	static void check_prefetch_extents();
 
+	// is_active past the players and the always-active flags: for an object
+	// with an activation area, a text, a draw area or a type that goes
+	// inactive only when standing.
+	__attribute__((noinline)) bool is_active_by_own_rules(const rect& screen_area) const;
+	// The last of the activity rules: the frame within the activation border
+	// of the screen, moved by the parallax.
+	inline bool frame_near_screen(const rect& screen_area) const;
+	// The same for an object of a scrolling layer: the screen moved by its parallax.
+	__attribute__((noinline)) bool frame_meets_parallax_screen(const rect& screen_area) const;
 	// is_standing of an object with feet.
 	int feet_standing(const level& lvl, collision_info* info) const;
 	// The solid of a type that has one: the frame's own, else the type's.

@@ -358,6 +358,11 @@ rect entity::attack_rect() const
 	return rect();
 }
 
+entity::draw_values entity::draw_order_values() const
+{
+	return {zorder(), zsub_order(), midpoint(), parent_depth()};
+}
+
 point entity::midpoint() const
 {
 	if (solid_) {

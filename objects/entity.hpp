@@ -304,10 +304,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	};
 	// One call for them all, made for every active object every cycle; the
 	// same as asking each of them.
-	virtual draw_values draw_order_values() const
-	{
-		return {zorder(), zsub_order(), midpoint(), parent_depth()};
-	}
+	// (Out of line: inline, the level's loop over the keys would test for it
+	// first at every object.)
+	virtual draw_values draw_order_values() const;
 
 	// Asks the processor to bring in the part of the object that its cycle
 	// reads, ahead of its turn: with many objects, the level's passes over
@@ -324,6 +323,14 @@ class entity : public game_logic::zml_serializable_formula_callable
 	{
 		prefetch_head();
 		prefetch_range(activity_state_begin, activity_state_end);
+	}
+
+	// The same for what the draw keys read (the solid rectangle aside, which
+	// few objects have).
+	void prefetch_draw_state() const
+	{
+		prefetch_head();
+		prefetch_range(draw_state_begin, draw_state_end);
 	}
 
 	// The level's mark of the object pass that last chose this object (0:
@@ -372,6 +379,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	static const int cycle_state_end = 600;
 	static const int activity_state_begin = 256;
 	static const int activity_state_end = 392;
+	static const int draw_state_begin = 272;
+	static const int draw_state_end = 296;
 
 	// The order of the members is the order of their use, in groups of 64
 	// bytes: with many objects the level's cycle is bound by memory, not by

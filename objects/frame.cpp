@@ -154,6 +154,7 @@ frame::frame(zml::const_node_ptr node_ptr)
 	}
 	play_backwards_ = bool_attr(node, "play_backwards");
 	scale_ = int_attr(node, "scale", 2);
+	scaled_half_size_ = point(img_rect_.w() * scale_ / 2, img_rect_.h() * scale_ / 2);
 	pad_ = int_attr(node, "pad", 0);
 	rotate_ = int_attr(node, "rotate", 0);
 	blur_ = int_attr(node, "blur", 0);

@@ -133,6 +133,10 @@ class frame
 	bool reverse() const { return reverse_; }
 	bool play_backwards() const { return play_backwards_; }
 	int scale() const { return scale_; }
+	// width() * scale() / 2 and height() * scale() / 2, from the frame's
+	// midpoint to its corner: the draw order asks it of every object every
+	// cycle. The picture and the scale are fixed when the frame is built.
+	point scaled_half_size() const { return scaled_half_size_; }
 	int pad() const { return pad_; }
 	int rotate() const { return rotate_; }
 	int blur() const { return blur_; }
@@ -190,6 +194,7 @@ class frame
 	int total_duration_;
 	bool play_backwards_;
 	int scale_;
+	point scaled_half_size_;
 	int pad_;
 	int rotate_;
 	int blur_;

@@ -1193,6 +1193,156 @@ TEST_F(level_fixture, the_cycle_keeps_the_fresh_draw_order_while_objects_move_co
 	}
 }
 
+TEST_F(level_fixture, a_pass_lists_every_object_once_whatever_changed_its_list_since_the_last)
+{
+	// A pass knows last pass's list by the mark that pass left on its objects.
+	// A list set from outside, or the same objects chosen by another level's
+	// pass in between, must neither lose an object nor list one twice.
+	const struct {
+		const char* what;
+		std::function<void(level&)> between;
+	} cases[] = {
+	    {"nothing", [](level&) {}},
+	    {"one object set as the list", [](level& lvl) { lvl.set_active_chars({lvl.get_chars()[2]}); }},
+	    {"an empty list set", [](level& lvl) { lvl.set_active_chars({}); }},
+	    {"the list set twice over",
+	     [](level& lvl) {
+		     std::vector<entity_ptr> twice = lvl.active_chars();
+		     twice.insert(twice.end(), lvl.active_chars().begin(), lvl.active_chars().end());
+		     lvl.set_active_chars(twice);
+	     }},
+	    {"a copy of the level passed over the same objects",
+	     [](level& lvl) {
+		     level copy(lvl);
+		     copy.set_as_current_level();
+		     copy.process();
+		     lvl.set_as_current_level();
+	     }},
+	    {"another level passed over some of them",
+	     [](level& lvl) {
+		     level other;
+		     other.add_player(lvl.player());
+		     other.add_character(lvl.get_chars()[1]);
+		     other.add_character(lvl.get_chars()[3]);
+		     other.set_as_current_level();
+		     other.process();
+		     lvl.set_as_current_level();
+	     }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(false)));
+		lvl.set_as_current_level();
+		shuffled_objects source(3);
+		for (int i = 0; i < 6; ++i) {
+			lvl.add_character(source.make());
+		}
+		lvl.process();
+		lvl.process();
+		c.between(lvl);
+		lvl.process();
+		std::vector<entity_ptr> expected = lvl.get_chars();
+		sort_into_draw_order(expected, true);
+		GTEST_ASSERT_EQ(names_of(lvl.active_chars()), names_of(expected));
+		GTEST_ASSERT_TRUE(lvl.active_chars() == expected) << "the same names, other objects";
+		// And the pass after it, from its own list.
+		lvl.process();
+		EXPECT_TRUE(lvl.active_chars() == expected) << names_of(lvl.active_chars());
+	}
+}
+
+// An object whose cycle writes its name in a log and, when asked, once runs
+// a whole pass of its level from inside, as a modal dialog does, after taking
+// some objects out of the level.
+class nesting_object : public ordered_object
+{
+  public:
+	nesting_object(const std::string& name, int zorder, int x, std::string& log)
+	    : ordered_object(name, zorder, 0, x, 0), log_(log)
+	{
+	}
+	void nest_once(std::vector<entity_ptr> take_out)
+	{
+		nest_ = true;
+		take_out_ = std::move(take_out);
+	}
+	void process(level& lvl) override
+	{
+		log_ += name() + " ";
+		if (nest_) {
+			nest_ = false;
+			for (const entity_ptr& e : take_out_) {
+				lvl.remove_character(e);
+			}
+			take_out_.clear();
+			lvl.process_objects();
+		}
+	}
+
+  private:
+	std::string& log_;
+	bool nest_ = false;
+	std::vector<entity_ptr> take_out_;
+};
+
+TEST_F(level_fixture, a_pass_run_from_inside_an_objects_cycle_leaves_the_outer_pass_its_objects)
+{
+	// The outer pass goes on over the list it started with: every object on
+	// it has its cycle once, also those the inner pass no longer lists (which
+	// only the outer pass still holds), the nesting object itself included.
+	const struct {
+		const char* what;
+		std::vector<std::string> take_out;
+	} cases[] = {
+	    {"nothing taken out", {}},
+	    {"two taken out", {"c", "d"}},
+	    {"all taken out, the nesting one too", {"a", "b", "c", "d"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string log;
+		level lvl;
+		lvl.add_player(entity_ptr(new ordering_player(false)));
+		lvl.set_as_current_level();
+		// The nesting object comes first in the draw order (its layer is lower).
+		boost::intrusive_ptr<nesting_object> a(new nesting_object("a", -1, 0, log));
+		lvl.add_character(a);
+		for (const char* name : {"b", "c", "d"}) {
+			lvl.add_character(entity_ptr(new nesting_object(name, 0, 20 * (name[0] - 'a'), log)));
+		}
+		lvl.process();
+		const std::string outer = names_of(lvl.active_chars());
+		GTEST_ASSERT_EQ(outer.substr(0, 2), "a ");
+		std::vector<entity_ptr> take_out;
+		std::string inner;
+		for (const entity_ptr& e : lvl.active_chars()) {
+			const std::string name = names_of({e});
+			if (std::find(c.take_out.begin(), c.take_out.end(), name) != c.take_out.end()) {
+				take_out.push_back(e);
+			} else if (name != "player") {
+				inner += name + " ";
+			}
+		}
+		a->nest_once(take_out);
+		// What is taken out is held by nothing but the passes' lists.
+		take_out.clear();
+		a.reset();
+		log.clear();
+		lvl.process();
+		// a, then the inner pass, then the rest of the outer one.
+		std::string rest = outer.substr(2);
+		rest = rest.substr(0, rest.size() - std::string("player").size());
+		EXPECT_EQ(log, "a " + inner + rest);
+		// The inner pass's list is the level's.
+		const std::string expected_list = inner + "player";
+		EXPECT_EQ(names_of(lvl.active_chars()), expected_list);
+		log.clear();
+		lvl.process();
+		EXPECT_EQ(log, inner);
+	}
+}
+
 TEST_F(level_fixture, the_processing_order_puts_parents_first_and_keeps_the_draw_order_within_a_depth)
 {
 	const struct {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "formula/formula.hpp"
+#include "game/controls.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "graphics/color_utils.hpp"
@@ -815,9 +816,38 @@ TEST_F(custom_object_test, activity_around_the_screen)
 	    // Half the camera's motion: the screen at x 0 still shows what is there.
 	    {"type=ant\nx=100\ny=100\nparallax_scale_x=500", true},
 	    {"type=ant\nx=900\ny=100\nparallax_scale_x=500", false},
+	    // A draw area (twice its size, from the frame's corner) replaces the border.
+	    {"type=ant\nx=790\ny=100\ndraw_area=\"0,0,8,8\"", true},
+	    {"type=ant\nx=840\ny=100\ndraw_area=\"0,0,8,8\"", false},
+	    {"type=ant\nx=-10\ny=100\ndraw_area=\"0,0,8,8\"", true},
+	    {"type=ant\nx=-30\ny=100\ndraw_area=\"0,0,8,8\"", false},
+	    // An activation area rules over the parallax too.
+	    {"type=ant\nx=100\ny=100\nparallax_scale_x=500\nactivation_area=\"1000,0,1100,10\"", false},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(character(c.attrs)->is_active(screen), c.active) << c.attrs;
+	}
+	{
+		// With several players every object takes part, wherever it is.
+		const object_ptr far = character("type=ant\nx=5000\ny=100");
+		const object_ptr far_area = character("type=ant\nx=100\ny=100\nactivation_area=\"1000,0,1100,10\"");
+		controls::new_level(0, 2, 0);
+		EXPECT_TRUE(far->is_active(screen));
+		EXPECT_TRUE(far_area->is_active(screen));
+		controls::new_level(0, 1, 0);
+		EXPECT_FALSE(far->is_active(screen));
+		EXPECT_FALSE(far_area->is_active(screen));
+	}
+	{
+		// The rarer rules are read afresh each time: an area that comes or
+		// goes after a test counts from the next.
+		const object_ptr o = character("type=ant\nx=100\ny=100");
+		EXPECT_TRUE(o->is_active(screen));
+		std::vector<variant> area = {variant(1000), variant(0), variant(100), variant(10)};
+		o->set_value("activation_area", variant(&area));
+		EXPECT_FALSE(o->is_active(screen));
+		o->set_value("activation_area", variant());
+		EXPECT_TRUE(o->is_active(screen));
 	}
 	// From a camera at x 1000 a factor of 500 looks at the area from 1500 on,
 	// with no activation border.
