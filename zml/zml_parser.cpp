@@ -902,6 +902,10 @@ private:
 			std::uint64_t key2;
 			// name_bit of the name.
 			std::uint64_t bit;
+			// The bit too when the name comes earlier in the order, else 0:
+			// a line matched against the order can repeat a name read into
+			// the element only then.
+			std::uint64_t repeat_bit;
 			const char* name;
 		};
 		std::size_t size() const { return names.size(); }
@@ -1026,6 +1030,9 @@ private:
 		slot->made = ++orders_made_;
 		slot->keys.resize(size + 1);
 		slot->names.resize(size);
+		// The names met so far, by their one interned copy, once there are
+		// too many to compare one by one.
+		std::unordered_set<const char*> met;
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
 			slot->names[n] = attr_name(name);
@@ -1036,6 +1043,15 @@ private:
 			e.reach = e.size + 3 > 16 ? e.size + 3 : 16;
 			e.bit = name_bit(e.key, e.size);
 			e.name = slot->names[n].data();
+			bool repeated = false;
+			if (size <= linear_name_search) {
+				for (std::size_t m = 0; m != n && !repeated; ++m) {
+					repeated = slot->names[m] == slot->names[n];
+				}
+			} else {
+				repeated = !met.insert(e.name).second;
+			}
+			e.repeat_bit = repeated ? e.bit : 0;
 			unsigned char bytes[16] = {};
 			unsigned char mask[16] = {};
 			const std::size_t head = name.size() < 16 ? name.size() : 16;
@@ -1362,6 +1378,11 @@ private:
 			std::uint64_t key2;
 			std::uint64_t bit;
 			if (next) {
+				// The names read so far are the order's first ones: this one
+				// repeats none of them unless the order repeats it.
+				if ((name_bits & next->repeat_bit) != 0) {
+					break;
+				}
 				key = next->key;
 				key2 = next->key2;
 				bit = next->bit;
@@ -1373,10 +1394,10 @@ private:
 					key2 = second_key(p, name_size, end);
 				}
 				bit = name_bit(key, name_size);
-			}
-			if ((name_bits & bit) != 0) {
-				// Perhaps the same name again: the general path tells.
-				break;
+				if ((name_bits & bit) != 0) {
+					// Perhaps the same name again: the general path tells.
+					break;
+				}
 			}
 			name_bits |= bit;
 			if (next) {

@@ -747,6 +747,13 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 		elements.push_back(e);
 	}
 	read_like_earlier::check_document(elements, "elements at random");
+
+	// A name read twice with a text is refused though an earlier element
+	// had the same names (the first time with an empty text).
+	EXPECT_EQ(parse_failure(
+	              "[d]\n[e]\na=\"\"\nb=\"1\"\na=\"2\"\n[/e]\n[e]\na=\"1\"\nb=\"2\"\na=\"3\"\n[/e]\n[/d]\n")
+	              .message,
+	          " line 10: attribute appears multiple times");
 }
 
 TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
