@@ -799,12 +799,19 @@ private:
 				}
 			}
 			node_builder::reserve_attributes(el, take->size());
+			// In locals: making an attribute stores to memory the compiler
+			// cannot tell from the parser's members.
+			const pending_attr* const read = attrs_.data() + e.first_attr;
+			const char* const assembled = assembled_.data();
+			const value::numbered_file file = fname_number_;
+			// A recent order holds the names already made: the element's
+			// earlier names, then the ones read into it.
+			const attr_name* const names = recent ? recent->names.data() + before_size : nullptr;
 			for (const std::uint32_t n : *take) {
-				const pending_attr& a = attrs_[e.first_attr + n];
-				// A recent order holds the names already made: the element's
-				// earlier names, then the ones read into it.
-				const attr_name name = recent ? recent->names[before_size + n] : attr_name(a.name, a.name_size);
-				node_builder::append_sorted_attribute(el, name, text_of(a), a.text_size, fname_number_, a.line);
+				const pending_attr& a = read[n];
+				const attr_name name = names ? names[n] : attr_name(a.name, a.name_size);
+				const char* const text = a.assembled ? assembled + a.text_offset : a.text;
+				node_builder::append_sorted_attribute(el, name, text, a.text_size, file, a.line);
 			}
 		} else {
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
