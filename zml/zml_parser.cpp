@@ -901,8 +901,9 @@ private:
 			// against them without a scan for the end of its name.
 			std::uint64_t bytes[2];
 			std::uint64_t mask[2];
-			// The bytes a match reads from the line's start: sixteen, and at
-			// least the name, "=" and the quote before the end of the text.
+			// The bytes that must lie between the line's start and the end of
+			// the text for a match: sixteen (two loads), and at least the
+			// name, "=", the quote and one byte of text.
 			std::size_t reach;
 			std::size_t size;
 			std::uint64_t key;
