@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -454,6 +455,14 @@ struct open_element {
 	// One bit (name_bit) for each name read so far with a text: a clear bit
 	// shows a name new without a search.
 	std::uint64_t name_bits = 0;
+	// The recent attribute order whose first names are, one for one, the
+	// names read into the element so far (its place among the parser's
+	// recent orders), or -1; and the count of orders made when it was made,
+	// since a later order may take its place while the element is open.
+	// Elements read like an earlier one then match their lines against its
+	// names instead of scanning them, and need no search for their order.
+	int predicted = -1;
+	std::uint64_t predicted_made = 0;
 };
 
 // The open elements, innermost last. A closed element's entry is kept and
@@ -481,6 +490,7 @@ public:
 		e.first_assembled = first_assembled;
 		e.first_child = first_child;
 		e.name_bits = 0;
+		e.predicted = -1;
 	}
 
 	void pop()
@@ -538,10 +548,17 @@ inline void name_keys(const char* p, std::size_t size, std::uint64_t& key, std::
 	key2 = size <= 8 ? 0 : size < 16 ? second & (~std::uint64_t(0) << (8 * (16 - size))) : second;
 }
 
+// A name's place in a set of 64 (open_element::name_bits), from its first
+// eight bytes and its size.
+inline unsigned name_slot(std::uint64_t key, std::size_t size)
+{
+	return static_cast<unsigned>(((key ^ size) * UINT64_C(0x9e3779b97f4a7c15)) >> 58);
+}
+
 // A name's bit in open_element::name_bits.
 inline std::uint64_t name_bit(std::uint64_t key, std::size_t size)
 {
-	return std::uint64_t(1) << (((key ^ size) * UINT64_C(0x9e3779b97f4a7c15)) >> 58);
+	return std::uint64_t(1) << name_slot(key, size);
 }
 
 // A name's second eight bytes as name_key gives them (zero for a short name).
@@ -559,6 +576,8 @@ inline bool same_tail(const char* a, const char* b, std::size_t size)
 // An attribute read into an open element: bounds only, so that its strings
 // are made once, in the element, when the element closes.
 struct pending_attr {
+	// Left unset: the reader fills every field of an entry it adds in place.
+	pending_attr() {}
 	std::uint64_t key;
 	std::uint64_t key2;
 	const char* name;
@@ -570,6 +589,64 @@ struct pending_attr {
 	bool assembled;
 	int line;
 };
+static_assert(std::is_trivially_copyable<pending_attr>::value, "pending entries are moved as bytes");
+
+// The pending attributes of the open elements, innermost last: a vector
+// whose run of attribute lines writes its entries in place, with the room
+// made before the run, so that the run calls nothing.
+class pending_list {
+public:
+	std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+	const pending_attr* data() const { return begin_; }
+	const pending_attr& operator[](std::size_t n) const { return begin_[n]; }
+	void push_back(const pending_attr& a)
+	{
+		if (end_ == room_end_) {
+			grow(1);
+		}
+		*end_++ = a;
+	}
+	// Drops the entries from n on.
+	void shrink(std::size_t n) { end_ = begin_ + n; }
+	// Room for count more entries: [end(), room_end()) may be filled, then
+	// taken with set_end.
+	void make_room(std::size_t count)
+	{
+		if (static_cast<std::size_t>(room_end_ - end_) < count) {
+			grow(count);
+		}
+	}
+	pending_attr* end() { return end_; }
+	pending_attr* room_end() { return room_end_; }
+	void set_end(pending_attr* end) { end_ = end; }
+
+private:
+	__attribute__((noinline)) void grow(std::size_t count)
+	{
+		const std::size_t size = this->size();
+		const std::size_t room = static_cast<std::size_t>(room_end_ - begin_);
+		std::size_t grown = room < 64 ? 64 : room * 2;
+		if (grown < size + count) {
+			grown = size + count;
+		}
+		std::unique_ptr<pending_attr[]> made(new pending_attr[grown]);
+		if (size != 0) {
+			std::memcpy(static_cast<void*>(made.get()), begin_, size * sizeof(pending_attr));
+		}
+		entries_ = std::move(made);
+		begin_ = entries_.get();
+		end_ = begin_ + size;
+		room_end_ = begin_ + grown;
+	}
+
+	std::unique_ptr<pending_attr[]> entries_;
+	pending_attr* begin_ = nullptr;
+	pending_attr* end_ = nullptr;
+	pending_attr* room_end_ = nullptr;
+};
+
+// The most attribute lines one call of the run reads.
+const std::size_t attribute_run_room = 64;
 
 // Beyond this many attributes an element's duplicate check uses a hash set.
 const std::size_t linear_name_search = 32;
@@ -582,6 +659,7 @@ public:
 	{
 		schemas_.push_back(nullptr);
 		fname_number_ = value::numbered_file{detail::file_number(intern_file_name(fname))};
+		std::memset(first_name_orders_, -1, sizeof first_name_orders_);
 	}
 
 	node_ptr run()
@@ -693,7 +771,18 @@ private:
 			return;
 		}
 		const std::size_t before_size = node_builder::attr_order(el) ? node_builder::attr_order(el)->size() : 0;
-		recent_order* const recent = find_recent_order(el, e.first_attr);
+		// The order the names were matched against while read is the only
+		// recent order they can match whole (no two recent orders are alike).
+		recent_order* recent = nullptr;
+		if (e.predicted >= 0 && before_size == 0) {
+			recent_order& predicted = recent_orders_[static_cast<std::size_t>(e.predicted)];
+			if (predicted.made == e.predicted_made && predicted.size() == count) {
+				recent = &predicted;
+			}
+		}
+		if (!recent) {
+			recent = find_recent_order(el, e.first_attr);
+		}
 		node::attr_map& attributes = node_builder::attributes(el);
 		bool sorted_here = false;
 		if (attributes.empty()) {
@@ -710,12 +799,19 @@ private:
 				}
 			}
 			node_builder::reserve_attributes(el, take->size());
+			// In locals: making an attribute stores to memory the compiler
+			// cannot tell from the parser's members.
+			const pending_attr* const read = attrs_.data() + e.first_attr;
+			const char* const assembled = assembled_.data();
+			const value::numbered_file file = fname_number_;
+			// A recent order holds the names already made: the element's
+			// earlier names, then the ones read into it.
+			const attr_name* const names = recent ? recent->names.data() + before_size : nullptr;
 			for (const std::uint32_t n : *take) {
-				const pending_attr& a = attrs_[e.first_attr + n];
-				// A recent order holds the names already made: the element's
-				// earlier names, then the ones read into it.
-				const attr_name name = recent ? recent->names[before_size + n] : attr_name(a.name, a.name_size);
-				node_builder::append_sorted_attribute(el, name, text_of(a), a.text_size, fname_number_, a.line);
+				const pending_attr& a = read[n];
+				const attr_name name = names ? names[n] : attr_name(a.name, a.name_size);
+				const char* const text = a.assembled ? assembled + a.text_offset : a.text;
+				node_builder::append_sorted_attribute(el, name, text, a.text_size, file, a.line);
 			}
 		} else {
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
@@ -726,9 +822,14 @@ private:
 		if (recent) {
 			node_builder::set_attr_order(el, recent->order);
 		} else {
-			make_attr_order(el, e.first_attr, sorted_here && before_size == 0);
+			recent = &make_attr_order(el, e.first_attr, sorted_here && before_size == 0);
 		}
-		attrs_.resize(e.first_attr);
+		// The next element whose first name is this order's first is read
+		// against this order.
+		const recent_order::name_entry& first = recent->keys.front();
+		first_name_orders_[name_slot(first.key, first.size)] =
+		    static_cast<signed char>(recent - recent_orders_.data());
+		attrs_.shrink(e.first_attr);
 		assembled_.resize(e.first_assembled);
 	}
 
@@ -792,18 +893,85 @@ private:
 		node_builder::shared_order order;
 		// Each name's first eight bytes (name_key), the next eight and its
 		// size, side by side for the compare of every element read.
+		// After the last name's entry comes one that no line matches (its
+		// reach is more than any text's size).
 		struct name_entry {
+			// The name's first sixteen bytes as two plain loads give them, and
+			// masks of the bytes that are the name's: a line is matched
+			// against them without a scan for the end of its name.
+			std::uint64_t bytes[2];
+			std::uint64_t mask[2];
+			// The bytes that must lie between the line's start and the end of
+			// the text for a match: sixteen (two loads), and at least the
+			// name, "=", the quote and one byte of text.
+			std::size_t reach;
+			std::size_t size;
 			std::uint64_t key;
 			std::uint64_t key2;
-			std::size_t size;
+			// name_bit of the name.
+			std::uint64_t bit;
+			// The bit too when the name comes earlier in the order, else 0:
+			// a line matched against the order can repeat a name read into
+			// the element only then.
+			std::uint64_t repeat_bit;
+			const char* name;
 		};
+		std::size_t size() const { return names.size(); }
 		std::vector<name_entry> keys;
 		// Which attributes of an element read with just these names are
 		// kept, in name order (as sort_names leaves them); empty until known.
 		std::vector<std::uint32_t> take;
 		// The order's names as the elements' attributes hold them.
 		std::vector<attr_name> names;
+		// The count of orders the parser had made when it made this one.
+		std::uint64_t made = 0;
 	};
+
+	// Whether the line at p, with e.reach bytes readable, starts with e's
+	// name and "=\"" (and then one more byte is readable).
+	static bool starts_with_name(const recent_order::name_entry& e, const char* p)
+	{
+		std::uint64_t first;
+		std::uint64_t second;
+		std::memcpy(&first, p, 8);
+		std::memcpy(&second, p + 8, 8);
+		if ((((first ^ e.bytes[0]) & e.mask[0]) | ((second ^ e.bytes[1]) & e.mask[1])) != 0 ||
+		    p[e.size] != '=' || p[e.size + 1] != '"') {
+			return false;
+		}
+		return e.size <= 16 || same_bytes(p + 16, e.name + 16, e.size - 16);
+	}
+
+	// memcmp's equality without a call: the run of attribute lines calls
+	// nothing, so that it keeps its constants in registers.
+	static bool same_bytes(const char* a, const char* b, std::size_t size)
+	{
+		for (std::size_t n = 0; n != size; ++n) {
+			if (a[n] != b[n]) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The recent order whose first name is the name of size bytes at p with
+	// these keys (the last one read or made of those with that first name),
+	// or null.
+	const recent_order* order_starting_with(std::uint64_t key, std::uint64_t key2, std::size_t size,
+	                                        const char* p) const
+	{
+		const int at = first_name_orders_[name_slot(key, size)];
+		if (at < 0) {
+			return nullptr;
+		}
+		const recent_order& order = recent_orders_[static_cast<std::size_t>(at)];
+		const recent_order::name_entry& e = order.keys.front();
+		if (e.key != key || e.size != size || e.key2 != key2 ||
+		    (size > 16 && !same_bytes(p + 16, e.name + 16, size - 16))) {
+			return nullptr;
+		}
+		return &order;
+	}
 
 	// The recent order that is the element's order before plus the names
 	// read into it, or null.
@@ -813,7 +981,7 @@ private:
 		const std::size_t before_size = before ? before->size() : 0;
 		const std::size_t size = before_size + attrs_.size() - first_attr;
 		for (recent_order& candidate : recent_orders_) {
-			if (candidate.keys.size() != size) {
+			if (candidate.size() != size) {
 				continue;
 			}
 			const std::vector<std::string>& names = *candidate.order;
@@ -841,9 +1009,10 @@ private:
 	}
 
 	// Gives the element the order it had before plus the names read into
-	// it, and keeps it for later elements; with_take when sorted_ holds what
-	// sort_names made of just those names.
-	void make_attr_order(node& el, std::size_t first_attr, bool with_take)
+	// it, and keeps it for later elements (the slot it is kept in is
+	// returned); with_take when sorted_ holds what sort_names made of just
+	// those names.
+	recent_order& make_attr_order(node& el, std::size_t first_attr, bool with_take)
 	{
 		const node_builder::shared_order& before = node_builder::attr_order(el);
 		const std::size_t before_size = before ? before->size() : 0;
@@ -866,19 +1035,47 @@ private:
 			next_recent_order_ = (next_recent_order_ + 1) % recent_order_count;
 		}
 		slot->order = made;
-		slot->keys.resize(size);
+		slot->made = ++orders_made_;
+		slot->keys.resize(size + 1);
 		slot->names.resize(size);
+		// The names met so far, by their one interned copy, once there are
+		// too many to compare one by one.
+		std::unordered_set<const char*> met;
 		for (std::size_t n = 0; n != size; ++n) {
 			const std::string& name = (*made)[n];
 			slot->names[n] = attr_name(name);
-			slot->keys[n] = recent_order::name_entry{name_key(name.data(), name.size(), name.data() + name.size()),
-			                                         second_key(name.data(), name.size(), name.data() + name.size()),
-			                                         name.size()};
+			recent_order::name_entry& e = slot->keys[n];
+			e.key = name_key(name.data(), name.size(), name.data() + name.size());
+			e.key2 = second_key(name.data(), name.size(), name.data() + name.size());
+			e.size = name.size();
+			e.reach = e.size + 3 > 16 ? e.size + 3 : 16;
+			e.bit = name_bit(e.key, e.size);
+			e.name = slot->names[n].data();
+			bool repeated = false;
+			if (size <= linear_name_search) {
+				for (std::size_t m = 0; m != n && !repeated; ++m) {
+					repeated = slot->names[m] == slot->names[n];
+				}
+			} else {
+				repeated = !met.insert(e.name).second;
+			}
+			e.repeat_bit = repeated ? e.bit : 0;
+			unsigned char bytes[16] = {};
+			unsigned char mask[16] = {};
+			const std::size_t head = name.size() < 16 ? name.size() : 16;
+			std::memcpy(bytes, name.data(), head);
+			std::memset(mask, 0xff, head);
+			std::memcpy(e.bytes, bytes, 16);
+			std::memcpy(e.mask, mask, 16);
 		}
+		recent_order::name_entry& last = slot->keys[size];
+		last = recent_order::name_entry();
+		last.reach = SIZE_MAX;
 		slot->take.clear();
 		if (with_take) {
 			slot->take = sorted_;
 		}
+		return *slot;
 	}
 
 	// Whether the last attribute's name has a non-empty text among the
@@ -1102,6 +1299,8 @@ private:
 		}
 		a.line = value_line;
 		attrs_.push_back(a);
+		// Read here, not matched against an order.
+		top.predicted = -1;
 		const std::uint64_t bit = name_bit(a.key, a.name_size);
 		if (!top.from_base && ((!top.el->attributes().empty() && top.el->has_attr(name.str())) ||
 		                       ((top.name_bits & bit) != 0 && earlier_name_has_text(top)))) {
@@ -1136,13 +1335,39 @@ private:
 		const char* p = pos_;
 		int line = line_;
 		std::uint64_t name_bits = top.name_bits;
-		bool read = false;
+		// The order whose first names the names read into the element so far
+		// are, one for one, if any, and its entry for the next name.
+		const recent_order* expected = nullptr;
+		const recent_order::name_entry* next = nullptr;
+		if (top.predicted >= 0) {
+			const recent_order& order = recent_orders_[static_cast<std::size_t>(top.predicted)];
+			if (order.made == top.predicted_made) {
+				expected = &order;
+				next = order.keys.data() + (attrs_.size() - top.first_attr);
+			}
+		}
+		const bool element_first = attrs_.size() == top.first_attr;
+		attrs_.make_room(attribute_run_room);
+		pending_attr* out = attrs_.end();
+		pending_attr* const room_end = attrs_.room_end();
 		for (;;) {
-			const char* const name_end = skip_name_bytes(p, end);
-			if (end - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') {
+			if (out == room_end) {
+				// The caller comes back for the rest.
 				break;
 			}
-			const char* const inner = name_end + 2;
+			const char* inner;
+			if (next && static_cast<std::size_t>(end - p) >= next->reach && starts_with_name(*next, p)) {
+				// Name bytes, as the order's are, then "=\"".
+				inner = p + next->size + 2;
+			} else {
+				expected = nullptr;
+				next = nullptr;
+				const char* const name_end = skip_name_bytes(p, end);
+				if (end - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') {
+					break;
+				}
+				inner = name_end + 2;
+			}
 			const char* const q = skip_quoted_bytes(inner, end);
 			if (q == end || *q != '"' || q == inner || is_space(*inner) || is_space(*(q - 1))) {
 				break;
@@ -1156,24 +1381,49 @@ private:
 					break;
 				}
 			}
-			const std::size_t name_size = static_cast<std::size_t>(name_end - p);
+			const std::size_t name_size = static_cast<std::size_t>(inner - 2 - p);
 			std::uint64_t key;
 			std::uint64_t key2;
-			if (end - p >= 16) {
-				name_keys(p, name_size, key, key2);
+			std::uint64_t bit;
+			if (next) {
+				// The names read so far are the order's first ones: this one
+				// repeats none of them unless the order repeats it.
+				if ((name_bits & next->repeat_bit) != 0) {
+					break;
+				}
+				key = next->key;
+				key2 = next->key2;
+				bit = next->bit;
 			} else {
-				key = name_key(p, name_size, end);
-				key2 = second_key(p, name_size, end);
-			}
-			const std::uint64_t bit = name_bit(key, name_size);
-			if ((name_bits & bit) != 0) {
-				// Perhaps the same name again: the general path tells.
-				break;
+				if (end - p >= 16) {
+					name_keys(p, name_size, key, key2);
+				} else {
+					key = name_key(p, name_size, end);
+					key2 = second_key(p, name_size, end);
+				}
+				bit = name_bit(key, name_size);
+				if ((name_bits & bit) != 0) {
+					// Perhaps the same name again: the general path tells.
+					break;
+				}
 			}
 			name_bits |= bit;
-			attrs_.push_back(
-			    pending_attr{key, key2, p, name_size, inner, 0, static_cast<std::size_t>(q - inner), false, line});
-			read = true;
+			if (next) {
+				++next;
+			} else if (element_first && out == attrs_.end()) {
+				expected = order_starting_with(key, key2, name_size, p);
+				next = expected ? expected->keys.data() + 1 : nullptr;
+			}
+			pending_attr& a = *out++;
+			a.key = key;
+			a.key2 = key2;
+			a.name = p;
+			a.name_size = name_size;
+			a.text = inner;
+			a.text_offset = 0;
+			a.text_size = static_cast<std::size_t>(q - inner);
+			a.assembled = false;
+			a.line = line;
 			// The usual line end: a line feed and the next line's tabs.
 			if (*r == '\n') {
 				++line;
@@ -1185,15 +1435,21 @@ private:
 				p = r;
 				break;
 			}
-			for (unsigned char c; (c = class_of(*r)) & space_byte; ++r) {
+			unsigned char c;
+			while ((c = class_of(*r)) & space_byte) {
 				line += (c & line_break_byte) ? 1 : 0;
+				++r;
 			}
 			p = r;
-			if (!is_name_char(*p)) {
+			if (!(c & name_byte)) {
 				break;
 			}
 		}
+		const bool read = out != attrs_.end();
+		attrs_.set_end(out);
 		top.name_bits = name_bits;
+		top.predicted = expected ? static_cast<int>(expected - recent_orders_.data()) : -1;
+		top.predicted_made = expected ? expected->made : 0;
 		pos_ = p;
 		line_ = line;
 		return read;
@@ -1300,7 +1556,7 @@ private:
 	std::vector<const schema*> schemas_;
 	std::vector<zml_template_ptr> definitions_;
 	// The attributes and order names of the open elements, innermost last.
-	std::vector<pending_attr> attrs_;
+	pending_list attrs_;
 	// The children of the open elements, innermost last.
 	std::vector<node_ptr> children_;
 	// The values of open elements' attributes that were assembled from parts.
@@ -1309,8 +1565,13 @@ private:
 	std::string value_scratch_;
 	// The last attribute orders made, which elements read later may share.
 	static const std::size_t recent_order_count = 8;
+	static_assert(recent_order_count <= 127, "first_name_orders_ holds places in a signed char");
 	std::vector<recent_order> recent_orders_;
 	std::size_t next_recent_order_ = 0;
+	std::uint64_t orders_made_ = 0;
+	// For each name_slot, the recent order (its place in recent_orders_)
+	// whose first name was last seen with that slot, or -1.
+	signed char first_name_orders_[64];
 };
 
 node_ptr parse_zml_internal(const std::string& fname, const std::string& text, bool must_have_root,

@@ -1,6 +1,9 @@
 // Tests of the markup parser: grammar, values, comments, lines, errors and directives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -554,6 +557,203 @@ TEST(zml_parser, names_alike_in_their_first_bytes_are_told_apart)
 		          " line " + std::to_string(names.size() + 2) + ": attribute appears multiple times")
 		    << twice;
 	}
+}
+
+// Elements read with names an earlier element had, in part or whole, or
+// with other names after the same first ones: each gets its own names, in
+// the order read, and its own texts and lines, whatever orders the parser
+// made before and while it was open.
+namespace read_like_earlier {
+
+// An element to write: its names before its children, the children, then
+// its names after them. A name given twice is written with an empty text
+// the first time; a name starting with "=" is written without quotes.
+struct element {
+	std::string tag;
+	std::vector<std::string> names;
+	std::vector<element> children;
+	std::vector<std::string> after;
+};
+
+struct expected_attr {
+	std::string text;
+	int line;
+};
+
+// What the element written must read as: its order and its attributes.
+struct expected {
+	std::vector<std::string> order;
+	std::map<std::string, expected_attr> attrs;
+	std::vector<expected> children;
+};
+
+class writer {
+public:
+	expected write(const element& e, int depth)
+	{
+		expected x;
+		const std::string indent(depth, '\t');
+		line("\n", indent + "[" + e.tag + "]");
+		for (const std::string& name : e.names) {
+			attribute(e, name, indent, x);
+		}
+		for (const element& child : e.children) {
+			x.children.push_back(write(child, depth + 1));
+		}
+		for (const std::string& name : e.after) {
+			attribute(e, name, indent, x);
+		}
+		line("\n", indent + "[/" + e.tag + "]");
+		return x;
+	}
+	std::string text;
+
+private:
+	void line(const std::string& end, const std::string& content)
+	{
+		text += content + end;
+		++line_;
+	}
+	void attribute(const element& e, const std::string& spec, const std::string& indent, expected& x)
+	{
+		const bool plain = spec[0] == '=';
+		const std::string name = plain ? spec.substr(1) : spec;
+		const std::size_t times = std::count(e.names.begin(), e.names.end(), spec) +
+		                          std::count(e.after.begin(), e.after.end(), spec);
+		const bool last = ++seen_[&e][name] == times;
+		const std::string value = last ? "v" + std::to_string(++values_) : "";
+		x.order.push_back(name);
+		x.attrs[name] = expected_attr{value, line_};
+		line("\n", indent + "\t" + name + "=" + (plain ? value : "\"" + value + "\""));
+	}
+	int line_ = 1;
+	int values_ = 0;
+	std::map<const element*, std::map<std::string, std::size_t>> seen_;
+};
+
+std::vector<std::string> names_of(const std::string& prefix, int count)
+{
+	std::vector<std::string> names;
+	for (int n = 0; n != count; ++n) {
+		names.push_back(prefix + std::to_string(n));
+	}
+	return names;
+}
+
+void check(const zml::node& el, const expected& x, const std::string& where)
+{
+	EXPECT_EQ(el.attr_order(), x.order) << where;
+	EXPECT_EQ(el.attributes().size(), x.attrs.size()) << where;
+	for (const auto& a : x.attrs) {
+		EXPECT_EQ(el.attr(a.first).str(), a.second.text) << where << ", " << a.first;
+		EXPECT_EQ(el.attr(a.first).line(), a.second.line) << where << ", " << a.first;
+	}
+	GTEST_ASSERT_EQ(el.children().size(), x.children.size()) << where;
+	for (std::size_t n = 0; n != x.children.size(); ++n) {
+		check(*el.children()[n], x.children[n], where + "/" + std::to_string(n));
+	}
+}
+
+void check_document(const std::vector<element>& elements, const std::string& what)
+{
+	writer w;
+	const expected x = w.write(element{"doc", {}, elements, {}}, 0);
+	const node_ptr doc = zml::parse_zml(w.text);
+	check(*doc, x, what);
+}
+
+} // namespace read_like_earlier
+
+TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
+{
+	using read_like_earlier::element;
+	typedef std::vector<std::string> names;
+	std::vector<element> evicting;
+	std::vector<element> evicting_shorter;
+	for (int n = 0; n != 10; ++n) {
+		evicting.push_back(element{"q", {"q" + std::to_string(n), "r" + std::to_string(n)}, {}, {}});
+		evicting_shorter.push_back(element{"q", {"q" + std::to_string(n)}, {}, {}});
+	}
+	const element hundred{"e", read_like_earlier::names_of("name_", 100), {}, {}};
+	const struct {
+		const char* what;
+		std::vector<element> elements;
+	} cases[] = {
+	    {"the same names again",
+	     {{"e", {"a", "b", "c"}, {}, {}}, {"e", {"a", "b", "c"}, {}, {}}, {"x", {"a", "b", "c"}, {}, {}}}},
+	    {"fewer names than before",
+	     {{"e", {"a", "b", "c"}, {}, {}},
+	      {"e", {"a", "b"}, {}, {}},
+	      {"e", {"a"}, {}, {}},
+	      {"e", {"a", "b", "c"}, {}, {}}}},
+	    {"more names than before",
+	     {{"e", {"a", "b"}, {}, {}}, {"e", {"a", "b", "c"}, {}, {}}, {"e", {"a", "b"}, {}, {}}}},
+	    {"the same first name, then others",
+	     {{"e", {"a", "b", "c"}, {}, {}}, {"e", {"a", "x", "c"}, {}, {}}, {"e", {"a", "b", "c"}, {}, {}}}},
+	    {"names alike up to their eighth or sixteenth byte",
+	     {{"e", {"abcdefghijklmnopq1", "abcdefgh1"}, {}, {}},
+	      {"e", {"abcdefghijklmnopq1", "abcdefgh2"}, {}, {}},
+	      {"e", {"abcdefghijklmnopq2", "abcdefgh2"}, {}, {}},
+	      {"e", {"abcdefghijklmnopq1", "abcdefgh1"}, {}, {}}}},
+	    {"a name that begins another",
+	     {{"e", {"ab", "c"}, {}, {}},
+	      {"e", {"a", "c"}, {}, {}},
+	      {"e", {"abc", "c"}, {}, {}},
+	      {"e", {"ab", "cd"}, {}, {}}}},
+	    {"a line of another form among the names",
+	     {{"e", {"a", "b", "c"}, {}, {}}, {"e", {"a", "=b", "c"}, {}, {}}, {"e", {"a", "b", "c"}, {}, {}}}},
+	    {"a name given twice",
+	     {{"e", {"a", "a", "b"}, {}, {}}, {"e", {"a", "a", "b"}, {}, {}}, {"e", {"a", "b"}, {}, {}}}},
+	    {"names read after the children",
+	     {{"p", {"a", "b"}, {{"e", {"x"}, {}, {}}}, {"c"}},
+	      {"p", {"a", "b"}, {{"e", {"x"}, {}, {}}}, {"c"}},
+	      {"p", {"a", "b", "c"}, {}, {}}}},
+	    // The order the element's names matched is replaced by the
+	    // children's orders before the element ends.
+	    {"the order an element matched made over while it is open",
+	     {{"p", {"a", "b"}, {}, {}}, {"p", {"a", "b"}, evicting, {}}, {"p", {"a", "b"}, evicting, {"c"}}}},
+	    {"the order made over by a shorter one, names read after the children",
+	     {{"p", {"a", "b", "c"}, {}, {}}, {"p", {"a", "b", "c"}, evicting_shorter, {"d", "e"}}}},
+	    {"more names than one run of lines reads", {hundred, hundred, {"e", {"name_0", "name_1"}, {}, {}}}},
+	};
+	for (const auto& c : cases) {
+		read_like_earlier::check_document(c.elements, c.what);
+	}
+
+	// Elements of a few kinds, cut short, lengthened and nested at random:
+	// the same checks over many orders made and replaced.
+	std::mt19937 random(7);
+	const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+	const std::vector<names> kinds = {{"type", "x", "y", "label", "current_frame", "velocity_x"},
+	                                  {"hits", "name"},
+	                                  {"kind", "range"},
+	                                  {"x", "y"},
+	                                  {"a_name_longer_than_sixteen_bytes", "y", "x"},
+	                                  {"type", "y", "x"}};
+	std::vector<element> elements;
+	for (int n = 0; n != 300; ++n) {
+		element e{"e", kinds[pick(kinds.size())], {}, {}};
+		if (pick(4) == 0) {
+			e.names.resize(pick(e.names.size() + 1));
+		}
+		if (pick(4) == 0) {
+			e.names.push_back("extra_" + std::to_string(pick(12)));
+		}
+		if (pick(5) == 0) {
+			e.children.push_back(
+			    element{"c", kinds[pick(kinds.size())], {}, {"after_" + std::to_string(pick(12))}});
+			e.after.push_back("last");
+		}
+		elements.push_back(e);
+	}
+	read_like_earlier::check_document(elements, "elements at random");
+
+	// A name read twice with a text is refused though an earlier element
+	// had the same names (the first time with an empty text).
+	EXPECT_EQ(parse_failure(
+	              "[d]\n[e]\na=\"\"\nb=\"1\"\na=\"2\"\n[/e]\n[e]\na=\"1\"\nb=\"2\"\na=\"3\"\n[/e]\n[/d]\n")
+	              .message,
+	          " line 10: attribute appears multiple times");
 }
 
 TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
