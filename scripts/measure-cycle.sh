@@ -9,7 +9,7 @@
 #   build-dir   relative to the current directory or absolute (default: build-release
 #               in the repository); configured as a Release build and built when needed
 #   counts      default: 250 1000 4000 16000
-# Environment: RUNS (timed runs per count, default 5), JOBS (build jobs, default 5),
+# Environment: RUNS (timed rounds: one run of each count in turn; default 5), JOBS (build jobs, default 5),
 #   NO_CALLGRIND=1 (times only), NO_TIMING=1 (instructions only),
 #   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count).
 set -uo pipefail
@@ -79,10 +79,10 @@ to_ns() {
 		printf "%.0f\n", n * f[u] }'
 }
 
-printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
-declare -A ipo=() npo=()
+declare -A ipo=() ipc=() npo=()
 for n in "${counts[@]}"; do
-	ir_per_object=-
+	ipo[$n]=-
+	ipc[$n]=-
 	if [ -z "${NO_CALLGRIND:-}" ]; then
 		# Instructions inside level::process only (the benchmark's own loop and
 		# the level's set-up stay out), over every cycle run: the warm-up cycle
@@ -97,44 +97,58 @@ for n in "${counts[@]}"; do
 		cycles=$(awk -v last="$last" 'BEGIN { t = 1; for (c = 10; c <= last; c *= 10) t += c; print t }')
 		ir=$(sed -n 's/^summary: //p' "$out/cycle.cg")
 		[ -n "$ir" ] || fail "callgrind wrote no instruction count for $n objects"
-		ir_per_cycle=$(awk -v ir="$ir" -v c="$cycles" 'BEGIN { printf "%.0f", ir / c }')
-		ir_per_object=$(awk -v ir="$ir" -v c="$cycles" -v n="$n" 'BEGIN { printf "%.0f", ir / c / n }')
-		ipo[$n]=$ir_per_object
+		ipc[$n]=$(awk -v ir="$ir" -v c="$cycles" 'BEGIN { printf "%.0f", ir / c }')
+		ipo[$n]=$(awk -v ir="$ir" -v c="$cycles" -v n="$n" 'BEGIN { printf "%.0f", ir / c / n }')
 		if [ -n "${SHOW_PROFILE:-}" ]; then
 			callgrind_annotate --inclusive=yes "$out/cycle.cg" 2>/dev/null | sed -n '/file:function/,$p' |
-				head -"$SHOW_PROFILE" >"$out/profile.txt"
+				head -"$SHOW_PROFILE" >"$out/profile.$n"
 		fi
-	else
-		ir_per_cycle=-
 	fi
-	ns_per_object=-
-	if [ -z "${NO_TIMING:-}" ]; then
-		# A timed pass of a million object cycles or more: a power of ten of
-		# cycles. Kept under ten seconds, the runner gives its total in
-		# milliseconds rather than whole seconds.
-		cap=10
-		while [ $((cap * n)) -lt 1000000 ]; do cap=$((cap * 10)); done
-		: >"$out/times"
-		for ((r = 0; r < runs; ++r)); do
-			run "$cap" "$program" "--benchmarks=$name:$n"
+done
+
+# The timed runs go round the counts, a run of each count in turn, so that a
+# change in the machine's load falls on every count alike rather than on the
+# counts timed last. The cores of this shared machine are not equally loaded
+# (a busy neighbour on one slows its cache), so each round runs all its counts
+# on the one core the round started on.
+if [ -z "${NO_TIMING:-}" ]; then
+	pin=()
+	command -v taskset >/dev/null && pin=(taskset -c)
+	for ((r = 0; r < runs; ++r)); do
+		core=$(awk '{ print $39 }' /proc/self/stat 2>/dev/null)
+		for n in "${counts[@]}"; do
+			# A timed pass of a million object cycles or more: a power of ten of
+			# cycles. Kept under ten seconds, the runner gives its total in
+			# milliseconds rather than whole seconds.
+			cap=10
+			while [ $((cap * n)) -lt 1000000 ]; do cap=$((cap * 10)); done
+			if [ ${#pin[@]} -gt 0 ] && [ -n "$core" ]; then
+				run "$cap" "${pin[@]}" "$core" "$program" "--benchmarks=$name:$n"
+			else
+				run "$cap" "$program" "--benchmarks=$name:$n"
+			fi
 			line=$(grep "^BENCH $name: " "$out/run.log") || fail "no BENCH line from the timed run of $n objects"
 			iterations=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' <<<"$line")
 			total=$(sed -n 's/.*; total, \([0-9]*[a-z]*\)$/\1/p' <<<"$line")
 			total_ns=$(to_ns "$total") || fail "cannot read the time '$total' of: $line"
-			awk -v t="$total_ns" -v i="$iterations" -v n="$n" 'BEGIN { printf "%.2f\n", t / i / n }' >>"$out/times"
+			awk -v t="$total_ns" -v i="$iterations" -v n="$n" 'BEGIN { printf "%.2f\n", t / i / n }' >>"$out/times.$n"
 		done
-		ns_per_object=$(median <"$out/times")
-		npo[$n]=$ns_per_object
-	fi
-	printf '%8s %16s %16s %14s\n' "$n" "$ir_per_cycle" "$ir_per_object" "$ns_per_object"
-	if [ -s "$out/profile.txt" ]; then
-		cat "$out/profile.txt"
-		: >"$out/profile.txt"
+	done
+	for n in "${counts[@]}"; do
+		npo[$n]=$(median <"$out/times.$n")
+	done
+fi
+
+printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
+for n in "${counts[@]}"; do
+	printf '%8s %16s %16s %14s\n' "$n" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"
+	if [ -s "$out/profile.$n" ]; then
+		cat "$out/profile.$n"
 	fi
 done
 
 # How flat the cost is over the counts.
-if [ ${#ipo[@]} -gt 1 ]; then
+if [ -z "${NO_CALLGRIND:-}" ] && [ ${#ipo[@]} -gt 1 ]; then
 	printf '%s\n' "${ipo[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
 		END { printf "instructions per object: largest %.1f %% above the smallest\n", (hi / lo - 1) * 100 }'
 fi
