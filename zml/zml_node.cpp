@@ -253,6 +253,13 @@ node_ptr node_builder::make(const char* begin, const char* end)
 	return boost::allocate_shared<node>(single_block_allocator<node>(), begin, end);
 }
 
+node_ptr node_builder::make(const char* begin, const char* end, detail::store& s)
+{
+	node_ptr made = boost::allocate_shared<node>(detail::stored_allocator<node>(&s), begin, end);
+	made->store_ = &s;
+	return made;
+}
+
 // Built on first use, so lookups from other sources' static initialisers are safe.
 const value& empty_value()
 {

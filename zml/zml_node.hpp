@@ -307,6 +307,9 @@ private:
 	std::shared_ptr<const std::vector<std::string>> attr_order_;
 	std::vector<std::string>& own_attr_order();
 	std::unique_ptr<extras> extras_;
+	// The store the element was carved from (its reader's), or null: while
+	// it is open the element's attributes are carved from it too.
+	detail::store* store_ = nullptr;
 };
 
 } // namespace zml

@@ -1,0 +1,84 @@
+// The document store's chunks.
+#include "zml/zml_store.hpp"
+
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLBY_ZML_STORE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLBY_ZML_STORE_POISON 1
+#endif
+#endif
+#ifdef QUILLBY_ZML_STORE_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace zml
+{
+namespace detail
+{
+
+namespace
+{
+// A small document's parts fit in its first chunk; a large one's chunks grow
+// to this, so that what the last one leaves unused stays small beside the rest.
+const std::size_t smallest_chunk = 512;
+const std::size_t largest_chunk = 1024 * 1024;
+} // namespace
+
+store* store::make(std::size_t expected_bytes)
+{
+	store* const s = new store;
+	s->next_chunk_ = expected_bytes < smallest_chunk  ? smallest_chunk
+	                 : expected_bytes > largest_chunk ? largest_chunk
+	                                                  : expected_bytes;
+	return s;
+}
+
+void store::new_chunk(std::size_t at_least)
+{
+	const std::size_t header = (sizeof(chunk) + (alignment - 1)) & ~(alignment - 1);
+	std::size_t bytes = next_chunk_;
+	if (bytes < header + at_least) {
+		bytes = header + at_least;
+	}
+	chunk* const c = static_cast<chunk*>(::operator new(bytes));
+	c->next = chunks_;
+	c->bytes = bytes;
+	chunks_ = c;
+	next_ = reinterpret_cast<char*>(c) + header;
+	end_ = reinterpret_cast<char*>(c) + bytes;
+	if (next_chunk_ < largest_chunk) {
+		next_chunk_ = next_chunk_ * 2 > largest_chunk ? largest_chunk : next_chunk_ * 2;
+	}
+}
+
+void store::abandon(void* p, std::size_t bytes) noexcept
+{
+#ifdef QUILLBY_ZML_STORE_POISON
+	// A part given up is never read again: reading it is reported as a use
+	// after free would be for a heap block.
+	ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+	(void)p;
+	(void)bytes;
+#endif
+}
+
+void store::destroy() noexcept
+{
+	for (chunk* c = chunks_; c != nullptr;) {
+		chunk* const next = c->next;
+		const std::size_t bytes = c->bytes;
+#ifdef QUILLBY_ZML_STORE_POISON
+		ASAN_UNPOISON_MEMORY_REGION(c, bytes);
+#endif
+		::operator delete(c, bytes);
+		c = next;
+	}
+	delete this;
+}
+
+} // namespace detail
+} // namespace zml
