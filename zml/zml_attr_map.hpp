@@ -82,7 +82,18 @@ public:
 		}
 		return *this;
 	}
-	~attr_map() { release(); }
+	~attr_map()
+	{
+		// A parsed element's array holds no heap block and is the store's:
+		// nothing to do.
+		if (block_ != nullptr) {
+			if (block_->owning == 0 && block_->stored != 0) {
+				detail::store::abandon(block_, sizeof(header) + block_->room * sizeof(value_type));
+			} else {
+				release();
+			}
+		}
+	}
 
 	size_type size() const noexcept { return block_ == nullptr ? 0 : block_->size; }
 	bool empty() const noexcept { return size() == 0; }
@@ -139,8 +150,9 @@ public:
 		}
 	}
 	// Appends the text [text, text + size) after every other entry (its
-	// name after theirs), from the document's store when given one that is
-	// open: kept there unless it is short enough to sit in the value itself.
+	// name after theirs). With a store that takes texts (see
+	// store::takes_texts) a long text is kept there and a short one sits in
+	// the value itself, so that the entry holds no heap block either way.
 	void append_text(attr_name name, const char* text, std::size_t text_size, zml::value::numbered_file file,
 	                 int line, detail::store* s)
 	{
@@ -148,14 +160,17 @@ public:
 			reserve(size() + 1 < 4 ? 4 : size() * 2);
 		}
 		value_type* const e = entries() + block_->size;
-		if (s != nullptr && text_size > short_text && zml::value::kept_texts_usable()) {
+		if (s != nullptr && text_size > short_text) {
 			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
 			                   std::forward_as_tuple(zml::value::kept_text(), s->copy(text, text_size), text_size,
 			                                         file, line));
+		} else if (s != nullptr) {
+			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
+			                   std::forward_as_tuple(zml::value::short_text_tag(), text, text_size, file, line));
 		} else {
 			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
 			                   std::forward_as_tuple(text, text + text_size, file, line));
-			block_->owning |= e->second.holds_heap_block() ? 1 : 0;
+			block_->owning = 1;
 		}
 		++block_->size;
 	}
@@ -189,8 +204,7 @@ private:
 		std::uint32_t owning : 1;
 	};
 	static const size_type largest_room = (size_type(1) << 30) - 1;
-	// The longest text a value holds inside itself (a short string's room).
-	static const std::size_t short_text = 15;
+	static const std::size_t short_text = zml::value::short_text;
 	value_type* changing() noexcept
 	{
 		if (block_ != nullptr) {

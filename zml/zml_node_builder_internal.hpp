@@ -36,7 +36,7 @@ struct node_builder {
 	static void append_sorted_attribute(node& n, attr_name name, const char* text, std::size_t size,
 	                                    value::numbered_file file, int line)
 	{
-		n.attributes_.append_text(name, text, size, file, line, open_store(n));
+		n.attributes_.append_text(name, text, size, file, line, text_store(n));
 	}
 	// Any attribute, in any order: a name the element has gets the new value,
 	// as set_attr gives it.
@@ -45,7 +45,7 @@ struct node_builder {
 	{
 		node::attr_map& a = n.attributes_;
 		if (a.empty() || name_less()(static_cast<const node::attr_map&>(a).back().first.str(), name.str())) {
-			a.append_text(name, text, size, file, line, open_store(n));
+			a.append_text(name, text, size, file, line, text_store(n));
 		} else {
 			n.set_attr(name, value(text, text + size, file, line));
 		}
@@ -58,11 +58,33 @@ struct node_builder {
 	}
 	typedef std::shared_ptr<const std::vector<std::string>> shared_order;
 	static const shared_order& attr_order(const node& n) { return n.attr_order_; }
-	static void set_attr_order(node& n, const shared_order& order) { n.attr_order_ = order; }
+	// An order read in another element's store (see set_kept_attr_order)
+	// is copied: this element may outlive that store.
+	static void set_attr_order(node& n, const shared_order& order)
+	{
+		n.attr_order_ = order && order.use_count() == 0 ? std::make_shared<const std::vector<std::string>>(*order)
+		                                                : order;
+	}
+	// For the reader: an order the store s keeps (it was given to keep()),
+	// which the elements carved from s read where it is, without a count to
+	// change when they go. Any other element shares it as set_attr_order does.
+	static void set_kept_attr_order(node& n, detail::store& s, const shared_order& order)
+	{
+		if (open_store(n) == &s) {
+			n.attr_order_ = shared_order(std::shared_ptr<void>(), order.get());
+		} else {
+			n.attr_order_ = order;
+		}
+	}
 	// The element's store while its reader fills it, or null.
 	static detail::store* open_store(const node& n)
 	{
 		return n.store_ != nullptr && n.store_->open() ? n.store_ : nullptr;
+	}
+	// The element's store while its reader fills it and it takes texts, or null.
+	static detail::store* text_store(const node& n)
+	{
+		return n.store_ != nullptr && n.store_->takes_texts() ? n.store_ : nullptr;
 	}
 	// Adds a child without keeping the name index sorted: lookups on the
 	// element are wrong until finish_children.

@@ -725,7 +725,7 @@ private:
 			}
 		}
 		if (recent) {
-			node_builder::set_attr_order(el, recent->order);
+			node_builder::set_kept_attr_order(el, *store_, recent->order);
 		} else {
 			make_attr_order(el, e.first_attr, sorted_here && before_size == 0);
 		}
@@ -857,7 +857,8 @@ private:
 		for (std::size_t n = first_attr; n != attrs_.size(); ++n) {
 			made->emplace_back(attrs_[n].name, attrs_[n].name_size);
 		}
-		node_builder::set_attr_order(el, made);
+		(*store_).keep(made);
+		node_builder::set_kept_attr_order(el, *store_, made);
 		recent_order* slot;
 		if (recent_orders_.size() < recent_order_count) {
 			recent_orders_.emplace_back();

@@ -3,13 +3,8 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLBY_ZML_STORE_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLBY_ZML_STORE_POISON 1
-#endif
-#endif
+#include "zml/zml_value.hpp"
+
 #ifdef QUILLBY_ZML_STORE_POISON
 #include <sanitizer/asan_interface.h>
 #endif
@@ -30,6 +25,7 @@ const std::size_t largest_chunk = 1024 * 1024;
 store* store::make(std::size_t expected_bytes)
 {
 	store* const s = new store;
+	s->takes_texts_ = value::kept_texts_usable();
 	s->next_chunk_ = expected_bytes < smallest_chunk  ? smallest_chunk
 	                 : expected_bytes > largest_chunk ? largest_chunk
 	                                                  : expected_bytes;
@@ -54,17 +50,12 @@ void store::new_chunk(std::size_t at_least)
 	}
 }
 
-void store::abandon(void* p, std::size_t bytes) noexcept
-{
 #ifdef QUILLBY_ZML_STORE_POISON
-	// A part given up is never read again: reading it is reported as a use
-	// after free would be for a heap block.
+void store::poison(void* p, std::size_t bytes) noexcept
+{
 	ASAN_POISON_MEMORY_REGION(p, bytes);
-#else
-	(void)p;
-	(void)bytes;
-#endif
 }
+#endif
 
 void store::destroy() noexcept
 {

@@ -5,6 +5,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLBY_ZML_STORE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLBY_ZML_STORE_POISON 1
+#endif
+#endif
 
 namespace zml
 {
@@ -38,7 +49,11 @@ class store
 	}
 
 	bool open() const noexcept { return open_; }
-	void close() noexcept { open_ = false; }
+	void close() noexcept { open_ = takes_texts_ = false; }
+	// Whether the values of an element carved here may read their long
+	// texts where the store keeps them (see value::kept_text): while open,
+	// and when this build's strings allow it.
+	bool takes_texts() const noexcept { return takes_texts_; }
 
 	// bytes (a multiple of the alignment is not needed) aligned for any part;
 	// only while open.
@@ -60,21 +75,42 @@ class store
 		p[size] = 0;
 		return p;
 	}
+	// Keeps an object until the store goes, for parts that read it where
+	// it is.
+	void keep(std::shared_ptr<const void> object) { kept_.push_back(std::move(object)); }
 	// A part given up while its element lives on (an attribute array that
 	// grew out of its block): it stays in the chunk until the store goes.
-	static void abandon(void* p, std::size_t bytes) noexcept;
+	static void abandon(void* p, std::size_t bytes) noexcept
+	{
+#ifdef QUILLBY_ZML_STORE_POISON
+		poison(p, bytes);
+#else
+		(void)p;
+		(void)bytes;
+#endif
+	}
 	// A carved element's block, when the element is freed.
-	static void release(void* p, std::size_t bytes) noexcept { abandon(p, bytes); }
+	static void release(void* p, std::size_t bytes) noexcept
+	{
+		abandon(p, bytes);
+	}
 
 	static const std::size_t alignment = 8;
 
   private:
-	store() noexcept : count_(1), next_(nullptr), end_(nullptr), chunks_(nullptr), next_chunk_(0), open_(true)
+	store() noexcept
+	    : count_(1), next_(nullptr), end_(nullptr), chunks_(nullptr), next_chunk_(0), open_(true),
+	      takes_texts_(false)
 	{
 	}
 	store(const store&) = delete;
 	store& operator=(const store&) = delete;
 	void new_chunk(std::size_t at_least);
+#ifdef QUILLBY_ZML_STORE_POISON
+	// A part given up is never read again: reading it is reported as a use
+	// after free would be for a heap block.
+	static void poison(void* p, std::size_t bytes) noexcept;
+#endif
 	void destroy() noexcept;
 
 	struct chunk {
@@ -87,6 +123,8 @@ class store
 	chunk* chunks_;
 	std::size_t next_chunk_;
 	bool open_;
+	bool takes_texts_;
+	std::vector<std::shared_ptr<const void>> kept_;
 };
 
 // Allocates an element (and its count) from a store, holding the store until

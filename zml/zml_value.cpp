@@ -101,6 +101,25 @@ bool strings_read_kept_texts()
 	if (text != probe.data() || size != probe.size()) {
 		return false;
 	}
+	// A short text sits inside the string, after the text pointer and the size.
+	const std::string short_probe("short");
+	std::memcpy(&text, static_cast<const void*>(&short_probe), sizeof text);
+	if (text != reinterpret_cast<const char*>(&short_probe) + 2 * sizeof(std::size_t) ||
+	    short_probe.capacity() != value::short_text) {
+		return false;
+	}
+	for (std::size_t n = 0; n <= value::short_text; ++n) {
+		const char* const letters = "abcdefghijklmnopqrstuvwxyz";
+		value made(value::short_text_tag(), letters, n, value::numbered_file{0}, 1);
+		// The string's own operations take it for one of theirs: a copy,
+		// growth past the short room, a move.
+		const std::string copy = made.str();
+		value moved(std::move(made));
+		if (copy != std::string(letters, n) || moved.str() != copy || moved.kept() ||
+		    moved.holds_heap_block()) {
+			return false;
+		}
+	}
 	static const char sample[] = "a text the document keeps, longer than a short string holds";
 	const value kept(value::kept_text(), sample, sizeof sample - 1, value::numbered_file{0}, 1);
 	const std::string copy = kept.str();

@@ -33,6 +33,9 @@ class value
 	// kept()).
 	struct kept_text {
 	};
+	// Marks a short text written into the value's own string (see below).
+	struct short_text_tag {
+	};
 
 	value() : file_(0), line_(-1) { new (&text_) std::string(); }
 	value(const std::string& text) : file_(0), line_(-1) { new (&text_) std::string(text); }
@@ -66,6 +69,24 @@ class value
 		const image i{text, size, size, 0};
 		std::memcpy(static_cast<void*>(&text_), &i, sizeof i);
 	}
+
+	// The short text [text, text + size) (at most short_text bytes) in the
+	// value's own string, written as the library's string lays it out,
+	// without a library call: a reader makes values by the hundred thousand.
+	// Only when kept_texts_usable().
+	value(short_text_tag, const char* text, std::size_t size, numbered_file file, int line)
+	    : file_(file.number), line_(line)
+	{
+		char* const local = reinterpret_cast<char*>(&text_) + 2 * sizeof(std::size_t);
+		copy_short(local, text, size);
+		local[size] = 0;
+		const struct {
+			const char* text;
+			std::size_t size;
+		} head = {local, size};
+		std::memcpy(static_cast<void*>(&text_), &head, sizeof head);
+	}
+	static const std::size_t short_text = 15;
 
 	// A copy always holds its own text, so that it outlives the element it
 	// was read from. A move keeps a kept text where it is: only the
@@ -146,6 +167,28 @@ class value
 	static std::uint32_t number_of(const std::string* filename)
 	{
 		return filename == nullptr ? 0 : detail::file_number(filename);
+	}
+
+	// Up to short_text bytes, in a few loads and stores that may overlap.
+	static void copy_short(char* to, const char* from, std::size_t size)
+	{
+		if (size >= 8) {
+			std::uint64_t first, last;
+			std::memcpy(&first, from, 8);
+			std::memcpy(&last, from + size - 8, 8);
+			std::memcpy(to, &first, 8);
+			std::memcpy(to + size - 8, &last, 8);
+		} else if (size >= 4) {
+			std::uint32_t first, last;
+			std::memcpy(&first, from, 4);
+			std::memcpy(&last, from + size - 4, 4);
+			std::memcpy(to, &first, 4);
+			std::memcpy(to + size - 4, &last, 4);
+		} else if (size != 0) {
+			to[0] = from[0];
+			to[size / 2] = from[size / 2];
+			to[size - 1] = from[size - 1];
+		}
 	}
 
 	// What a std::string holding a text elsewhere consists of: the text, its

@@ -71,6 +71,33 @@ TEST(zml_store, long_texts_are_read_where_the_document_keeps_them_and_short_ones
 	EXPECT_EQ(item->attr("label").line(), 5);
 }
 
+TEST(zml_store, short_texts_of_every_size_read_and_change_as_strings_of_their_own)
+{
+	// Each size a short text can have, and the first that is not: the
+	// parser writes short ones straight into the value's string.
+	std::string text = "[a]\n";
+	for (std::size_t n = 0; n <= 16; ++n) {
+		text += "v" + std::to_string(n) + "=\"" + std::string(n, static_cast<char>('a' + n)) + "\"\n";
+	}
+	text += "[/a]\n";
+	const zml::node_ptr doc = zml::parse_zml(text);
+	for (std::size_t n = 0; n <= 16; ++n) {
+		const std::string name = "v" + std::to_string(n);
+		const std::string expected(n, static_cast<char>('a' + n));
+		const zml::value& v = doc->attr(name);
+		EXPECT_EQ(v.str(), expected) << n;
+		EXPECT_EQ(v.str().size(), n);
+		EXPECT_EQ(v.str().c_str()[n], '\0') << n;
+		EXPECT_EQ(v.kept(), n > 15) << n;
+		EXPECT_FALSE(v.holds_heap_block()) << n;
+		// Grown in place by the string's own code, past its short room.
+		zml::value changed = v;
+		EXPECT_EQ(changed.str(), expected);
+		doc->set_attr(name, zml::value(expected + std::string(20, 'z')));
+		EXPECT_EQ(doc->attr(name).str(), expected + std::string(20, 'z')) << n;
+	}
+}
+
 // Each way a part of the document outlives the document's root: what is
 // kept must read as it did, after every other part is dropped.
 TEST(zml_store, what_outlives_the_root_reads_as_it_did)
@@ -131,6 +158,21 @@ TEST(zml_store, what_outlives_the_root_reads_as_it_did)
 		     return [copy]() { return dump(*copy); };
 	     },
 	     item},
+	    {"the attribute order of a child alone and of a deep copy of it",
+	     [](const zml::node_ptr& doc) {
+		     const zml::node_ptr c = doc->get_child("item");
+		     const zml::node_ptr copy = zml::deep_copy(c);
+		     return [c, copy]() {
+			     std::string out;
+			     for (const zml::node_ptr& n : {c, copy, copy->get_child("inner")}) {
+				     for (const std::string& name : n->attr_order()) {
+					     out += name + " ";
+				     }
+			     }
+			     return out;
+		     };
+	     },
+	     "x label x label note n "},
 	    {"a child changed after the parse: its attributes grow out of the document's block",
 	     [](const zml::node_ptr& doc) {
 		     const zml::node_ptr c = doc->get_child("item");
