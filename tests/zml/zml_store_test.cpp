@@ -173,6 +173,29 @@ TEST(zml_store, what_outlives_the_root_reads_as_it_did)
 		     };
 	     },
 	     "x label x label note n "},
+	    {"a child whose children grow out of the document's block after the parse",
+	     [](const zml::node_ptr& doc) {
+		     const zml::node_ptr c = doc->get_child("item");
+		     for (int n = 0; n != 5; ++n) {
+			     c->add_child(zml::node_builder::make("added" + std::to_string(n)));
+		     }
+		     c->erase_child(c->get_child("added1"));
+		     c->clear_children("added3");
+		     return [c]() { return dump(*c); };
+	     },
+	     "[item] label=" + long_b + " x=1 " + inner + " [added0] [/] [added2] [/] [added4] [/] [/]"},
+	    {"a copy of the root's list of children",
+	     [](const zml::node_ptr& doc) {
+		     auto list = std::make_shared<zml::node::child_list>(doc->children());
+		     return [list]() {
+			     std::string out;
+			     for (const zml::node_ptr& c : *list) {
+				     out += dump(*c) + " ";
+			     }
+			     return out;
+		     };
+	     },
+	     item + " [item] label=short x=2 [/] "},
 	    {"a child changed after the parse: its attributes grow out of the document's block",
 	     [](const zml::node_ptr& doc) {
 		     const zml::node_ptr c = doc->get_child("item");
