@@ -16,11 +16,13 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include "zml/zml_level_document.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_node_builder_internal.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_store.hpp"
 #include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
 
 namespace
 {
@@ -262,6 +264,32 @@ TEST(zml_store, texts_larger_than_a_chunk_and_a_failed_read_leave_nothing_behind
 	// check reports one that is not).
 	EXPECT_THROW(zml::parse_zml("[a]\nt=\"" + long_a + "\"\n[b]\nu=\"" + long_b + "\"\n[/b]\n[c]\n"),
 	             zml::parse_error);
+}
+
+TEST(zml_store, chunks_a_freed_document_leaves_serve_the_next_ones_on_several_threads)
+{
+	// Large documents made, read back and freed at once on two threads: the
+	// chunks each frees are taken by the next, and nothing of one document
+	// shows in another.
+	const std::string texts[2] = {zml::level_document(1500), zml::level_document(1700)};
+	std::string failures[2];
+	std::vector<std::thread> threads;
+	for (int t = 0; t != 2; ++t) {
+		threads.emplace_back([&texts, &failures, t]() {
+			for (int round = 0; round != 4; ++round) {
+				const std::string& text = texts[(t + round) % 2];
+				const zml::node_ptr doc = zml::parse_zml(text);
+				if (zml::output(doc) != text) {
+					failures[t] += "round " + std::to_string(round) + " wrote another text; ";
+				}
+			}
+		});
+	}
+	for (std::thread& th : threads) {
+		th.join();
+	}
+	EXPECT_EQ(failures[0], "");
+	EXPECT_EQ(failures[1], "");
 }
 
 TEST(zml_store, carved_parts_are_aligned_and_apart)
