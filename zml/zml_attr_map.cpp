@@ -19,7 +19,8 @@ attr_map::attr_map(const attr_map& other) : block_(nullptr)
 	}
 	reserve(other.size());
 	for (const value_type& e : other) {
-		new (entries() + block_->size) value_type(e);
+		value_type* const made = new (entries() + block_->size) value_type(e);
+		block_->owning |= made->second.holds_heap_block() ? 1 : 0;
 		++block_->size;
 	}
 }
@@ -35,13 +36,12 @@ attr_map& attr_map::operator=(const attr_map& other)
 
 void attr_map::grow(size_type n)
 {
-	if (n > UINT32_MAX) {
+	if (n > largest_room) {
 		throw std::length_error("too many attributes in one element");
 	}
 	header* const made =
 	    static_cast<header*>(detail::take_block(block_bytes(n, sizeof(header), sizeof(value_type))));
-	made->size = 0;
-	made->room = static_cast<std::uint32_t>(n);
+	*made = header{0, static_cast<std::uint32_t>(n), 0, 0};
 	value_type* const to = reinterpret_cast<value_type*>(made + 1);
 	if (block_ != nullptr) {
 		value_type* const from = entries();
@@ -50,7 +50,8 @@ void attr_map::grow(size_type n)
 			from[m].~value_type();
 		}
 		made->size = block_->size;
-		detail::give_block(block_, block_bytes(block_->room, sizeof(header), sizeof(value_type)));
+		made->owning = block_->owning;
+		give_back();
 	}
 	block_ = made;
 }
@@ -63,6 +64,7 @@ attr_map::iterator attr_map::insert_at(const_iterator i, attr_name name, const z
 	if (block_ == nullptr || block_->size == block_->room) {
 		reserve(size() + 1 < 4 ? 4 : size() * 2);
 	}
+	block_->owning = 1;
 	value_type* const e = entries();
 	const size_type n = block_->size;
 	if (at == n) {
@@ -98,9 +100,23 @@ void attr_map::clear() noexcept
 	// change the count.
 	value_type* e = entries();
 	value_type* const last = e + block_->size;
+	const bool owning = block_->owning != 0;
 	block_->size = 0;
-	for (; e != last; ++e) {
-		e->~value_type();
+	block_->owning = 0;
+	if (owning) {
+		for (; e != last; ++e) {
+			e->~value_type();
+		}
+	}
+}
+
+void attr_map::give_back() noexcept
+{
+	const std::size_t bytes = block_bytes(block_->room, sizeof(header), sizeof(value_type));
+	if (block_->stored) {
+		detail::store::abandon(block_, bytes);
+	} else {
+		detail::give_block(block_, bytes);
 	}
 }
 
@@ -110,7 +126,7 @@ void attr_map::release() noexcept
 		return;
 	}
 	clear();
-	detail::give_block(block_, block_bytes(block_->room, sizeof(header), sizeof(value_type)));
+	give_back();
 	block_ = nullptr;
 }
 

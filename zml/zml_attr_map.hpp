@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "zml/zml_attr_name.hpp"
+#include "zml/zml_store.hpp"
 #include "zml/zml_value.hpp"
 
 namespace zml {
@@ -81,33 +82,45 @@ public:
 		}
 		return *this;
 	}
-	~attr_map() { release(); }
+	~attr_map()
+	{
+		// A parsed element's array holds no heap block and is the store's:
+		// nothing to do.
+		if (block_ != nullptr) {
+			if (block_->owning == 0 && block_->stored != 0) {
+				detail::store::abandon(block_, sizeof(header) + block_->room * sizeof(value_type));
+			} else {
+				release();
+			}
+		}
+	}
 
 	size_type size() const noexcept { return block_ == nullptr ? 0 : block_->size; }
 	bool empty() const noexcept { return size() == 0; }
-	iterator begin() noexcept { return entries(); }
-	iterator end() noexcept { return entries() + size(); }
+	// Changing access: the entries may then hold texts of their own.
+	iterator begin() noexcept { return changing(); }
+	iterator end() noexcept { return changing() + size(); }
 	const_iterator begin() const noexcept { return entries(); }
 	const_iterator end() const noexcept { return entries() + size(); }
 	const_iterator cbegin() const noexcept { return begin(); }
 	const_iterator cend() const noexcept { return end(); }
-	value_type& back() { return entries()[size() - 1]; }
+	value_type& back() { return changing()[size() - 1]; }
 	const value_type& back() const { return entries()[size() - 1]; }
 
 	// The first entry not before the name.
 	template <typename Name>
 	iterator lower_bound(const Name& name)
 	{
-		return begin() + lower_index(name);
+		return changing() + lower_index(name);
 	}
 	template <typename Name>
 	const_iterator lower_bound(const Name& name) const
 	{
 		return begin() + lower_index(name);
 	}
-	iterator find(const std::string& name) { return begin() + find_index(name.data(), name.size()); }
+	iterator find(const std::string& name) { return changing() + find_index(name.data(), name.size()); }
 	const_iterator find(const std::string& name) const { return begin() + find_index(name.data(), name.size()); }
-	iterator find(const char* name) { return begin() + find_index(name, std::strlen(name)); }
+	iterator find(const char* name) { return changing() + find_index(name, std::strlen(name)); }
 	const_iterator find(const char* name) const { return begin() + find_index(name, std::strlen(name)); }
 	template <typename Name>
 	size_type count(const Name& name) const
@@ -118,14 +131,48 @@ public:
 	// Room for n entries in all, for a reader that knows how many come.
 	void reserve(size_type n)
 	{
-		if (block_ == nullptr && n != 0 && n <= UINT32_MAX) {
+		if (block_ == nullptr && n != 0 && n <= largest_room) {
 			// The usual case, a new element's first attributes: nothing to move.
 			block_ = static_cast<header*>(detail::take_block(sizeof(header) + n * sizeof(value_type)));
-			block_->size = 0;
-			block_->room = static_cast<std::uint32_t>(n);
+			*block_ = header{0, static_cast<std::uint32_t>(n), 0, 0};
 		} else if (n > (block_ == nullptr ? 0 : block_->room)) {
 			grow(n);
 		}
+	}
+	// The same for an empty array, carved from the document's store.
+	void reserve_in(detail::store& s, size_type n)
+	{
+		if (block_ == nullptr && n != 0 && n <= largest_room) {
+			block_ = static_cast<header*>(s.carve(sizeof(header) + n * sizeof(value_type)));
+			*block_ = header{0, static_cast<std::uint32_t>(n), 1, 0};
+		} else {
+			reserve(n);
+		}
+	}
+	// Appends the text [text, text + size) after every other entry (its
+	// name after theirs). With a store that takes texts (see
+	// store::takes_texts) a long text is kept there and a short one sits in
+	// the value itself, so that the entry holds no heap block either way.
+	void append_text(attr_name name, const char* text, std::size_t text_size, zml::value::numbered_file file,
+	                 int line, detail::store* s)
+	{
+		if (block_ == nullptr || block_->size == block_->room) {
+			reserve(size() + 1 < 4 ? 4 : size() * 2);
+		}
+		value_type* const e = entries() + block_->size;
+		if (s != nullptr && text_size > short_text) {
+			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
+			                   std::forward_as_tuple(zml::value::kept_text(), s->copy(text, text_size), text_size,
+			                                         file, line));
+		} else if (s != nullptr) {
+			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
+			                   std::forward_as_tuple(zml::value::short_text_tag(), text, text_size, file, line));
+		} else {
+			new (e) value_type(std::piecewise_construct, std::forward_as_tuple(name),
+			                   std::forward_as_tuple(text, text + text_size, file, line));
+			block_->owning = 1;
+		}
+		++block_->size;
 	}
 	// Adds an entry at i, where its name keeps the order (lower_bound gives it).
 	iterator insert_at(const_iterator i, attr_name name, const zml::value& v);
@@ -139,6 +186,7 @@ public:
 		}
 		new (entries() + block_->size)
 		    value_type(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(args...));
+		block_->owning = 1;
 		++block_->size;
 	}
 	void erase(const_iterator i);
@@ -147,8 +195,23 @@ public:
 private:
 	struct header {
 		std::uint32_t size;
-		std::uint32_t room;
+		std::uint32_t room : 30;
+		// Carved from a document's store: never given back on its own.
+		std::uint32_t stored : 1;
+		// Some entry may hold a heap block (of its text) to free: without it
+		// the entries are let go without their destructors, which would
+		// free nothing.
+		std::uint32_t owning : 1;
 	};
+	static const size_type largest_room = (size_type(1) << 30) - 1;
+	static const std::size_t short_text = zml::value::short_text;
+	value_type* changing() noexcept
+	{
+		if (block_ != nullptr) {
+			block_->owning = 1;
+		}
+		return entries();
+	}
 	static_assert(sizeof(header) % alignof(value_type) == 0, "entries follow the header aligned");
 	value_type* entries() const noexcept
 	{
@@ -219,6 +282,8 @@ private:
 	// Up to this many entries a lookup walks them all.
 	static const size_type linear_search = 8;
 	void grow(size_type n);
+	// The block, to the store or the pool it came from; entries already gone.
+	void give_back() noexcept;
 	void release() noexcept;
 
 	header* block_;

@@ -253,6 +253,11 @@ node_ptr node_builder::make(const char* begin, const char* end)
 	return boost::allocate_shared<node>(single_block_allocator<node>(), begin, end);
 }
 
+node_ptr node_builder::make(const char* begin, const char* end, detail::store& s)
+{
+	return boost::allocate_shared<node>(detail::stored_allocator<node>(&s), begin, end, s);
+}
+
 // Built on first use, so lookups from other sources' static initialisers are safe.
 const value& empty_value()
 {
@@ -263,6 +268,11 @@ const value& empty_value()
 node::node(std::string name) : name_(std::move(name)) {}
 
 node::node(const char* begin, const char* end) : name_(begin, end) {}
+
+node::node(const char* begin, const char* end, detail::store& s)
+    : name_(begin, end), children_(block_allocator<node_ptr>(&s)), store_(&s)
+{
+}
 
 node::extras& node::get_extras()
 {

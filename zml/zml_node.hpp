@@ -70,23 +70,52 @@ private:
 };
 } // namespace detail
 
-// The allocator of an element's attribute array and name index.
+// The allocator of an element's children: from the element's document store
+// while its reader fills it, otherwise from the pools. Each block begins with
+// a word saying which, so that it goes back where it came from whichever
+// allocator frees it (all of them are equal).
 template <typename T>
 struct block_allocator {
 	typedef T value_type;
-	block_allocator() noexcept {}
+	block_allocator() noexcept : store_(nullptr) {}
+	explicit block_allocator(detail::store* s) noexcept : store_(s) {}
 	template <typename U>
-	block_allocator(const block_allocator<U>&) noexcept
+	block_allocator(const block_allocator<U>& other) noexcept : store_(other.store_)
 	{
 	}
-	T* allocate(std::size_t n) { return static_cast<T*>(detail::take_block(n * sizeof(T))); }
-	void deallocate(T* p, std::size_t n) noexcept { detail::give_block(p, n * sizeof(T)); }
+	T* allocate(std::size_t n)
+	{
+		const std::size_t bytes = header + n * sizeof(T);
+		char* block;
+		if (store_ != nullptr && store_->open()) {
+			block = static_cast<char*>(store_->carve(bytes));
+			*reinterpret_cast<std::uintptr_t*>(block) = 1;
+		} else {
+			block = static_cast<char*>(detail::take_block(bytes));
+			*reinterpret_cast<std::uintptr_t*>(block) = 0;
+		}
+		return reinterpret_cast<T*>(block + header);
+	}
+	void deallocate(T* p, std::size_t n) noexcept
+	{
+		char* const block = reinterpret_cast<char*>(p) - header;
+		if (*reinterpret_cast<const std::uintptr_t*>(block) != 0) {
+			detail::store::abandon(block, header + n * sizeof(T));
+		} else {
+			detail::give_block(block, header + n * sizeof(T));
+		}
+	}
+	// A copy of a list is an element's own: from the pools.
+	block_allocator select_on_container_copy_construction() const { return block_allocator(); }
 	template <typename U>
 	struct rebind {
 		typedef block_allocator<U> other;
 	};
 	friend bool operator==(const block_allocator&, const block_allocator&) { return true; }
 	friend bool operator!=(const block_allocator&, const block_allocator&) { return false; }
+
+	static const std::size_t header = sizeof(std::uintptr_t);
+	detail::store* store_;
 };
 
 // Names are ordered byte-wise (unsigned bytes, shorter first on a common
@@ -102,8 +131,9 @@ class node {
 public:
 	typedef zml::attr_map attr_map;
 	typedef attr_map::const_iterator const_attr_iterator;
-	// From the block pools: most elements have a few children, and a heap
-	// block each costs its malloc, its free and 16 bytes of header.
+	// From the parser's store or the block pools (block_allocator): most
+	// elements have a few children, and a heap block each costs its malloc,
+	// its free and 16 bytes of header.
 	typedef std::vector<node_ptr, block_allocator<node_ptr>> child_list;
 
 	// Walks the children in name order, equal names in document order, as a
@@ -186,6 +216,8 @@ public:
 	explicit node(std::string name);
 	// Named by the bytes [begin, end), made in place.
 	node(const char* begin, const char* end);
+	// The same, carved from a reader's open store (node_builder::make).
+	node(const char* begin, const char* end, detail::store& s);
 
 	const std::string& name() const { return name_; }
 	const std::string& prefix() const;
@@ -307,6 +339,9 @@ private:
 	std::shared_ptr<const std::vector<std::string>> attr_order_;
 	std::vector<std::string>& own_attr_order();
 	std::unique_ptr<extras> extras_;
+	// The store the element was carved from (its reader's), or null: while
+	// it is open the element's attributes are carved from it too.
+	detail::store* store_ = nullptr;
 };
 
 } // namespace zml

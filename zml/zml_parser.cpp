@@ -655,7 +655,8 @@ class parser {
 public:
 	parser(const std::string& fname, const std::string& text, bool must_have_root, const schema* s)
 	    : fname_(fname), begin_(text.data()), end_(text.data() + text.size()), pos_(begin_),
-	      must_have_root_(must_have_root), root_schema_(s), line_(1), token_(begin_)
+	      must_have_root_(must_have_root), root_schema_(s), line_(1), token_(begin_),
+	      store_(expected_tree_bytes(text.size()))
 	{
 		schemas_.push_back(nullptr);
 		fname_number_ = value::numbered_file{detail::file_number(intern_file_name(fname))};
@@ -820,7 +821,7 @@ private:
 			}
 		}
 		if (recent) {
-			node_builder::set_attr_order(el, recent->order);
+			node_builder::set_kept_attr_order(el, *store_, recent->order);
 		} else {
 			recent = &make_attr_order(el, e.first_attr, sorted_here && before_size == 0);
 		}
@@ -1025,7 +1026,8 @@ private:
 		for (std::size_t n = first_attr; n != attrs_.size(); ++n) {
 			made->emplace_back(attrs_[n].name, attrs_[n].name_size);
 		}
-		node_builder::set_attr_order(el, made);
+		(*store_).keep(made);
+		node_builder::set_kept_attr_order(el, *store_, made);
 		recent_order* slot;
 		if (recent_orders_.size() < recent_order_count) {
 			recent_orders_.emplace_back();
@@ -1114,7 +1116,7 @@ private:
 				fail("elements nested too deeply", token_);
 			}
 			schemas_.push_back(nullptr);
-			children_.push_back(node_builder::make(tag.begin, tag.end));
+			children_.push_back(node_builder::make(tag.begin, tag.end, *store_));
 			stack_.push(children_.back(), false, nullptr, attrs_.size(), assembled_.size(), children_.size());
 			return;
 		}
@@ -1189,8 +1191,7 @@ private:
 			}
 		}
 		if (!el) {
-			// The name is needed later only with a prefix.
-			el = node_builder::make(prefix.empty() ? std::move(name) : name);
+			el = node_builder::make(name.data(), name.data() + name.size(), *store_);
 		}
 		el->set_schema(element_schema);
 		if (template_base) {
@@ -1550,6 +1551,12 @@ private:
 	const schema* const root_schema_;
 	int line_;
 	const char* token_;
+	// What the document's elements are carved from, closed when the reader
+	// is done.
+	detail::store_ref store_;
+	// A text's elements take about three times its bytes (one name and text
+	// and a short line an attribute): the first chunk holds most documents whole.
+	static std::size_t expected_tree_bytes(std::size_t text_bytes) { return text_bytes * 3; }
 	std::string pending_comment_;
 	node_ptr result_;
 	element_stack stack_;

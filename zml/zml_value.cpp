@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -84,4 +85,57 @@ const std::string* file_name(std::uint32_t number) noexcept
 }
 
 } // namespace detail
+
+namespace
+{
+// A kept text is read through the library string's own fields (text, size),
+// which this checks in place: a library with another layout reads none.
+bool strings_read_kept_texts()
+{
+#if defined(__GLIBCXX__) && defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+	const std::string probe(40, 'k');
+	const char* text;
+	std::size_t size;
+	std::memcpy(&text, static_cast<const void*>(&probe), sizeof text);
+	std::memcpy(&size, reinterpret_cast<const char*>(&probe) + sizeof text, sizeof size);
+	if (text != probe.data() || size != probe.size()) {
+		return false;
+	}
+	// A short text sits inside the string, after the text pointer and the size.
+	const std::string short_probe("short");
+	std::memcpy(&text, static_cast<const void*>(&short_probe), sizeof text);
+	if (text != reinterpret_cast<const char*>(&short_probe) + 2 * sizeof(std::size_t) ||
+	    short_probe.capacity() != value::short_text) {
+		return false;
+	}
+	for (std::size_t n = 0; n <= value::short_text; ++n) {
+		const char* const letters = "abcdefghijklmnopqrstuvwxyz";
+		value made(value::short_text_tag(), letters, n, value::numbered_file{0}, 1);
+		// The string's own operations take it for one of theirs: a copy,
+		// growth past the short room, a move.
+		const std::string copy = made.str();
+		value moved(std::move(made));
+		if (copy != std::string(letters, n) || moved.str() != copy || moved.kept() ||
+		    moved.holds_heap_block()) {
+			return false;
+		}
+	}
+	static const char sample[] = "a text the document keeps, longer than a short string holds";
+	const value kept(value::kept_text(), sample, sizeof sample - 1, value::numbered_file{0}, 1);
+	const std::string copy = kept.str();
+	return kept.str().data() == sample && kept.str().size() == sizeof sample - 1 && copy == sample &&
+	       kept.str().c_str()[kept.str().size()] == 0;
+#else
+	return false;
+#endif
+}
+
+const bool kept_texts_work = strings_read_kept_texts();
+} // namespace
+
+bool value::kept_texts_usable() noexcept
+{
+	return kept_texts_work;
+}
+
 } // namespace zml
