@@ -115,11 +115,15 @@ class sample_playthrough : public ::testing::Test
 			fake_draw(lvl, pos, do_draw, perf);
 		};
 		start_cfg_ = "titlescreen.cfg";
+		loaders_.reset(new level_loader_manager);
 	}
 	void TearDown() override
 	{
 		runner_.reset();
 		lvl_.reset();
+		// A level reached at the end may have started reading its neighbours' files on loader threads,
+		// from this fixture's folder, which goes once the test is over: they end first.
+		loaders_.reset();
 		level idle;
 		idle.set_as_current_level();
 		scene_overlays::reset();
@@ -166,6 +170,7 @@ class sample_playthrough : public ::testing::Test
 	level_ptr lvl_;
 	std::string level_cfg_, start_cfg_;
 	std::unique_ptr<level_runner> runner_;
+	std::unique_ptr<level_loader_manager> loaders_;
 	int cycle_ = 0;
 	// The fastest the hedgehog went sideways, and the cycles at whose end it stood.
 	int fastest_ = 0;
