@@ -614,12 +614,12 @@ private:
 		text += content + end;
 		++line_;
 	}
-	void attribute(const element& e, const std::string& spec, const std::string& indent, expected& x)
+	void attribute(const element& e, const std::string& entry, const std::string& indent, expected& x)
 	{
-		const bool plain = spec[0] == '=';
-		const std::string name = plain ? spec.substr(1) : spec;
-		const std::size_t times = std::count(e.names.begin(), e.names.end(), spec) +
-		                          std::count(e.after.begin(), e.after.end(), spec);
+		const bool plain = entry[0] == '=';
+		const std::string name = plain ? entry.substr(1) : entry;
+		const std::size_t times = std::count(e.names.begin(), e.names.end(), entry) +
+		                          std::count(e.after.begin(), e.after.end(), entry);
 		const bool last = ++seen_[&e][name] == times;
 		const std::string value = last ? "v" + std::to_string(++values_) : "";
 		x.order.push_back(name);
