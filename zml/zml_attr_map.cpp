@@ -5,13 +5,6 @@
 
 namespace zml {
 
-namespace {
-std::size_t block_bytes(std::size_t room, std::size_t header_size, std::size_t entry_size)
-{
-	return header_size + room * entry_size;
-}
-} // namespace
-
 attr_map::attr_map(const attr_map& other) : block_(nullptr)
 {
 	if (other.empty()) {
@@ -40,7 +33,7 @@ void attr_map::grow(size_type n)
 		throw std::length_error("too many attributes in one element");
 	}
 	header* const made =
-	    static_cast<header*>(detail::take_block(block_bytes(n, sizeof(header), sizeof(value_type))));
+	    static_cast<header*>(detail::take_block(block_bytes(n)));
 	*made = header{0, static_cast<std::uint32_t>(n), 0, 0};
 	value_type* const to = reinterpret_cast<value_type*>(made + 1);
 	if (block_ != nullptr) {
@@ -112,7 +105,7 @@ void attr_map::clear() noexcept
 
 void attr_map::give_back() noexcept
 {
-	const std::size_t bytes = block_bytes(block_->room, sizeof(header), sizeof(value_type));
+	const std::size_t bytes = block_bytes(block_->room);
 	if (block_->stored) {
 		detail::store::abandon(block_, bytes);
 	} else {

@@ -88,7 +88,7 @@ public:
 		// nothing to do.
 		if (block_ != nullptr) {
 			if (block_->owning == 0 && block_->stored != 0) {
-				detail::store::abandon(block_, sizeof(header) + block_->room * sizeof(value_type));
+				detail::store::abandon(block_, block_bytes(block_->room));
 			} else {
 				release();
 			}
@@ -133,7 +133,7 @@ public:
 	{
 		if (block_ == nullptr && n != 0 && n <= largest_room) {
 			// The usual case, a new element's first attributes: nothing to move.
-			block_ = static_cast<header*>(detail::take_block(sizeof(header) + n * sizeof(value_type)));
+			block_ = static_cast<header*>(detail::take_block(block_bytes(n)));
 			*block_ = header{0, static_cast<std::uint32_t>(n), 0, 0};
 		} else if (n > (block_ == nullptr ? 0 : block_->room)) {
 			grow(n);
@@ -143,7 +143,7 @@ public:
 	void reserve_in(detail::store& s, size_type n)
 	{
 		if (block_ == nullptr && n != 0 && n <= largest_room) {
-			block_ = static_cast<header*>(s.carve(sizeof(header) + n * sizeof(value_type)));
+			block_ = static_cast<header*>(s.carve(block_bytes(n)));
 			*block_ = header{0, static_cast<std::uint32_t>(n), 1, 0};
 		} else {
 			reserve(n);
@@ -204,6 +204,8 @@ private:
 		std::uint32_t owning : 1;
 	};
 	static const size_type largest_room = (size_type(1) << 30) - 1;
+	// The bytes of a block with room for `room` entries.
+	static std::size_t block_bytes(size_type room) noexcept { return sizeof(header) + room * sizeof(value_type); }
 	static const std::size_t short_text = zml::value::short_text;
 	value_type* changing() noexcept
 	{
