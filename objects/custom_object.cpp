@@ -275,13 +275,13 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	}
 
 	if (node.has_attr("draw_area")) {
-		draw_area_.reset(new rect(node.attr("draw_area").str()));
+		rare().draw_area.reset(new rect(node.attr("draw_area").str()));
 	}
 	if (node.has_attr("draw_scale")) {
 		draw_scale_.reset(new decimal(decimal::from_raw_value(read_int(node, "draw_scale", 0))));
 	}
 	if (node.has_attr("activation_area")) {
-		activation_area_.reset(new rect(node.attr("activation_area").str()));
+		rare().activation_area.reset(new rect(node.attr("activation_area").str()));
 	}
 	if (node.has_attr("clip_area")) {
 		clip_area_.reset(new rect(node.attr("clip_area").str()));
@@ -348,7 +348,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	const auto lights = node.child_equal_range("light");
 	for (auto it = lights.first; it != lights.second; ++it) {
 		if (light_ptr l = light::create_light(*this, it->second)) {
-			lights_.push_back(l);
+			rare().lights.push_back(l);
 		}
 	}
 }
@@ -359,11 +359,11 @@ custom_object::custom_object(const custom_object& o)
       type_(o.type_), frame_(o.frame_), parent_(o.parent_), zorder_(o.zorder_), zsub_order_(o.zsub_order_),
       parallax_scale_millis_(o.parallax_scale_millis_), activation_border_(o.activation_border_),
       hitpoints_(o.hitpoints_), last_cycle_active_(0), always_active_(o.always_active_),
-      has_feet_(o.has_feet_), was_underwater_(o.was_underwater_), loaded_(o.loaded_), text_(o.text_),
-      previous_y_(o.previous_y_), cycle_(o.cycle_), invincible_(o.invincible_),
-      gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_), driver_(o.driver_),
-      event_handlers_(o.event_handlers_), fall_through_platforms_(o.fall_through_platforms_), event_depth_(0),
-      particle_systems_(o.particle_systems_), blur_(o.blur_), event_arg_(nullptr),
+      has_feet_(o.has_feet_), was_underwater_(o.was_underwater_), loaded_(o.loaded_),
+      rare_(copied_rare_state(o.rare_.get())), previous_y_(o.previous_y_), cycle_(o.cycle_),
+      invincible_(o.invincible_), gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_),
+      driver_(o.driver_), event_handlers_(o.event_handlers_),
+      fall_through_platforms_(o.fall_through_platforms_), event_depth_(0), event_arg_(nullptr),
       next_animation_formula_(o.next_animation_formula_), type_node_(o.type_node_), base_type_(o.base_type_),
       current_variation_(o.current_variation_), frame_name_(o.frame_name_), rotate_(o.rotate_),
       max_hitpoints_(o.max_hitpoints_), sound_volume_(o.sound_volume_),
@@ -387,6 +387,24 @@ custom_object::custom_object(const custom_object& o)
 custom_object::~custom_object()
 {
 	sound::stop_looped_sounds(this);
+}
+
+const custom_object::rare_state& custom_object::no_rare_state()
+{
+	static const rare_state none;
+	return none;
+}
+
+std::unique_ptr<custom_object::rare_state> custom_object::copied_rare_state(const rare_state* of)
+{
+	if (!of || (!of->text && of->particle_systems.empty() && !of->blur)) {
+		return nullptr;
+	}
+	std::unique_ptr<rare_state> copy(new rare_state);
+	copy->text = of->text;
+	copy->particle_systems = of->particle_systems;
+	copy->blur = of->blur;
+	return copy;
 }
 
 void custom_object::get_inputs(std::vector<game_logic::formula_input>* inputs) const
@@ -757,7 +775,7 @@ const solid_info* custom_object::frame_or_type_solid() const
 
 void custom_object::set_platform_area(const rect& area)
 {
-	platform_area_.reset(new rect(area));
+	rare().platform_area.reset(new rect(area));
 	if (area.w() >= 1 && area.h() >= 1) {
 		platform_solid_info_ = solid_info::create_platform(area);
 	} else {
@@ -770,17 +788,20 @@ void custom_object::set_platform_area(const rect& area)
 void custom_object::set_blur(const blur_info* blur)
 {
 	if (!blur) {
-		blur_.reset();
-	} else if (blur_) {
-		blur_->copy_settings(*blur);
+		if (rare_) {
+			rare_->blur.reset();
+		}
+	} else if (rare_ && rare_->blur) {
+		rare_->blur->copy_settings(*blur);
 	} else {
-		blur_.reset(new blur_info(*blur));
+		rare().blur.reset(new blur_info(*blur));
 	}
 }
 
 void custom_object::add_particle_system(const std::string& key, const std::string& type)
 {
-	particle_systems_[key] = type_->get_particle_system_factory(type)->create(*this);
+	const particle_system_ptr system = type_->get_particle_system_factory(type)->create(*this);
+	rare().particle_systems[key] = system;
 }
 
 // Standing and surfaces.
@@ -968,7 +989,7 @@ bool custom_object::is_active(const rect& screen_area) const
 	}
 	// Most objects have none of the rarer reasons to be active, and are
 	// active where their frame is near the screen; the rest take the long way.
-	if (type_->goes_inactive_only_when_standing() || activation_area_ || text_ || draw_area_) {
+	if (type_->goes_inactive_only_when_standing() || rare_) {
 		return is_active_by_own_rules(screen_area);
 	}
 	return frame_near_screen(screen_area);
@@ -982,17 +1003,18 @@ bool custom_object::is_active_by_own_rules(const rect& screen_area) const
 			return true;
 		}
 	}
-	if (activation_area_) {
-		return rects_intersect(*activation_area_, screen_area);
+	const rare_state& r = rare_or_none();
+	if (r.activation_area) {
+		return rects_intersect(*r.activation_area, screen_area);
 	}
-	if (text_ &&
-	    rects_intersect(rect(floor100(x_), floor100(y_), text_->dimensions.w(), text_->dimensions.h()),
+	if (r.text &&
+	    rects_intersect(rect(floor100(x_), floor100(y_), r.text->dimensions.w(), r.text->dimensions.h()),
 	                    screen_area)) {
 		return true;
 	}
-	if (draw_area_) {
+	if (r.draw_area) {
 		return rects_intersect(
-		    rect(frame_rect_.x(), frame_rect_.y(), draw_area_->w() * 2, draw_area_->h() * 2), screen_area);
+		    rect(frame_rect_.x(), frame_rect_.y(), r.draw_area->w() * 2, r.draw_area->h() * 2), screen_area);
 	}
 	return frame_near_screen(screen_area);
 }
@@ -1092,9 +1114,9 @@ void custom_object::shift_position(int dx, int dy)
 			y += dy;
 		}
 	}
-	if (activation_area_) {
-		activation_area_.reset(new rect(activation_area_->x() + dx, activation_area_->y() + dy,
-		                                activation_area_->w(), activation_area_->h()));
+	if (rare_ && rare_->activation_area) {
+		const rect& a = *rare_->activation_area;
+		rare_->activation_area.reset(new rect(a.x() + dx, a.y() + dy, a.w(), a.h()));
 	}
 }
 

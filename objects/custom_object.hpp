@@ -156,8 +156,13 @@ class custom_object : public entity
 	int hitpoints() const override { return hitpoints_; }
 	int animation_change_count() const override { return animation_change_count_; }
 	bool use_image_for_collisions() const override;
-	const std::vector<light_ptr>& lights() const override { return lights_; }
-	void swap_lights(std::vector<light_ptr>& lights) override { lights_.swap(lights); }
+	const std::vector<light_ptr>& lights() const override { return rare_or_none().lights; }
+	void swap_lights(std::vector<light_ptr>& lights) override
+	{
+		if (rare_ || !lights.empty()) {
+			rare().lights.swap(lights);
+		}
+	}
 	bool appears_at_difficulty(int difficulty) const override;
 	// The lowest and highest difficulty at which the object exists; -1 is no bound.
 	int min_difficulty() const { return min_difficulty_; }
@@ -178,7 +183,7 @@ class custom_object : public entity
 			return platform_solid_info_.get();
 		}
 		// A platform area of its own, even an empty one, takes the type's place.
-		return platform_area_ ? nullptr : type_->platform().get();
+		return rare_ && rare_->platform_area ? nullptr : type_->platform().get();
 	}
 	// The platform first: its test needs no call, and the solid's is then the last thing done.
 	bool has_solid_or_platform() const final
@@ -215,7 +220,7 @@ class custom_object : public entity
 	int slope_standing_on(int range) const;
 
 	void set_text(const std::string& text, const std::string& font, int size, bool centered);
-	const boost::shared_ptr<custom_object_text>& text() const { return text_; }
+	const boost::shared_ptr<custom_object_text>& text() const { return rare_or_none().text; }
 	// The colour transform drawing uses; a shared white one when the object has none.
 	const graphics::color_transform& draw_color() const;
 	// Gives the object a colour of its own (white) when it has none.
@@ -225,7 +230,7 @@ class custom_object : public entity
 	void set_platform_area(const rect& area);
 	// Null removes the trail; an existing trail takes only the parameters.
 	void set_blur(const blur_info* blur);
-	const blur_info_ptr& blur() const { return blur_; }
+	const blur_info_ptr& blur() const { return rare_or_none().blur; }
 	void add_particle_system(const std::string& key, const std::string& type);
 	void move_driver();
 	const entity_ptr& driver() const { return driver_; }
@@ -241,18 +246,52 @@ class custom_object : public entity
 	const entity_ptr& standing_on() const { return standing_on_; }
 	const std::string& parent_pivot() const { return parent_pivot_; }
 	const entity_ptr& parent() const { return parent_; }
-	const std::map<std::string, particle_system_ptr>& particle_systems() const { return particle_systems_; }
+	const std::map<std::string, particle_system_ptr>& particle_systems() const
+	{
+		return rare_or_none().particle_systems;
+	}
 	// The argument of the innermost event in progress (null: none, or an event
 	// without one) and how many of the object's events are in progress.
 	const game_logic::formula_callable* event_arg() const { return event_arg_; }
 	int event_depth() const { return event_depth_; }
-	const rect* platform_area() const { return platform_area_.get(); }
+	const rect* platform_area() const { return rare_ ? rare_->platform_area.get() : nullptr; }
 
   protected:
 	// The stepped movement of one cycle (dx, dy in hundredths, in and out).
 	void move_in_steps(level& lvl, int& dx, int& dy, bool standing);
 
   private:
+	// What few objects have: areas of their own, a text, particle systems, a
+	// blur trail, lights. Together behind one pointer, made on the first write
+	// and kept from then on: the level's passes and the object's cycle read of
+	// every object only whether it has any, in the lines they read anyway.
+	struct rare_state {
+		boost::shared_ptr<rect> activation_area;
+		boost::shared_ptr<rect> draw_area;
+		boost::shared_ptr<custom_object_text> text;
+		// Even an empty one takes the type's platform's place.
+		std::unique_ptr<rect> platform_area;
+		std::map<std::string, particle_system_ptr> particle_systems;
+		blur_info_ptr blur;
+		std::vector<light_ptr> lights;
+	};
+	rare_state& rare()
+	{
+		if (!rare_) {
+			rare_.reset(new rare_state);
+		}
+		return *rare_;
+	}
+	// The object's, or an empty one, for readers of its parts.
+	const rare_state& rare_or_none() const { return rare_ ? *rare_ : no_rare_state(); }
+	static const rare_state& no_rare_state();
+	// What a copy of the object takes: its text, particle systems and trail (shared, as before),
+	// not its areas nor its lights. Null when it has none of them.
+	static std::unique_ptr<rare_state> copied_rare_state(const rare_state* of);
+	// The particle systems', trail's and lights' parts of the cycle.
+	void process_particle_systems();
+	void process_blur_and_lights(int start_x, int start_y);
+
 	// Both handlers of the event are chosen once, before either runs; only an
 	// event that has one goes on to fire. Most objects have no handlers of
 	// their own: theirs are the type's alone, chosen inline. hold_self false:
@@ -373,12 +412,9 @@ class custom_object : public entity
 	bool was_underwater_;
 	bool loaded_;
 
-	boost::shared_ptr<rect> activation_area_;
-	boost::shared_ptr<rect> draw_area_;
-	boost::shared_ptr<custom_object_text> text_;
-	// With the activity test's fields, as the level's list of solid objects
-	// reads them of every object in the same way.
-	std::unique_ptr<rect> platform_area_;
+	// See rare_state; with the activity test's fields, which test it, as the
+	// level's list of solid objects does through platform().
+	std::unique_ptr<rare_state> rare_;
 	const_solid_info_ptr platform_solid_info_;
 	int previous_y_;
 	int cycle_;
@@ -393,8 +429,6 @@ class custom_object : public entity
 	// Not state of the object: how deeply its events nest right now.
 	int event_depth_;
 
-	std::map<std::string, particle_system_ptr> particle_systems_;
-	blur_info_ptr blur_;
 	// The innermost event's argument; each event keeps the one it hides and
 	// puts it back, so the stack of arguments lives on the call stack.
 	const game_logic::formula_callable* event_arg_;
@@ -403,7 +437,6 @@ class custom_object : public entity
 	// stays alive here until the outermost event ends. Next to the
 	// argument: the end of every event reads it.
 	std::vector<boost::shared_ptr<const void>> retired_;
-	std::vector<light_ptr> lights_;
 	game_logic::const_formula_ptr next_animation_formula_;
 
 	// Read seldom.

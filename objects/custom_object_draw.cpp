@@ -58,8 +58,8 @@ void custom_object::setup_drawing() const
 
 rect custom_object::draw_rect() const
 {
-	if (draw_area_) {
-		return rect(floor100(x_), floor100(y_), draw_area_->w() * 2, draw_area_->h() * 2);
+	if (const rect* area = rare_ ? rare_->draw_area.get() : nullptr) {
+		return rect(floor100(x_), floor100(y_), area->w() * 2, area->h() * 2);
 	}
 	return rect(floor100(x_), floor100(y_), frame_width(), frame_height());
 }
@@ -70,8 +70,8 @@ void custom_object::draw_frame(int x, int y, bool plain) const
 	if (!plain && draw_scale_) {
 		frame_->draw(x, y, face_right_, upside_down_, time_in_frame_, rotate,
 		             static_cast<GLfloat>(draw_scale_->as_double()));
-	} else if (!plain && draw_area_) {
-		frame_->draw(x, y, *draw_area_, face_right_, upside_down_, time_in_frame_, rotate);
+	} else if (!plain && rare_ && rare_->draw_area) {
+		frame_->draw(x, y, *rare_->draw_area, face_right_, upside_down_, time_in_frame_, rotate);
 	} else {
 		frame_->draw(x, y, face_right_, upside_down_, time_in_frame_, rotate);
 	}
@@ -118,8 +118,9 @@ void custom_object::draw() const
 	const int dy = py / 2 * 2;
 	draw_frame(dx, dy, false);
 
-	if (blur_) {
-		blur_->draw();
+	const rare_state& rare = rare_or_none();
+	if (rare.blur) {
+		rare.blur->draw();
 	}
 
 	if (draw_color_) {
@@ -141,14 +142,14 @@ void custom_object::draw() const
 	// The camera of the last drawn scene, in hundredths of a pixel.
 	const screen_position& camera = last_draw_position();
 	const rect visible(camera.x / 100, camera.y / 100, graphics::screen_width(), graphics::screen_height());
-	for (const auto& system : particle_systems_) {
+	for (const auto& system : rare.particle_systems) {
 		system.second->draw(visible, *this);
 	}
 
-	if (text_ && text_->font && text_->alpha) {
-		glColor4f(1.0, 1.0, 1.0, text_->alpha / 255.0f);
-		const int tx = text_->centered ? px - text_->dimensions.w() / 2 : px;
-		text_->font->draw(tx, py, text_->text, text_->size);
+	if (const custom_object_text* t = rare.text.get(); t && t->font && t->alpha) {
+		glColor4f(1.0, 1.0, 1.0, t->alpha / 255.0f);
+		const int tx = t->centered ? px - t->dimensions.w() / 2 : px;
+		t->font->draw(tx, py, t->text, t->size);
 		glColor4f(1.0, 1.0, 1.0, 1.0);
 	}
 }
@@ -177,5 +178,5 @@ void custom_object::set_text(const std::string& text, const std::string& font, i
 	t->centered = centered;
 	t->alpha = 255;
 	t->dimensions = t->font->dimensions(text);
-	text_ = t;
+	rare().text = t;
 }

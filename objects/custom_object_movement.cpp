@@ -299,29 +299,41 @@ void custom_object::process(level& lvl)
 		handle_cycle_event(OBJECT_EVENT_TIMER);
 	}
 
-	for (auto it = particle_systems_.begin(); it != particle_systems_.end();) {
+	if (rare_) {
+		process_particle_systems();
+	}
+	if (driver_) {
+		move_driver();
+	}
+	if (rare_) {
+		process_blur_and_lights(start_x, start_y);
+	}
+}
+
+void custom_object::process_particle_systems()
+{
+	std::map<std::string, particle_system_ptr>& systems = rare_->particle_systems;
+	for (auto it = systems.begin(); it != systems.end();) {
 		const particle_system_ptr system = it->second;
 		system->process(*this);
 		if (system->is_destroyed()) {
-			it = particle_systems_.erase(it);
+			it = systems.erase(it);
 		} else {
 			++it;
 		}
 	}
+}
 
-	if (driver_) {
-		move_driver();
-	}
-
-	if (blur_) {
-		blur_->next_frame(floor100(start_x), floor100(start_y), floor100(x_), floor100(y_), frame_, type_,
-		                  time_in_frame_, face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
-		if (blur_->destroyed()) {
-			blur_.reset();
+void custom_object::process_blur_and_lights(int start_x, int start_y)
+{
+	if (blur_info_ptr& blur = rare_->blur) {
+		blur->next_frame(floor100(start_x), floor100(start_y), floor100(x_), floor100(y_), frame_, type_,
+		                 time_in_frame_, face_right_, upside_down_, static_cast<float>(rotate_.as_double()));
+		if (blur->destroyed()) {
+			blur.reset();
 		}
 	}
-
-	for (const light_ptr& l : lights_) {
+	for (const light_ptr& l : rare_->lights) {
 		l->process();
 	}
 }

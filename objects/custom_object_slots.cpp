@@ -201,9 +201,11 @@ variant custom_object::get_value(const std::string& key) const
 	if (c != consts.end()) {
 		return c->second;
 	}
-	const auto ps = particle_systems_.find(key);
-	if (ps != particle_systems_.end()) {
-		return variant(ps->second.get());
+	if (rare_) {
+		const auto ps = rare_->particle_systems.find(key);
+		if (ps != rare_->particle_systems.end()) {
+			return variant(ps->second.get());
+		}
 	}
 	if (!event_arg_) {
 		return variant();
@@ -349,7 +351,7 @@ variant custom_object::get_other_value_by_slot(int slot) const
 	case SLOT_ALPHA:
 		return variant(draw_color().a());
 	case SLOT_TEXT_ALPHA:
-		return variant(text_ ? text_->alpha : 255);
+		return variant(text() ? text()->alpha : 255);
 	case SLOT_DAMAGE:
 		return variant(frame_->damage());
 	case SLOT_HIT_BY:
@@ -436,7 +438,7 @@ variant custom_object::get_other_value_by_slot(int slot) const
 	}
 	case SLOT_LIGHTS: {
 		std::vector<variant> v;
-		for (const light_ptr& l : lights_) {
+		for (const light_ptr& l : lights()) {
 			v.push_back(variant(l.get()));
 		}
 		return variant(&v);
@@ -451,7 +453,7 @@ variant custom_object::get_other_value_by_slot(int slot) const
 	case SLOT_SCALE:
 		return variant(draw_scale_ ? *draw_scale_ : decimal::from_int(1));
 	case SLOT_ACTIVATION_AREA:
-		return activation_area_ ? rect_list(*activation_area_) : variant();
+		return rare_ && rare_->activation_area ? rect_list(*rare_->activation_area) : variant();
 	case SLOT_CLIP_AREA:
 		return clip_area_ ? rect_list(*clip_area_) : variant();
 	case SLOT_ALWAYS_ACTIVE:
@@ -761,10 +763,10 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	}
 	case SLOT_TEXT_ALPHA:
-		if (!text_) {
+		if (!text()) {
 			set_text("", "default", 10, false);
 		}
-		text_->alpha = value.as_int();
+		rare_->text->alpha = value.as_int();
 		break;
 	case SLOT_DISTORTION: {
 		const graphics::raster_distortion* d = object_of_class<graphics::raster_distortion>(value);
@@ -798,12 +800,13 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	}
 	case SLOT_LIGHTS: {
-		lights_.clear();
+		std::vector<light_ptr> lights;
 		for (std::size_t i = 0; i < value.num_elements(); ++i) {
 			if (const light* l = object_of_class<light>(value[i])) {
-				lights_.push_back(light_ptr(const_cast<light*>(l)));
+				lights.push_back(light_ptr(const_cast<light*>(l)));
 			}
 		}
+		custom_object::swap_lights(lights);
 		break;
 	}
 	case SLOT_SOLID_DIMENSIONS_IN:
@@ -834,10 +837,10 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	case SLOT_DRAW_AREA:
 		if (value.is_list() && value.num_elements() == 4) {
-			draw_area_.reset(
+			rare().draw_area.reset(
 			    new rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()));
-		} else {
-			draw_area_.reset();
+		} else if (rare_) {
+			rare_->draw_area.reset();
 		}
 		break;
 	case SLOT_SCALE: {
@@ -850,7 +853,9 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	}
 	case SLOT_ACTIVATION_AREA:
-		set_area(activation_area_, value, "BAD ACTIVATION AREA: ");
+		if (rare_ || !value.is_null()) {
+			set_area(rare().activation_area, value, "BAD ACTIVATION AREA: ");
+		}
 		break;
 	case SLOT_CLIP_AREA:
 		set_area(clip_area_, value, "BAD CLIP AREA: ");

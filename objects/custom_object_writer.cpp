@@ -85,8 +85,9 @@ zml::node_ptr custom_object::write_to_zml() const
 
 	set("parallax_scale_x", int_text(parallax_scale_millis_.first));
 	set("parallax_scale_y", int_text(parallax_scale_millis_.second));
-	if (platform_area_) {
-		set("platform_area", platform_area_->to_string());
+	const rare_state& rare = rare_or_none();
+	if (rare.platform_area) {
+		set("platform_area", rare.platform_area->to_string());
 	}
 	if (always_active_) {
 		set("always_active", "yes");
@@ -216,33 +217,33 @@ zml::node_ptr custom_object::write_to_zml() const
 	if (type_node_) {
 		n.add_child(zml::deep_copy(type_node_));
 	}
-	if (text_) {
+	if (const custom_object_text* t = rare.text.get()) {
 		zml::node_ptr text(new zml::node("text"));
-		text->set_attr("text", zml::value(text_->text));
-		if (text_->font) {
-			text->set_attr("font", zml::value(text_->font->id()));
+		text->set_attr("text", zml::value(t->text));
+		if (t->font) {
+			text->set_attr("font", zml::value(t->font->id()));
 		}
-		text->set_attr("size", zml::value(int_text(text_->size)));
-		if (text_->centered) {
+		text->set_attr("size", zml::value(int_text(t->size)));
+		if (t->centered) {
 			text->set_attr("centered", zml::value("yes"));
 		}
 		n.add_child(text);
 	}
 
-	if (draw_area_) {
-		set("draw_area", draw_area_->to_string());
+	if (rare.draw_area) {
+		set("draw_area", rare.draw_area->to_string());
 	}
 	if (draw_scale_) {
 		set("draw_scale", int_text(draw_scale_->value()));
 	}
-	if (activation_area_) {
-		set("activation_area", activation_area_->to_string());
+	if (rare.activation_area) {
+		set("activation_area", rare.activation_area->to_string());
 	}
 	if (clip_area_) {
 		set("clip_area", clip_area_->to_string());
 	}
 	std::vector<std::string> saved;
-	for (const auto& system : particle_systems_) {
+	for (const auto& system : rare.particle_systems) {
 		if (system.second->should_save()) {
 			saved.push_back(system.first);
 		}
@@ -250,7 +251,7 @@ zml::node_ptr custom_object::write_to_zml() const
 	if (!saved.empty()) {
 		set("particles", join(saved, ','));
 	}
-	for (const light_ptr& l : lights_) {
+	for (const light_ptr& l : rare.lights) {
 		n.add_child(l->write());
 	}
 	if (parent_) {

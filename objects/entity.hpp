@@ -376,9 +376,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// lie. A hint past an object's end is harmless, one that falls short only
 	// slower. custom_object.cpp checks them against its members at compile time.
 	static const int cycle_state_begin = 192;
-	static const int cycle_state_end = 600;
+	static const int cycle_state_end = 464;
 	static const int activity_state_begin = 256;
-	static const int activity_state_end = 392;
+	static const int activity_state_end = 344;
 	static const int draw_state_begin = 272;
 	static const int draw_state_end = 296;
 

@@ -222,6 +222,99 @@ TEST_F(custom_object_effects, lights_from_the_node_follow_the_object_and_are_wri
 	EXPECT_TRUE(copy->lights().empty());
 }
 
+// The parts few objects have live apart from the rest of the object: each one given leaves the
+// others absent, and a copy takes the particle systems and the trail (shared) but no area or light.
+TEST_F(custom_object_effects, each_rare_part_alone_and_what_a_copy_takes_of_it)
+{
+	const blur_info trail(0.5, 0.1, 2);
+	const struct {
+		const char* part;
+		void (*give)(custom_object& o, const blur_info& trail);
+		bool copied;
+	} cases[] = {
+	    {"none", [](custom_object&, const blur_info&) {}, false},
+	    {"particles", [](custom_object& o, const blur_info&) { o.add_particle_system("s", "rain"); }, true},
+	    {"blur", [](custom_object& o, const blur_info& b) { o.set_blur(&b); }, true},
+	    {"activation_area",
+	     [](custom_object& o, const blur_info&) {
+		     std::vector<variant> a{variant(1), variant(2), variant(30), variant(40)};
+		     o.set_value("activation_area", variant(&a));
+	     },
+	     false},
+	    {"draw_area",
+	     [](custom_object& o, const blur_info&) {
+		     std::vector<variant> a{variant(0), variant(0), variant(3), variant(3)};
+		     o.set_value("draw_area", variant(&a));
+	     },
+	     false},
+	    {"platform_area", [](custom_object& o, const blur_info&) { o.set_platform_area(rect(0, 0, 7, 0)); },
+	     false},
+	    {"light",
+	     [](custom_object& o, const blur_info&) {
+		     objects_test::run_on(o, "set(lights, [circle_light(self, 9)])");
+	     },
+	     false},
+	};
+	// Which parts an object has, as its readers see them.
+	const auto parts = [](const custom_object& o) {
+		std::vector<std::string> v;
+		if (!o.particle_systems().empty()) {
+			v.push_back("particles");
+		}
+		if (o.blur()) {
+			v.push_back("blur");
+		}
+		if (!o.get_value("activation_area").is_null()) {
+			v.push_back("activation_area");
+		}
+		if (o.write_to_zml()->has_attr("draw_area")) {
+			v.push_back("draw_area");
+		}
+		if (o.platform_area()) {
+			v.push_back("platform_area");
+		}
+		if (!o.lights().empty()) {
+			v.push_back("light");
+		}
+		return v;
+	};
+	// Each part alone, and with a trail, which a copy takes, besides.
+	for (const bool with_trail : {false, true}) {
+		for (const auto& c : cases) {
+			const std::string part = c.part;
+			const std::string name = part + (with_trail ? " with a trail" : "");
+			const object_ptr o(new custom_object("smoker", 10, 20, true));
+			c.give(*o, trail);
+			std::vector<std::string> own, copied;
+			if (part != "none") {
+				own.push_back(part);
+				if (c.copied) {
+					copied.push_back(part);
+				}
+			}
+			if (with_trail && part != "blur") {
+				o->set_blur(&trail);
+				own.insert(part == "particles" ? own.end() : own.begin(), "blur");
+				copied.insert(part == "particles" ? copied.end() : copied.begin(), "blur");
+			}
+			EXPECT_EQ(parts(*o), own) << name;
+
+			const object_ptr copy(new custom_object(*o));
+			EXPECT_EQ(parts(*copy), copied) << name;
+			EXPECT_EQ(parts(*o), own) << name << ": the copy left the original its parts";
+			EXPECT_EQ(copy->blur().get(), o->blur().get()) << name;
+			if (part == "particles") {
+				EXPECT_EQ(copy->particle_systems().at("s"), o->particle_systems().at("s")) << name;
+			}
+			// Both run their cycles with what they have.
+			o->process(lvl_);
+			copy->process(lvl_);
+			EXPECT_EQ(parts(*o), own) << name;
+			EXPECT_EQ(parts(*copy), copied) << name;
+		}
+	}
+}
+
 TEST_F(custom_object_effects, lights_set_as_a_list_keep_only_lights_and_outlive_their_owner)
 {
 	const object_ptr keeper(new custom_object("fan", 0, 0, true));
