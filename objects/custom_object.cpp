@@ -149,8 +149,8 @@ void custom_object::reset_events_handled_count()
 
 custom_object::custom_object(const std::string& type, int x, int y, bool face_right)
     : entity(x, y, face_right), velocity_x_(0), velocity_y_(0), accel_x_(0), accel_y_(0), time_in_frame_(0),
-      time_in_frame_delta_(1), type_(custom_object_type::get(type)), frame_(nullptr), last_cycle_active_(0),
-      always_active_(false), was_underwater_(false), loaded_(false), previous_y_(y), cycle_(0),
+      time_in_frame_delta_(1), type_(custom_object_type::get(type)), frame_(nullptr), always_active_(false),
+      was_underwater_(false), loaded_(false), last_cycle_active_(0), previous_y_(y), cycle_(0),
       invincible_(0), gravity_shift_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr),
       base_type_(type_), frame_name_("normal"), sound_volume_(128), animation_change_count_(0),
       standing_on_prev_x_(INT_MIN), standing_on_prev_y_(INT_MIN), interactive_(false),
@@ -200,7 +200,7 @@ void custom_object::init_from_type_frame()
 }
 
 custom_object::custom_object(zml::const_node_ptr node_ptr)
-    : entity(node_ptr), frame_(nullptr), last_cycle_active_(0), was_underwater_(false), loaded_(false),
+    : entity(node_ptr), frame_(nullptr), was_underwater_(false), loaded_(false), last_cycle_active_(0),
       previous_y_(0), invincible_(0), fall_through_platforms_(0), event_depth_(0), event_arg_(nullptr),
       rotate_(), sound_volume_(128), animation_change_count_(0), standing_on_prev_x_(INT_MIN),
       standing_on_prev_y_(INT_MIN), interactive_(false), parent_prev_facing_(true), shader_program_(0),
@@ -358,15 +358,14 @@ custom_object::custom_object(const custom_object& o)
       accel_y_(o.accel_y_), time_in_frame_(o.time_in_frame_), time_in_frame_delta_(o.time_in_frame_delta_),
       type_(o.type_), frame_(o.frame_), parent_(o.parent_), zorder_(o.zorder_), zsub_order_(o.zsub_order_),
       parallax_scale_millis_(o.parallax_scale_millis_), activation_border_(o.activation_border_),
-      hitpoints_(o.hitpoints_), last_cycle_active_(0), always_active_(o.always_active_),
-      has_feet_(o.has_feet_), was_underwater_(o.was_underwater_), loaded_(o.loaded_),
-      rare_(copied_rare_state(o.rare_.get())), previous_y_(o.previous_y_), cycle_(o.cycle_),
-      invincible_(o.invincible_), gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_),
-      driver_(o.driver_), event_handlers_(o.event_handlers_),
-      fall_through_platforms_(o.fall_through_platforms_), event_depth_(0), event_arg_(nullptr),
-      next_animation_formula_(o.next_animation_formula_), type_node_(o.type_node_), base_type_(o.base_type_),
-      current_variation_(o.current_variation_), frame_name_(o.frame_name_), rotate_(o.rotate_),
-      max_hitpoints_(o.max_hitpoints_), sound_volume_(o.sound_volume_),
+      always_active_(o.always_active_), has_feet_(o.has_feet_), was_underwater_(o.was_underwater_),
+      loaded_(o.loaded_), rare_(copied_rare_state(o.rare_.get())), hitpoints_(o.hitpoints_),
+      last_cycle_active_(0), previous_y_(o.previous_y_), cycle_(o.cycle_), invincible_(o.invincible_),
+      gravity_shift_(o.gravity_shift_), standing_on_(o.standing_on_), driver_(o.driver_),
+      event_handlers_(o.event_handlers_), fall_through_platforms_(o.fall_through_platforms_), event_depth_(0),
+      event_arg_(nullptr), next_animation_formula_(o.next_animation_formula_), type_node_(o.type_node_),
+      base_type_(o.base_type_), current_variation_(o.current_variation_), frame_name_(o.frame_name_),
+      rotate_(o.rotate_), max_hitpoints_(o.max_hitpoints_), sound_volume_(o.sound_volume_),
       animation_change_count_(o.animation_change_count_), standing_on_prev_x_(o.standing_on_prev_x_),
       standing_on_prev_y_(o.standing_on_prev_y_), interactive_(o.interactive_),
       parent_prev_facing_(o.parent_prev_facing_), shader_program_(o.shader_program_),
@@ -1160,6 +1159,10 @@ void custom_object::check_prefetch_extents()
 	static_assert(offsetof(custom_object, platform_solid_info_) + sizeof(platform_solid_info_) ==
 	                  activity_state_end,
 	              "the activity test's prefetch ends with the platform's fields");
+	static_assert(offsetof(custom_object, type_) % 64 == 0 &&
+	                  offsetof(custom_object, rare_) + sizeof(rare_) == offsetof(custom_object, type_) + 64,
+	              "what the level's passes read past the first group fills one line of an object that "
+	              "starts a line");
 	static_assert(offsetof(custom_object, frame_) == draw_state_begin,
 	              "the draw keys' prefetch starts at the frame");
 	static_assert(offsetof(custom_object, parent_) >= draw_state_begin &&

@@ -399,23 +399,27 @@ class custom_object : public entity
 	int time_in_frame_;
 	int time_in_frame_delta_;
 
+	// One line (checked in check_prefetch_extents): what the activity test,
+	// the draw keys, the collision pass and the parent chain read, besides
+	// the entity's first group.
 	const_custom_object_type_ptr type_;
 	const frame* frame_;
 	entity_ptr parent_;
 	int zorder_, zsub_order_;
 	std::pair<int, int> parallax_scale_millis_;
 	int activation_border_;
-	int hitpoints_;
-	int last_cycle_active_;
 	bool always_active_;
 	bool has_feet_;
 	bool was_underwater_;
 	bool loaded_;
 
-	// See rare_state; with the activity test's fields, which test it, as the
-	// level's list of solid objects does through platform().
+	// See rare_state; the activity test and platform(), which the level's
+	// list of solid objects asks, test it.
 	std::unique_ptr<rare_state> rare_;
+
 	const_solid_info_ptr platform_solid_info_;
+	int hitpoints_;
+	int last_cycle_active_;
 	int previous_y_;
 	int cycle_;
 	int invincible_;

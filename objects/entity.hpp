@@ -378,7 +378,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	static const int cycle_state_begin = 192;
 	static const int cycle_state_end = 464;
 	static const int activity_state_begin = 256;
-	static const int activity_state_end = 344;
+	static const int activity_state_end = 336;
 	static const int draw_state_begin = 272;
 	static const int draw_state_end = 296;
 
@@ -387,14 +387,16 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// instructions. The first 64 bytes (with the table pointer and the
 	// reference count) hold what the level reads of every object every cycle:
 	// the activity test, the checksum, the draw keys and the passes' marks.
-	// (Aligning the objects to cache lines was tried: slower in real runs.)
+	// The object pool starts every object on a line, so that this group is
+	// one line and custom_object's groups fall on lines of their own.
 	int x_, y_;
 	const solid_info* solid_;
 
   private:
 	std::uint64_t object_pass_mark_ = 0;
 
-	// The first group, which the object's start need not align with a line.
+	// The first group: one line for an object from the pool, which starts a
+	// line, two for one from the heap (a sanitizer build's).
 	void prefetch_head() const
 	{
 		const char* const p = reinterpret_cast<const char*>(this);

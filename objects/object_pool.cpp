@@ -26,9 +26,11 @@ namespace
 #define QUILLBY_OBJECT_POOL 1
 #endif
 
-// Sizes are kept in steps of the heap's alignment; the largest pooled size is
-// well above that of any object class.
-const std::size_t step = 16;
+// Sizes are kept in steps of a cache line, so that every object starts a
+// line: the groups of members the level's passes read of every object then
+// take whole lines, the fewest (see entity's members). The largest pooled size
+// is well above that of any object class.
+const std::size_t step = 64;
 const std::size_t largest = 4096;
 // One huge page of the x86-64 system, which is also the alignment that lets
 // the system back a block with one.

@@ -11,7 +11,8 @@ namespace object_pool
 // the order of their creation. Objects scattered over the heap among other
 // blocks cost a translation of a fresh page at nearly every step once there
 // are thousands; packed together, on huge pages where the system grants them,
-// they stay in a few. Thread-safe: loading threads make objects too.
+// they stay in a few. Each starts a cache line. Thread-safe: loading threads
+// make objects too.
 // Sizes past a few kilobytes, and every size in an AddressSanitizer build
 // (whose checks of the heap must see the objects), come from the ordinary
 // heap.

@@ -64,6 +64,10 @@ TEST(object_pool, blocks_of_every_size_lie_apart_aligned_and_freed_ones_serve_ag
 	}
 	for (const block& b : blocks) {
 		EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % alignof(std::max_align_t), 0u) << b.size;
+		// Pooled objects start a cache line, which their member layout counts on.
+		if (object_pool::pooled(b.size)) {
+			EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % 64, 0u) << b.size;
+		}
 	}
 	fill(blocks);
 	ASSERT_TRUE(intact(blocks));
