@@ -1156,9 +1156,8 @@ void custom_object::check_prefetch_extents()
 	              "the cycle's prefetch ends with the object's cycle fields");
 	static_assert(offsetof(custom_object, type_) == activity_state_begin,
 	              "the activity test's prefetch starts at the type");
-	static_assert(offsetof(custom_object, platform_solid_info_) + sizeof(platform_solid_info_) ==
-	                  activity_state_end,
-	              "the activity test's prefetch ends with the platform's fields");
+	static_assert(offsetof(custom_object, rare_) + sizeof(rare_) == activity_state_end,
+	              "the activity test's prefetch ends with the rare parts' pointer");
 	static_assert(offsetof(custom_object, type_) % 64 == 0 &&
 	                  offsetof(custom_object, rare_) + sizeof(rare_) == offsetof(custom_object, type_) + 64,
 	              "what the level's passes read past the first group fills one line of an object that "

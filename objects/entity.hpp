@@ -317,8 +317,10 @@ class entity : public game_logic::zml_serializable_formula_callable
 		prefetch_head();
 		prefetch_range(cycle_state_begin, cycle_state_end);
 	}
-	// The same for what the activity test, the draw order and the list of
-	// solid objects read.
+	// The same for what the activity test and the draw order read: one line
+	// past the first group. (The platform shape in the line after, which the
+	// list of solid objects reads of the few objects that may have one, is
+	// not fetched for all the others.)
 	void prefetch_activity_state() const
 	{
 		prefetch_head();
@@ -378,7 +380,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	static const int cycle_state_begin = 192;
 	static const int cycle_state_end = 464;
 	static const int activity_state_begin = 256;
-	static const int activity_state_end = 336;
+	static const int activity_state_end = 320;
 	static const int draw_state_begin = 272;
 	static const int draw_state_end = 296;
 
