@@ -190,6 +190,26 @@ TEST_F(custom_object_gl, text_is_drawn_at_the_pixel_with_its_alpha)
 	}
 }
 
+// The text lives with the object's other rare parts; a copy shares it (and no draw area) and draws it.
+TEST_F(custom_object_gl, a_copy_shares_the_text_and_draws_it)
+{
+	const object_ptr o(new custom_object("nothing", 31, 51, true));
+	o->set_text("A", font_id(), 2, false);
+	std::vector<variant> area{variant(0), variant(0), variant(3), variant(3)};
+	o->set_value("draw_area", variant(&area));
+	const object_ptr copy(new custom_object(*o));
+	ASSERT_NE(copy->text(), nullptr);
+	EXPECT_EQ(copy->text().get(), o->text().get());
+	EXPECT_FALSE(copy->write_to_zml()->has_attr("draw_area"));
+	glClear(GL_COLOR_BUFFER_BIT);
+	copy->draw();
+	EXPECT_EQ(lit_columns(53).first, 31);
+
+	const object_ptr plain(new custom_object("nothing", 31, 51, true));
+	const object_ptr plain_copy(new custom_object(*plain));
+	EXPECT_EQ(plain_copy->text(), nullptr);
+}
+
 TEST_F(custom_object_gl, blur_trail)
 {
 	const frame& f = custom_object_type::get("dot")->default_frame();
