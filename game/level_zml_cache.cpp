@@ -45,8 +45,7 @@ level_zml_cache& cache()
 
 std::atomic<int> parses(0);
 
-// Chosen by the first resolution of the run and kept: only the main thread
-// resolves before any loader thread exists, so later readers see it set.
+// Chosen by the first resolution after a reset and kept.
 std::string& level_directory()
 {
 	static std::string dir;
@@ -57,6 +56,17 @@ threading::mutex& level_directory_mutex()
 {
 	static threading::mutex m;
 	return m;
+}
+
+// Chosen and read under one lock: a reset between the two would leave a
+// loader thread with no folder in front of the name.
+std::string in_level_directory(const std::string& name)
+{
+	threading::lock l(level_directory_mutex());
+	if (level_directory().empty()) {
+		level_directory() = preferences::load_compiled() ? "data/compiled/level/" : preferences::level_path();
+	}
+	return level_directory() + name;
 }
 
 bool is_saved_game(const std::string& name)
@@ -100,13 +110,6 @@ zml::node_ptr cached_document(const std::string& name)
 
 std::string level_zml_path(const std::string& name)
 {
-	{
-		threading::lock l(level_directory_mutex());
-		if (level_directory().empty()) {
-			level_directory() =
-			    preferences::load_compiled() ? "data/compiled/level/" : preferences::level_path();
-		}
-	}
 	const std::vector<std::string> pieces = split(name, '/', DROP_EMPTY_PIECES | STRIP_PIECES);
 	// "." and ".." would lead out of the level folders.
 	const bool escapes = std::any_of(pieces.begin(), pieces.end(),
@@ -114,8 +117,7 @@ std::string level_zml_path(const std::string& name)
 	DATA_ASSERT_LOG(!escapes && (pieces.size() == 1 || pieces.size() == 2),
 	                "UNRECOGNIZED LEVEL PATH FORMAT: " << name);
 	if (pieces.size() == 1) {
-		threading::lock l(level_directory_mutex());
-		return level_directory() + name;
+		return in_level_directory(name);
 	}
 	return std::string(preferences::user_data_path()) + "/packages/" + pieces[0] + "/level/" + pieces[1];
 }

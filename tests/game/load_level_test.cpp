@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_thread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -385,6 +386,27 @@ TEST_F(level_zml_test, the_level_directory_is_chosen_once)
 	load_level_internal::reset_level_directory();
 	ASSERT_TRUE(preferences::parse_arg("--level-path=mylevels"));
 	EXPECT_EQ(level_zml_path("x.cfg"), "mylevels/x.cfg");
+}
+
+// A loader thread resolves its path while the main thread may reset the
+// directory; it must get the folder, never the bare name.
+TEST_F(level_zml_test, a_reset_during_a_resolution_still_gives_the_folder)
+{
+	std::atomic<bool> done(false);
+	std::atomic<int> bare(0);
+	std::thread resolver([&] {
+		for (int i = 0; i < 200000; ++i) {
+			if (level_zml_path("x.cfg") != "data/level/x.cfg") {
+				++bare;
+			}
+		}
+		done = true;
+	});
+	while (!done) {
+		load_level_internal::reset_level_directory();
+	}
+	resolver.join();
+	EXPECT_EQ(bare.load(), 0);
 }
 
 TEST_F(level_zml_test, names_of_other_forms_end_the_program)

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 {
 	for (unsigned seed = 1; seed < 50000000u; ++seed) {
@@ -27,7 +26,6 @@ unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 	ADD_FAILURE() << "no seed gives these draws";
 	return 1;
 }
-
 
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
@@ -92,6 +90,11 @@ sample_game_copy::sample_game_copy(const std::filesystem::path& sample)
 	ensure_texture_manager();
 	reset_level_caches();
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+}
+
+sample_game_copy::~sample_game_copy()
+{
+	load_level_internal::join_level_zml_loaders();
 }
 
 void forget_images()

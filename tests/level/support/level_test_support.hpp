@@ -1,5 +1,6 @@
 // Shared fixtures of the level tests: a texture manager, images written in code, markup from text, the
-// object-test fixtures (a concrete test object), and seeds that make the C library's rand() give chosen values.
+// object-test fixtures (a concrete test object), and seeds that make the C library's rand() give chosen
+// values.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ class sample_game_copy : public test_support::scratch_cwd
 {
   public:
 	explicit sample_game_copy(const std::filesystem::path& sample = std::filesystem::current_path());
+	// The levels' markup loaders read the copy: they end before it is removed.
+	~sample_game_copy();
 };
 
 // A layer read from a node of these attributes' text (e.g. "tiles=\"a,b\"").
