@@ -92,11 +92,6 @@ sample_game_copy::sample_game_copy(const std::filesystem::path& sample)
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 }
 
-sample_game_copy::~sample_game_copy()
-{
-	load_level_internal::join_level_zml_loaders();
-}
-
 void forget_images()
 {
 	graphics::texture::clear_textures();

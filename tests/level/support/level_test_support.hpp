@@ -11,6 +11,7 @@
 
 #include <utility>
 
+#include "game/load_level.hpp"
 #include "level/level_object.hpp"
 #include "level/tile_map.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
@@ -70,8 +71,10 @@ class sample_game_copy : public test_support::scratch_cwd
 {
   public:
 	explicit sample_game_copy(const std::filesystem::path& sample = std::filesystem::current_path());
-	// The levels' markup loaders read the copy: they end before it is removed.
-	~sample_game_copy();
+
+  private:
+	// The level and markup loaders read the copy: they end before it is removed.
+	level_loader_manager loaders_;
 };
 
 // A layer read from a node of these attributes' text (e.g. "tiles=\"a,b\"").
