@@ -468,8 +468,7 @@ void level_runner::handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_men
 
 void level_runner::save_game_to_file()
 {
-	std::cerr << "SAVING...\n";
-	write_saved_game(*lvl_);
+	save_game_for_player(*lvl_);
 }
 
 void level_runner::jump_to_next_level()
@@ -509,7 +508,9 @@ bool level_runner::handle_death()
 	}
 	add_player_record(*lvl_, false);
 	const entity_ptr save = player->save_condition();
-	if (!save || !save->is_human()) {
+	// A save point without hit points (one taken before saving a dying player
+	// was refused) would only die again at once: the game starts anew instead.
+	if (!save || !save->is_human() || save->hitpoints() <= 0) {
 		return false;
 	}
 	level_runner_backend& b = runner_backend();

@@ -88,11 +88,25 @@ zml::node_ptr parse_saved_game(const std::string& path)
 	return parse_markup_file(path);
 }
 
+// Parses a level file ahead of time, for a neighbour of the level being played. A file that cannot be
+// read or does not parse must not end that level: its entry stays empty, so that the fault waits for the
+// player to go there, when load_level_zml parses it again on the main thread and reports it as any load
+// does, naming the file and the line.
 class zml_loader
 {
   public:
 	explicit zml_loader(const std::string& name) : name_(name) {}
-	void operator()() const { parse_level_zml(name_); }
+	void operator()() const
+	{
+		const std::string path = level_zml_path(name_);
+		++parses;
+		try {
+			if (file_exists(path)) {
+				cache().set(name_, parse_markup_file(path));
+			}
+		} catch (const zml::parse_error&) {
+		}
+	}
 
   private:
 	std::string name_;

@@ -55,15 +55,16 @@ gui::dialog_ptr build_pause_game_dialog(PAUSE_GAME_RESULT* result)
 	gui::dialog_ptr d(new gui::dialog(x, y, w, h));
 	gui::dialog* const dp = d.get();
 
+	// Resume is the button Return stands for, and looks it; leaving the game takes its own click.
 	const gui::widget_ptr resume =
-	    menu_button("Resume", boost::bind(set_pause_game_result, dp, result, PAUSE_GAME_CONTINUE));
+	    menu_button("Resume", boost::bind(set_pause_game_result, dp, result, PAUSE_GAME_CONTINUE),
+	                gui::BUTTON_STYLE_DEFAULT);
 	const gui::widget_ptr controls = menu_button("Controls...", &gui::show_controls_dialog);
 	const gui::widget_ptr title =
 	    menu_button("Return to Titlescreen",
 	                boost::bind(set_pause_game_result, dp, result, PAUSE_GAME_GO_TO_TITLESCREEN));
 	const gui::widget_ptr quit =
-	    menu_button("Exit Game", boost::bind(set_pause_game_result, dp, result, PAUSE_GAME_QUIT),
-	                gui::BUTTON_STYLE_DEFAULT);
+	    menu_button("Exit Game", boost::bind(set_pause_game_result, dp, result, PAUSE_GAME_QUIT));
 
 	// Each gap is the space left below the widget it comes before.
 	d->set_padding(4);
@@ -98,13 +99,11 @@ gui::dialog_ptr build_pause_game_dialog(PAUSE_GAME_RESULT* result)
 
 PAUSE_GAME_RESULT show_pause_game_dialog()
 {
-	PAUSE_GAME_RESULT result = PAUSE_GAME_QUIT;
+	// Escape and Return both close the menu without a button: play goes on. A
+	// stray Return must not end the game and lose what was not saved; only
+	// "Exit Game" and a closed window quit.
+	PAUSE_GAME_RESULT result = PAUSE_GAME_CONTINUE;
 	const gui::dialog_ptr d = build_pause_game_dialog(&result);
 	d->show_modal();
-	// Escape cancels the menu: play goes on. Return closes it as it stands,
-	// which is the default button's "Exit Game".
-	if (d->cancelled() && result == PAUSE_GAME_QUIT) {
-		result = PAUSE_GAME_CONTINUE;
-	}
 	return result;
 }

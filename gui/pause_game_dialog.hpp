@@ -17,8 +17,9 @@ struct interrupt_game_exception {
 	PAUSE_GAME_RESULT result;
 };
 
-// Runs the modal pause menu over the frozen scene. Escape resumes; Return and
-// a request to close the window give PAUSE_GAME_QUIT.
+// Runs the modal pause menu over the frozen scene. Escape and Return resume
+// (Return is "Resume", the button drawn as the default); "Exit Game" and a
+// request to close the window give PAUSE_GAME_QUIT.
 PAUSE_GAME_RESULT show_pause_game_dialog();
 
 // Stores the value and closes the dialog: the buttons' actions.

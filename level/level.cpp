@@ -378,6 +378,20 @@ void level::read_document(const std::string& level_cfg)
 	}
 
 	read_sub_levels(doc, level_cfg);
+	// A saved game names the sub-levels that were switched on; files without the key read as before.
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() != "sub_level_on") {
+			continue;
+		}
+		saved_sub_level_on on;
+		on.name = (*it)->attr("name").str();
+		on.x = int_attr(*it, "x", 0);
+		on.y = int_attr(*it, "y", 0);
+		for (const std::string& piece : split((*it)->attr("objects").str(), ',', 3)) {
+			on.objects.push_back(parse_object_id(piece));
+		}
+		saved_sub_levels_on_.push_back(on);
+	}
 }
 
 void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg)
@@ -499,6 +513,44 @@ void level::cut_segments()
 	}
 }
 
+bool level::is_segment(const std::string& name) const
+{
+	return (segment_width_ > 0 || segment_height_ > 0) && !name.empty() &&
+	       name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
+{
+	if (saved_sub_levels_on_.empty()) {
+		return;
+	}
+	for (const saved_sub_level_on& on : saved_sub_levels_on_) {
+		auto it = sub_levels_.find(on.name);
+		if (it == sub_levels_.end()) {
+			// The level file no longer names it: the game goes on without its ground, as a script's
+			// unknown name does.
+			std::cerr << "SUB LEVEL NOT FOUND: " << on.name << "\n";
+			continue;
+		}
+		sub_level_data& data = it->second;
+		data.active = true;
+		data.xoffset = on.x - data.xbase;
+		data.yoffset = on.y - data.ybase;
+		data.objects.clear();
+		// The copies were saved among the level's own objects: they are this sub-level's again, so
+		// that switching it off takes them away as before the save.
+		for (const variant::object_id id : on.objects) {
+			const game_logic::formula_callable_ptr obj = zml_formula_callable_read_scope::get_serialized_object(id);
+			if (entity* e = dynamic_cast<entity*>(obj.get())) {
+				data.objects.push_back(entity_ptr(e));
+				copies->push_back(entity_ptr(e));
+			}
+		}
+	}
+	saved_sub_levels_on_.clear();
+	build_solid_from_sub_levels();
+}
+
 void level::finish_loading()
 {
 	const bool segmented =
@@ -567,6 +619,8 @@ void level::finish_loading()
 			game_logic::set_string_literal_mode(false);
 		}
 		object_nodes_.clear();
+		std::vector<entity_ptr> sub_level_copies;
+		switch_saved_sub_levels_on(&sub_level_copies);
 
 		controls::new_level(cycle_, players_.empty() ? 1 : int(players_.size()), multiplayer::slot());
 
@@ -582,12 +636,13 @@ void level::finish_loading()
 			const int seg_h = segment_height_ > 0 ? segment_height_ : boundaries_.h();
 			for (auto& entry : sub_levels_) {
 				sub_level_data& seg = entry.second;
-				if (entry.first.empty() || entry.first.find_first_not_of("0123456789") != std::string::npos) {
+				if (!is_segment(entry.first)) {
 					continue;
 				}
 				const std::vector<entity_ptr> chars = chars_;
 				for (const entity_ptr& c : chars) {
-					if (c->is_human()) {
+					if (c->is_human() || std::find(sub_level_copies.begin(), sub_level_copies.end(), c) !=
+					                         sub_level_copies.end()) {
 						continue;
 					}
 					const point mid = c->midpoint();

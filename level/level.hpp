@@ -63,6 +63,14 @@ struct sub_level_data {
 	std::vector<entity_ptr> objects;
 };
 
+// A named sub-level that a saved game found switched on: where it was placed and the "_addr" of each copy
+// of its objects, read from a "sub_level_on" child and switched on again once the objects are built.
+struct saved_sub_level_on {
+	std::string name;
+	int x = 0, y = 0;
+	std::vector<variant::object_id> objects;
+};
+
 // A run of equal plain-colour tiles drawn as one untextured rectangle.
 struct solid_color_rect {
 	graphics::color color = graphics::color(0, 0, 0, 0);
@@ -431,6 +439,9 @@ class level : public game_logic::formula_callable
 	static void forget_if_current(level* lvl);
 	void make_current();
 	void cut_segments();
+	// A segment cut by finishing ("0", "1", ...), as opposed to a sub-level named in "sub_levels".
+	bool is_segment(const std::string& name) const;
+	void switch_saved_sub_levels_on(std::vector<entity_ptr>* copies);
 	void draw_layer_internal(int zorder, int x, int y, int w, int h,
 	                         graphics::distortion_translation& distort) const;
 	static void build_tiles_in_background(const std::map<int, tile_map>& maps);
@@ -530,6 +541,8 @@ class level : public game_logic::formula_callable
 	int segment_height_;
 	std::string sub_level_str_;
 	std::map<std::string, sub_level_data> sub_levels_;
+	// Read from a saved game, taken by finishing; a copy of the level (a segment) starts without.
+	std::vector<saved_sub_level_on> saved_sub_levels_on_;
 };
 
 // Whether the tiles are in ascending (zorder, y, x) order; sorts them when they are not.

@@ -145,10 +145,10 @@ void level::rebuild_tiles()
 
 void level::complete_tiles_refresh()
 {
-	solid_.clear();
-	standable_.clear();
+	// The solidity is made anew from all it comes from, not only the tiles: the level file's solid
+	// rectangles and the sub-levels switched on stay solid through a rebuild.
+	build_solid_from_sub_levels();
 	for (const level_tile& t : tiles_) {
-		add_tile_solid(t);
 		layers_.insert(t.zorder);
 	}
 	sort_level_tiles(tiles_);

@@ -181,12 +181,51 @@ zml::node_ptr level::write()
 		}
 	}
 
-	for (const entity_ptr& c : chars_) {
+	// The "_addr" each written object was given, for the sub-levels that are on to name their copies by.
+	std::map<const entity*, std::string> written;
+	const auto write_object = [&res, &written](const entity_ptr& c) {
 		if (!c->serializable()) {
-			continue;
+			return;
 		}
 		const zml::node_ptr node = c->write_to_zml();
 		zml_formula_callable_serialization_scope::register_serialized_object(c, node);
+		written[c.get()] = node->attr("_addr").str();
+		res->add_child(node);
+	};
+	for (const entity_ptr& c : chars_) {
+		write_object(c);
+	}
+	// A segment that is off keeps its creatures waiting for the player: they are part of the game as it
+	// stands, and reading the level hands them back to their segment. A segment that is on is in play,
+	// its copies written above (and its own objects, copied again whenever it is switched on, are not).
+	for (const auto& entry : sub_levels_) {
+		if (is_segment(entry.first) && !entry.second.active && entry.second.lvl) {
+			for (const entity_ptr& c : entry.second.lvl->chars_) {
+				write_object(c);
+			}
+		}
+	}
+	// A named sub-level that is on (the cellar a lever brought), with the copies of its objects among
+	// those written above. Nothing is written while none is on, so such a level reads as before.
+	for (const auto& entry : sub_levels_) {
+		const sub_level_data& data = entry.second;
+		if (is_segment(entry.first) || !data.active) {
+			continue;
+		}
+		zml::node_ptr node(new zml::node("sub_level_on"));
+		node->set_attr("name", entry.first);
+		node->set_attr("x", int_text(data.xoffset + data.xbase));
+		node->set_attr("y", int_text(data.yoffset + data.ybase));
+		std::vector<std::string> copies;
+		for (const entity_ptr& c : data.objects) {
+			const auto found = written.find(c.get());
+			if (found != written.end()) {
+				copies.push_back(found->second);
+			}
+		}
+		if (!copies.empty()) {
+			node->set_attr("objects", join(copies, ','));
+		}
 		res->add_child(node);
 	}
 	for (const portal& p : portals_) {

@@ -11,6 +11,7 @@
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
 #include "game/pause_scope.hpp"
+#include "game/saved_game.hpp"
 #include "game/screen_position.hpp"
 #include "game/sound.hpp"
 #include "gui/pause_game_dialog.hpp"
@@ -170,6 +171,13 @@ void run_page_frames(const speech_dialog_command& cmd, level& lvl, speech_dialog
 		bool done = false;
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
+			// The level runner reads no keys while a conversation runs: its save
+			// key is taken here, so that a game saved mid-talk is not silently lost.
+			if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_s &&
+			    (event.key.keysym.mod & KMOD_CTRL) != 0) {
+				save_game_for_player(lvl);
+				continue;
+			}
 			if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
 			    is_user_event(event.type)) {
 				start_skipping_dialogs();

@@ -69,6 +69,11 @@ entity_ptr playable_custom_object::backup() const { return entity_ptr(new playab
 
 void playable_custom_object::save_game()
 {
+	// A dying or dead player is no place to come back to: the last save point
+	// stays, so that a death beside a save stone still brings the player back alive.
+	if (hitpoints() <= 0) {
+		return;
+	}
 	boost::intrusive_ptr<playable_custom_object> copy(new playable_custom_object(*this));
 	// The copy is the new save point: holding the previous one would keep
 	// every checkpoint of the game alive in a chain.

@@ -45,7 +45,8 @@ class playable_custom_object : public custom_object
 	entity_ptr backup() const override;
 
 	// The save point becomes a fresh copy of the player (holding no save
-	// point of its own, so that checkpoints do not chain).
+	// point of its own, so that checkpoints do not chain); a player without
+	// hit points left keeps the save point it had.
 	void save_game() override;
 	entity_ptr save_condition() const override { return save_condition_; }
 	// Down minus up.

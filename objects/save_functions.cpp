@@ -20,9 +20,14 @@ class save_game_command : public entity_command_callable
 	explicit save_game_command(bool write) : write_(write) {}
 
 	// A level without a local player has no save point to make; save_game
-	// still writes the level, so that a scripted save is never lost.
+	// still writes the level, so that a scripted save is never lost. A player
+	// without hit points left (dying beside a save stone) is saved neither
+	// way: the last save point and the saved game stay those of a live player.
 	void execute(level& lvl, entity&) const override
 	{
+		if (player_is_down(lvl)) {
+			return;
+		}
 		const entity_ptr& player = lvl.player();
 		if (player_info* info = player ? player->is_human() : nullptr) {
 			info->get_entity().save_game();

@@ -16,6 +16,7 @@
 #include "game/multiplayer.hpp"
 #include "game/pause_scope.hpp"
 #include "game/preferences.hpp"
+#include "game/saved_game.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/window_resize.hpp"
 #include "graphics/font.hpp"
@@ -382,16 +383,41 @@ class level_runner_save_test : public level_runner_test
 	services_test::scratch_cwd dir_;
 };
 
-TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game)
+TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game_and_says_so_on_screen)
 {
-	level_runner r(lvl_, level_cfg_, start_cfg_);
-	captured_cerr err;
-	fake_.key(SDLK_s, KMOD_LCTRL);
-	r.play_cycle();
-	EXPECT_NE(std::string::npos, err.text().find("SAVING...\n"));
-	ASSERT_TRUE(file_exists(save_path()));
-	const zml::node_ptr doc = zml::parse_zml(read_file(save_path()));
-	EXPECT_EQ("level", doc->name());
+	const struct {
+		const char* name;
+		bool player;
+		int hitpoints;
+		bool writes;
+		const char* sign;
+	} cases[] = {
+	    {"a live player", true, 4, true, saved_game_sign},
+	    {"no player", false, 0, true, saved_game_sign},
+	    // Such a save could only be loaded into another death.
+	    {"a player without hit points", true, 0, false, unsaved_while_down_sign},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::remove(save_path().c_str());
+		scene_overlays::reset();
+		lvl_.reset(new named_level("here.cfg"));
+		if (c.player) {
+			add_player()->set_hitpoints(c.hitpoints);
+		}
+		level_runner r(lvl_, level_cfg_, start_cfg_);
+		captured_cerr err;
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		r.play_cycle();
+		EXPECT_NE(std::string::npos, err.text().find("SAVING...\n"));
+		EXPECT_EQ(scene_overlays::title_text(), c.sign);
+		EXPECT_GT(scene_overlays::title_frames_left(), 0);
+		GTEST_ASSERT_EQ(file_exists(save_path()), c.writes);
+		if (c.writes) {
+			const zml::node_ptr doc = zml::parse_zml(read_file(save_path()));
+			EXPECT_EQ("level", doc->name());
+		}
+	}
 }
 
 TEST_F(level_runner_save_test, a_failed_save_is_reported_with_its_path_and_keeps_the_old_one)
@@ -413,6 +439,7 @@ TEST_F(level_runner_save_test, a_failed_save_is_reported_with_its_path_and_keeps
 		signal(SIGXFSZ, old_handler);
 	}
 	EXPECT_NE(std::string::npos, err.text().find("COULD NOT SAVE GAME TO " + save_path())) << err.text();
+	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
 	EXPECT_EQ("old save", read_file(save_path()));
 	std::vector<std::string> files;
 	get_files_in_dir("saves", &files);
@@ -664,21 +691,31 @@ TEST_F(level_runner_test, a_dead_player_is_brought_back_to_the_save_point_30_cyc
 	}
 }
 
-TEST_F(level_runner_test, a_death_without_a_save_point_ends_the_runner)
+TEST_F(level_runner_test, a_death_without_a_live_save_point_ends_the_runner)
 {
-	const test_entity_ptr player = add_player();
-	player->clear_save();
-	level_runner r(lvl_, level_cfg_, start_cfg_);
-	player->set_hitpoints(0);
-	bool going = true;
-	int frames = 0;
-	while (going && frames < 40) {
-		going = r.play_cycle();
-		++frames;
+	// A save point of a player without hit points would only die again at once: the game starts anew.
+	for (const bool dead_save : {false, true}) {
+		SCOPED_TRACE(dead_save ? "a save point without hit points" : "no save point");
+		lvl_.reset(new named_level("here.cfg"));
+		const test_entity_ptr player = add_player();
+		player->clear_save();
+		if (dead_save) {
+			player->set_hitpoints(0);
+			player->save_game();
+			ASSERT_TRUE(player->save_condition());
+		}
+		level_runner r(lvl_, level_cfg_, start_cfg_);
+		player->set_hitpoints(0);
+		bool going = true;
+		int frames = 0;
+		while (going && frames < 40) {
+			going = r.play_cycle();
+			++frames;
+		}
+		EXPECT_FALSE(going);
+		EXPECT_EQ(32, frames);
+		EXPECT_TRUE(levels_.built.empty());
 	}
-	EXPECT_FALSE(going);
-	EXPECT_EQ(32, frames);
-	EXPECT_TRUE(levels_.built.empty());
 }
 
 TEST_F(level_runner_test, a_death_whose_player_has_gone_loads_nothing_and_play_goes_on)

@@ -449,25 +449,29 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 	for (const auto& c : cases) {
 		EXPECT_EXIT(load_level_zml(c.name), testing::ExitedWithCode(1), c.report) << c.name;
 	}
-	// Preloaded, the same fault ends the program from the loader thread.
+	// Preloaded, the same fault ends the program when the level is asked for, with the same report.
 	EXPECT_EXIT(
 	    {
 		    preload_level_zml("broken.cfg");
 		    load_level_zml("broken.cfg");
 	    },
 	    testing::ExitedWithCode(1), cases[0].report);
-	// A neighbour preloaded while another level plays: the report names the neighbour.
+	// A broken or missing neighbour preloaded while another level plays ends nothing: play goes on past
+	// the loader's end, and only going there reports it, naming the neighbour and its line.
 	dir_->write("data/level/playing.cfg", level_file("Playing"));
-	EXPECT_EXIT(
-	    {
-		    load_level_zml("playing.cfg");
-		    preload_level_zml("cut.cfg");
-		    for (int i = 0; i < 1000; ++i) {
-			    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		    }
-		    std::exit(0);
-	    },
-	    testing::ExitedWithCode(1), cases[1].report);
+	for (const auto& c : {cases[1], cases[3]}) {
+		EXPECT_EXIT(
+		    {
+			    load_level_zml("playing.cfg");
+			    preload_level_zml(c.name);
+			    load_level_internal::join_level_zml_loaders();
+			    std::cerr << "STILL PLAYING\n";
+			    load_level_zml(c.name);
+			    std::exit(0);
+		    },
+		    testing::ExitedWithCode(1), "^STILL PLAYING\n" + c.report.substr(1))
+		    << c.name;
+	}
 }
 
 TEST_F(level_zml_test, known_levels_are_the_level_files_and_the_package_levels_sorted)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "formula/game_registry.hpp"
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
@@ -371,3 +372,85 @@ TEST_F(sample_playthrough, the_meadow_grasshopper_leaps_ahead_now_and_then)
 }
 
 } // namespace
+
+namespace
+{
+
+// The hit points of the player the saved game holds, "" when it has its type's (the player writes them
+// only when they differ).
+std::string saved_hitpoints()
+{
+	const zml::node_ptr doc = zml::parse_zml(read_file(preferences::save_file_path()));
+	const auto range = doc->child_equal_range("character");
+	for (auto c = range.first; c != range.second; ++c) {
+		if (c->second->attr("is_human").str() == "yes" || c->second->attr("is_human").str() == "true") {
+			return c->second->attr("hitpoints").str();
+		}
+	}
+	ADD_FAILURE() << "the saved game holds no player";
+	return "none";
+}
+
+} // namespace
+
+TEST_F(sample_playthrough, a_hedgehog_dying_beside_the_save_stone_is_not_saved_and_comes_back_alive)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	// Puts the hedgehog's middle on the stone's (within its reach), or far to its right.
+	const auto to_stone = [this, &stone](int dx) {
+		custom_object& p = player();
+		p.set_centi_pos((stone->midpoint().x + dx - (p.midpoint().x - p.x())) * 100,
+		                (stone->midpoint().y - (p.midpoint().y - p.y())) * 100);
+	};
+	to_stone(0);
+	step(0);
+	ASSERT_TRUE(file_exists(preferences::save_file_path())) << "the stone saves a live hedgehog";
+	const int alive = player().hitpoints();
+	EXPECT_GT(alive, 0);
+	EXPECT_EQ(saved_hitpoints(), "");
+	const std::string live_save = read_file(preferences::save_file_path());
+	to_stone(200);
+	for (int i = 0; i != 5; ++i) {
+		step(0);
+	}
+
+	// Down to no hit points, the hedgehog is thrown back into the stone's reach while it dies.
+	player().set_value("hitpoints", variant(0));
+	for (int i = 0; i != 10; ++i) {
+		to_stone(0);
+		step(0);
+	}
+	EXPECT_EQ(saved_hitpoints(), "") << "no save of a dying hedgehog";
+	EXPECT_TRUE(read_file(preferences::save_file_path()) == live_save);
+	ASSERT_TRUE(player().save_condition());
+	EXPECT_GT(player().save_condition()->hitpoints(), 0) << "nor a save point";
+
+	// Thirty cycles after the death the game goes on from the live save point.
+	const entity_ptr dead = lvl_->player();
+	for (int i = 0; i != 40 && lvl_->player() == dead; ++i) {
+		step(0);
+	}
+	GTEST_ASSERT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
+	EXPECT_EQ(lvl_->player()->hitpoints(), alive);
+	const int back_at = player().x();
+	for (int i = 0; i != 40; ++i) {
+		step(mask_of("R"));
+	}
+	EXPECT_GT(player().x(), back_at + 40) << "and walks";
+	EXPECT_GT(player().hitpoints(), 0);
+
+	// The saved game loads into a live hedgehog that plays on.
+	runner_.reset();
+	lvl_.reset();
+	start("save.cfg");
+	EXPECT_EQ(player().hitpoints(), alive);
+	const int loaded_at = player().x();
+	for (int i = 0; i != 40; ++i) {
+		step(mask_of("R"));
+	}
+	EXPECT_GT(player().hitpoints(), 0);
+	EXPECT_GT(player().x(), loaded_at + 40);
+}

@@ -99,12 +99,22 @@ TEST_F(pause_menu_xtest, a_view_lower_than_600_gets_two_columns_and_the_centre_i
 	}
 }
 
-TEST_F(pause_menu_xtest, escape_resumes_and_return_or_a_quit_request_ends_the_game)
+TEST_F(pause_menu_xtest, escape_and_return_resume_and_only_a_quit_request_ends_the_game)
 {
 	bool timed_out = false;
 	EXPECT_EQ(run({[](gui_test::xtest_input& in) { in.key(XK_Escape); }}, &timed_out), PAUSE_GAME_CONTINUE);
 	EXPECT_FALSE(timed_out);
-	EXPECT_EQ(run({[](gui_test::xtest_input& in) { in.key(XK_Return); }}, &timed_out), PAUSE_GAME_QUIT);
+	// A stray Return resumes too, also with the pointer resting on "Exit Game".
+	int exit_x = 0, exit_y = 0;
+	widget_centre(7, &exit_x, &exit_y);
+	EXPECT_EQ(run({[](gui_test::xtest_input& in) { in.key(XK_Return); }}, &timed_out), PAUSE_GAME_CONTINUE);
+	EXPECT_FALSE(timed_out);
+	EXPECT_EQ(run({[exit_x, exit_y](gui_test::xtest_input& in) {
+		              in.move(exit_x, exit_y);
+		              in.key(XK_Return);
+	              }},
+	              &timed_out),
+	          PAUSE_GAME_CONTINUE);
 	EXPECT_FALSE(timed_out);
 	EXPECT_EQ(run({[](gui_test::xtest_input&) {
 		              SDL_Event quit;
