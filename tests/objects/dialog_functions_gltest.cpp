@@ -5,10 +5,15 @@
 #include <fstream>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "game/pause_scope.hpp"
+#include "game/preferences.hpp"
+#include "game/saved_game.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
+#include "gui/graphical_font.hpp"
 #include "gui/pause_game_dialog.hpp"
 #include "gui/speech_dialog.hpp"
 #include "objects/custom_object.hpp"
@@ -20,6 +25,7 @@
 #include "objects/playable_custom_object.hpp"
 #include "support/objects_test_support.hpp"
 #include "tests/graphics/support/gl_window.hpp"
+#include "zml/zml_parser.hpp"
 #include "tests/graphics/support/graphics_test_support.hpp"
 
 namespace
@@ -398,6 +404,36 @@ TEST_F(dialog_gl, a_dialog_shown_during_the_conversation_outlives_it)
 	GTEST_ASSERT_EQ(lvl_->num_speech_dialogs(), 1u);
 	EXPECT_EQ(lvl_->current_speech_dialog(), shown);
 	lvl_->remove_speech_dialog();
+	expect_clean();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(dialog_gl, ctrl_s_during_a_conversation_saves_the_game_and_says_so)
+{
+	dir_.mkdir_p("saves");
+	preferences::set_config_path("saves");
+	scene_overlays::reset();
+	// The sign is drawn in the conversation's frames, in the title's font.
+	dir_.write_image("gui/default_font.png",
+	                 graphics_test::make_surface(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFF)));
+	graphical_font::init(zml::parse_zml("[fonts]\n[font]\nid=\"default\"\ntexture=\"gui/default_font.png\"\n"
+	                                    "[chars]\nchars=\"ADEGMSV \"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
+	SDL_Event ctrl_s = key_event(SDLK_s);
+	ctrl_s.key.keysym.mod = KMOD_LCTRL;
+	const object_ptr o = add();
+	// A plain "s" is a key for the box, as any other.
+	input_ = {page_input{{key_event(SDLK_s), ctrl_s, enter}, 0}};
+	run(*o, "paused_speech_dialog(['Save here?'])");
+	EXPECT_EQ(page_, 1);
+	const bool saved = file_exists(preferences::save_file_path());
+	const std::string title = scene_overlays::title_text();
+	preferences::set_config_path("userdata");
+	GTEST_ASSERT_TRUE(saved);
+	EXPECT_EQ(title, saved_game_sign);
 	expect_clean();
 }
 
