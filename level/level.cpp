@@ -387,7 +387,7 @@ void level::read_document(const std::string& level_cfg)
 		on.name = (*it)->attr("name").str();
 		on.x = int_attr(*it, "x", 0);
 		on.y = int_attr(*it, "y", 0);
-		for (const std::string& piece : split((*it)->attr("objects").str(), ',', 3)) {
+		for (const std::string& piece : split((*it)->attr("copies_addr").str(), ',', 3)) {
 			on.objects.push_back(parse_object_id(piece));
 		}
 		saved_sub_levels_on_.push_back(on);

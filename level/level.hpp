@@ -64,7 +64,8 @@ struct sub_level_data {
 };
 
 // A named sub-level that a saved game found switched on: where it was placed and the "_addr" of each copy
-// of its objects, read from a "sub_level_on" child and switched on again once the objects are built.
+// of its objects ("copies_addr"), read from a "sub_level_on" child and switched on again once the objects
+// are built.
 struct saved_sub_level_on {
 	std::string name;
 	int x = 0, y = 0;

@@ -195,21 +195,21 @@ zml::node_ptr level::write()
 	for (const entity_ptr& c : chars_) {
 		write_object(c);
 	}
-	// A segment that is off keeps its creatures waiting for the player: they are part of the game as it
-	// stands, and reading the level hands them back to their segment. A segment that is on is in play,
-	// its copies written above (and its own objects, copied again whenever it is switched on, are not).
+	// A segment's own objects wait there for it to be switched on, when copies of them come into play:
+	// they are part of the game as it stands, and reading the level hands them back to their segment.
 	for (const auto& entry : sub_levels_) {
-		if (is_segment(entry.first) && !entry.second.active && entry.second.lvl) {
+		if (is_segment(entry.first) && entry.second.lvl) {
 			for (const entity_ptr& c : entry.second.lvl->chars_) {
 				write_object(c);
 			}
 		}
 	}
-	// A named sub-level that is on (the cellar a lever brought), with the copies of its objects among
-	// those written above. Nothing is written while none is on, so such a level reads as before.
+	// A sub-level that is on (the cellar a lever brought, the segments about the player), with the copies
+	// of its objects among those written above, which stay its own when read back. Nothing is written
+	// while none is on, so such a level reads as before.
 	for (const auto& entry : sub_levels_) {
 		const sub_level_data& data = entry.second;
-		if (is_segment(entry.first) || !data.active) {
+		if (!data.active) {
 			continue;
 		}
 		zml::node_ptr node(new zml::node("sub_level_on"));
@@ -224,7 +224,7 @@ zml::node_ptr level::write()
 			}
 		}
 		if (!copies.empty()) {
-			node->set_attr("objects", join(copies, ','));
+			node->set_attr("copies_addr", join(copies, ','));
 		}
 		res->add_child(node);
 	}

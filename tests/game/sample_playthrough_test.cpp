@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,4 +455,141 @@ TEST_F(sample_playthrough, a_hedgehog_dying_beside_the_save_stone_is_not_saved_a
 	}
 	EXPECT_GT(player().hitpoints(), 0);
 	EXPECT_GT(player().x(), loaded_at + 40);
+}
+
+namespace
+{
+
+// The types of a level document's objects, each as often as it is there.
+std::multiset<std::string> character_types(const zml::const_node_ptr& doc)
+{
+	std::multiset<std::string> types;
+	const auto range = doc->child_equal_range("character");
+	for (auto c = range.first; c != range.second; ++c) {
+		types.insert(c->second->attr("type").str());
+	}
+	return types;
+}
+
+} // namespace
+
+TEST_F(sample_playthrough, the_meadow_saved_on_the_way_keeps_every_creature_and_plays_them_when_loaded)
+{
+	start("long-meadow.cfg");
+	for (int i = 0; i != 75; ++i) {
+		step(mask_of("R"));
+	}
+	if (std::getenv("QUILLBY_TRACE_PLAY")) {
+		for (const entity_ptr& e : lvl_->get_chars()) {
+			std::printf("in play: %s %d,%d\n", e->type_id().c_str(), e->x(), e->y());
+		}
+		for (const auto& entry : lvl_->sub_levels()) {
+			std::printf("segment %s %s holds %d\n", entry.first.c_str(), entry.second.active ? "on" : "off",
+			            int(entry.second.lvl->get_chars().size()));
+		}
+	}
+	fake_.key(SDLK_s, KMOD_LCTRL);
+	step(0);
+	fake_.mods = KMOD_NONE;
+	GTEST_ASSERT_TRUE(file_exists(preferences::save_file_path()));
+	// Every creature of the meadow waits in its segment in the save, and those in play are there too.
+	const std::multiset<std::string> in_file =
+	    character_types(zml::parse_zml_from_file("data/level/long-meadow.cfg"));
+	const std::multiset<std::string> saved = character_types(zml::parse_zml(read_file(preferences::save_file_path())));
+	for (const std::string& type : std::set<std::string>(in_file.begin(), in_file.end())) {
+		EXPECT_GE(saved.count(type), in_file.count(type)) << type;
+	}
+	std::vector<std::pair<std::string, point>> in_play;
+	for (const entity_ptr& e : lvl_->get_chars()) {
+		if (!e->is_human() && e->type_id() != "segment_keeper") {
+			in_play.push_back(std::make_pair(e->type_id(), point(e->x(), e->y())));
+		}
+	}
+	EXPECT_FALSE(in_play.empty());
+
+	// Loaded again, the creatures far ahead come into play as the hedgehog walks there.
+	runner_.reset();
+	lvl_.reset();
+	start("save.cfg");
+	// The creatures in play go on from where they were, not from where their segment placed them.
+	std::vector<std::pair<std::string, point>> loaded;
+	for (const entity_ptr& e : lvl_->get_chars()) {
+		if (!e->is_human() && e->type_id() != "segment_keeper") {
+			loaded.push_back(std::make_pair(e->type_id(), point(e->x(), e->y())));
+		}
+	}
+	EXPECT_EQ(loaded, in_play);
+	step(0);
+	std::size_t still_in_play = 0;
+	for (const entity_ptr& e : lvl_->get_chars()) {
+		for (const auto& p : in_play) {
+			still_in_play += e->type_id() == p.first && std::abs(e->x() - p.second.x) <= 10 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(still_in_play, in_play.size()) << "after the first cycle too";
+	std::set<std::string> met;
+	std::map<entity*, int> first_x;
+	int moved = 0;
+	for (int i = 0; i != 600; ++i) {
+		step(mask_of("R"));
+		if (lvl_->id() != "long-meadow.cfg") {
+			break;
+		}
+		for (const entity_ptr& e : lvl_->get_chars()) {
+			if (e->is_human() || e->type_id() == "segment_keeper") {
+				continue;
+			}
+			met.insert(e->type_id());
+			const auto seen = first_x.insert(std::make_pair(e.get(), e->x()));
+			if (!seen.second && seen.first->second != e->x()) {
+				++moved;
+				seen.first->second = e->x();
+			}
+		}
+	}
+	std::set<std::string> creatures(in_file.begin(), in_file.end());
+	creatures.erase("quillby_playable");
+	creatures.erase("segment_keeper");
+	EXPECT_TRUE(creatures.count("grasshopper")) << "the meadow's last segment has its grasshopper";
+	EXPECT_EQ(met, creatures);
+	EXPECT_GT(moved, 0) << "and they play";
+}
+
+TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cellar_and_the_cellars_ant)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr lever = lvl_->get_entity_by_label("cellar_lever");
+	ASSERT_TRUE(lever);
+	step(0);
+	// Held beside the lever until the camera has followed and the lever, on screen, is pulled.
+	for (int i = 0; i != 100 && !lvl_->sub_levels().at("cottage-cellar").active; ++i) {
+		player().set_centi_pos(lever->x() * 100, (lever->y() - 20) * 100);
+		step(0);
+	}
+	GTEST_ASSERT_TRUE(lvl_->sub_levels().at("cottage-cellar").active) << "the lever brought the cellar";
+	const sub_level_data& cellar = lvl_->sub_levels().at("cottage-cellar");
+	// A point of the cellar's own ground, where the cottage has none of its own.
+	int ground_y = 0;
+	while (ground_y < 192 && !cellar.lvl->solid(5, ground_y)) {
+		ground_y += 4;
+	}
+	const point ground(cellar.xoffset + 5, cellar.yoffset + ground_y);
+	ASSERT_TRUE(lvl_->solid(ground.x, ground.y));
+	const std::size_t ants = cellar.objects.size();
+	ASSERT_GT(ants, 0u);
+	fake_.key(SDLK_s, KMOD_LCTRL);
+	step(0);
+	fake_.mods = KMOD_NONE;
+
+	runner_.reset();
+	lvl_.reset();
+	start("save.cfg");
+	const sub_level_data& loaded = lvl_->sub_levels().at("cottage-cellar");
+	EXPECT_TRUE(loaded.active);
+	EXPECT_TRUE(lvl_->solid(ground.x, ground.y)) << "the cellar's ground is there with its ant";
+	EXPECT_EQ(loaded.objects.size(), ants);
+	for (int i = 0; i != 10; ++i) {
+		step(0);
+	}
+	EXPECT_TRUE(lvl_->solid(ground.x, ground.y));
 }

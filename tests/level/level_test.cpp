@@ -1574,3 +1574,131 @@ TEST_F(sample_levels, a_compiled_level_loads_with_its_sources_placed_tiles)
 }
 
 } // namespace
+
+namespace
+{
+
+// The "character" elements of a written level.
+std::size_t written_characters(const zml::node_ptr& doc)
+{
+	const auto range = doc->child_equal_range("character");
+	return static_cast<std::size_t>(std::distance(range.first, range.second));
+}
+
+TEST_F(level_fixture, a_named_sub_level_switched_on_is_on_again_when_read_back_with_its_copies)
+{
+	level_file("cellar.cfg", "dimensions=\"0,0,319,191\"", layer("x,x") + character("thing", 10, 40));
+	level_file("house.cfg", "sub_levels=\"cellar\"\ndimensions=\"0,0,1599,479\"", character("hero", 5, 5));
+
+	// While no sub-level is on, nothing is written: files written before read as they did.
+	const level_ptr fresh = finished("house.cfg");
+	EXPECT_FALSE(fresh->write()->get_child("sub_level_on"));
+
+	const level_ptr lvl = finished("house.cfg");
+	ASSERT_TRUE(lvl->add_sub_level("cellar", 640, 64, true));
+	GTEST_ASSERT_EQ(lvl->sub_levels().at("cellar").objects.size(), 1u);
+	const entity_ptr copy = lvl->sub_levels().at("cellar").objects[0];
+	const zml::node_ptr written = lvl->write();
+	dir_.write("data/level/house-saved.cfg", zml::output(written));
+	clear_level_zml_cache();
+	const level_ptr back = finished("house-saved.cfg");
+
+	const sub_level_data& cellar = back->sub_levels().at("cellar");
+	EXPECT_TRUE(cellar.active);
+	EXPECT_EQ(cellar.xoffset, 640);
+	EXPECT_EQ(cellar.yoffset, 64);
+	EXPECT_TRUE(back->solid(640 + 5, 64 + 5)) << "its ground is there";
+	EXPECT_TRUE(back->solid(640 + 37, 64 + 5));
+	EXPECT_FALSE(back->solid(5, 64 + 5));
+	// Its copy is the saved one, once, and still the sub-level's: switching it off takes it away.
+	GTEST_ASSERT_EQ(cellar.objects.size(), 1u);
+	const entity_ptr saved_copy = cellar.objects[0];
+	EXPECT_EQ(saved_copy->x(), copy->x());
+	EXPECT_EQ(saved_copy->y(), copy->y());
+	std::size_t things = 0;
+	for (const entity_ptr& c : back->get_chars()) {
+		things += c->type_id() == "thing" ? 1 : 0;
+	}
+	EXPECT_EQ(things, 1u);
+	back->set_as_current_level();
+	back->process();
+	ASSERT_TRUE(back->remove_sub_level("cellar"));
+	for (const entity_ptr& c : back->get_chars()) {
+		EXPECT_NE(c, saved_copy);
+	}
+	// Written again, it reads back the same.
+	EXPECT_EQ(text_of(finished("house-saved.cfg")), without_addresses(zml::output(written)));
+}
+
+TEST_F(level_fixture, a_saved_sub_level_the_level_no_longer_has_is_named_and_left_off)
+{
+	level_file("plain.cfg", "", character("hero", 5, 5) +
+	                                "[sub_level_on]\nname=\"gone\"\nx=\"10\"\ny=\"20\"\n[/sub_level_on]\n");
+	testing::internal::CaptureStderr();
+	const level_ptr lvl = finished("plain.cfg");
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("SUB LEVEL NOT FOUND: gone"), std::string::npos);
+	EXPECT_TRUE(lvl->sub_levels().empty());
+	EXPECT_TRUE(lvl->player());
+}
+
+TEST_F(level_fixture, a_segmented_level_is_read_back_with_its_segments_objects_and_the_copies_in_play)
+{
+	level_file("seg.cfg", "dimensions=\"0,0,1919,479\"\nsegment_width=\"640\"",
+	           layer("x") + character("hero", 5, 5) + character("thing", 100, 100) +
+	               character("thing", 700, 100) + character("thing", 1300, 100));
+	const level_ptr lvl = finished("seg.cfg");
+	// The first segment is in play with a copy of its object, moved on since; the others wait.
+	ASSERT_TRUE(lvl->add_sub_level("0", 0, 0, true));
+	const entity_ptr copy = lvl->sub_levels().at("0").objects.at(0);
+	copy->set_centi_pos(150 * 100, 100 * 100);
+	const zml::node_ptr written = lvl->write();
+	EXPECT_EQ(written_characters(written), 5u) << "the player, the copy in play and each segment's own";
+
+	dir_.write("data/level/seg-saved.cfg", zml::output(written));
+	clear_level_zml_cache();
+	const level_ptr back = finished("seg-saved.cfg");
+	// Each segment has its own object back, once, for when it is switched on.
+	for (const char* seg : {"0", "1", "2"}) {
+		EXPECT_EQ(back->sub_levels().at(seg).lvl->get_chars().size(), 1u) << seg;
+	}
+	// The copy plays on where it was, still the first segment's, which is on.
+	const sub_level_data& first = back->sub_levels().at("0");
+	EXPECT_TRUE(first.active);
+	EXPECT_FALSE(back->sub_levels().at("1").active);
+	EXPECT_TRUE(back->solid(5, 5));
+	GTEST_ASSERT_EQ(first.objects.size(), 1u);
+	EXPECT_EQ(first.objects[0]->x(), 150);
+	GTEST_ASSERT_EQ(back->get_chars().size(), 2u) << "the player and the copy";
+	EXPECT_TRUE(back->get_chars()[0] == first.objects[0] || back->get_chars()[1] == first.objects[0]);
+	// A segment switched on later brings its waiting object into play.
+	ASSERT_TRUE(back->add_sub_level("2", 1280, 0, true));
+	GTEST_ASSERT_EQ(back->sub_levels().at("2").objects.size(), 1u);
+	EXPECT_EQ(back->sub_levels().at("2").objects[0]->x(), 1300);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(level_fixture, a_tile_refresh_keeps_the_solid_rectangles_and_the_sub_levels_switched_on)
+{
+	level_file("room.cfg", "dimensions=\"0,0,319,191\"", layer("x"));
+	level_file("r.cfg", "sub_levels=\"room\"",
+	           layer("x") + "[solid_rect]\nrect=\"0,64,31,95\"\nfriction=\"50\"\n[/solid_rect]\n");
+	const level_ptr lvl = finished("r.cfg");
+	ASSERT_TRUE(lvl->add_sub_level("room", 320, 0, false));
+	const std::function<void(level&)> refreshes[] = {[](level& l) { l.complete_tiles_refresh(); },
+	                                                  [](level& l) { l.rebuild_tiles(); }};
+	for (const auto& refresh : refreshes) {
+		refresh(*lvl);
+		EXPECT_TRUE(lvl->solid(5, 5)) << "the tile";
+		int friction = 0;
+		EXPECT_TRUE(lvl->solid(5, 70, &friction)) << "the rectangle";
+		EXPECT_EQ(friction, 50);
+		EXPECT_TRUE(lvl->solid(325, 5)) << "the sub-level";
+		EXPECT_FALSE(lvl->solid(100, 70));
+	}
+}
+
+} // namespace
