@@ -163,16 +163,34 @@ void dialog::prepare_draw()
 	}
 }
 
+modal_clock sdl_modal_clock()
+{
+	modal_clock c;
+	c.ticks = SDL_GetTicks;
+	c.delay = SDL_Delay;
+	return c;
+}
+
+modal_clock& current_modal_clock()
+{
+	static modal_clock c = sdl_modal_clock();
+	return c;
+}
+
+// A frame is aimed at 20 milliseconds after the last one was recorded; every
+// frame sleeps at least 1 millisecond before recording and about 4 after, so
+// a frame whose work takes W milliseconds lasts about max(20, W + 5).
 void dialog::complete_draw()
 {
 	glFlush();
 	SDL_GL_SwapBuffers();
-	const int wait = int(Uint32(last_draw_ + 20) - SDL_GetTicks());
-	SDL_Delay(wait > 1 ? Uint32(wait) : 1);
-	last_draw_ = int(SDL_GetTicks());
-	const int since = int(SDL_GetTicks()) - last_draw_;
+	const modal_clock& clock = current_modal_clock();
+	const int wait = int(Uint32(last_draw_ + 20) - clock.ticks());
+	clock.delay(wait > 1 ? Uint32(wait) : 1);
+	last_draw_ = int(clock.ticks());
+	const int since = int(clock.ticks()) - last_draw_;
 	if (since < 4) {
-		SDL_Delay(Uint32(4 - since));
+		clock.delay(Uint32(4 - since));
 	}
 }
 

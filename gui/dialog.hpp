@@ -83,4 +83,14 @@ class dialog : public widget, public input::listener_container
 
 typedef boost::shared_ptr<dialog> dialog_ptr;
 
+// The clock the modal loop paces its frames by: SDL's ticks and delay until
+// replaced (tests put a fake clock here and read the waits).
+struct modal_clock {
+	boost::function<Uint32()> ticks;
+	boost::function<void(Uint32 ms)> delay;
+};
+modal_clock& current_modal_clock();
+// SDL's own.
+modal_clock sdl_modal_clock();
+
 } // namespace gui

@@ -180,11 +180,41 @@ TEST_F(controls_xtest, grid_rows_columns_and_row_callbacks)
 			list.register_row_selection_callback([&calls, r] { calls.push_back("row" + std::to_string(r)); });
 		}
 		list.register_selection_callback([&calls](int r) { calls.push_back("select" + std::to_string(r)); });
-		testing::internal::CaptureStderr();
-		EXPECT_EQ(list.process_event(gui_test::mouse_event(SDL_MOUSEBUTTONDOWN, 10, 30), false), claim);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "SELECT ROW: 1\nROW CB: 1\n");
-		EXPECT_EQ(calls, (std::vector<std::string>{"row1", "select1"}));
-		EXPECT_EQ(cells[1]->presses.size(), claim ? 0u : 1u) << claim;
+		// The first row too: the first entry of a menu is a row like the others.
+		for (int r = 1; r >= 0; --r) {
+			calls.clear();
+			const std::size_t presses = cells[r]->presses.size();
+			testing::internal::CaptureStderr();
+			EXPECT_EQ(list.process_event(gui_test::mouse_event(SDL_MOUSEBUTTONDOWN, 10, 10 + 20 * r), false),
+			          claim);
+			const std::string n = std::to_string(r);
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), "SELECT ROW: " + n + "\nROW CB: " + n + "\n");
+			EXPECT_EQ(calls, (std::vector<std::string>{"row" + n, "select" + n}));
+			EXPECT_EQ(cells[r]->presses.size() - presses, claim ? 0u : 1u) << claim << " row " << r;
+		}
+	}
+}
+
+TEST_F(controls_xtest, a_grid_at_an_odd_place_is_drawn_on_the_even_pixel_before_and_hit_where_it_is)
+{
+	const struct {
+		int x, y;
+		int drawn_x, drawn_y;
+	} cases[] = {{101, 100, 100, 100}, {100, 101, 100, 100}, {103, 105, 102, 104}, {100, 100, 100, 100}};
+	for (const auto& c : cases) {
+		gui::grid g(1);
+		g.add_col(gui::widget_ptr(new block(40, 20, 0x0000FF)));
+		g.set_loc(c.x, c.y);
+		gui_test::draw_frame(g);
+		EXPECT_EQ(read_pixel(c.drawn_x, c.drawn_y), 0x0000FFu) << c.x << "," << c.y;
+		EXPECT_EQ(read_pixel(c.drawn_x + 39, c.drawn_y + 19), 0x0000FFu) << c.x << "," << c.y;
+		EXPECT_NE(read_pixel(c.drawn_x + 40, c.drawn_y + 5), 0x0000FFu) << c.x << "," << c.y;
+		EXPECT_NE(read_pixel(c.drawn_x + 5, c.drawn_y + 20), 0x0000FFu) << c.x << "," << c.y;
+		// Its rows are found at its own place, edges outside.
+		EXPECT_EQ(g.row_at(c.x, c.y + 5), -1);
+		EXPECT_EQ(g.row_at(c.x + 1, c.y + 1), 0);
+		EXPECT_EQ(g.row_at(c.x + 39, c.y + 19), 0);
+		EXPECT_EQ(g.row_at(c.x + 40, c.y + 5), -1);
 	}
 }
 

@@ -149,6 +149,61 @@ TEST_F(dialog_xtest, destroying_a_widget_leaves_another_widgets_tooltip_shown)
 	EXPECT_EQ(*gui::current_tooltip(), "second");
 }
 
+TEST_F(dialog_xtest, a_tooltip_changed_while_it_shows_goes_at_once)
+{
+	gui::dialog d(0, 0, 800, 600);
+	gui::widget_ptr w(new patch(100, 100, 255, 255, 255));
+	w->set_tooltip("before");
+	d.add_widget(w, 100, 100);
+	input().move(150, 150);
+	gui_test::deliver(d);
+	GTEST_ASSERT_TRUE(gui::current_tooltip());
+	w->set_tooltip("after");
+	EXPECT_FALSE(gui::current_tooltip()) << "the old text leaves the screen";
+	EXPECT_FALSE(w->tooltip_displayed());
+	// The next motion over the widget shows the new text.
+	input().move(155, 155);
+	gui_test::deliver(d);
+	GTEST_ASSERT_TRUE(gui::current_tooltip());
+	EXPECT_EQ(*gui::current_tooltip(), "after");
+}
+
+TEST_F(dialog_xtest, the_modal_loop_aims_each_frame_20_milliseconds_after_the_last)
+{
+	// A clock that moves only by the waits and by each frame's work.
+	Uint32 now = 1000;
+	std::vector<Uint32> waits;
+	const gui::modal_clock sdl = gui::current_modal_clock();
+	gui::current_modal_clock().ticks = [&now] { return now; };
+	gui::current_modal_clock().delay = [&now, &waits](Uint32 ms) {
+		waits.push_back(ms);
+		now += ms;
+	};
+	gui::dialog d(0, 0, 100, 100);
+	const struct {
+		Uint32 work;
+		std::vector<Uint32> waits;
+	} frames[] = {
+	    // The first frame is long past the last (none): 1 millisecond, then 4 after recording it.
+	    {0, {1, 4}},
+	    // Recorded at 1001: the next is aimed at 1021.
+	    {3, {13, 4}},
+	    // Work past the aim: the least wait, a frame of W + 5.
+	    {30, {1, 4}},
+	    {0, {16, 4}},
+	};
+	std::vector<Uint32> recorded;
+	for (const auto& f : frames) {
+		now += f.work;
+		waits.clear();
+		d.complete_draw();
+		EXPECT_EQ(waits, f.waits) << "after work of " << f.work;
+		recorded.push_back(now - waits.back());
+	}
+	gui::current_modal_clock() = sdl;
+	EXPECT_EQ(recorded, (std::vector<Uint32>{1001, 1021, 1056, 1076}));
+}
+
 TEST_F(dialog_xtest, return_closes_the_modal_dialog_and_its_children_see_the_key_claimed)
 {
 	gui::dialog d(100, 100, 300, 200);
