@@ -28,6 +28,10 @@ framed box at the bottom of the view, its gold text, the tail over it, then the 
 cursor at the chosen answer), read from the window's pixels while the conversation holds the frames.
 SESSION "controls": started on "to-the-cottage.cfg", the pause menu's "Controls..." rebinds jump from A
 to J; back in play J makes the hedgehog jump and A no longer does.
+SESSION "save_sign": started on "to-the-cottage.cfg", Ctrl+S shows "Game saved" across the middle of the
+view, and the sign goes again.
+SESSION "neighbour": in a copy of the sample with pond.cfg cut short, the long meadow plays on; walking
+on into the pond reports the pond's parse error with its file and line.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -408,14 +412,14 @@ def session_title(program, sample):
 
 
 def session_death(program, sample):
-    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. The reload
-    comes 30 cycles after the death, in a fresh level (its cycle counted from 0 again), with the
-    hedgehog back at its start with full hit points; it then falls again."""
+    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. While it is
+    down Ctrl+S saves nothing (a save of it could only be loaded into another death). The reload comes 30
+    cycles after the death, in a fresh level (its cycle counted from 0 again), with the hedgehog back at
+    its start with full hit points; it then falls again."""
     game = Game(program, sample, ["--level", "test.cfg"])
     try:
         game.find_window()
         states = []
-        dead_at = None
         for _ in range(600):
             text = game.save(timeout=60)
             p = player_of(text)
@@ -427,8 +431,9 @@ def session_death(program, sample):
             if os.environ.get("PLAY_DEBUG"):
                 print(states[-1], flush=True)
             if hp <= 0:
-                dead_at = cycle
-            elif dead_at is not None and cycle < dead_at and hp == 4 and x == 384 and y < 600:
+                fail("Ctrl+S saved a hedgehog without hit points: " + str(states[-3:]))
+            fell = any(s[3] > states[0][3] + 100 for s in states[:-1])
+            if fell and cycle < states[-2][0] and hp == 4 and x == 384 and y < 600:
                 print("states:", states[-6:])
                 game.close_window()
                 rc = game.wait_exit()
@@ -586,6 +591,87 @@ def session_walk(program, sample):
         print("walk session passed")
     finally:
         game.close()
+
+
+def white_in_middle(game):
+    """The white pixels of the band across the middle of the view, where the scene's title and the save's
+    sign are written."""
+    rows = game.grab(top=280, h=320)
+    return sum(1 for row in rows[280:] for (r, g, b) in row if r > 240 and g > 240 and b > 240)
+
+
+def session_save_sign(program, sample):
+    """Ctrl+S tells the player the game was saved: "Game saved" in white across the middle of the view,
+    read from the window's pixels right after the save was written, and gone again a few seconds later."""
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        # The level's own title goes first.
+        end = time.time() + 30
+        while white_in_middle(game) > 0:
+            if time.time() > end:
+                fail("the middle of the view never cleared: %d white pixels" % white_in_middle(game))
+            time.sleep(0.3)
+        game.save()
+        shown = white_in_middle(game)
+        if shown < 50:
+            fail("no sign of the save on screen: %d white pixels" % shown)
+        end = time.time() + 15
+        while white_in_middle(game) > 0:
+            if time.time() > end:
+                fail("the sign of the save stayed on screen")
+            time.sleep(0.3)
+        print("save sign: %d white pixels, then gone" % shown)
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("save_sign session passed")
+    finally:
+        game.close()
+
+
+def session_neighbour(program, sample):
+    """A neighbour level whose file is cut short does not end the level being played: the long meadow
+    plays on while the pond, its neighbour, waits unreadable; going there reports the pond's parse error,
+    naming its file and line, as any broken level does."""
+    copy = tempfile.mkdtemp(prefix="quillby-sample-")
+    game = None
+    try:
+        shutil.copytree(sample, copy, dirs_exist_ok=True)
+        shutil.rmtree(os.path.join(copy, "userdata"), ignore_errors=True)
+        pond = os.path.join(copy, "data", "level", "pond.cfg")
+        with open(pond) as f:
+            text = f.read()
+        with open(pond, "w") as f:
+            f.write(text[:len(text) // 2])
+        game = Game(program, copy, ["--level", "long-meadow.cfg"])
+        game.find_window()
+        cycles = []
+        for _ in range(8):
+            time.sleep(1)
+            text = game.save()
+            if level_attr(text, "id") != "long-meadow.cfg":
+                fail("the meadow is not being played: " + str(level_attr(text, "id")))
+            cycles.append(int(level_attr(text, "cycle") or 0))
+        if any(b <= a for a, b in zip(cycles, cycles[1:])):
+            fail("the meadow did not play on: " + str(cycles))
+        game.hold("Right", True)
+        try:
+            rc = game.proc.wait(120)
+        except subprocess.TimeoutExpired:
+            fail("walking to the pond did not end the program")
+        finally:
+            game.hold("Right", False)
+        out = game.output()
+        if rc == 0 or not re.search(r"ERROR PARSING LEVEL ZML: data/level/pond\.cfg line \d+", out):
+            fail("going to the broken pond ended with %d and did not report it:\n%s" % (rc, out[-3000:]))
+        print("neighbour: the meadow played %d cycles; then: %s" % (cycles[-1], out.strip().splitlines()[-1]))
+        print("neighbour session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
 
 
 def character_of(text, type_id):
@@ -899,7 +985,8 @@ def main():
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
      "pause": session_pause, "walk": session_walk, "speech": session_speech,
-     "controls": session_controls}[session](program, sample)
+     "controls": session_controls, "save_sign": session_save_sign,
+     "neighbour": session_neighbour}[session](program, sample)
 
 
 if __name__ == "__main__":
