@@ -65,6 +65,23 @@ bool bool_attr(const zml::const_node_ptr& node, const char* key)
 		}                                                                                                    \
 	} while (0)
 
+// Where a saved game placed a sub-level: a whole number of pixels, and no further out than the cells
+// of the level's solidity can be moved by; anything else is said, naming its place, and leaves the
+// sub-level off.
+bool read_sub_level_place(const zml::value& v, const std::string& where, const char* key, int* out)
+{
+	const long long reach = 1LL << 24;
+	const std::string& text = v.str();
+	char* end = nullptr;
+	const long long n = std::strtoll(text.c_str(), &end, 10);
+	if (text.empty() || *end != '\0' || n < -reach || n > reach) {
+		zml::report_unreadable_value(v, where, key, "a whole number of pixels from -16777216 to 16777216");
+		return false;
+	}
+	*out = static_cast<int>(n);
+	return true;
+}
+
 bool is_saved_game(const std::string& name)
 {
 	return name == "save.cfg" || name == "autosave.cfg";
@@ -385,8 +402,11 @@ void level::read_document(const std::string& level_cfg)
 		}
 		saved_sub_level_on on;
 		on.name = (*it)->attr("name").str();
-		on.x = int_attr(*it, "x", 0);
-		on.y = int_attr(*it, "y", 0);
+		on.place = zml::value_place((*it)->attr("name"), id_);
+		if (!read_sub_level_place((*it)->attr("x"), id_, "x", &on.x) ||
+		    !read_sub_level_place((*it)->attr("y"), id_, "y", &on.y)) {
+			continue;
+		}
 		for (const std::string& piece : split((*it)->attr("copies_addr").str(), ',', 3)) {
 			on.objects.push_back(parse_object_id(piece));
 		}
@@ -529,7 +549,7 @@ void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
 		if (it == sub_levels_.end()) {
 			// The level file no longer names it: the game goes on without its ground, as a script's
 			// unknown name does.
-			std::cerr << "SUB LEVEL NOT FOUND: " << on.name << "\n";
+			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << on.name << "\n";
 			continue;
 		}
 		sub_level_data& data = it->second;

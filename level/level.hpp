@@ -68,6 +68,8 @@ struct sub_level_data {
 // are built.
 struct saved_sub_level_on {
 	std::string name;
+	// Where the name was read ("save.cfg line 80"), for a name the level does not hold.
+	std::string place;
 	int x = 0, y = 0;
 	std::vector<variant::object_id> objects;
 };

@@ -497,6 +497,14 @@ def session_pond(program, sample):
             if int(level_attr(text, "cycle") or 0) >= 100:
                 break
             time.sleep(0.2)
+        # The saves' sign leaves the middle of the view first: it holds no more white than the reference.
+        rw, rh, ref = read_png(POND_REFERENCE)
+        ref_white = sum(1 for row in ref[280:320] for (r, g, b) in row if r > 240 and g > 240 and b > 240)
+        end = time.time() + 15
+        while white_in_middle(game) > ref_white:
+            if time.time() > end:
+                fail("the sign of the save stayed on screen")
+            time.sleep(0.3)
         w, h, rows = screenshot(game)
         if (w, h) != (800, 600):
             fail("the screenshot is %dx%d" % (w, h))

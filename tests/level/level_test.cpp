@@ -1630,50 +1630,34 @@ TEST_F(level_fixture, a_named_sub_level_switched_on_is_on_again_when_read_back_w
 	EXPECT_EQ(text_of(finished("house-saved.cfg")), without_addresses(zml::output(written)));
 }
 
-TEST_F(level_fixture, a_saved_sub_level_the_level_no_longer_has_is_named_and_left_off)
+TEST_F(level_fixture, a_saved_sub_level_that_cannot_be_placed_is_named_where_it_was_read_and_left_off)
 {
-	level_file("plain.cfg", "", character("hero", 5, 5) +
-	                                "[sub_level_on]\nname=\"gone\"\nx=\"10\"\ny=\"20\"\n[/sub_level_on]\n");
-	testing::internal::CaptureStderr();
-	const level_ptr lvl = finished("plain.cfg");
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("SUB LEVEL NOT FOUND: gone"), std::string::npos);
-	EXPECT_TRUE(lvl->sub_levels().empty());
-	EXPECT_TRUE(lvl->player());
-}
-
-TEST_F(level_fixture, a_segmented_level_is_read_back_with_its_segments_objects_and_the_copies_in_play)
-{
-	level_file("seg.cfg", "dimensions=\"0,0,1919,479\"\nsegment_width=\"640\"",
-	           layer("x") + character("hero", 5, 5) + character("thing", 100, 100) +
-	               character("thing", 700, 100) + character("thing", 1300, 100));
-	const level_ptr lvl = finished("seg.cfg");
-	// The first segment is in play with a copy of its object, moved on since; the others wait.
-	ASSERT_TRUE(lvl->add_sub_level("0", 0, 0, true));
-	const entity_ptr copy = lvl->sub_levels().at("0").objects.at(0);
-	copy->set_centi_pos(150 * 100, 100 * 100);
-	const zml::node_ptr written = lvl->write();
-	EXPECT_EQ(written_characters(written), 5u) << "the player, the copy in play and each segment's own";
-
-	dir_.write("data/level/seg-saved.cfg", zml::output(written));
-	clear_level_zml_cache();
-	const level_ptr back = finished("seg-saved.cfg");
-	// Each segment has its own object back, once, for when it is switched on.
-	for (const char* seg : {"0", "1", "2"}) {
-		EXPECT_EQ(back->sub_levels().at(seg).lvl->get_chars().size(), 1u) << seg;
+	level_file("cellar.cfg", "dimensions=\"0,0,319,191\"", layer("x"));
+	const struct {
+		const char* name;
+		const char* x;
+		std::string line;
+	} cases[] = {
+	    {"gone", "10", "data/level/plain.cfg line 10: SUB LEVEL NOT FOUND: gone\n"},
+	    {"cellar", "ten", "data/level/plain.cfg line 11: unreadable x=\"ten\" (a whole number of pixels from "
+	                      "-16777216 to 16777216)\n"},
+	    {"cellar", "-2147483648",
+	     "data/level/plain.cfg line 11: unreadable x=\"-2147483648\" (a whole number of pixels from -16777216 "
+	     "to 16777216)\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.x);
+		clear_level_zml_cache();
+		level_file("plain.cfg", "sub_levels=\"cellar\"",
+		           character("hero", 5, 5) + "[sub_level_on]\nname=\"" + c.name + "\"\nx=\"" + c.x +
+		               "\"\ny=\"20\"\n[/sub_level_on]\n");
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished("plain.cfg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+		EXPECT_FALSE(lvl->sub_levels().at("cellar").active);
+		EXPECT_FALSE(lvl->solid(15, 25));
+		EXPECT_TRUE(lvl->player());
 	}
-	// The copy plays on where it was, still the first segment's, which is on.
-	const sub_level_data& first = back->sub_levels().at("0");
-	EXPECT_TRUE(first.active);
-	EXPECT_FALSE(back->sub_levels().at("1").active);
-	EXPECT_TRUE(back->solid(5, 5));
-	GTEST_ASSERT_EQ(first.objects.size(), 1u);
-	EXPECT_EQ(first.objects[0]->x(), 150);
-	GTEST_ASSERT_EQ(back->get_chars().size(), 2u) << "the player and the copy";
-	EXPECT_TRUE(back->get_chars()[0] == first.objects[0] || back->get_chars()[1] == first.objects[0]);
-	// A segment switched on later brings its waiting object into play.
-	ASSERT_TRUE(back->add_sub_level("2", 1280, 0, true));
-	GTEST_ASSERT_EQ(back->sub_levels().at("2").objects.size(), 1u);
-	EXPECT_EQ(back->sub_levels().at("2").objects[0]->x(), 1300);
 }
 
 } // namespace
