@@ -104,6 +104,14 @@ TEST_F(object_palette, a_category_from_the_menu_then_an_entry_becomes_the_curren
 	click(d, d.x() + 5, d.y() + d.height() - 5);
 	EXPECT_FALSE(d.context_menu());
 	EXPECT_EQ(e.get_object(), members[1]);
+
+	// The menu's first row is a choice like the others.
+	click(d, editor_test::button_with_text(d, wanted));
+	ASSERT_TRUE(d.context_menu());
+	click(d, editor_test::label_with_text(d, listed[0]));
+	EXPECT_FALSE(d.context_menu()) << "the first row closes the menu too";
+	EXPECT_EQ(d.category(), listed[0]);
+	EXPECT_EQ(e.get_object(), 0) << "and makes its first entry current";
 }
 
 TEST_F(object_palette, the_facing_button_flips_the_editor_and_reads_the_new_facing)
