@@ -558,10 +558,12 @@ void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
 		data.yoffset = on.y - data.ybase;
 		data.objects.clear();
 		// The copies were saved among the level's own objects: they are this sub-level's again, so
-		// that switching it off takes them away as before the save.
+		// that switching it off takes them away as before the save. A player is never a copy.
 		for (const variant::object_id id : on.objects) {
-			const game_logic::formula_callable_ptr obj = zml_formula_callable_read_scope::get_serialized_object(id);
-			if (entity* e = dynamic_cast<entity*>(obj.get())) {
+			const game_logic::formula_callable_ptr obj =
+			    zml_formula_callable_read_scope::get_serialized_object(id);
+			entity* e = dynamic_cast<entity*>(obj.get());
+			if (e && !e->is_human()) {
 				data.objects.push_back(entity_ptr(e));
 				copies->push_back(entity_ptr(e));
 			}

@@ -495,7 +495,8 @@ TEST_F(sample_playthrough, the_meadow_saved_on_the_way_keeps_every_creature_and_
 	// Every creature of the meadow waits in its segment in the save, and those in play are there too.
 	const std::multiset<std::string> in_file =
 	    character_types(zml::parse_zml_from_file("data/level/long-meadow.cfg"));
-	const std::multiset<std::string> saved = character_types(zml::parse_zml(read_file(preferences::save_file_path())));
+	const std::multiset<std::string> saved =
+	    character_types(zml::parse_zml(read_file(preferences::save_file_path())));
 	for (const std::string& type : std::set<std::string>(in_file.begin(), in_file.end())) {
 		EXPECT_GE(saved.count(type), in_file.count(type)) << type;
 	}

@@ -1639,10 +1639,12 @@ TEST_F(level_fixture, a_saved_sub_level_that_cannot_be_placed_is_named_where_it_
 		std::string line;
 	} cases[] = {
 	    {"gone", "10", "data/level/plain.cfg line 10: SUB LEVEL NOT FOUND: gone\n"},
-	    {"cellar", "ten", "data/level/plain.cfg line 11: unreadable x=\"ten\" (a whole number of pixels from "
-	                      "-16777216 to 16777216)\n"},
+	    {"cellar", "ten",
+	     "data/level/plain.cfg line 11: unreadable x=\"ten\" (a whole number of pixels from "
+	     "-16777216 to 16777216)\n"},
 	    {"cellar", "-2147483648",
-	     "data/level/plain.cfg line 11: unreadable x=\"-2147483648\" (a whole number of pixels from -16777216 "
+	     "data/level/plain.cfg line 11: unreadable x=\"-2147483648\" (a whole number of pixels from "
+	     "-16777216 "
 	     "to 16777216)\n"},
 	};
 	for (const auto& c : cases) {
@@ -1673,7 +1675,7 @@ TEST_F(level_fixture, a_tile_refresh_keeps_the_solid_rectangles_and_the_sub_leve
 	const level_ptr lvl = finished("r.cfg");
 	ASSERT_TRUE(lvl->add_sub_level("room", 320, 0, false));
 	const std::function<void(level&)> refreshes[] = {[](level& l) { l.complete_tiles_refresh(); },
-	                                                  [](level& l) { l.rebuild_tiles(); }};
+	                                                 [](level& l) { l.rebuild_tiles(); }};
 	for (const auto& refresh : refreshes) {
 		refresh(*lvl);
 		EXPECT_TRUE(lvl->solid(5, 5)) << "the tile";

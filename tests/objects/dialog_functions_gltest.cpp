@@ -420,8 +420,9 @@ TEST_F(dialog_gl, ctrl_s_during_a_conversation_saves_the_game_and_says_so)
 	// The sign is drawn in the conversation's frames, in the title's font.
 	dir_.write_image("gui/default_font.png",
 	                 graphics_test::make_surface(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFF)));
-	graphical_font::init(zml::parse_zml("[fonts]\n[font]\nid=\"default\"\ntexture=\"gui/default_font.png\"\n"
-	                                    "[chars]\nchars=\"ADEGMSV \"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
+	graphical_font::init(
+	    zml::parse_zml("[fonts]\n[font]\nid=\"default\"\ntexture=\"gui/default_font.png\"\n"
+	                   "[chars]\nchars=\"ADEGMSV \"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
 	SDL_Event ctrl_s = key_event(SDLK_s);
 	ctrl_s.key.keysym.mod = KMOD_LCTRL;
 	const object_ptr o = add();
