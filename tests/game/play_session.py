@@ -631,7 +631,7 @@ def session_dialog(program, sample):
 
 # The pause menu on an 800 by 600 view: one column 312 wide at (244, 44); the music slider's knob, the
 # buttons' centres (gui/pause_game_dialog.cpp lays them out); the music starts at full volume.
-MENU_MUSIC_KNOB_AT_FULL = (516, 118)
+MENU_MUSIC_KNOB_AT_FULL = (496, 118)
 MENU_RESUME = (400, 281)
 MENU_TITLESCREEN = (400, 421)
 MENU_EXIT = (400, 491)
