@@ -423,22 +423,33 @@ def session_title(program, sample):
 
         # Back to the title through the pause menu: now it offers the game just saved. (No Ctrl+S here: it
         # would save the title over it.)
-        game.key("Escape")
-        time.sleep(1.0)
-        game.click(*MENU_TITLESCREEN)
-        for _ in range(50):
-            time.sleep(0.2)
-            rows = title_rows(game)
-            go_on = white_pixels(rows, TITLE_GO_ON_BOX)
-            if white_pixels(rows, TITLE_NAME_BOX) >= 2000 and go_on > 0:
+        on_title = False
+        for _ in range(3):
+            # A busy machine may show the menu late: the pair is tried again until the title is there.
+            game.key("Escape")
+            time.sleep(1.5)
+            game.click(*MENU_TITLESCREEN)
+            for _ in range(25):
+                time.sleep(0.2)
+                rows = title_rows(game)
+                go_on = white_pixels(rows, TITLE_GO_ON_BOX)
+                if white_pixels(rows, TITLE_NAME_BOX) >= 2000 and go_on > 0:
+                    on_title = True
+                    break
+            if on_title:
                 break
         print("title with a save: %d pixels of the offer to go on" % go_on)
         if go_on < 200:
             fail("the title does not offer the saved game: %d pixels of its caption" % go_on)
 
-        # Going on from it: left, to the stone; the saved cottage walk goes on from its saved cycle.
+        # Going on from it: left, to the stone, until the title is gone (the pace of the frames decides
+        # how long the walk takes); the saved cottage walk goes on from its saved cycle.
         game.hold("Left", True)
-        time.sleep(2.5)
+        for _ in range(100):
+            time.sleep(0.2)
+            if white_pixels(title_rows(game), TITLE_NAME_BOX) < 100:
+                break
+        time.sleep(0.5)
         game.hold("Left", False)
         text = game.save()
         cycle = int(level_attr(text, "cycle") or 0)
