@@ -167,10 +167,10 @@ TEST_F(custom_object_gl, text_is_drawn_at_the_pixel_with_its_alpha)
 		int expected_left; // -1: nothing drawn
 		int grey;
 	} cases[] = {
-	    {255, false, 2, 31, 31, 255},
-	    {128, false, 2, 31, 31, 128},
-	    {0, false, 2, 31, -1, 0},
-	    {255, true, 2, 31, 31 - 5, 255}, // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
+	    {255, false, 2, 31, 31, 255},     // opaque, at the object's x
+	    {128, false, 2, 31, 31, 128},     // half seen
+	    {0, false, 2, 31, -1, 0},         // unseen
+	    {255, true, 2, 31, 31 - 5, 255},  // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
 	    {255, true, 4, 31, 31 - 10, 255}, // 20 wide at size 4: centred at its own size
 	};
 	for (const auto& c : cases) {
