@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "formula/game_registry.hpp"
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
@@ -308,6 +309,24 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	}
 	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "no saved game, nothing to go on from";
 	EXPECT_LT(player().x(), 100) << "it walked to the meadow's left end";
+
+	// A save that cannot be read: the stone offers it, the failure is told once, with the file and line,
+	// and the hedgehog stays on the title with the file as it was.
+	const std::string broken = "[level]\nid=\"x.cfg\"\n[tile_map\n";
+	write_file(preferences::save_file_path(), broken);
+	start("titlescreen.cfg");
+	testing::internal::CaptureStderr();
+	for (int i = 0; i != 200; ++i) {
+		step(mask_of("L"));
+	}
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+	const std::string message =
+	    std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + preferences::save_file_path() + " line 3";
+	const std::size_t first = told.find(message);
+	EXPECT_NE(first, std::string::npos) << told;
+	EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
+	EXPECT_EQ(read_file(preferences::save_file_path()), broken);
 
 	// A game saved on the cottage walk, a little way along and one hit point down.
 	start("to-the-cottage.cfg");
