@@ -1,6 +1,8 @@
 // Each sample level played from its start with recorded controls, the keys held at every cycle, through
 // the real level runner on the fake clock: the hedgehog must reach the level's exit with the hit points
-// expected and stand on the ground at chosen cycles.
+// expected and stand on the ground at chosen cycles, and the view must show nothing beyond the level's
+// height. Then what makes the levels fair: their starts, their shortcuts, the pond's strokes, placed ants
+// and the bee.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
+#include "graphics/raster.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
@@ -152,6 +155,14 @@ class sample_playthrough : public ::testing::Test
 		controls::local_controls_lock lock(mask);
 		ASSERT_TRUE(runner_->play_cycle()) << "the runner stopped at cycle " << cycle_;
 		++cycle_;
+		// What the view shows of the level's height: nothing above its top or below its bottom.
+		const rect& b = lvl_->boundaries();
+		const int view_top = last_draw_position().y / 100, view_bottom = view_top + graphics::screen_height();
+		if (view_off_level_.empty() && (view_top < b.y() || view_bottom > b.y2())) {
+			view_off_level_ = lvl_->id() + " at cycle " + std::to_string(cycle_) + ": the view is " +
+			                  std::to_string(view_top) + " to " + std::to_string(view_bottom) +
+			                  ", the level " + std::to_string(b.y()) + " to " + std::to_string(b.y2());
+		}
 		if (lvl_->player()) {
 			fastest_ = std::max(fastest_, std::abs(player().velocity_x()));
 			lowest_hitpoints_ = std::min(lowest_hitpoints_, player().hitpoints());
@@ -178,6 +189,8 @@ class sample_playthrough : public ::testing::Test
 	std::vector<int> stood_at_;
 	// The fewest hit points the hedgehog had at the end of a cycle.
 	int lowest_hitpoints_ = 1 << 30;
+	// Where the view first showed more than the level's height, or empty.
+	std::string view_off_level_;
 };
 
 struct playthrough {
@@ -271,6 +284,7 @@ TEST_P(level_playthrough, reaches_the_exit_standing_where_it_should_with_its_hit
 		}
 		// A running jump is no faster than a run, give or take a push.
 		EXPECT_LE(fastest_, 650);
+		EXPECT_EQ(view_off_level_, "") << "the view shows only the level";
 	}
 }
 
