@@ -579,4 +579,29 @@ TEST_F(sample_playthrough, the_bee_stings_a_hedgehog_that_lands_on_it)
 	EXPECT_GT(bee->hitpoints(), 0);
 }
 
+// A leaky pipe rests on something: right under its picture there is a tile (the post it stands on).
+TEST_F(sample_playthrough, every_leaky_pipe_rests_on_a_tile)
+{
+	int pipes = 0;
+	for (const char* name :
+	     {"titlescreen.cfg", "to-the-cottage.cfg", "cottage-cellar.cfg", "stairway-to-the-sky.cfg",
+	      "lantern-garden.cfg", "long-meadow.cfg", "pond.cfg"}) {
+		const level_ptr l = load_level(name);
+		l->set_as_current_level();
+		for (const entity_ptr& e : l->get_chars()) {
+			if (e->type_id() != "leaky_pipe") {
+				continue;
+			}
+			++pipes;
+			const rect& pipe = e->frame_rect();
+			bool rests = false;
+			for (int x = pipe.x(); x < pipe.x2() && !rests; x += 4) {
+				rests = l->get_tile_at(x, pipe.y2()) != nullptr;
+			}
+			EXPECT_TRUE(rests) << "the pipe at " << pipe.x() << "," << pipe.y() << " in " << name;
+		}
+	}
+	EXPECT_GE(pipes, 2) << "the garden's and the pond's";
+}
+
 } // namespace
