@@ -303,12 +303,15 @@ struct script_state {
 	std::map<std::string, std::string> places;
 };
 
-// The report of a fault: a data error's line without its line break.
-std::string fault_text(const std::string& text)
+// What a fault's report says, for one line of the editor's: its first line
+// (a type error's report goes on with the formula's frames, already written to
+// standard error), without the "ERROR: " it begins with there.
+std::string fault_text(const std::string& report)
 {
-	std::string out = text;
-	while (!out.empty() && out.back() == '\n') {
-		out.pop_back();
+	std::string out = report.substr(0, report.find('\n'));
+	const std::string prefix = "ERROR: ";
+	if (out.compare(0, prefix.size(), prefix) == 0) {
+		out.erase(0, prefix.size());
 	}
 	return out;
 }
