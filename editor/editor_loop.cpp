@@ -14,6 +14,7 @@
 #include "editor/editor_dialogs.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "formula/formula.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -114,6 +115,8 @@ editor* open_editor(const std::string& name, bool can_go_back)
 		}
 	} catch (const std::exception& failure) {
 		error = failure.what();
+		// Reading the level's objects had it on; nothing else in the editor does.
+		game_logic::set_string_literal_mode(false);
 	}
 	while (!error.empty() && error.back() == '\n') {
 		error.pop_back();
