@@ -85,9 +85,17 @@ void editor_notice(const std::string& text)
 namespace
 {
 
+// The report's first line, for one line of the editor's (a type error's report
+// goes on with the formula's frames, already written to standard error),
+// without the "ERROR: " it begins with there.
 [[noreturn]] void throw_editor_data_error(const std::string& report)
 {
-	throw editor_data_error(report);
+	std::string line = report.substr(0, report.find('\n'));
+	const std::string prefix = "ERROR: ";
+	if (line.compare(0, prefix.size(), prefix) == 0) {
+		line.erase(0, prefix.size());
+	}
+	throw editor_data_error(line);
 }
 
 } // namespace

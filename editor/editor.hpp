@@ -72,7 +72,7 @@ void editor_notice(const std::string& text);
 
 // Bad data met on the main thread while one is alive (a formula's type error, a
 // data assertion in a level or object file) throws editor_data_error, holding
-// the report, instead of ending the program: a level or a script that fails
+// the first line of the report, instead of ending the program: a level or a script that fails
 // must not take the designer's unsaved work with it. Other threads still end
 // the program.
 struct editor_data_error : std::runtime_error {

@@ -118,9 +118,6 @@ editor* open_editor(const std::string& name, bool can_go_back)
 		// Reading the level's objects had it on; nothing else in the editor does.
 		game_logic::set_string_literal_mode(false);
 	}
-	while (!error.empty() && error.back() == '\n') {
-		error.pop_back();
-	}
 	editor_error("could not open the level " + name + ": " + error);
 	return nullptr;
 }

@@ -69,26 +69,24 @@ class tile_rect_command : public editor_command
 		const rect& b = e.get_level().boundaries();
 		const int first_x = tile_grid_floor(b.x()) / 32, last_x = tile_grid_floor(b.x2() - 1) / 32;
 		const int first_y = tile_grid_floor(b.y()) / 32, last_y = tile_grid_floor(b.y2() - 1) / 32;
-		const long long x1 = clamp_cell(std::min(x1_, x2_), first_x, last_x),
-		                x2 = clamp_cell(std::max(x1_, x2_), first_x, last_x),
-		                y1 = clamp_cell(std::min(y1_, y2_), first_y, last_y),
-		                y2 = clamp_cell(std::max(y1_, y2_), first_y, last_y);
-		const bool inside = std::max(x1_, x2_) >= first_x && std::min(x1_, x2_) <= last_x &&
-		                    std::max(y1_, y2_) >= first_y && std::min(y1_, y2_) <= last_y;
-		if (!inside || x1 != std::min(x1_, x2_) || x2 != std::max(x1_, x2_) || y1 != std::min(y1_, y2_) ||
-		    y2 != std::max(y1_, y2_)) {
-			editor_notice(where + ": the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
-			              std::to_string(x2_) + "," + std::to_string(y2_) + " reach beyond the level's cells " +
-			              std::to_string(first_x) + "," + std::to_string(first_y) + " to " +
-			              std::to_string(last_x) + "," + std::to_string(last_y) +
-			              (inside ? ": only those inside change" : ": nothing changes"));
+		const long long left = std::min(x1_, x2_), right = std::max(x1_, x2_);
+		const long long top = std::min(y1_, y2_), bottom = std::max(y1_, y2_);
+		const bool inside = right >= first_x && left <= last_x && bottom >= first_y && top <= last_y;
+		if (!inside || left < first_x || right > last_x || top < first_y || bottom > last_y) {
+			editor_notice(
+			    where + ": the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
+			    std::to_string(x2_) + "," + std::to_string(y2_) + " reach beyond the level's cells " +
+			    std::to_string(first_x) + "," + std::to_string(first_y) + " to " + std::to_string(last_x) +
+			    "," + std::to_string(last_y) + (inside ? ": only those inside change" : ": nothing changes"));
 		}
 		if (!inside) {
 			return;
 		}
 		// The code picks the layer; removing paints the empty code there.
-		e.add_tile_rect(editor::get_tile_zorder(tile_), erase_ ? std::string() : tile_, int(x1 * 32),
-		                int(y1 * 32), int(x2 * 32), int(y2 * 32));
+		e.add_tile_rect(
+		    editor::get_tile_zorder(tile_), erase_ ? std::string() : tile_,
+		    int(clamp_cell(left, first_x, last_x) * 32), int(clamp_cell(top, first_y, last_y) * 32),
+		    int(clamp_cell(right, first_x, last_x) * 32), int(clamp_cell(bottom, first_y, last_y) * 32));
 	}
 
   private:
@@ -299,22 +297,10 @@ class editor_command_callable : public formula_callable
 struct script_state {
 	std::vector<std::string> names;
 	std::map<std::string, game_logic::const_formula_ptr> scripts;
-	// Where each script is written, "data/editor/scripts.cfg:12", and its name.
+	// Where each script is written and its name, as its reports begin:
+	// "data/editor/scripts.cfg:12: editor script 'fill'".
 	std::map<std::string, std::string> places;
 };
-
-// What a fault's report says, for one line of the editor's: its first line
-// (a type error's report goes on with the formula's frames, already written to
-// standard error), without the "ERROR: " it begins with there.
-std::string fault_text(const std::string& report)
-{
-	std::string out = report.substr(0, report.find('\n'));
-	const std::string prefix = "ERROR: ";
-	if (out.compare(0, prefix.size(), prefix) == 0) {
-		out.erase(0, prefix.size());
-	}
-	return out;
-}
 
 script_state& state()
 {
@@ -356,7 +342,7 @@ void load_scripts()
 		} catch (const game_logic::formula_error&) {
 			editor_error(where + " does not parse");
 		} catch (const std::exception& e) {
-			editor_error(where + " does not load: " + fault_text(e.what()));
+			editor_error(where + " does not load: " + e.what());
 		}
 	}
 }
@@ -434,7 +420,7 @@ void execute(const std::string& id, editor& e)
 	} catch (const std::bad_alloc&) {
 		editor_error(where + " failed: it asked for more memory than there is");
 	} catch (const std::exception& failure) {
-		editor_error(where + " failed: " + fault_text(failure.what()));
+		editor_error(where + " failed: " + failure.what());
 	}
 	// The group closed as the scope was left: undone whole, what the script
 	// managed to change goes.

@@ -118,8 +118,9 @@ TEST_F(editor_level_file, a_neighbour_that_cannot_be_read_is_reported_by_name)
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(e.save_level());
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: could not update the previous_level edit-broken.cfg: data/level/edit-broken.cfg"),
-	          std::string::npos)
+	EXPECT_NE(
+	    err.find("ERROR: could not update the previous_level edit-broken.cfg: data/level/edit-broken.cfg"),
+	    std::string::npos)
 	    << err;
 	EXPECT_EQ(level_text("edit-broken.cfg"), broken) << "left as it was";
 	EXPECT_EQ(level_doc("edit-n.cfg")->attr("previous_level").str(), "edit-a.cfg")
@@ -211,10 +212,9 @@ TEST_F(editor_level_file, saving_each_sample_level_untouched_changes_no_other_fi
 TEST_F(editor_level_file, a_segmented_neighbour_keeps_the_objects_of_its_segments)
 {
 	write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\nnext_level=\"edit-b.cfg\""));
-	const std::string b_attrs = "id=\"edit-b.cfg\"\nsegment_width=\"64\"";
 	write("data/level/edit-b.cfg",
-	      "[level]\n" + b_attrs +
-	          "\ndimensions=\"0,0,127,95\"\n[character]\ntype=\"crate\"\nx=\"70\"\ny=\"0\"\n[/character]\n[/level]\n");
+	      "[level]\nid=\"edit-b.cfg\"\nsegment_width=\"64\"\ndimensions=\"0,0,127,95\"\n"
+	      "[character]\ntype=\"crate\"\nx=\"70\"\ny=\"0\"\n[/character]\n[/level]\n");
 	const std::string contents = level_contents("edit-b.cfg");
 	GTEST_ASSERT_NE(contents.find("1 objects\ncrate 70,0"), std::string::npos) << contents;
 	editor& e = open("edit-a.cfg");
@@ -227,8 +227,7 @@ TEST_F(editor_level_file, a_segmented_neighbour_keeps_the_objects_of_its_segment
 	EXPECT_EQ(level_doc("edit-b.cfg")->attr("previous_level").str(), "edit-a.cfg");
 	EXPECT_EQ(level_doc("edit-b.cfg")->attr("segment_width").str(), "64");
 	// Which file changed, and how.
-	const std::string told =
-	    "Changed data/level/edit-b.cfg: previous_level \"\" is now \"edit-a.cfg\"";
+	const std::string told = "Changed data/level/edit-b.cfg: previous_level \"\" is now \"edit-a.cfg\"";
 	EXPECT_NE(err.find(told + "\n"), std::string::npos) << err;
 	EXPECT_NE(err.find("Saved the level edit-a.cfg\n"), std::string::npos) << err;
 	for (const std::string& text : {std::string("Saved the level edit-a.cfg"), std::string("Changed ")}) {

@@ -440,7 +440,8 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 	    {"edit-odd.cfg",
 	     "[level]\nid=\"edit-odd.cfg\"\n[character]\ntype=\"no_such_creature\"\nx=\"0\"\ny=\"0\"\n"
 	     "[/character]\n[/level]\n",
-	     "could not open the level edit-odd.cfg: DATA ERROR: Could not find file for object 'no_such_creature'"},
+	     "could not open the level edit-odd.cfg: DATA ERROR: Could not find file for object "
+	     "'no_such_creature'"},
 	};
 	for (const broken_case& c : cases) {
 		write(std::string("data/level/") + c.name, c.text);
@@ -477,7 +478,8 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 TEST_F(editor_loop, a_level_whose_neighbour_is_missing_opens_and_says_which)
 {
 	write("data/level/edit-m.cfg",
-	      editor_test::small_level("id=\"edit-m.cfg\"\nprevious_level=\"edit-a.cfg\"\nnext_level=\"edit-gone.cfg\""));
+	      editor_test::small_level(
+	          "id=\"edit-m.cfg\"\nprevious_level=\"edit-a.cfg\"\nnext_level=\"edit-gone.cfg\""));
 	preferences::parse_arg("--no-debug");
 	answer_prompts({});
 	testing::internal::CaptureStderr();
@@ -527,15 +529,16 @@ TEST_F(editor_loop, a_rectangle_starts_where_the_button_went_down)
 	e.set_pos(0, -100);
 	answer_prompts({1});
 	// The press and the moves after it reach the editor in one frame.
-	edit("edit-b.cfg", {move_to(16, 120), wait(300),
-	                    [](gui_test::xtest_input&) {
-		                    gui_test::xtest_input in;
-		                    in.press();
-		                    for (int x = 24; x <= 112; x += 8) {
-			                    in.move(x, 120);
-		                    }
-	                    },
-	                    wait(300), [](gui_test::xtest_input& in) { in.release(); }, wait(300), key(XK_Escape)});
+	edit("edit-b.cfg",
+	     {move_to(16, 120), wait(300),
+	      [](gui_test::xtest_input&) {
+		      gui_test::xtest_input in;
+		      in.press();
+		      for (int x = 24; x <= 112; x += 8) {
+			      in.move(x, 120);
+		      }
+	      },
+	      wait(300), [](gui_test::xtest_input& in) { in.release(); }, wait(300), key(XK_Escape)});
 	// Level row 0 (window y 100 to 131), cells 0 to 3.
 	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 0, 0, 127, 0)[0], std::vector<std::string>(4, "g"));
 }

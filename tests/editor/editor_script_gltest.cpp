@@ -266,7 +266,8 @@ TEST_F(editor_scripts, cells_beyond_the_level_are_held_to_its_cells)
 	};
 	// The level is 4 cells by 3; its bottom row is ground.
 	const reach_case cases[] = {
-	    {"add_tiles('g', 0, 0, 100000000, 0)", {"g", "g", "g", "g"},
+	    {"add_tiles('g', 0, 0, 100000000, 0)",
+	     {"g", "g", "g", "g"},
 	     "0,0 to 100000000,0 reach beyond the level's cells 0,0 to 3,2: only those inside change"},
 	    {"add_tiles('g', -2147483647, 0, 1, 0)", {"g", "g", "", ""}, "only those inside change"},
 	    {"add_tiles('g', 5, 0, 2147483647, 0)", {"", "", "", ""}, "nothing changes"},
