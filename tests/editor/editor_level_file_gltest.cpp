@@ -22,6 +22,7 @@
 namespace
 {
 
+using editor_test::shown;
 using editor_test::small_level;
 
 // The markup of a written level without what differs between two loads of
@@ -92,17 +93,6 @@ TEST_F(editor_level_file, neighbours_are_made_to_name_the_saved_level)
 	EXPECT_EQ(p.next_level(), "edit-a.cfg");
 	EXPECT_EQ(p.right_portal().dest_str, "left");
 	e.get_level().set_as_current_level();
-}
-
-// Whether one of the messages on screen holds the text.
-bool shown(const std::string& text)
-{
-	for (const std::string& m : scene_overlays::debug_message_texts()) {
-		if (m.find(text) != std::string::npos) {
-			return true;
-		}
-	}
-	return false;
 }
 
 TEST_F(editor_level_file, a_neighbour_that_cannot_be_read_is_reported_by_name)

@@ -384,14 +384,23 @@ TEST_F(editor_loop, a_position_handle_follows_the_pointer_and_ctrl_snaps_it)
 	EXPECT_EQ(marker->query_value("turn_x").as_int(), 352) << "347 is nearest to 352";
 }
 
+// The middle of the menu bar's "File" button.
+point file_button(editor& e)
+{
+	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
+	if (!bar) {
+		ADD_FAILURE() << "the menu bar holds no grid of buttons";
+		return point(0, 0);
+	}
+	const gui::widget_ptr& file = bar->visible_cells().front();
+	return point(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+}
+
 TEST_F(editor_loop, after_save_as_one_escape_leaves)
 {
 	editor& e = changed("edit-a.cfg");
 	// The bar's "File" button, and the fourth row of the popup it opens there.
-	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
-	ASSERT_TRUE(bar);
-	const gui::widget_ptr& file = bar->visible_cells().front();
-	const point at(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+	const point at = file_button(e);
 	gui::grid rows(2);
 	rows.set_hpad(40);
 	for (const char* text : {"New...", "Open...", "Save", "Save As...", "Exit"}) {
@@ -417,14 +426,6 @@ TEST_F(editor_loop, after_save_as_one_escape_leaves)
 	EXPECT_TRUE(seen_.empty()) << "saved: nothing to ask";
 	EXPECT_EQ(editor::cache().count("edit-a.cfg"), 0u);
 	EXPECT_EQ(editor::cache()["copy.cfg"], &e);
-}
-
-// Whether one of the messages on screen holds the text.
-bool shown(const std::string& text)
-{
-	const std::vector<std::string>& messages = scene_overlays::debug_message_texts();
-	return std::any_of(messages.begin(), messages.end(),
-	                   [&text](const std::string& m) { return m.find(text) != std::string::npos; });
 }
 
 TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stays_with_its_work)
@@ -465,7 +466,7 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 		edit("edit-a.cfg", s);
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find(std::string("ERROR: ") + c.told), std::string::npos) << err;
-		EXPECT_TRUE(shown(std::string(c.told).substr(0, 40)));
+		EXPECT_TRUE(editor_test::shown(std::string(c.told).substr(0, 40)));
 		EXPECT_EQ(seen_.size(), 2u) << "the edited level came back, with its change to ask about";
 		EXPECT_EQ(editor::cache()["edit-a.cfg"], &a);
 		EXPECT_EQ(a.unsaved_changes(), 1);
@@ -488,17 +489,14 @@ TEST_F(editor_loop, a_level_whose_neighbour_is_missing_opens_and_says_which)
 	const std::string told = "edit-m.cfg: the next_level edit-gone.cfg does not exist";
 	EXPECT_NE(err.find("ERROR: " + told), std::string::npos) << err;
 	EXPECT_EQ(err.find("the previous_level"), std::string::npos) << "edit-a.cfg is there";
-	EXPECT_TRUE(shown(told));
+	EXPECT_TRUE(editor_test::shown(told));
 	EXPECT_NE(editor::cache()["edit-m.cfg"], nullptr);
 }
 
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)
 {
 	editor& e = changed("edit-a.cfg");
-	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
-	GTEST_ASSERT_TRUE(bar);
-	const gui::widget_ptr& file = bar->visible_cells().front();
-	const point at(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+	const point at = file_button(e);
 	// Each prompt notes whether a menu was still open when it was asked.
 	std::vector<bool> menu_open;
 	editor::prompt_to_save() = [this, &e, &menu_open](bool* cancelled) {

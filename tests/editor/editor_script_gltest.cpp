@@ -18,6 +18,7 @@ namespace
 {
 
 using editor_test::all_tiles;
+using editor_test::shown;
 
 class editor_scripts : public editor_test::fixture
 {
@@ -183,14 +184,6 @@ TEST_F(editor_scripts, the_script_file_lists_ids_in_order_and_skips_other_childr
 	}
 	EXPECT_EQ(e.unsaved_changes(), 0);
 	EXPECT_TRUE(e.history().undo_stack().empty());
-}
-
-// Whether one of the messages on screen holds the text.
-bool shown(const std::string& text)
-{
-	const std::vector<std::string>& messages = scene_overlays::debug_message_texts();
-	return std::any_of(messages.begin(), messages.end(),
-	                   [&text](const std::string& m) { return m.find(text) != std::string::npos; });
 }
 
 TEST_F(editor_scripts, a_script_that_does_not_parse_is_reported_and_the_rest_load)
