@@ -822,7 +822,13 @@ TEST_F(sample_playthrough, the_meadow_saved_on_the_way_keeps_every_creature_and_
 			loaded.push_back(std::make_pair(e->type_id(), point(e->x(), e->y())));
 		}
 	}
-	EXPECT_EQ(loaded, in_play);
+	GTEST_ASSERT_EQ(loaded.size(), in_play.size());
+	for (std::size_t i = 0; i != loaded.size(); ++i) {
+		EXPECT_EQ(loaded[i].first, in_play[i].first);
+		// Positions are written in whole pixels.
+		EXPECT_NEAR(loaded[i].second.x, in_play[i].second.x, 1) << loaded[i].first;
+		EXPECT_NEAR(loaded[i].second.y, in_play[i].second.y, 1) << loaded[i].first;
+	}
 	step(0);
 	std::size_t still_in_play = 0;
 	for (const entity_ptr& e : lvl_->get_chars()) {
