@@ -38,7 +38,7 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input"
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
-quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling level_crowd_cycle)
 quillby_bench_test(object_functions_set_cycle custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
   "custom_object_handle_event ant_non_exist")
 
@@ -58,6 +58,7 @@ function(quillby_bench_arg_test name arg)
 endfunction()
 quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
 quillby_bench_arg_test(custom_object_handle_event "ant_black:die")
+quillby_bench_arg_test(level_crowd_cycle 40)
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.
