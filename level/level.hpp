@@ -26,6 +26,7 @@
 #include "level/tile_map.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_solid_map.hpp"
+#include "objects/solid_object_grid.hpp"
 #include "zml/zml_fwd.hpp"
 
 namespace graphics
@@ -248,7 +249,44 @@ class level : public game_logic::formula_callable
 	// on first use and kept until the objects change or the cycle ends.
 	const std::vector<entity_ptr>& get_solid_chars() const;
 	// Objects may have gained or lost solidity.
-	void solid_chars_changed() { solid_chars_.clear(); }
+	void solid_chars_changed()
+	{
+		solid_chars_.clear();
+		solid_grid_.clear();
+	}
+	// The places in get_solid_chars() of the objects whose solid or platform
+	// rectangle may meet r, ascending (all of those that do meet it among
+	// them); null when the collision queries are to go through the whole list.
+	const std::vector<int>* solid_chars_near(const rect& r) const
+	{
+		return solid_grid_.near(get_solid_chars(), r);
+	}
+	// While one lives, solid_chars_near answers from a grid of the solid
+	// objects, which every object that moves tells (on this thread); the
+	// object pass keeps one. A scope inside another of the same level changes
+	// nothing, and one of another level's while a grid is in use leaves the
+	// queries of its level to go through the whole list.
+	class solid_grid_scope
+	{
+	  public:
+		explicit solid_grid_scope(const level& lvl)
+		    : grid_(lvl.solid_grid_), was_listening_(grid_.listening())
+		{
+			grid_.listen();
+		}
+		~solid_grid_scope()
+		{
+			if (!was_listening_) {
+				grid_.stop_listening();
+			}
+		}
+		solid_grid_scope(const solid_grid_scope&) = delete;
+		solid_grid_scope& operator=(const solid_grid_scope&) = delete;
+
+	  private:
+		solid_object_grid& grid_;
+		const bool was_listening_;
+	};
 	// The objects of the last object pass, in draw order.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars)
@@ -405,7 +443,7 @@ class level : public game_logic::formula_callable
 	void swap_chars(std::vector<entity_ptr>& other)
 	{
 		chars_.swap(other);
-		solid_chars_.clear();
+		solid_chars_changed();
 	}
 	const std::vector<entity_ptr>& editor_selection() const { return editor_selection_; }
 	std::vector<entity_ptr> get_characters_at_point(int x, int y, int camera_x, int camera_y) const;
@@ -479,6 +517,8 @@ class level : public game_logic::formula_callable
 	std::vector<entity_ptr> spare_added_chars_;
 	std::vector<entity_ptr> spare_processed_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
+	// solid_chars_ by place, while a solid_grid_scope lives.
+	mutable solid_object_grid solid_grid_;
 	std::vector<entity_ptr> chars_immune_from_freeze_;
 	std::map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_;

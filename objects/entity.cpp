@@ -17,6 +17,7 @@
 #include "objects/object_pool.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
+#include "objects/solid_object_grid.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
 
@@ -267,6 +268,21 @@ void entity::recalculate_rects(const frame& f, const solid_info* const solid,
 
 void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
                                      const solid_info* const platform)
+{
+	// While a level's grid of solid objects is in use, it learns where the
+	// object went.
+	solid_object_grid* const grid = solid_object_grid::listener();
+	if (grid) {
+		const rect old_solid = solid_rect_;
+		const rect old_platform = platform_rect_;
+		place_shape_rects(f, solid, platform);
+		grid->moved(*this, old_solid, old_platform);
+	} else {
+		place_shape_rects(f, solid, platform);
+	}
+}
+
+void entity::place_shape_rects(const frame& f, const solid_info* const solid, const solid_info* const platform)
 {
 	const int px = x();
 	const int py = y();

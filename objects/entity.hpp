@@ -262,6 +262,13 @@ class entity : public game_logic::zml_serializable_formula_callable
 		(void)event_id, (void)context;
 		return false;
 	}
+	// False only when handle_event would surely do nothing with the event,
+	// so that a caller may skip making its argument.
+	virtual bool may_handle_event(int event_id) const
+	{
+		(void)event_id;
+		return true;
+	}
 
 	virtual bool is_interactive() const { return false; }
 	virtual bool serializable() const { return true; }
@@ -357,6 +364,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void recalculate_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 	// That of an object that has or had a solid or a platform: all three rectangles.
 	void recalculate_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
+	void place_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f
