@@ -38,7 +38,7 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula integer" "formula where" "formula add" "formula arithmetic" "formula read_input"
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
-quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling level_crowd_cycle)
+quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
 quillby_bench_test(object_functions_set_cycle custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
   "custom_object_handle_event ant_non_exist")
 
@@ -58,7 +58,16 @@ function(quillby_bench_arg_test name arg)
 endfunction()
 quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
 quillby_bench_arg_test(custom_object_handle_event "ant_black:die")
-quillby_bench_arg_test(level_crowd_cycle 40)
+# The crowd benchmark also tells how many objects its cycles had active, which
+# scripts/measure-crowd.sh divides by.
+if(TARGET quillby_selftests)
+  add_test(NAME bench_level_crowd_cycle_40
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=level_crowd_cycle:40"
+            "-DEXPECT=RUNNING BENCHMARK level_crowd_cycle\\.\\.\\.\n(ACTIVE [1-9][0-9]* over [1-9][0-9]* cycles\n)+BENCH level_crowd_cycle: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(bench_level_crowd_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
+endif()
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.
