@@ -247,7 +247,13 @@ class level : public game_logic::formula_callable
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }
 	// The objects with a solid area or a platform, in level order; worked out
 	// on first use and kept until the objects change or the cycle ends.
-	const std::vector<entity_ptr>& get_solid_chars() const;
+	const std::vector<entity_ptr>& get_solid_chars() const
+	{
+		if (solid_chars_.empty()) {
+			find_solid_chars();
+		}
+		return solid_chars_;
+	}
 	// Objects may have gained or lost solidity.
 	void solid_chars_changed()
 	{
@@ -257,10 +263,7 @@ class level : public game_logic::formula_callable
 	// The places in get_solid_chars() of the objects whose solid or platform
 	// rectangle may meet r, ascending (all of those that do meet it among
 	// them); null when the collision queries are to go through the whole list.
-	const std::vector<int>* solid_chars_near(const rect& r) const
-	{
-		return solid_grid_.near(get_solid_chars(), r);
-	}
+	const std::vector<int>* solid_chars_near(const rect& r) const { return solid_grid_.near(get_solid_chars(), r); }
 	// While one lives, solid_chars_near answers from a grid of the solid
 	// objects, which every object that moves tells (on this thread); the
 	// object pass keeps one. A scope inside another of the same level changes
@@ -511,6 +514,8 @@ class level : public game_logic::formula_callable
 	struct processing_list;
 	processing_list* processing_ = nullptr;
 	void hold_processing_lists();
+	// Fills the empty solid_chars_.
+	void find_solid_chars() const;
 	// The object pass's lists, emptied and kept for their room: each pass takes
 	// them and gives them back, so that a pass run from inside another (a
 	// modal dialog's) only finds them empty.

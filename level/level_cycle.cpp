@@ -660,16 +660,13 @@ void level::remove_dead_character(const entity_ptr& e)
 	solid_chars_changed();
 }
 
-const std::vector<entity_ptr>& level::get_solid_chars() const
+void level::find_solid_chars() const
 {
-	if (solid_chars_.empty()) {
-		for (const entity_ptr& e : chars_) {
-			if (e->may_have_solid_or_platform() && e->has_solid_or_platform()) {
-				solid_chars_.push_back(e);
-			}
+	for (const entity_ptr& e : chars_) {
+		if (e->may_have_solid_or_platform() && e->has_solid_or_platform()) {
+			solid_chars_.push_back(e);
 		}
 	}
-	return solid_chars_;
 }
 
 void level::set_character_group(const entity_ptr& c, int group_num)

@@ -266,8 +266,10 @@ void entity::recalculate_rects(const frame& f, const solid_info* const solid,
 	frame_rect_ = rect(x(), y(), f.width() * f.scale(), f.height() * f.scale());
 }
 
-void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
-                                     const solid_info* const platform)
+// Out of line, so that the common case, an object without a solid or a
+// platform, takes no part of its cost.
+__attribute__((noinline)) void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
+                                                               const solid_info* const platform)
 {
 	// While a level's grid of solid objects is in use, it learns where the
 	// object went.

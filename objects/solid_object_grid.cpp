@@ -224,11 +224,8 @@ void solid_object_grid::moved(const entity& e, const rect& old_solid, const rect
 	}
 }
 
-const std::vector<int>* solid_object_grid::near(const std::vector<entity_ptr>& list, const rect& r)
+const std::vector<int>* solid_object_grid::near_filed(const std::vector<entity_ptr>& list, const rect& r)
 {
-	if (!listening()) {
-		return nullptr;
-	}
 	if (!built_ || std::size_t(slots_) != list.size()) {
 		build(list);
 	}

@@ -40,9 +40,12 @@ class solid_object_grid
 	// The places in `list` (the level's solid list, which the grid was filed
 	// from) of the objects whose solid or platform rectangle may meet r,
 	// ascending; every object whose rectangle does meet r is among them. Null
-	// when the grid is not listening, or r covers so much that going through
-	// the whole list costs no more.
-	const std::vector<int>* near(const std::vector<entity_ptr>& list, const rect& r);
+	// when the grid is not listening, or the list is so short or r covers so
+	// much that going through the whole list costs no more.
+	const std::vector<int>* near(const std::vector<entity_ptr>& list, const rect& r)
+	{
+		return listening() && list.size() >= min_filed ? near_filed(list, r) : nullptr;
+	}
 
 	// The listening grid, if any: what entity::recalculate_rects tells.
 	static solid_object_grid* listener() { return listener_; }
@@ -66,6 +69,11 @@ class solid_object_grid
 		long long count() const { return kind == none ? 0 : (x2 - x1 + 1LL) * (y2 - y1 + 1LL); }
 	};
 
+	// Every query while the list is shorter goes through the whole list:
+	// filing it would cost more.
+	static const std::size_t min_filed = 24;
+
+	const std::vector<int>* near_filed(const std::vector<entity_ptr>& list, const rect& r);
 	void build(const std::vector<entity_ptr>& list);
 	// The cells under r, clamped; none for an empty r.
 	cells span(const rect& r) const;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -187,9 +188,8 @@ class collision_argument
 // What the pass takes part in: the active objects that have collision areas
 // and collide in some dimension, in list order, held for the whole pass, since
 // handlers may remove objects from the level.
-std::vector<entity_ptr> collision_candidates(const level& lvl)
+void collision_candidates(const level& lvl, std::vector<entity_ptr>& candidates)
 {
-	std::vector<entity_ptr> candidates;
 	for (const entity_ptr& e : lvl.active_chars()) {
 		// The frame first: most objects have no collision areas, and their
 		// dimensions lie in a line their cycle does not otherwise read.
@@ -197,7 +197,6 @@ std::vector<entity_ptr> collision_candidates(const level& lvl)
 			candidates.push_back(e);
 		}
 	}
-	return candidates;
 }
 
 // The events of one pair of candidates, a before b: both hear of each pair of
@@ -330,6 +329,41 @@ class pairs_to_hear
 	std::vector<std::uint64_t> pairs_;
 };
 
+// What a pass works in, kept from one pass to the next for its room; a pass
+// run from inside another (a handler's dialog runs the level) takes its own.
+struct pass_room {
+	std::vector<entity_ptr> candidates;
+	pairs_to_hear to_hear;
+};
+
+class held_pass_room
+{
+  public:
+	held_pass_room()
+	{
+		if (spare_.empty()) {
+			room_.reset(new pass_room);
+		} else {
+			room_ = std::move(spare_.back());
+			spare_.pop_back();
+		}
+	}
+	~held_pass_room()
+	{
+		room_->candidates.clear();
+		spare_.push_back(std::move(room_));
+	}
+	held_pass_room(const held_pass_room&) = delete;
+	held_pass_room& operator=(const held_pass_room&) = delete;
+	pass_room* operator->() const { return room_.get(); }
+
+  private:
+	static thread_local std::vector<std::unique_ptr<pass_room>> spare_;
+	std::unique_ptr<pass_room> room_;
+};
+
+thread_local std::vector<std::unique_ptr<pass_room>> held_pass_room::spare_;
+
 // After this many handlers have run in one pass, the rest of the pass takes
 // every pair, as finding the pairs again each time would cost more.
 const int max_fresh_finds = 16;
@@ -338,13 +372,15 @@ const int max_fresh_finds = 16;
 
 void detect_user_collisions(level& lvl)
 {
-	const int collide_object_id = get_object_event_id("collide_object");
-	const std::vector<entity_ptr> candidates = collision_candidates(lvl);
+	static const int collide_object_id = get_object_event_id("collide_object");
+	const held_pass_room room;
+	std::vector<entity_ptr>& candidates = room->candidates;
+	collision_candidates(lvl, candidates);
 	if (candidates.size() < 2) {
 		return;
 	}
 	collision_argument arg;
-	pairs_to_hear to_hear;
+	pairs_to_hear& to_hear = room->to_hear;
 	to_hear.find(candidates, collide_object_id);
 	int finds = 1;
 	for (std::size_t k = 0; k < to_hear.pairs().size();) {
@@ -376,7 +412,8 @@ void detect_user_collisions(level& lvl)
 
 void detect_user_collisions_all_pairs(level& lvl)
 {
-	const std::vector<entity_ptr> candidates = collision_candidates(lvl);
+	std::vector<entity_ptr> candidates;
+	collision_candidates(lvl, candidates);
 	collision_argument arg;
 	for (std::size_t i = 0; i < candidates.size(); ++i) {
 		for (std::size_t j = i + 1; j < candidates.size(); ++j) {

@@ -86,7 +86,7 @@ TEST(solid_object_grid, queries_answer_as_going_through_the_whole_list)
 		// the objects are far apart).
 		int hits;
 	} cases[] = {
-	    {"a few, spread out", 20, 2000, 300, 300, 30},
+	    {"a few, spread out", 30, 2000, 300, 300, 30},
 	    {"a crowd on a strip", 300, 1000, 60, 200, 200},
 	    {"a tall crowd", 200, 80, 3000, 200, 100},
 	    {"spread very far", 60, 2000000, 100, 200, 1},
@@ -214,6 +214,14 @@ TEST(solid_object_grid, answers_only_while_in_use)
 	lvl.add_character(b);
 	other.add_character(a);
 	other.add_character(b);
+	// Enough others, further on, that the grid is worth filing.
+	std::vector<test_object_ptr> others;
+	for (int i = 0; i != 30; ++i) {
+		others.emplace_back(new test_object(box_frame(), 2000 + 200 * i, 0));
+		others.back()->set_solid_shape(shape(2));
+		lvl.add_character(others.back());
+		other.add_character(others.back());
+	}
 
 	EXPECT_EQ(lvl.solid_chars_near(rect(0, 0, 10, 10)), nullptr);
 	{
@@ -226,9 +234,10 @@ TEST(solid_object_grid, answers_only_while_in_use)
 		EXPECT_EQ(*lvl.solid_chars_near(rect(0, 0, 10, 10)), (std::vector<int>{0, 1}));
 		a->set_pos(1000, 0);
 		EXPECT_EQ(*lvl.solid_chars_near(rect(0, 0, 10, 10)), std::vector<int>{1});
-		// Beyond the objects' extent the edge cells answer.
-		EXPECT_EQ(*lvl.solid_chars_near(rect(-100000, -100000, 200000, 200000)), (std::vector<int>{0, 1}));
+		// Beyond the objects' extent the edge cells answer; a question over
+		// most of the level goes through the whole list.
 		EXPECT_EQ(*lvl.solid_chars_near(rect(-100000, 5, 10, 10)), std::vector<int>{1});
+		EXPECT_EQ(lvl.solid_chars_near(rect(-100000, -100000, 200000, 200000)), nullptr);
 		// Another level's grid stays out of use meanwhile; a scope within
 		// the first changes nothing.
 		{
@@ -241,6 +250,11 @@ TEST(solid_object_grid, answers_only_while_in_use)
 	EXPECT_EQ(lvl.solid_chars_near(rect(0, 0, 10, 10)), nullptr);
 	const level::solid_grid_scope now_other(other);
 	EXPECT_NE(other.solid_chars_near(rect(0, 0, 10, 10)), nullptr);
+	// A short list is gone through whole.
+	level few;
+	few.add_character(a);
+	const level::solid_grid_scope few_in_use(few);
+	EXPECT_EQ(few.solid_chars_near(rect(0, 0, 10, 10)), nullptr);
 }
 
 } // namespace
