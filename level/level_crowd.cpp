@@ -1,8 +1,10 @@
-// The benchmark of a crowded level: creatures and crates spread over the long meadow's ground, most of
+// A crowded level and its benchmark: creatures and crates spread over the long meadow's ground, most of
 // them on screen and active at once, so that what they do to each other (collision-area events, running
 // into each other while they move) is a large part of a cycle. "--benchmarks=level_crowd_cycle:N" runs N
 // objects (250 by default); each pass also prints the active objects of the cycles so far, for the cost per
 // active object.
+#include "level/level_crowd.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +13,6 @@
 
 #include "core/unit_test.hpp"
 #include "graphics/texture.hpp"
-#include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/playable_custom_object.hpp"
@@ -45,48 +46,67 @@ crowd_place crowd_start(int n, int count)
 	return crowd_place{int(static_cast<long long>(n) * meadow_width / count), n % 2 == 0};
 }
 
-struct crowd {
-	boost::intrusive_ptr<level> lvl;
-	std::vector<entity_ptr> members;
+} // namespace
+
+crowd make_crowd(int count)
+{
+	// The ground is made of tiles, which a level builds only from a loaded
+	// tile index; the program loads it at start, a test run may not.
+	if (tile_map::tile_index().empty()) {
+		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	}
+	crowd c;
+	c.lvl.reset(new level("long-meadow.cfg"));
+	c.lvl->set_editor();
+	c.lvl->finish_loading();
+	c.lvl->set_editor(false);
+	const std::vector<entity_ptr> own = c.lvl->get_chars();
+	for (const entity_ptr& e : own) {
+		c.lvl->remove_character(e);
+	}
+	// On top of the wall left of the level, where no creature comes: a
+	// player among them would be hurt, thrown about and die.
+	const entity_ptr player(new playable_custom_object(custom_object("quillby_playable", -40, -300, true)));
+	c.lvl->add_character(player);
+	player->move_to_standing(*c.lvl);
+	for (int i = 0; i < count; ++i) {
+		const crowd_place p = crowd_start(i, count);
+		const entity_ptr e(new custom_object(crowd_type(i), p.x, crowd_y, p.face_right));
+		c.lvl->add_character(e);
+		c.members.push_back(e);
+	}
+	return c;
+}
+
+void reset_crowd(const crowd& c)
+{
+	const int count = int(c.members.size());
+	for (int n = 0; n != count; ++n) {
+		const crowd_place p = crowd_start(n, count);
+		c.members[n]->set_face_right(p.face_right);
+		c.members[n]->set_pos(p.x, crowd_y);
+	}
+}
+
+namespace
+{
+
+struct measured_crowd {
+	crowd c;
 	// Over every cycle run so far, for the cost per active object.
 	long long cycles = 0;
 	long long active = 0;
 };
 
-// One level per count, made on first use and kept for the rest of the run: the long meadow whole (its
-// segments not cut, so that all of its ground is there) without its own objects, a player out of the
-// way on the wall left of the level, and the crowd.
-crowd& crowd_level(int count)
+// One crowd per count, made on first use and kept for the rest of the run.
+measured_crowd& crowd_of(int count)
 {
-	static std::map<int, crowd> crowds;
-	crowd& c = crowds[count];
-	if (!c.lvl) {
-		// The ground is made of tiles, which a level builds only from a loaded
-		// tile index; the program loads it at start, a test run may not.
-		if (tile_map::tile_index().empty()) {
-			tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
-		}
-		c.lvl.reset(new level("long-meadow.cfg"));
-		c.lvl->set_editor();
-		c.lvl->finish_loading();
-		c.lvl->set_editor(false);
-		const std::vector<entity_ptr> own = c.lvl->get_chars();
-		for (const entity_ptr& e : own) {
-			c.lvl->remove_character(e);
-		}
-		// On top of the wall left of the level, where no creature comes: a
-		// player among them would be hurt, thrown about and die.
-		const entity_ptr player(new playable_custom_object(custom_object("quillby_playable", -40, -300, true)));
-		c.lvl->add_character(player);
-		player->move_to_standing(*c.lvl);
-		for (int i = 0; i < count; ++i) {
-			const crowd_place p = crowd_start(i, count);
-			const entity_ptr e(new custom_object(crowd_type(i), p.x, crowd_y, p.face_right));
-			c.lvl->add_character(e);
-			c.members.push_back(e);
-		}
+	static std::map<int, measured_crowd> crowds;
+	measured_crowd& m = crowds[count];
+	if (!m.c.lvl) {
+		m.c = make_crowd(count);
 	}
-	return c;
+	return m;
 }
 
 // One iteration is one level cycle; every 100 cycles the crowd goes back to
@@ -94,23 +114,19 @@ crowd& crowd_level(int count)
 void run_crowd(int benchmark_iterations, int count)
 {
 	graphics::texture::manager::ensure_for_run();
-	crowd& c = crowd_level(count);
-	c.lvl->set_as_current_level();
+	measured_crowd& m = crowd_of(count);
+	m.c.lvl->set_as_current_level();
 	for (int i = 0; i < benchmark_iterations; ++i) {
 		if (i % 100 == 0) {
-			for (int n = 0; n != int(c.members.size()); ++n) {
-				const crowd_place p = crowd_start(n, count);
-				c.members[n]->set_face_right(p.face_right);
-				c.members[n]->set_pos(p.x, crowd_y);
-			}
+			reset_crowd(m.c);
 		}
-		c.lvl->process();
-		c.active += static_cast<long long>(c.lvl->active_chars().size());
-		++c.cycles;
+		m.c.lvl->process();
+		m.active += static_cast<long long>(m.c.lvl->active_chars().size());
+		++m.cycles;
 	}
 	// What measure-cycle.sh divides by: the active objects of all the cycles
 	// run so far (the player among them).
-	std::cerr << "ACTIVE " << c.active << " over " << c.cycles << " cycles\n";
+	std::cerr << "ACTIVE " << m.active << " over " << m.cycles << " cycles\n";
 }
 
 int crowd_count(const std::string& arg)
