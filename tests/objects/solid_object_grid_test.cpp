@@ -16,16 +16,6 @@ using objects_test::test_object_ptr;
 namespace
 {
 
-std::uint32_t mix(std::uint32_t v)
-{
-	v ^= v >> 16;
-	v *= 0x7feb352dU;
-	v ^= v >> 15;
-	v *= 0x846ca68bU;
-	v ^= v >> 16;
-	return v;
-}
-
 // A picture 20 by 20 drawn 40 by 40.
 boost::shared_ptr<frame> box_frame()
 {
@@ -94,11 +84,8 @@ TEST(solid_object_grid, queries_answer_as_going_through_the_whole_list)
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		std::uint32_t r = mix(std::uint32_t(c.count * 31 + c.width));
-		const auto next = [&r](int n) {
-			r = mix(r + 0x9e3779b9U);
-			return int(r % std::uint32_t(n));
-		};
+		objects_test::draws d(std::uint32_t(c.count * 31 + c.width));
+		const auto next = [&d](int n) { return d.next(n); };
 		const auto make = [&]() {
 			test_object_ptr e(new test_object(box_frame(), next(c.width) - 20, next(c.height) - 20, next(2) == 0));
 			const int kind = next(10);

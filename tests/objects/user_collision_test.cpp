@@ -204,16 +204,6 @@ std::ostream& operator<<(std::ostream& out, const heard& h)
 	           << h.collide_with_area << ")";
 }
 
-std::uint32_t mix(std::uint32_t v)
-{
-	v ^= v >> 16;
-	v *= 0x7feb352dU;
-	v ^= v >> 15;
-	v *= 0x846ca68bU;
-	v ^= v >> 16;
-	return v;
-}
-
 // The first difference of two logs, if any.
 ::testing::AssertionResult same_log(const std::vector<heard>& a, const std::vector<heard>& b)
 {
@@ -261,7 +251,7 @@ class crowd_member : public test_object
 		const variant with = context->query_value("collide_with");
 		crowd_.log.push_back(heard{this, event_id, with.as_callable(), context->query_value("area").as_string(),
 		                           context->query_value("collide_with_area").as_string()});
-		const std::uint32_t h = mix(crowd_.seed + std::uint32_t(crowd_.log.size()));
+		const std::uint32_t h = objects_test::draws::mix(crowd_.seed + std::uint32_t(crowd_.log.size()));
 		if (int(h % 100) < crowd_.change_percent) {
 			crowd_member& m = *crowd_.members[(h >> 8) % crowd_.members.size()];
 			switch ((h >> 24) % 4) {
@@ -322,12 +312,9 @@ std::vector<crowd_member::state> crowd_states(const crowd_state& crowd)
 
 // A frame of random size with one to three areas of random places and names,
 // some of them overlapping.
-boost::shared_ptr<frame> random_frame(std::uint32_t& r)
+boost::shared_ptr<frame> random_frame(objects_test::draws& d)
 {
-	const auto next = [&r](int n) {
-		r = mix(r + 0x9e3779b9U);
-		return int(r % std::uint32_t(n));
-	};
+	const auto next = [&d](int n) { return d.next(n); };
 	const int w = 4 + next(30), h = 4 + next(30);
 	std::string areas[3];
 	for (int i = 0; i != 3; ++i) {
@@ -411,14 +398,11 @@ TEST(user_collision, the_pass_hears_what_looking_at_every_pair_hears)
 		SCOPED_TRACE(c.name);
 		crowd_state crowd;
 		crowd.change_percent = c.changing;
-		std::uint32_t r = mix(std::uint32_t(c.count * 7919 + c.width));
-		const auto next = [&r](int n) {
-			r = mix(r + 0x9e3779b9U);
-			return int(r % std::uint32_t(n));
-		};
+		objects_test::draws d(std::uint32_t(c.count * 7919 + c.width));
+		const auto next = [&d](int n) { return d.next(n); };
 		std::vector<boost::shared_ptr<frame>> frames;
 		for (int i = 0; i != 6; ++i) {
-			frames.push_back(random_frame(r));
+			frames.push_back(random_frame(d));
 		}
 		for (int i = 0; i != c.count; ++i) {
 			crowd_member_ptr m(new crowd_member(frames[next(6)], next(c.width), next(c.height), next(2) == 0, crowd,
@@ -444,7 +428,7 @@ TEST(user_collision, the_pass_hears_what_looking_at_every_pair_hears)
 			}
 			lvl.set_active_chars(active);
 
-			crowd.seed = r;
+			crowd.seed = d.state();
 			const std::vector<crowd_member::state> before = crowd_states(crowd);
 			crowd.log.clear();
 			detect_user_collisions(lvl);
