@@ -30,6 +30,8 @@ void texture_manager_is_external();
 
 // A frame read from an "animation" element with these attributes.
 boost::shared_ptr<frame> make_frame(attributes attrs);
+// A frame of a picture 20 by 20 drawn 40 by 40, made once.
+boost::shared_ptr<frame> box_frame();
 
 // The smallest concrete object: a frame, an optional solid and platform shape,
 // a time in the frame, and a log of the events it receives.
