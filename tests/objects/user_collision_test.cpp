@@ -375,6 +375,8 @@ TEST(user_collision, kept_arguments_keep_their_collision)
 	GTEST_ASSERT_EQ(plain->events().size(), 2u);
 	EXPECT_EQ(plain->events()[0].collide_with, second.get());
 	EXPECT_EQ(plain->events()[0].area, "body");
+	// The arguments hold the keeper that holds them.
+	k->kept.clear();
 }
 
 TEST(user_collision, the_pass_hears_what_looking_at_every_pair_hears)
