@@ -179,7 +179,14 @@ class editor
 	void remove_multi_player_object(entity_ptr e);
 	void remove_object(entity_ptr e);
 	void move_object(entity_ptr e, int x, int y);
+	// Moves each object toward its target as one command (move_object resolves
+	// collisions); undo puts every object back exactly, redo exactly where this
+	// move put it. A given undo takes the place of that.
+	void move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
+	                  int kind = COMMAND_PLAIN, boost::function<void()> undo = boost::function<void()>());
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
+	// Sets a variable of the level as one command; its undo takes away a variable it made.
+	void set_level_var(const std::string& name, const variant& value);
 
 	// Undo and redo.
 	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
@@ -190,7 +197,8 @@ class editor
 	void end_command_group();
 	const command_history& history() const { return history_; }
 	command_history& history() { return history_; }
-	int unsaved_changes() const { return history_.unsaved_changes(); }
+	// A rectangle previewed while its drag goes on is in the level, so it counts.
+	int unsaved_changes() const { return history_.unsaved_changes() + (preview_command_ ? 1 : 0); }
 
 	// Tile edits, each one command.
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
@@ -306,6 +314,7 @@ class editor
 
   private:
 	void refresh_layers_dialog();
+	void refresh_after_undo_redo();
 	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
 	// it), a new window size, and the live copy of the object under the pointer.
 	bool offer_to_dialogs(const SDL_Event& event);

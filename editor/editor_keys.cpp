@@ -40,13 +40,8 @@ void screenshot(editor&, SDLKey)
 // Each selected object moves in a command of its own, to whole pixels.
 void nudge(editor& e, int dx, int dy)
 {
-	editor* const ed = &e;
 	for (const entity_ptr& obj : e.get_level().editor_selection()) {
-		const int px = obj->x(), py = obj->y();
-		// Held in a list: GCC's use-after-free check misreads a lone captured object pointer.
-		const std::vector<entity_ptr> one(1, obj);
-		e.execute_command([ed, one, px, py, dx, dy] { ed->move_object(one.front(), px + dx, py + dy); },
-		                  [ed, one, px, py] { ed->move_object(one.front(), px, py); });
+		e.move_objects(std::vector<entity_ptr>(1, obj), std::vector<point>(1, point(obj->x() + dx, obj->y() + dy)));
 	}
 }
 

@@ -108,7 +108,7 @@ bool editor::save_level()
 		report("could not save the level " + filename_);
 		return false;
 	}
-	history_.set_unsaved_changes(0);
+	history_.mark_saved();
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {

@@ -247,9 +247,7 @@ void editor::toggle_segment_link(int from, int to)
 	} else {
 		links.push_back(variant(to));
 	}
-	lvl_->set_var(key, variant(&links));
-	// Not undoable, but the file must still be saved to keep it.
-	history_.note_change();
+	set_level_var(key, variant(&links));
 }
 
 void editor::press_object_tool()

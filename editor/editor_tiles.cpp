@@ -37,13 +37,27 @@ void editor::add_tile_rect(int zorder, const std::string& tile, int x1, int y1, 
 	lvl_->get_tile_rect(zorder, x1, y1, x2, y2, old);
 	level* const lvl = lvl_.get();
 	const std::vector<int> layers(1, zorder);
+	// A layer this makes goes again with its undo, or the level would be saved
+	// with an empty one; made again, it scrolls as the palette's tileset of its zorder.
+	const bool new_layer = lvl_->tile_maps().count(zorder) == 0;
+	const auto speed =
+	    std::find_if(all_tilesets().begin(), all_tilesets().end(), [zorder](const tileset& t) { return t.zorder == zorder; });
+	const bool has_speed = new_layer && speed != all_tilesets().end();
+	const int x_speed = has_speed ? speed->x_speed : 100, y_speed = has_speed ? speed->y_speed : 100;
 	execute_command(
 	    [=] {
 		    lvl->add_tile_rect(zorder, x1, y1, x2, y2, tile);
+		    if (has_speed) {
+			    lvl->set_tile_layer_speed(zorder, x_speed, y_speed);
+		    }
 		    lvl->start_rebuild_tiles_in_background(layers);
 	    },
 	    [=] {
-		    lvl->add_tile_rect_vector(zorder, x1, y1, x2, y2, old);
+		    if (new_layer) {
+			    lvl->remove_tile_layer(zorder);
+		    } else {
+			    lvl->add_tile_rect_vector(zorder, x1, y1, x2, y2, old);
+		    }
 		    lvl->start_rebuild_tiles_in_background(layers);
 	    });
 	refresh_layers_dialog();
@@ -95,7 +109,7 @@ void editor::select_tile_rect(int x1, int y1, int x2, int y2)
 		std::sort(new_selection.tiles.begin(), new_selection.tiles.end());
 	}
 	const tile_selection old = tile_selection_;
-	execute_command([=] { set_selection(new_selection); }, [=] { set_selection(old); });
+	execute_command([=] { set_selection(new_selection); }, [=] { set_selection(old); }, COMMAND_SELECTION);
 }
 
 void editor::select_solid_region(int x, int y)
@@ -107,7 +121,7 @@ void editor::select_solid_region(int x, int y)
 	const std::vector<point> region = lvl_->get_solid_contiguous_region(x, y);
 	new_selection.tiles.insert(new_selection.tiles.end(), region.begin(), region.end());
 	const tile_selection old = tile_selection_;
-	execute_command([=] { set_selection(new_selection); }, [=] { set_selection(old); });
+	execute_command([=] { set_selection(new_selection); }, [=] { set_selection(old); }, COMMAND_SELECTION);
 }
 
 void editor::set_selection(const tile_selection& s)

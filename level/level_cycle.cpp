@@ -644,6 +644,19 @@ void level::remove_character(const entity_ptr& e)
 	solid_chars_.clear();
 }
 
+void level::relabel_character(const entity_ptr& e, const std::string& label)
+{
+	ASSERT_LOG(e, "relabel_character: no object");
+	const auto held = chars_by_label_.find(e->label());
+	if (held != chars_by_label_.end() && held->second == e) {
+		chars_by_label_.erase(held);
+	}
+	e->set_label(label);
+	if (!label.empty()) {
+		chars_by_label_[label] = e;
+	}
+}
+
 void level::remove_dead_character(const entity_ptr& e)
 {
 	ASSERT_LOG(e, "remove_dead_character: no object");

@@ -173,10 +173,25 @@ TEST_F(editor_state, palette_setters_wrap_and_the_tileset_sets_its_layer_speed)
 		EXPECT_EQ(e.get_tileset(), c[1]) << c[0];
 	}
 	e.set_tileset(-1);
-	const auto layer = e.get_level().tile_maps().find(-100);
-	GTEST_ASSERT_NE(layer, e.get_level().tile_maps().end());
-	EXPECT_EQ(layer->second.x_speed(), 80);
-	EXPECT_EQ(layer->second.y_speed(), 90);
+	EXPECT_FALSE(e.get_level().tile_maps().count(-100)) << "choosing a tileset adds no empty layer to save";
+	// The first paint makes the layer, at the tileset's speed; its undo takes the layer away again,
+	// its redo makes it as it was.
+	for (const char* step : {"paint", "undo", "redo"}) {
+		SCOPED_TRACE(step);
+		if (std::strcmp(step, "paint") == 0) {
+			e.paint_tile_rect(0, 0, 40, 40);
+		} else if (std::strcmp(step, "undo") == 0) {
+			e.undo();
+			EXPECT_FALSE(e.get_level().tile_maps().count(-100));
+			continue;
+		} else {
+			e.redo();
+		}
+		const auto layer = e.get_level().tile_maps().find(-100);
+		GTEST_ASSERT_NE(layer, e.get_level().tile_maps().end());
+		EXPECT_EQ(layer->second.x_speed(), 80);
+		EXPECT_EQ(layer->second.y_speed(), 90);
+	}
 }
 
 struct tool_case {

@@ -81,8 +81,17 @@ TEST_F(level_dialogs, each_segment_button_stores_the_value_it_shows)
 	d.set_segment_start_difficulty(0);
 	click(d, "-10");
 	EXPECT_EQ(widget_texts(d).front(), "Difficulty: -10");
-	EXPECT_EQ(e.unsaved_changes(), 0) << "the segment panel's changes are not undoable";
 	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_2"), nullptr);
+	// Every value stored is a change of its own, undone one at a time.
+	EXPECT_EQ(e.unsaved_changes(), 10);
+	e.undo();
+	ASSERT_TRUE(var(e.get_level(), "segment_difficulty_start_3"));
+	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_3")->as_int(), 0);
+	while (!e.history().undo_stack().empty()) {
+		e.undo();
+	}
+	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_3"), nullptr) << "the first change made it";
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(level_dialogs, a_segment_variable_that_is_no_number_reads_as_zero)
@@ -248,6 +257,15 @@ TEST_F(level_dialogs, segmenting_widens_the_level_to_whole_multiples_of_32)
 	click(d, "Vertically Segmented Level");
 	EXPECT_EQ(lvl.segment_height(), 0);
 	EXPECT_EQ(lvl.boundaries(), rect(0, 0, 960, 128)) << "unticking keeps the size";
+	EXPECT_EQ(e.unsaved_changes(), 4) << "each box ticked or unticked is a change";
+	e.undo();
+	EXPECT_EQ(lvl.segment_height(), 128);
+	e.undo();
+	EXPECT_EQ(lvl.segment_height(), 0);
+	EXPECT_EQ(lvl.boundaries(), rect(0, 0, 960, 100)) << "the level's own height again";
+	e.undo();
+	e.undo();
+	EXPECT_EQ(lvl.segment_width(), 0);
 	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
