@@ -199,6 +199,7 @@ editor::editor(const std::string& level_cfg)
 	lvl_->prepare_tiles_for_drawing();
 	lvl_->finish_loading();
 	lvl_->set_as_current_level();
+	saved_text_ = current_level_text();
 
 	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));

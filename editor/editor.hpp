@@ -197,8 +197,12 @@ class editor
 	void end_command_group();
 	const command_history& history() const { return history_; }
 	command_history& history() { return history_; }
-	// A rectangle previewed while its drag goes on is in the level, so it counts.
-	int unsaved_changes() const { return history_.unsaved_changes() + (preview_command_ ? 1 : 0); }
+	// The changes since the last save (or the loading), as the stacks count them,
+	// a rectangle previewed while its drag goes on too; 0 exactly when the level
+	// would be saved as the file holds it (ghost objects are dropped to see that).
+	int unsaved_changes();
+	// The text a save writes for the level as it is now.
+	std::string current_level_text() const;
 
 	// Tile edits, each one command.
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
@@ -210,6 +214,11 @@ class editor
 
 	// Object edits, each one command.
 	void duplicate_selection();
+	// Takes the objects out of the level as one command, on_redo first; the undo
+	// puts each back in its place (further players among the players), then runs on_undo.
+	void delete_objects(const std::vector<entity_ptr>& objects,
+	                    const boost::function<void()>& on_redo = boost::function<void()>(),
+	                    const boost::function<void()>& on_undo = boost::function<void()>());
 	void group_selection();
 	// What the mouse does on a press on the highlighted object: the drag's
 	// anchor in level pixels and the object's position, and a fresh drag entry.
@@ -313,6 +322,10 @@ class editor
 	void set_menu_bar(std::unique_ptr<editor_menu_dialog> d);
 
   private:
+	// Tile layers as they were, by zorder; null for a layer the level did not have.
+	typedef std::vector<std::pair<int, std::shared_ptr<const tile_map>>> layer_snapshot;
+	layer_snapshot snapshot_layers(const std::vector<int>& zorders) const;
+	void restore_layers(const layer_snapshot& layers) const;
 	void refresh_layers_dialog();
 	void refresh_after_undo_redo();
 	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
@@ -380,6 +393,8 @@ class editor
 	// The rectangle now previewed by the drawing tool; never on the undo stack.
 	std::unique_ptr<executable_command> preview_command_;
 	command_history history_;
+	// What the level file holds: the level's text when loaded, then when last saved.
+	std::string saved_text_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;
 	int selected_segment_;

@@ -61,23 +61,19 @@ void reorder(editor& e, SDLKey key)
 
 void delete_selected_objects(editor& e, SDLKey)
 {
-	editor* const ed = &e;
 	level* const lvl = &e.get_level();
 	editor_dialogs::group_property_editor_dialog* const group = e.group_property_dialog();
 	const std::vector<entity_ptr> selection = lvl->editor_selection();
-	e.execute_command(
-	    [ed, lvl, group, selection] {
+	e.delete_objects(
+	    selection,
+	    [lvl, group] {
 		    lvl->editor_clear_selection();
 		    group->set_group(std::vector<entity_ptr>());
-		    for (const entity_ptr& obj : selection) {
-			    ed->remove_object(obj);
-		    }
 	    },
-	    [ed, lvl, group, selection] {
+	    [lvl, group, selection] {
 		    lvl->editor_clear_selection();
 		    group->set_group(selection);
 		    for (const entity_ptr& obj : selection) {
-			    ed->add_object(obj);
 			    lvl->editor_select_object(obj);
 		    }
 	    });

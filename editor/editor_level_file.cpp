@@ -109,6 +109,7 @@ bool editor::save_level()
 		return false;
 	}
 	history_.mark_saved();
+	saved_text_ = current_level_text();
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {
@@ -156,9 +157,31 @@ std::unique_ptr<gui::dialog> editor::make_prompt(const std::string& question,
 	return d;
 }
 
+std::string editor::current_level_text() const
+{
+	const zml::node_ptr node = lvl_->write();
+	node->erase_attr("cycle");
+	std::string text;
+	zml::write(node, text);
+	return text;
+}
+
+int editor::unsaved_changes()
+{
+	const int counted = history_.unsaved_changes() + (preview_command_ ? 1 : 0);
+	remove_ghost_objects();
+	ghost_objects_.clear();
+	// The stacks cannot see that an edit and another gave the saved level back,
+	// nor a change made outside them: the text can.
+	if (current_level_text() == saved_text_) {
+		return 0;
+	}
+	return counted != 0 ? counted : 1;
+}
+
 bool editor::confirm_quit()
 {
-	if (history_.unsaved_changes() == 0) {
+	if (unsaved_changes() == 0) {
 		return true;
 	}
 	bool cancelled = false;

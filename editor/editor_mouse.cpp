@@ -404,9 +404,7 @@ void editor::release_object_tool(const SDL_MouseButtonEvent& event, int cx, int 
 {
 	const rect r = rect::from_coordinates(anchorx_, anchory_, cx, cy);
 	if (event.button == SDL_BUTTON_RIGHT) {
-		const std::vector<entity_ptr> doomed = lvl_->get_characters_in_rect(r);
-		execute_command(for_each_object(this, &editor::remove_object, doomed),
-		                for_each_object(this, &editor::add_object, doomed));
+		delete_objects(lvl_->get_characters_in_rect(r));
 		return;
 	}
 	if (tool() != TOOL_SELECT_OBJECT || !drawing_rect_) {

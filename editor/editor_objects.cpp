@@ -106,6 +106,46 @@ void editor::duplicate_selection()
 	    });
 }
 
+void editor::delete_objects(const std::vector<entity_ptr>& objects, const boost::function<void()>& on_redo,
+                            const boost::function<void()>& on_undo)
+{
+	level* const lvl = lvl_.get();
+	// A further player leaves the players too, and comes back as one: put back
+	// as an object it would take the first player's place.
+	std::vector<bool> further;
+	for (const entity_ptr& e : objects) {
+		further.push_back(e->is_human() && e != lvl->player());
+	}
+	// Put back where they stood among the others: the order is the file's.
+	const std::vector<entity_ptr> order = lvl->get_chars();
+	execute_command(
+	    [this, objects, further, on_redo] {
+		    if (on_redo) {
+			    on_redo();
+		    }
+		    for (std::size_t i = 0; i < objects.size(); ++i) {
+			    if (further[i]) {
+				    remove_multi_player_object(objects[i]);
+			    } else {
+				    remove_object(objects[i]);
+			    }
+		    }
+	    },
+	    [this, lvl, objects, further, order, on_undo] {
+		    for (std::size_t i = objects.size(); i-- > 0;) {
+			    if (further[i]) {
+				    add_multi_player_object(objects[i]);
+			    } else {
+				    add_object(objects[i]);
+			    }
+		    }
+		    lvl->restore_character_order(order);
+		    if (on_undo) {
+			    on_undo();
+		    }
+	    });
+}
+
 void editor::group_selection()
 {
 	ASSERT_LOG(lvl_, "the editor has no level");

@@ -243,6 +243,9 @@ class level : public game_logic::formula_callable
 	// later players' slots closing up; the first player left becomes the player.
 	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
+	// Puts the objects named in the order given (as they stood before an edit),
+	// ahead of any others, which keep theirs.
+	void restore_character_order(const std::vector<entity_ptr>& order);
 	// Gives an object of the level another label, keeping its place among the objects.
 	void relabel_character(const entity_ptr& e, const std::string& label);
 	void remove_dead_character(const entity_ptr& e);
@@ -367,6 +370,8 @@ class level : public game_logic::formula_callable
 	const std::vector<level_tile>& tiles() const { return tiles_; }
 	// Drops a tile layer and its codes; the next rebuild of that zorder drops its tiles.
 	void remove_tile_layer(int zorder) { tile_maps_.erase(zorder); }
+	// Puts back a layer as it was copied, its size and its codes' table too.
+	void set_tile_layer(int zorder, const tile_map& m) { tile_maps_[zorder] = m; }
 	const std::map<int, tile_map>& tile_maps() const { return tile_maps_; }
 	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
 	void get_all_tile_rect(int x1, int y1, int x2, int y2,

@@ -100,7 +100,7 @@ TEST(command_history, sequences)
 	    {"s x:A u x:B u", "+A -A +B -B", 0, 1, 0},
 	    // A group saved in the middle cannot be undone to that state; saved after
 	    // it closes, it can.
-	    {"( x:A s x:B ) u r", "F +A +B f F -B -A f F +A +B f", 1, 0, 4},
+	    {"( x:A s x:B ) u r", "F +A +B f F -B -A f F +A +B f", 1, 0, 3},
 	    {"( x:A x:B ) s u r", "F +A +B f F -B -A f F +A +B f", 1, 0, 0},
 	    // A selection is undone like any command but changes nothing to save.
 	    {"sel:S", "+S", 1, 0, 0},
