@@ -41,7 +41,8 @@ void screenshot(editor&, SDLKey)
 void nudge(editor& e, int dx, int dy)
 {
 	for (const entity_ptr& obj : e.get_level().editor_selection()) {
-		e.move_objects(std::vector<entity_ptr>(1, obj), std::vector<point>(1, point(obj->x() + dx, obj->y() + dy)));
+		e.move_objects(std::vector<entity_ptr>(1, obj),
+		               std::vector<point>(1, point(obj->x() + dx, obj->y() + dy)));
 	}
 }
 

@@ -56,7 +56,7 @@ void editor_level_properties_dialog::set_segmentation(bool value, bool horizonta
 	const rect b = lvl->boundaries();
 	const int size = value ? segmented_size(horizontal ? b.w() : b.h()) : 0;
 	const int old_size = horizontal ? lvl->segment_width() : lvl->segment_height();
-	const rect moved = !value ? b
+	const rect moved = !value       ? b
 	                   : horizontal ? rect(b.x(), b.y(), size, b.h())
 	                                : rect(b.x(), b.y(), b.w(), size);
 	const auto apply = [lvl, horizontal](int n, const rect& r) {
@@ -120,9 +120,8 @@ void editor_level_properties_dialog::init()
 	    new gui::checkbox("Horizontally Segmented Level", lvl.segment_width() != 0,
 	                      [this](bool value) { set_segmentation(value, true); }));
 	add_widget(horizontal);
-	const gui::widget_ptr vertical(
-	    new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
-	                      [this](bool value) { set_segmentation(value, false); }));
+	const gui::widget_ptr vertical(new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
+	                                                 [this](bool value) { set_segmentation(value, false); }));
 	add_widget(vertical);
 	// Both are laid out first, so the one that stays keeps its place.
 	if (lvl.segment_height() != 0) {

@@ -26,7 +26,8 @@ object_place place_of(const entity_ptr& e)
 	if (const const_editor_entity_info_ptr info = e->editor_info()) {
 		for (const editor_variable_info& var : info->vars()) {
 			if (var.type() == editor_variable_info::type_x || var.type() == editor_variable_info::type_y) {
-				p.position_vars.push_back(std::make_pair(var.variable_name(), e->query_value(var.variable_name())));
+				p.position_vars.push_back(
+				    std::make_pair(var.variable_name(), e->query_value(var.variable_name())));
 			}
 		}
 	}

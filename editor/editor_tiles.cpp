@@ -102,8 +102,9 @@ editor::layer_snapshot editor::snapshot_layers(const std::vector<int>& zorders) 
 	layer_snapshot out;
 	for (int z : zorders) {
 		const auto m = lvl_->tile_maps().find(z);
-		out.push_back(std::make_pair(z, m == lvl_->tile_maps().end() ? std::shared_ptr<const tile_map>()
-		                                                             : std::make_shared<const tile_map>(m->second)));
+		out.push_back(std::make_pair(z, m == lvl_->tile_maps().end()
+		                                    ? std::shared_ptr<const tile_map>()
+		                                    : std::make_shared<const tile_map>(m->second)));
 	}
 	return out;
 }

@@ -234,9 +234,9 @@ void property_editor_dialog::set_difficulty_range(int min_difficulty, int max_di
 	if (old_min == min_difficulty && old_max == max_difficulty) {
 		return;
 	}
-	record_change([e, min_difficulty, max_difficulty] {
-		as_object(e).set_difficulty_range(min_difficulty, max_difficulty);
-	}, [e, old_min, old_max] { as_object(e).set_difficulty_range(old_min, old_max); });
+	record_change([e, min_difficulty,
+	               max_difficulty] { as_object(e).set_difficulty_range(min_difficulty, max_difficulty); },
+	              [e, old_min, old_max] { as_object(e).set_difficulty_range(old_min, old_max); });
 }
 
 void property_editor_dialog::change_min_difficulty(int delta)

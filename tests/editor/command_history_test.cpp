@@ -23,7 +23,8 @@ struct logged_history {
 		history.execute_command([this, name] { log.push_back("+" + name); },
 		                        [this, name] { log.push_back("-" + name); }, kind);
 	}
-	// Words: "x:NAME" executes, "sel:NAME" executes a selection command, "u" undoes, "r" redoes, "(" opens a group, ")" closes it, "s" saves.
+	// Words: "x:NAME" executes, "sel:NAME" executes a selection command, "u" undoes, "r" redoes, "(" opens a
+	// group, ")" closes it, "s" saves.
 	void run(const std::string& script)
 	{
 		std::istringstream in(script);

@@ -33,7 +33,9 @@ std::string first_difference(const std::string& a, const std::string& b)
 	std::size_t line = 1, start = 0;
 	for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
 		if (a[i] != b[i]) {
-			const auto line_of = [start](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
+			const auto line_of = [start](const std::string& t) {
+				return t.substr(start, t.find('\n', start) - start);
+			};
 			return "line " + std::to_string(line) + ": \"" + line_of(a) + "\" against \"" + line_of(b) + "\"";
 		}
 		if (a[i] == '\n') {
@@ -145,7 +147,8 @@ TEST_F(editor_undo, the_shortest_failing_sequences_give_the_level_back)
 	     }},
 	    {"long-meadow.cfg", "the hedgehog, the grasshopper and an ant dragged by (-128, 1), then undone",
 	     [](editor& e) {
-		     const std::vector<entity_ptr> moved = {of_type(e, "quillby_playable"), of_type(e, "grasshopper", 1400, 368),
+		     const std::vector<entity_ptr> moved = {of_type(e, "quillby_playable"),
+		                                            of_type(e, "grasshopper", 1400, 368),
 		                                            of_type(e, "ant_black", 1000, 368)};
 		     drag(e, moved, -128, 1, true);
 		     undo_all(e);
@@ -349,7 +352,8 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				panel.set_entity(objects.front());
 				const const_editor_entity_info_ptr info = objects.front()->editor_info();
 				bool stepped = false;
-				for (const editor_variable_info& var : info ? info->vars() : std::vector<editor_variable_info>()) {
+				for (const editor_variable_info& var :
+				     info ? info->vars() : std::vector<editor_variable_info>()) {
 					const variant v = objects.front()->vars()->query_value(var.variable_name());
 					if (var.type() == editor_variable_info::type_boolean) {
 						panel.toggle_property(var.variable_name());
@@ -369,7 +373,8 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				break;
 			}
 			case 8:
-				e.set_level_var("segment_difficulty_start_" + std::to_string(pick(3)), variant(between(-5, 5)));
+				e.set_level_var("segment_difficulty_start_" + std::to_string(pick(3)),
+				                variant(between(-5, 5)));
 				break;
 			case 9:
 				properties.set_segmentation(pick(2) == 0, pick(2) == 0);
@@ -410,7 +415,8 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 		undo_all(e);
 		e.get_level().complete_rebuild_tiles_in_background();
 		const std::string undone = save(e);
-		EXPECT_TRUE(undone == untouched) << "operations " << log << "\n" << first_difference(undone, untouched);
+		EXPECT_TRUE(undone == untouched) << "operations " << log << "\n"
+		                                 << first_difference(undone, untouched);
 	}
 }
 

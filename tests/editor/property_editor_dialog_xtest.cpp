@@ -75,7 +75,8 @@ TEST_F(property_input, minus_ten_takes_a_number_from_three_to_minus_seven)
 	EXPECT_EQ(editor_->unsaved_changes(), 2) << "each step is a change to save";
 	editor_->undo();
 	EXPECT_EQ(g->vars()->query_value("steps"), variant(-7));
-	EXPECT_TRUE(editor_test::label_with_text(panel(), "steps: -7").widget) << "the panel shows the undone value";
+	EXPECT_TRUE(editor_test::label_with_text(panel(), "steps: -7").widget)
+	    << "the panel shows the undone value";
 }
 
 TEST_F(property_input, toggle_flips_a_boolean)

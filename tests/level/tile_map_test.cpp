@@ -198,7 +198,7 @@ TEST_F(tile_map_test, pixel_positions_are_floored_to_cells)
 	const struct {
 		int x, y;
 		const char* code;
-	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, ""},  {69, 200, ""},
+	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, ""},   {69, 200, ""},
 	             {68, 200, ""},   {100, 199, ""},  {100, 169, ""},  {100, 232, "c"}, {132, 232, ""}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(m.get_tile_from_pixel_pos(c.x, c.y), c.code) << c.x << "," << c.y;
