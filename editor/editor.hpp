@@ -199,7 +199,7 @@ class editor
 	command_history& history() { return history_; }
 	// The changes since the last save (or the loading), as the stacks count them,
 	// a rectangle previewed while its drag goes on too; 0 exactly when the level
-	// would be saved as the file holds it (ghost objects are dropped to see that).
+	// would be saved as the file holds it (ghost objects left out).
 	int unsaved_changes();
 	// The text a save writes for the level as it is now.
 	std::string current_level_text() const;
@@ -208,6 +208,9 @@ class editor
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
 	void clear_tile_rect(int x1, int y1, int x2, int y2);
 	void select_tile_rect(int x1, int y1, int x2, int y2);
+	// Puts every tile layer back as it is now, size and table of codes too: the
+	// undo of an edit that may grow a layer.
+	boost::function<void()> tile_layers_as_now() const;
 	void select_solid_region(int x, int y);
 	void set_selection(const tile_selection& s);
 	const tile_selection& selection() const { return tile_selection_; }

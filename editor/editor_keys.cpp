@@ -84,17 +84,11 @@ void clear_selected_tiles(editor& e, SDLKey)
 {
 	level* const lvl = &e.get_level();
 	function_list redo, undo;
+	// The layers as they are: clearing a cell past a layer's last row grows it.
+	undo.push_back(e.tile_layers_as_now());
 	for (const point& cell : e.selection().tiles) {
 		const int x = cell.x * 32, y = cell.y * 32;
 		redo.push_back([lvl, x, y] { lvl->clear_tile_rect(x, y, x, y); });
-		std::map<int, std::vector<std::string>> old;
-		lvl->get_all_tile_rect(x, y, x, y, old);
-		for (const auto& layer : old) {
-			const int zorder = layer.first;
-			const std::vector<std::string> codes = layer.second;
-			undo.push_back(
-			    [lvl, zorder, x, y, codes] { lvl->add_tile_rect_vector(zorder, x, y, x, y, codes); });
-		}
 	}
 	const boost::function<void()> rebuild = [lvl] {
 		lvl->start_rebuild_tiles_in_background(std::vector<int>());

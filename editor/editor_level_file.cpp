@@ -169,11 +169,15 @@ std::string editor::current_level_text() const
 int editor::unsaved_changes()
 {
 	const int counted = history_.unsaved_changes() + (preview_command_ ? 1 : 0);
-	remove_ghost_objects();
-	ghost_objects_.clear();
 	// The stacks cannot see that an edit and another gave the saved level back,
-	// nor a change made outside them: the text can.
-	if (current_level_text() == saved_text_) {
+	// nor a change made outside them: the text can, without the ghost objects,
+	// which a save leaves out too. They come back as the edit loop put them.
+	remove_ghost_objects();
+	const bool as_saved = current_level_text() == saved_text_;
+	for (const entity_ptr& g : ghost_objects_) {
+		lvl_->add_character(g);
+	}
+	if (as_saved) {
 		return 0;
 	}
 	return counted != 0 ? counted : 1;

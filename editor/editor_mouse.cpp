@@ -458,14 +458,11 @@ void editor::move_tile_selection(int cx, int cy)
 		return [lvl, zorder, c, codes] { lvl->add_tile_rect_vector(zorder, c.x, c.y, c.x, c.y, codes); };
 	};
 	const std::vector<std::string> erased(1, std::string());
-	for (const point& s : tile_selection_.tiles) {
-		const point d = corner(destination(s));
-		undo.push_back([lvl, d] { lvl->clear_tile_rect(d.x, d.y, d.x, d.y); });
-	}
+	// The layers as they are: the move may grow them.
+	undo.push_back(tile_layers_as_now());
 	for (const point& s : tile_selection_.tiles) {
 		for (const point& c : {corner(s), corner(destination(s))}) {
 			for (const auto& layer : cell_codes(c)) {
-				undo.push_back(write(layer.first, c, layer.second));
 				redo.push_back(write(layer.first, c, erased));
 			}
 		}

@@ -97,6 +97,16 @@ void editor::clear_tile_rect(int x1, int y1, int x2, int y2)
 	    });
 }
 
+boost::function<void()> editor::tile_layers_as_now() const
+{
+	std::vector<int> zorders;
+	for (const auto& layer : lvl_->tile_maps()) {
+		zorders.push_back(layer.first);
+	}
+	const layer_snapshot layers = snapshot_layers(zorders);
+	return [this, layers] { restore_layers(layers); };
+}
+
 editor::layer_snapshot editor::snapshot_layers(const std::vector<int>& zorders) const
 {
 	layer_snapshot out;

@@ -278,9 +278,16 @@ void property_editor_dialog::set_variable(const std::string& id, const variant& 
 	if (old == value) {
 		return;
 	}
+	// A variable the object did not hold goes again with the undo: kept as null,
+	// it would be saved with the object.
+	const bool held = vars->get_slot(id) >= 0;
 	const entity_ptr e = entity_;
 	record_change([e, id, value] { e->vars()->set_value(id, value); },
-	              [e, id, old] { e->vars()->set_value(id, old); });
+	              [e, id, old, held] {
+		              if (held || !e->vars()->remove_newest(id)) {
+			              e->vars()->set_value(id, old);
+		              }
+	              });
 }
 
 void property_editor_dialog::change_text_property(const std::string& id)

@@ -430,9 +430,12 @@ TEST_F(editor_state, the_save_prompt_answers)
 	};
 	for (const prompt_case& c : cases) {
 		SCOPED_TRACE(c.answer);
-		write("data/level/edit-q.cfg", editor_test::small_level("id=\"edit-q.cfg\""));
-		const std::string before = read("data/level/edit-q.cfg");
-		editor& e = open("edit-q.cfg");
+		// A file name of its own each time: levels are read once per name, and a level read
+		// after an earlier case saved it would already hold the tile painted below.
+		const std::string name = "edit-q" + std::to_string(&c - cases) + ".cfg";
+		write("data/level/" + name, editor_test::small_level("id=\"" + name + "\""));
+		const std::string before = read("data/level/" + name);
+		editor& e = open(name);
 		int asked = 0;
 		editor::prompt_to_save() = [&](bool* cancelled) {
 			++asked;
@@ -448,7 +451,7 @@ TEST_F(editor_state, the_save_prompt_answers)
 		e.redo();
 		EXPECT_EQ(e.confirm_quit(), c.expected);
 		EXPECT_EQ(asked, 1);
-		EXPECT_EQ(read("data/level/edit-q.cfg") != before, c.saved);
+		EXPECT_EQ(read("data/level/" + name) != before, c.saved);
 		e.quit();
 		EXPECT_EQ(e.done(), c.expected);
 	}

@@ -128,6 +128,20 @@ class editor_loop : public editor_test::fixture
 		        }};
 	}
 
+	// The real prompt, shown and counted while steps remain.
+	void count_real_prompts(int* asked)
+	{
+		const editor::save_prompt real = editor::prompt_to_save();
+		editor::prompt_to_save() = [this, asked, real](bool* cancelled) {
+			if (out_of_steps()) {
+				*cancelled = false;
+				return 1;
+			}
+			++*asked;
+			return real(cancelled);
+		};
+	}
+
 	// Once the steps have run out the feeder closes the window: a prompt then
 	// would wait for ever, so it is answered "No" unseen.
 	bool out_of_steps() const { return feeder_ && feeder_->timed_out(); }
@@ -165,15 +179,7 @@ TEST_F(editor_loop, escape_with_unsaved_changes_asks_and_only_no_leaves)
 	changed("edit-a.cfg");
 	const std::string file = read("data/level/edit-a.cfg");
 	int asked = 0;
-	const editor::save_prompt real = editor::prompt_to_save();
-	editor::prompt_to_save() = [this, &asked, real](bool* cancelled) {
-		if (out_of_steps()) {
-			*cancelled = false;
-			return 1;
-		}
-		++asked;
-		return real(cancelled);
-	};
+	count_real_prompts(&asked);
 	steps s = {key(XK_Escape), wait(300), key(XK_Escape), wait(300), key(XK_Escape), wait(300)};
 	const steps cancel = click_at(prompt_button(2, 1060, 640));
 	s.insert(s.end(), cancel.begin(), cancel.end());
@@ -219,15 +225,7 @@ TEST_F(editor_loop, a_property_changed_in_the_panel_is_kept_by_escape_and_yes)
 	ASSERT_EQ(bee->query_value("fly_speed").as_int(), 150);
 	editor_dialogs::property_editor_dialog* const panel = e.property_dialog();
 	int asked = 0;
-	const editor::save_prompt real = editor::prompt_to_save();
-	editor::prompt_to_save() = [this, &asked, real](bool* cancelled) {
-		if (out_of_steps()) {
-			*cancelled = false;
-			return 1;
-		}
-		++asked;
-		return real(cancelled);
-	};
+	count_real_prompts(&asked);
 	steps s = {wait(300)};
 	// The object tool of the tool palette (third row, first column), then the bee at (400, 200): the
 	// view starts at the level's origin.

@@ -171,7 +171,8 @@ TEST_F(level_dialogs, a_layer_click_is_one_undo_step_each_time)
 	EXPECT_EQ(d.rows()[1].checkbox->section(), gui_section::get("checkbox-empty"));
 	d.row_selected(1);
 	EXPECT_TRUE(hidden().empty());
-	EXPECT_EQ(e.unsaved_changes(), 2);
+	EXPECT_EQ(e.history().undo_stack().size(), 2u);
+	EXPECT_EQ(e.unsaved_changes(), 0) << "what is hidden is not saved";
 	e.undo();
 	EXPECT_EQ(hidden(), std::set<int>{0});
 	e.undo();
@@ -179,11 +180,11 @@ TEST_F(level_dialogs, a_layer_click_is_one_undo_step_each_time)
 	e.redo();
 	EXPECT_EQ(hidden(), std::set<int>{0});
 	// Clicks off the rows change nothing.
-	const int changes = e.unsaved_changes();
+	const std::size_t entries = e.history().undo_stack().size();
 	d.row_selected(-1);
 	d.row_selected(4);
 	EXPECT_EQ(hidden(), std::set<int>{0});
-	EXPECT_EQ(e.unsaved_changes(), changes);
+	EXPECT_EQ(e.history().undo_stack().size(), entries);
 }
 
 TEST_F(level_dialogs, a_level_without_tiles_has_no_layer_rows)

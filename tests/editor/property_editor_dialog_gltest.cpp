@@ -176,7 +176,7 @@ TEST_F(property_panel, each_change_is_one_undo_entry)
 		e.undo();
 		EXPECT_EQ(c.value(g), before);
 		EXPECT_EQ(texts(panel()), shown_before) << "the panel shows the undone value";
-		EXPECT_EQ(e.unsaved_changes(), 0);
+		EXPECT_EQ(e.unsaved_changes(), 0) << e.current_level_text();
 		e.redo();
 		EXPECT_EQ(c.value(g), after);
 		e.undo();
