@@ -67,14 +67,15 @@ class editor_undo : public editor_test::fixture
 			e.get_level().editor_select_object(o);
 		}
 	}
-	static entity_ptr of_type(const editor& e, const std::string& type, int x = INT_MIN, int y = INT_MIN)
+	// The object of the type whose left edge is at x (any, without one).
+	static entity_ptr of_type(const editor& e, const std::string& type, int x = INT_MIN)
 	{
 		for (const entity_ptr& c : e.get_level().get_chars()) {
-			if (c->type_id() == type && (x == INT_MIN || (c->x() == x && c->y() == y))) {
+			if (c->type_id() == type && (x == INT_MIN || c->x() == x)) {
 				return c;
 			}
 		}
-		ADD_FAILURE() << "no " << type << " at " << x << "," << y;
+		ADD_FAILURE() << "no " << type << " at x " << x;
 		return entity_ptr();
 	}
 	// Presses on the first object and drags the selection by (dx, dy), with Ctrl (no snap) when asked.
@@ -145,25 +146,43 @@ TEST_F(editor_undo, the_shortest_failing_sequences_give_the_level_back)
 		     e.duplicate_selection();
 		     undo_all(e);
 	     }},
-	    {"long-meadow.cfg", "the hedgehog, the grasshopper and an ant dragged by (-128, 1), then undone",
+	    {"long-meadow.cfg",
+	     "the hedgehog, the grasshopper and the second ant dragged by (-128, 1), then undone",
 	     [](editor& e) {
 		     const std::vector<entity_ptr> moved = {of_type(e, "quillby_playable"),
-		                                            of_type(e, "grasshopper", 1400, 368),
-		                                            of_type(e, "ant_black", 1000, 368)};
+		                                            of_type(e, "grasshopper", 1400),
+		                                            of_type(e, "ant_black", 1000)};
+		     ASSERT_TRUE(moved[0] && moved[1] && moved[2]);
+		     std::vector<point> before;
+		     for (const entity_ptr& m : moved) {
+			     before.push_back(point(m->x(), m->y()));
+		     }
 		     drag(e, moved, -128, 1, true);
 		     undo_all(e);
-		     EXPECT_EQ(moved[1]->y(), 368);
-		     EXPECT_EQ(moved[2]->y(), 368);
+		     for (std::size_t i = 0; i < moved.size(); ++i) {
+			     EXPECT_EQ(point(moved[i]->x(), moved[i]->y()), before[i]) << i;
+		     }
+	     }},
+	    {"edit-sunk.cfg", "an ant sunk in the ground dragged by (-128, 1), then undone",
+	     [](editor& e) {
+		     const entity_ptr ant = of_type(e, "ant_black", 300);
+		     ASSERT_TRUE(ant);
+		     const point start(ant->x(), ant->y());
+		     drag(e, {ant}, -128, 1, true);
+		     undo_all(e);
+		     EXPECT_EQ(point(ant->x(), ant->y()), start) << "put back, not pushed out of the ground";
 	     }},
 	    {"cottage-cellar.cfg", "the ant dragged by (-133, -180), two rectangles painted, then undone",
 	     [](editor& e) {
-		     const entity_ptr ant = of_type(e, "ant_black", 100, 100);
+		     const entity_ptr ant = of_type(e, "ant_black", 100);
+		     ASSERT_TRUE(ant);
+		     const point start(ant->x(), ant->y());
 		     drag(e, {ant}, -133, -180, false);
 		     e.set_tileset(0);
 		     e.paint_tile_rect(0, 0, 100, 60);
 		     e.paint_tile_rect(200, 100, 250, 180);
 		     undo_all(e);
-		     EXPECT_EQ(point(ant->x(), ant->y()), point(100, 100));
+		     EXPECT_EQ(point(ant->x(), ant->y()), start);
 	     }},
 	    {"titlescreen.cfg", "an erase over fresh paint on a layer 16 pixels off the grid, both undone",
 	     [](editor& e) {
@@ -195,6 +214,13 @@ TEST_F(editor_undo, the_shortest_failing_sequences_give_the_level_back)
 		     EXPECT_FALSE(e.get_level().tile_maps().count(-100)) << "an empty layer would be saved";
 	     }},
 	};
+	// Ground from y 384 down, and an ant 8 pixels into it, as a level saved before the ground was raised.
+	write("data/level/edit-sunk.cfg",
+	      "[level]\nid=\"edit-sunk.cfg\"\ndimensions=\"0,0,1023,511\"\n[tile_map]\nx=\"0\"\n"
+	      "y=\"0\"\nzorder=\"0\"\ntiles=\"\n" +
+	          editor_test::ground_rows(16, 12) +
+	          "\"\n[/tile_map]\n[character]\ntype=\"ant_black\"\nx=\"300\"\ny=\"376\"\n"
+	          "face_right=\"yes\"\n[/character]\n[/level]\n");
 	for (const undo_case& c : cases) {
 		SCOPED_TRACE(std::string(c.level) + ": " + c.what);
 		editor& e = open(c.level);
