@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 #include <random>
-#include <regex>
 
 #include "editor/editor.hpp"
 #include "editor/editor_level_properties_dialog.hpp"
@@ -265,11 +264,13 @@ TEST_F(editor_undo, untouched_levels_save_the_same_bytes)
 		EXPECT_EQ(save(e), first) << "saved again";
 		open(name);
 		EXPECT_EQ(save(*editor_), first) << "opened again from its save";
-		const std::regex addr("_addr=\"0x([0-9a-f]+)\"");
+		const std::string addr = "_addr=\"0x";
 		int ids = 0;
-		for (std::sregex_iterator m(first.begin(), first.end(), addr), end; m != end; ++m) {
+		for (std::size_t at = first.find(addr); at != std::string::npos; at = first.find(addr, at + 1)) {
 			++ids;
-			EXPECT_LE(std::stoul((*m)[1].str(), nullptr, 16), 1000u) << (*m)[0].str();
+			const std::string id =
+			    first.substr(at + addr.size(), first.find('"', at + addr.size()) - at - addr.size());
+			EXPECT_LE(std::stoul(id, nullptr, 16), 1000u) << id;
 		}
 		EXPECT_GT(ids, 0);
 	}
