@@ -175,6 +175,7 @@ class level : public game_logic::formula_callable
 	const std::map<std::string, variant>& vars() const { return vars_; }
 	// Creates the variable when missing; saved with the level's "vars".
 	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
+	void erase_var(const std::string& name) { vars_.erase(name); }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
@@ -243,6 +244,11 @@ class level : public game_logic::formula_callable
 	// later players' slots closing up; the first player left becomes the player.
 	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
+	// Puts the objects named in the order given (as they stood before an edit),
+	// ahead of any others, which keep theirs.
+	void restore_character_order(const std::vector<entity_ptr>& order);
+	// Gives an object of the level another label, keeping its place among the objects.
+	void relabel_character(const entity_ptr& e, const std::string& label);
 	void remove_dead_character(const entity_ptr& e);
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }
 	// The objects with a solid area or a platform, in level order; worked out
@@ -346,6 +352,8 @@ class level : public game_logic::formula_callable
 	std::string get_background_id() const;
 	void set_background_by_id(const std::string& id);
 	const boost::shared_ptr<background>& get_background() const { return background_; }
+	// Puts back a background as it was held, one without an id too.
+	void set_background(const boost::shared_ptr<background>& b) { background_ = b; }
 	void set_show_background(bool value) { show_background_ = value; }
 	void set_show_foreground(bool value) { show_foreground_ = value; }
 	bool show_background() const { return show_background_; }
@@ -401,6 +409,10 @@ class level : public game_logic::formula_callable
 
 	// Tiles.
 	const std::vector<level_tile>& tiles() const { return tiles_; }
+	// Drops a tile layer and its codes; the next rebuild of that zorder drops its tiles.
+	void remove_tile_layer(int zorder) { tile_maps_.erase(zorder); }
+	// Puts back a layer as it was copied, its size and its codes' table too.
+	void set_tile_layer(int zorder, const tile_map& m) { tile_maps_[zorder] = m; }
 	const std::map<int, tile_map>& tile_maps() const { return tile_maps_; }
 	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
 	void get_all_tile_rect(int x1, int y1, int x2, int y2,

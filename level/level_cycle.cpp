@@ -586,6 +586,11 @@ void level::add_player(const entity_ptr& p)
 		players_[0] = p;
 	}
 	chars_.push_back(p);
+	if (editor_) {
+		// The editor shows every object, whatever the player has destroyed or
+		// the difficulty; a player put back by an undo must not take any away.
+		return;
+	}
 
 	if (info) {
 		// Objects destroyed on an earlier visit stay away.
@@ -646,6 +651,36 @@ void level::remove_character(const entity_ptr& e)
 	remove_all(chars_, e);
 	// A removed object must not go on blocking others through the cache.
 	solid_chars_changed();
+}
+
+void level::restore_character_order(const std::vector<entity_ptr>& order)
+{
+	std::vector<entity_ptr> sorted;
+	sorted.reserve(chars_.size());
+	for (const entity_ptr& e : order) {
+		if (std::find(chars_.begin(), chars_.end(), e) != chars_.end()) {
+			sorted.push_back(e);
+		}
+	}
+	for (const entity_ptr& e : chars_) {
+		if (std::find(order.begin(), order.end(), e) == order.end()) {
+			sorted.push_back(e);
+		}
+	}
+	chars_.swap(sorted);
+}
+
+void level::relabel_character(const entity_ptr& e, const std::string& label)
+{
+	ASSERT_LOG(e, "relabel_character: no object");
+	const auto held = chars_by_label_.find(e->label());
+	if (held != chars_by_label_.end() && held->second == e) {
+		chars_by_label_.erase(held);
+	}
+	e->set_label(label);
+	if (!label.empty()) {
+		chars_by_label_[label] = e;
+	}
 }
 
 void level::remove_dead_character(const entity_ptr& e)

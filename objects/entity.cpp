@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -165,13 +166,20 @@ entity::~entity()
 	light::owner_destroyed(*this);
 }
 
-void entity::generate_label()
+void entity::generate_label(const std::string& seed)
 {
 	release_label(label_);
 	label_.clear();
+	// A hash of what the object is and where it stands, not a random draw: a
+	// level whose objects have no labels then saves the same labels every run.
+	const std::string text = seed + "@" + std::to_string(x_) + "," + std::to_string(y_);
+	std::uint32_t h = 2166136261u;
+	for (const unsigned char c : text) {
+		h = (h ^ c) * 16777619u;
+	}
 	char buf[32];
-	for (;;) {
-		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(std::rand()));
+	for (;; h = h * 16777619u + 1) {
+		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(h == 0 ? 1 : h));
 		const std::lock_guard<std::mutex> lock(label_mutex);
 		if (live_labels().count(buf) == 0) {
 			++live_labels()[buf];

@@ -75,9 +75,10 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// object classes.
 	static entity_ptr build(zml::const_node_ptr node);
 
-	// "_" and one rand() value in lower-case hexadecimal, drawn again while a
-	// live object holds that label.
-	void generate_label();
+	// "_" and a 32-bit hash of the seed (the object's kind) and the position in
+	// lower-case hexadecimal, the next of a fixed sequence while a live object
+	// holds that label.
+	void generate_label(const std::string& seed = std::string());
 	// How many live objects hold the label.
 	static int label_holders(const std::string& label);
 

@@ -324,4 +324,14 @@ if(TARGET quillby)
       "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()
+  # Untouched levels saved in separate runs, and saved again, give the same bytes.
+  add_test(NAME play_session_editor_saves
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_save_runs.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor_saves PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_editor_saves APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
 endif()
