@@ -44,6 +44,9 @@ class frame
 		std::string name;
 		rect area;
 		bool no_alpha_check;
+		// The event an object hears when this area of its frame collides:
+		// "collide_object_" and the name (get_collide_object_event_id).
+		int event_id;
 	};
 
 	// One position per cycle of the animation.
