@@ -78,7 +78,10 @@ struct blit_info {
 	// Four corners per quad, 12 bytes each, as the vertex arrays read them.
 	std::vector<tile_corner> blit_vertexes;
 	std::vector<std::uint32_t> vertex_texture_ids;
-	int x_base = -1, y_base = -1;
+	// The top left corner of the layer's tiles, once has_base is set: any
+	// position a tile can have, -1 too.
+	bool has_base = false;
+	int x_base = 0, y_base = 0;
 	// Per row, per column: the first vertex of the quad there, positive for an
 	// opaque tile and negated otherwise, or no_tile. 32-bit entries, so a layer
 	// may hold any number of quads.

@@ -1475,6 +1475,38 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
 }
 
+// The first drawn tile of a layer sets where the layer's grid of quads
+// begins, wherever it lies: -1 is a position like any other.
+TEST_F(level_fixture, a_layer_whose_first_drawn_tile_lies_left_of_or_above_the_level_draws_every_tile)
+{
+	tile_map::load("t.cfg");
+	const struct {
+		std::string where, tiles;
+		// The cells of the grid holding a quad, row by row.
+		std::vector<std::vector<bool>> cells;
+	} cases[] = {
+	    {"x=\"-1\"\n", "x,x", {{true, true}}},
+	    // the tile at -33 lies outside what is drawn: the one at -1 is first
+	    {"x=\"-33\"\n", "x,x,x", {{true, true}}},
+	    {"y=\"-1\"\n", "x\nx", {{true}, {true}}},
+	    {"x=\"-1\"\ny=\"-1\"\n", "x,,x\n,x", {{true, false, true}, {false, true}}},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("edge.cfg", "", layer(c.tiles, 0, c.where));
+		const level_ptr lvl(new level("edge.cfg"));
+		const blit_info& info = lvl->blit_cache().at(0);
+		std::vector<std::vector<bool>> cells;
+		for (const std::vector<std::int32_t>& row : info.tile_rows) {
+			cells.emplace_back();
+			for (const std::int32_t first : row) {
+				cells.back().push_back(first != blit_info::no_tile);
+			}
+		}
+		EXPECT_EQ(cells, c.cells) << c.where;
+	}
+}
+
 // The sample levels, on a copy of the sample so that nothing is written into it.
 class sample_levels : public ::testing::Test
 {
