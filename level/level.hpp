@@ -178,6 +178,12 @@ class level : public game_logic::formula_callable
 	// Creates the variable when missing; saved with the level's "vars".
 	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
+	// What the solid rectangles a level reads may fill, since each 32 by 32
+	// cell they cover takes a record: the level's dimensions and this many
+	// pixels around them (room for the walls at its edges) ...
+	static constexpr int solid_rect_margin = 1024;
+	// ... and this many cells in all.
+	static constexpr std::int64_t max_solid_rect_cells = 1 << 20;
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
