@@ -31,6 +31,11 @@ void abort_with_report(const std::string& line)
 	std::abort();
 }
 
+void write_data_error(const std::string& message)
+{
+	write_report(QUILLBY_DATA_ERROR_PREFIX + message + "\n");
+}
+
 void set_data_error_handler(data_error_handler handler)
 {
 	installed_handler = handler;

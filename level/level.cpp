@@ -78,10 +78,10 @@ std::int64_t cells_covered(const rect& r)
 	return span(r.x(), r.x2()) * span(r.y(), r.y2());
 }
 
-// Reports a construction failure as an assertion line and gives up the level.
-[[noreturn]] void construction_failed(const char* file, int line, const std::string& message)
+// Reports a construction failure as a data error and gives up the level.
+[[noreturn]] void construction_failed(const std::string& message)
 {
-	std::cerr << file << ":" << line << " ASSERTION FAILED: " << message << "\n";
+	assert_internal::write_data_error(message);
 	throw level_load_error(message);
 }
 
@@ -90,7 +90,7 @@ std::int64_t cells_covered(const rect& r)
 		if (!(cond)) {                                                                                       \
 			std::ostringstream level_load_stream_;                                                           \
 			level_load_stream_ << message;                                                                   \
-			construction_failed(__FILE__, __LINE__, level_load_stream_.str());                               \
+			construction_failed(level_load_stream_.str());                                                   \
 		}                                                                                                    \
 	} while (0)
 

@@ -231,9 +231,8 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		} catch (const level_load_error& e) {
 			EXPECT_EQ(std::string(e.what()), c.message);
 		}
-		EXPECT_NE(testing::internal::GetCapturedStderr().find(" ASSERTION FAILED: " + c.message),
-		          std::string::npos)
-		    << c.attributes;
+		// A data error, not an assertion of the program.
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "DATA ERROR: " + c.message + "\n") << c.attributes;
 	}
 	for (const int w : {0, 640}) {
 		clear_level_zml_cache();
