@@ -36,9 +36,11 @@ void write_data_error(const std::string& message)
 	write_report(QUILLBY_DATA_ERROR_PREFIX + message + "\n");
 }
 
-void set_data_error_handler(data_error_handler handler)
+data_error_handler set_data_error_handler(data_error_handler handler)
 {
+	const data_error_handler previous = installed_handler;
 	installed_handler = handler;
+	return previous;
 }
 
 void offer_to_data_error_handler(const std::string& line)
