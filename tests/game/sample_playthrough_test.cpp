@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/filesystem.hpp"
 #include "formula/game_registry.hpp"
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
@@ -19,7 +20,9 @@
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
+#include "game/saved_game.hpp"
 #include "game/scene_overlays.hpp"
+#include "gui/graphical_font.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/raster.hpp"
 #include "level/level.hpp"
@@ -98,6 +101,8 @@ class sample_playthrough : public ::testing::Test
 		load_level_internal::reset_level_directory();
 		preferences::set_load_compiled(false);
 		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+		// The title's captions name their fonts.
+		graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
 		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 		dir_.make_dir("saves");
@@ -206,8 +211,8 @@ struct playthrough {
 const std::vector<playthrough>& playthroughs()
 {
 	static const std::vector<playthrough> all = {
-	    // The title's hedgehog falls through its portal onto the cottage walk.
-	    {"titlescreen.cfg", {{120, ""}}, "to-the-cottage.cfg", 4, {}},
+	    // Starting anew: off the title's meadow to the right, onto the cottage walk.
+	    {"titlescreen.cfg", {{30, ""}, {200, "R"}}, "to-the-cottage.cfg", 4, {25, 60}},
 	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out, up
 	    // onto the cellar the lever brings, and on to the portal.
 	    {"to-the-cottage.cfg",
@@ -302,6 +307,71 @@ std::string level_name(const ::testing::TestParamInfo<playthrough>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(sample, level_playthrough, ::testing::ValuesIn(playthroughs()), level_name);
+
+// The title waits for the player: standing still it stays; without a saved game there is no way into one,
+// so that walking left ends at the meadow's end; with one, walking left to the stone goes on from it.
+TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_there_is_one)
+{
+	start("titlescreen.cfg");
+	for (int i = 0; i != 500; ++i) {
+		step(0);
+	}
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "the title waits";
+	EXPECT_TRUE(player().is_standing(*lvl_));
+	for (int i = 0; i != 200; ++i) {
+		step(mask_of("L"));
+	}
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "no saved game, nothing to go on from";
+	EXPECT_LT(player().x(), 100) << "it walked to the meadow's left end";
+
+	// A save that cannot be read: the stone offers it, the failure is told once, with the file and line,
+	// and the hedgehog stays on the title with the file as it was.
+	const std::string broken = "[level]\nid=\"x.cfg\"\n[tile_map\n";
+	write_file(preferences::save_file_path(), broken);
+	start("titlescreen.cfg");
+	testing::internal::CaptureStderr();
+	for (int i = 0; i != 200; ++i) {
+		step(mask_of("L"));
+	}
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+	const std::string message =
+	    std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + preferences::save_file_path() + " line 3";
+	const std::size_t first = told.find(message);
+	EXPECT_NE(first, std::string::npos) << told;
+	EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
+	EXPECT_EQ(read_file(preferences::save_file_path()), broken);
+
+	// A game saved on the cottage walk, a little way along and one hit point down.
+	start("to-the-cottage.cfg");
+	for (int i = 0; i != 40; ++i) {
+		step(mask_of("R"));
+	}
+	for (int i = 0; i != 20; ++i) {
+		step(0);
+	}
+	player().set_value("hitpoints", variant(3));
+	const int saved_x = player().x(), saved_cycle = lvl_->cycle();
+	GTEST_ASSERT_TRUE(write_saved_game(*lvl_));
+
+	start("titlescreen.cfg");
+	cycle_ = 0;
+	for (int i = 0; i != 300 && lvl_->id() == "titlescreen.cfg"; ++i) {
+		step(mask_of("L"));
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "to-the-cottage.cfg") << "at cycle " << cycle_;
+	EXPECT_GE(lvl_->cycle(), saved_cycle) << "the saved level goes on";
+	EXPECT_EQ(player().hitpoints(), 3) << "the saved hedgehog";
+	EXPECT_NEAR(player().x(), saved_x, 40);
+	// Starting anew is still there beside it: back on the title, right leads to a fresh cottage walk.
+	start("titlescreen.cfg");
+	for (int i = 0; i != 200 && lvl_->id() == "titlescreen.cfg"; ++i) {
+		step(mask_of("R"));
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "to-the-cottage.cfg");
+	EXPECT_EQ(player().hitpoints(), 4);
+	EXPECT_LT(lvl_->cycle(), saved_cycle);
+}
 
 TEST_F(sample_playthrough, the_pond_raft_carries_the_hedgehog_that_lands_on_it)
 {
