@@ -31,6 +31,11 @@ void abort_with_report(const std::string& line)
 	std::abort();
 }
 
+void write_data_error(const std::string& message)
+{
+	write_report(QUILLBY_DATA_ERROR_PREFIX + message + "\n");
+}
+
 data_error_handler set_data_error_handler(data_error_handler handler)
 {
 	const data_error_handler previous = installed_handler;

@@ -29,6 +29,12 @@ data_error_handler set_data_error_handler(data_error_handler handler);
 // is the main thread; returns when not.
 void offer_to_data_error_handler(const std::string& line);
 
+// Writes the finished line "DATA ERROR: " + message to standard error and
+// returns: for bad data whose caller recovers (a level or a tile pattern
+// refused by an exception), so that the line reads as the data error it is,
+// not as a broken invariant of the program.
+void write_data_error(const std::string& message);
+
 // True when index is a valid position in a container of the given size;
 // works for signed and unsigned index types without sign-compare traps.
 template <typename Index> bool index_in_range(const Index& index, std::size_t size)

@@ -90,7 +90,10 @@ struct blit_info {
 	// Four corners per quad, 12 bytes each, as the vertex arrays read them.
 	std::vector<tile_corner> blit_vertexes;
 	std::vector<std::uint32_t> vertex_texture_ids;
-	int x_base = -1, y_base = -1;
+	// The top left corner of the layer's tiles, once has_base is set: any
+	// position a tile can have, -1 too.
+	bool has_base = false;
+	int x_base = 0, y_base = 0;
 	// Per row, per column: the first vertex of the quad there, positive for an
 	// opaque tile and negated otherwise, or no_tile. 32-bit entries, so a layer
 	// may hold any number of quads.
@@ -188,6 +191,12 @@ class level : public game_logic::formula_callable
 	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
 	void erase_var(const std::string& name) { vars_.erase(name); }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
+	// What the solid rectangles a level reads may fill, since each 32 by 32
+	// cell they cover takes a record: the level's dimensions and this many
+	// pixels around them (room for the walls at its edges) ...
+	static constexpr int solid_rect_margin = 1024;
+	// ... and this many cells in all.
+	static constexpr std::int64_t max_solid_rect_cells = 1 << 20;
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }

@@ -94,8 +94,9 @@ bool read_int_list(const std::string& text, std::vector<int>& out)
 
 [[noreturn]] void malformed(const std::string& id, const std::string& message)
 {
-	std::cerr << "ERROR IN ANIMATION '" << id << "': " << message << "\n";
-	throw frame::error();
+	const std::string line = "ERROR IN ANIMATION '" + id + "': " + message;
+	std::cerr << line << "\n";
+	throw frame::error{line};
 }
 
 } // namespace

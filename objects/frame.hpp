@@ -25,8 +25,9 @@ class frame
 {
   public:
 	// A picture rectangle outside the image, or a malformed picture or pivot
-	// table; the details have been written to standard error.
+	// table; the message has been written to standard error too.
 	struct error {
+		std::string message;
 	};
 
 	// One picture: its visible part in the image and the transparent margins

@@ -205,6 +205,14 @@ quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAK
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
   EXIT_CODE=255 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+# A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
+# script's file and line.
+quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-gui BREAK_FILE=data/gui/default.cfg
+  "BREAK_TEXT=[gui]\n[animation]\nid=\"heart\"\nimage=\"gui/gui-sheet.png\"\nrect=\"32,64,47,79\"\nframes=\"0\"\n[/animation]\n[/gui]\n"
+  EXIT_CODE=1
+  "EXPECT=\ndata/gui/default\\.cfg line 3: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
+  "NOT_EXPECT=unknown error")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).
 quillby_program_test(benchmark_object_types
