@@ -176,6 +176,8 @@ zml::node_ptr custom_object_type::merge_prototype(zml::node_ptr node)
 		return node;
 	}
 	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());
+	// A caller may merge a file it read itself before anything looked a type up.
+	fill_file_maps();
 	const std::string list = node->attr("prototype").str();
 	const std::vector<std::string> ids = split(list, ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 	std::vector<std::string>& chain = merge_chain();
