@@ -36,6 +36,23 @@ void set_data_error_handler(data_error_handler handler)
 	installed_handler = handler;
 }
 
+namespace {
+[[noreturn]] void throw_data_error(const std::string& line)
+{
+	throw data_error{line};
+}
+} // namespace
+
+data_error_catcher::data_error_catcher() : before_(installed_handler)
+{
+	installed_handler = throw_data_error;
+}
+
+data_error_catcher::~data_error_catcher()
+{
+	installed_handler = before_;
+}
+
 void offer_to_data_error_handler(const std::string& line)
 {
 	if (installed_handler && std::this_thread::get_id() == main_thread_id) {
