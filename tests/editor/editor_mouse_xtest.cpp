@@ -261,6 +261,44 @@ TEST_F(editor_mouse, placing_snaps_to_the_grid_unless_ctrl_is_held_and_sets_defa
 	EXPECT_TRUE(e.get_level().get_chars().empty());
 }
 
+// A placed bee's position variables have values from the start, so that their handles and panel fields
+// show: its patrol's ends from its type's default formulas around where it was placed, its cruising
+// height, which has none, where it was placed.
+TEST_F(editor_mouse, a_placed_objects_position_variables_start_from_where_it_was_placed)
+{
+	write("data/objects/props/high_marker.cfg",
+	      "[custom_object]\nid=\"high_marker\"\n[editor_info]\ncategory=\"props\"\n"
+	      "[var]\nname=\"top\"\ntype=\"y\"\n[/var]\n[var]\nname=\"turn\"\ntype=\"x\"\n[/var]\n"
+	      "[var]\nname=\"count\"\n[/var]\n[/editor_info]\n[vars]\nturn=\"7\"\n[/vars]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	editor& e = open_level();
+	e.change_tool(TOOL_ADD_OBJECT);
+	const struct {
+		const char* type;
+		point at;                                        // where it lands
+		std::vector<std::pair<const char*, int>> values; // variable, value
+		std::vector<const char*> unset;
+	} cases[] = {
+	    {"bee", point(320, 288), {{"patrol_left", 320 - 96}, {"patrol_right", 320 + 112}, {"cruise_y", 288}}, {}},
+	    // A value the type gives is kept; a variable that is no position gets none.
+	    {"high_marker", point(416, 288), {{"top", 288}, {"turn", 7}}, {"count"}},
+	};
+	for (const auto& c : cases) {
+		e.set_object(palette_index(c.type));
+		click(e, c.at.x - 256 + 6, 45);
+		const entity_ptr placed = object_at(e, c.at.x, c.at.y);
+		ASSERT_TRUE(placed) << c.type;
+		const game_logic::formula_callable* vars = placed->query_value("vars").as_callable();
+		for (const auto& v : c.values) {
+			EXPECT_EQ(vars->query_value(v.first).as_int(), v.second) << c.type << " " << v.first;
+		}
+		for (const char* name : c.unset) {
+			EXPECT_TRUE(vars->query_value(name).is_null()) << c.type << " " << name;
+		}
+	}
+}
+
 TEST_F(editor_mouse, clicking_an_object_selects_it_and_a_drag_moves_it_with_one_undo_entry)
 {
 	editor& e = open_level(marker("m", 320, 288));
