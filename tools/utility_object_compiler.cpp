@@ -406,7 +406,7 @@ int compile()
 
 } // namespace object_compiler
 
-UTILITY(object_compiler)
+WINDOWLESS_UTILITY(object_compiler)
 {
 	static_cast<void>(args);
 	const int failures = object_compiler::compile();
