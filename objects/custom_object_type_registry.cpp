@@ -164,6 +164,18 @@ void custom_object_type::clear_cache()
 	s.prototype_files.clear();
 }
 
+custom_object_type::source_files_scope::source_files_scope() : compiled_(preferences::load_compiled())
+{
+	preferences::set_load_compiled(false);
+	clear_cache();
+}
+
+custom_object_type::source_files_scope::~source_files_scope()
+{
+	preferences::set_load_compiled(compiled_);
+	clear_cache();
+}
+
 void custom_object_type::remove_from_cache(const std::string& id)
 {
 	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());

@@ -120,6 +120,9 @@ int choose_prototype(const std::vector<std::string>& names)
 
 void create_object(const std::vector<std::string>& args)
 {
+	// The object editor makes and edits the source objects, as the compiler reads them, also while
+	// the game plays compiled data.
+	const custom_object_type::source_files_scope source_files;
 	std::string name;
 	if (!args.empty()) {
 		name = args.front();
@@ -391,6 +394,7 @@ void create_object_from_prototype()
 
 void edit_object_animations(const std::string& type_id)
 {
+	const custom_object_type::source_files_scope source_files;
 	const std::string* found = custom_object_type::get_object_path(type_id + ".cfg");
 	if (!found) {
 		std::cerr << "OBJECT NOT FOUND\n";

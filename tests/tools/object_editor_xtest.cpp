@@ -7,6 +7,7 @@
 #include "core/filesystem.hpp"
 #include "core/unit_test.hpp"
 #include "editor/object_utilities.hpp"
+#include "game/preferences.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
 #include "objects/custom_object_functions.hpp"
@@ -463,6 +464,31 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 	}
 	EXPECT_GT(shell, 200);
 	EXPECT_EQ(beside, 0);
+}
+
+// With "--compiled" the object editor still edits the source object, as the compiler reads it: the compiled
+// copy stays as the compiler wrote it, and the game goes on with compiled data afterwards.
+TEST_F(object_editor_session, with_compiled_data_the_source_object_is_edited)
+{
+	dir_->write("data/objects/bob.cfg", bob_text);
+	const std::string compiled = "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
+	                             "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
+	dir_->write("data/compiled/objects/bob.cfg", compiled);
+	custom_object_type::clear_cache();
+	const point plus = dialog_button("bob", duration_row, 2);
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	preferences::set_load_compiled(true);
+	// As in a run started with "--compiled": the object files are looked up afresh under it.
+	custom_object_type::clear_cache();
+	play(then(click(plus), click(ok)), [] { test::run_utility("object_editor", {"bob"}); });
+	const bool still_compiled = preferences::load_compiled();
+	preferences::set_load_compiled(false);
+	EXPECT_TRUE(still_compiled);
+	EXPECT_EQ(read_file("data/compiled/objects/bob.cfg"), compiled);
+	const std::vector<zml::node_ptr> anims =
+	    zml::get_children(zml::parse_zml_from_file("data/objects/bob.cfg"), "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u);
+	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
 }
 
 TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_for_byte)
