@@ -201,6 +201,61 @@ TEST_F(editor_mouse, the_picker_takes_the_top_layer_and_alt_turns_placing_into_p
 	EXPECT_TRUE(e.history().undo_stack().empty());
 }
 
+// Alt held turns every tile tool into the picker for as long as it is held: a click takes the tile under
+// the pointer, and a drag paints, erases and selects nothing; the tool chosen is the same after.
+TEST_F(editor_mouse, alt_held_with_a_tile_tool_picks_and_changes_nothing)
+{
+	const std::string layers = "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"0\"\ntiles=\"\ng,g,g\"\n[/tile_map]\n"
+	                           "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"5\"\ntiles=\"\nl\"\n[/tile_map]\n";
+	const struct {
+		const char* what;
+		int tool;
+	} tools[] = {{"rectangle", TOOL_DRAW_RECT},
+	             {"selection", TOOL_RECT_SELECT},
+	             {"wand", TOOL_WAND},
+	             {"pencil", TOOL_PENCIL}};
+	for (const auto& t : tools) {
+		SCOPED_TRACE(t.what);
+		editor& e = open_level(layers);
+		int ledge = -1, ground = -1;
+		for (std::size_t i = 0; i < editor::all_tilesets().size(); ++i) {
+			if (editor::all_tilesets()[i].type == "l" && ledge < 0) {
+				ledge = int(i);
+			}
+			if (editor::all_tilesets()[i].type == "g" && ground < 0) {
+				ground = int(i);
+			}
+		}
+		GTEST_ASSERT_GE(ledge, 0);
+		GTEST_ASSERT_GE(ground, 0);
+		e.set_tileset(ground);
+		e.change_tool(t.tool);
+		const auto before = editor_test::all_tiles(e.get_level(), 256, 256, 256 + 95, 256 + 95);
+		input().key_down(XK_Alt_L);
+		move(e, 10, 10);
+		EXPECT_EQ(e.tool(), TOOL_EYEDROPPER);
+		testing::internal::CaptureStderr();
+		press(e);
+		release(e);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("pick tile " + std::to_string(ledge) + "\n"), std::string::npos) << err;
+		EXPECT_EQ(e.get_tileset(), ledge);
+		// A drag over the ground, right button too: it picks where it starts, and nothing is painted,
+		// erased or selected.
+		drag(e, {point(40, 10), point(90, 60)});
+		EXPECT_EQ(e.get_tileset(), ground);
+		e.set_tileset(ledge);
+		drag(e, {point(40, 10), point(90, 60)}, 3);
+		input().key_up(XK_Alt_L);
+		settle(e);
+		EXPECT_EQ(e.selected_tool(), t.tool);
+		EXPECT_EQ(e.tool(), t.tool) << "Alt let go";
+		EXPECT_EQ(editor_test::all_tiles(e.get_level(), 256, 256, 256 + 95, 256 + 95), before);
+		EXPECT_TRUE(e.history().undo_stack().empty());
+		EXPECT_TRUE(e.selection().tiles.empty());
+	}
+}
+
 TEST_F(editor_mouse, a_dragged_selection_moves_its_tiles_by_whole_cells)
 {
 	const std::string ground =
