@@ -62,6 +62,27 @@ class editor_mouse : public editor_test::input_fixture
 		e.get_level().get_tile_rect(0, x, y, x, y, codes);
 		return codes.empty() ? std::string() : codes.front();
 	}
+	// The first tileset palette entry of the tile type, or -1.
+	static int tileset_index(const std::string& type)
+	{
+		for (std::size_t i = 0; i < editor::all_tilesets().size(); ++i) {
+			if (editor::all_tilesets()[i].type == type) {
+				return int(i);
+			}
+		}
+		return -1;
+	}
+	// Alt pressed (and left down), then a click at (10, 10) with the picker in effect; what it wrote.
+	std::string click_with_alt(editor& e)
+	{
+		input().key_down(XK_Alt_L);
+		move(e, 10, 10);
+		EXPECT_EQ(e.tool(), TOOL_EYEDROPPER);
+		testing::internal::CaptureStderr();
+		press(e);
+		release(e);
+		return testing::internal::GetCapturedStderr();
+	}
 	int palette_index(const std::string& type) const
 	{
 		const std::vector<editor::enemy_type>& all = editor::all_characters();
@@ -177,21 +198,10 @@ TEST_F(editor_mouse, the_picker_takes_the_top_layer_and_alt_turns_placing_into_p
 	const std::string layers = "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"0\"\ntiles=\"\ng\"\n[/tile_map]\n"
 	                           "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"5\"\ntiles=\"\nl\"\n[/tile_map]\n";
 	editor& e = open_level(layers);
-	int ledge = -1;
-	for (std::size_t i = 0; i < editor::all_tilesets().size() && ledge < 0; ++i) {
-		if (editor::all_tilesets()[i].type == "l") {
-			ledge = int(i);
-		}
-	}
+	const int ledge = tileset_index("l");
 	GTEST_ASSERT_GE(ledge, 0);
 	e.change_tool(TOOL_ADD_OBJECT);
-	input().key_down(XK_Alt_L);
-	move(e, 10, 10);
-	GTEST_ASSERT_EQ(e.tool(), TOOL_EYEDROPPER);
-	testing::internal::CaptureStderr();
-	press(e);
-	release(e);
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = click_with_alt(e);
 	input().key_up(XK_Alt_L);
 	settle(e);
 	EXPECT_NE(err.find("picking tile: 'l'\n"), std::string::npos) << err;
@@ -217,27 +227,13 @@ TEST_F(editor_mouse, alt_held_with_a_tile_tool_picks_and_changes_nothing)
 	for (const auto& t : tools) {
 		SCOPED_TRACE(t.what);
 		editor& e = open_level(layers);
-		int ledge = -1, ground = -1;
-		for (std::size_t i = 0; i < editor::all_tilesets().size(); ++i) {
-			if (editor::all_tilesets()[i].type == "l" && ledge < 0) {
-				ledge = int(i);
-			}
-			if (editor::all_tilesets()[i].type == "g" && ground < 0) {
-				ground = int(i);
-			}
-		}
+		const int ledge = tileset_index("l"), ground = tileset_index("g");
 		GTEST_ASSERT_GE(ledge, 0);
 		GTEST_ASSERT_GE(ground, 0);
 		e.set_tileset(ground);
 		e.change_tool(t.tool);
 		const auto before = editor_test::all_tiles(e.get_level(), 256, 256, 256 + 95, 256 + 95);
-		input().key_down(XK_Alt_L);
-		move(e, 10, 10);
-		EXPECT_EQ(e.tool(), TOOL_EYEDROPPER);
-		testing::internal::CaptureStderr();
-		press(e);
-		release(e);
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = click_with_alt(e);
 		EXPECT_NE(err.find("pick tile " + std::to_string(ledge) + "\n"), std::string::npos) << err;
 		EXPECT_EQ(e.get_tileset(), ledge);
 		// A drag over the ground, right button too: it picks where it starts, and nothing is painted,

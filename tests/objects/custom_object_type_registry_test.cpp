@@ -379,9 +379,9 @@ TEST_F(object_type_registry_death, merge_failures_name_the_whole_list_or_the_cha
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
 	}
-	// Before any load the prototype map is empty: every merge fails.
+	// Before any load the prototype is found all the same, and so is the chain.
 	EXPECT_EXIT(custom_object_type::merge_prototype(zml::parse_zml(object_text("x", "prototype=\"walker\""))),
-	            ::testing::ExitedWithCode(1), "Could not find file for prototype 'walker'");
+	            ::testing::ExitedWithCode(1), "PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker");
 }
 
 } // namespace
