@@ -122,7 +122,8 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "Error parsing ZML for custom object in " << path << ": " << e.message);
 	} catch (const zml::schema_error& e) {
-		DATA_ASSERT_LOG(false, "Error loading object '" << id << "': " << e.message);
+		DATA_ASSERT_LOG(false, "Error loading object '" << id << "': " << e.message
+		                                                    << (e.place.empty() ? "" : " (" + e.place + ")"));
 	} catch (const load_error& e) {
 		DATA_ASSERT_LOG(false, e.message);
 	} catch (...) {

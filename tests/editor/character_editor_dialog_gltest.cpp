@@ -99,7 +99,7 @@ TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_
 	editor& e = open("test.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("The object palette leaves out data/objects/enemies/broken.cfg: DATA ERROR: Error loading "
-	                   "object 'broken': Unknown attribute: wobble_rate"),
+	                   "object 'broken': Unknown attribute: wobble_rate (data/objects/enemies/broken.cfg line 3)"),
 	          std::string::npos)
 	    << err;
 	int beetle = -1;
