@@ -31,9 +31,11 @@ void abort_with_report(const std::string& line)
 	std::abort();
 }
 
-void set_data_error_handler(data_error_handler handler)
+data_error_handler set_data_error_handler(data_error_handler handler)
 {
+	const data_error_handler previous = installed_handler;
 	installed_handler = handler;
+	return previous;
 }
 
 namespace {

@@ -21,9 +21,9 @@ namespace assert_internal {
 // ends a data error met on the main thread by unwinding instead of exiting:
 // exit_with_report calls the handler after writing the line, and the handler
 // must throw. Null, the default, keeps the exit. On other threads the program
-// still ends.
+// still ends. Answers the handler it replaces, so that a scope can put it back.
 typedef void (*data_error_handler)(const std::string& line);
-void set_data_error_handler(data_error_handler handler);
+data_error_handler set_data_error_handler(data_error_handler handler);
 // For the other data errors that end the program (the formula type errors):
 // hands the report line to the installed handler when there is one and this
 // is the main thread; returns when not.

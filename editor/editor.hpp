@@ -64,6 +64,32 @@ enum EDITOR_TOOL {
 // The start of the 32-pixel cell holding a level coordinate: floor(n / 32) * 32.
 int tile_grid_floor(int n);
 
+// What the editor tells the designer, on standard error and among the on-screen
+// messages (shown in the editor whether or not the game runs in debug mode):
+// a failure ("ERROR: " before it on standard error) and a plain notice.
+void editor_error(const std::string& text);
+void editor_notice(const std::string& text);
+
+// Bad data met on the main thread while one is alive (a formula's type error, a
+// data assertion in a level or object file) throws editor_data_error, holding
+// the first line of the report, instead of ending the program: a level or a script that fails
+// must not take the designer's unsaved work with it. Other threads still end
+// the program.
+struct editor_data_error : std::runtime_error {
+	explicit editor_data_error(const std::string& report) : std::runtime_error(report) {}
+};
+class data_errors_unwind_scope
+{
+  public:
+	data_errors_unwind_scope();
+	~data_errors_unwind_scope();
+	data_errors_unwind_scope(const data_errors_unwind_scope&) = delete;
+	data_errors_unwind_scope& operator=(const data_errors_unwind_scope&) = delete;
+
+  private:
+	void (*previous_)(const std::string&);
+};
+
 class editor
 {
   public:
@@ -132,6 +158,8 @@ class editor
 
 	// The pointer in game pixels; the result is SDL's button mask.
 	int get_mouse_state(int* x, int* y) const;
+	// A window pixel (a button event's, say) in game pixels.
+	static void window_to_game(int wx, int wy, int* x, int* y);
 	void handle_scrolling();
 	int xpos() const { return xpos_; }
 	int ypos() const { return ypos_; }
@@ -211,6 +239,8 @@ class editor
 
 	// The level file. save_level answers whether the level was written.
 	bool save_level();
+	// Tells which of the level's neighbours names a file that does not exist.
+	void report_missing_neighbours() const;
 	bool confirm_quit();
 	void quit();
 	void save_level_as(const std::string& name);

@@ -7,7 +7,6 @@
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "game/preferences.hpp"
-#include "game/scene_overlays.hpp"
 #include "graphics/raster.hpp"
 #include "gui/label.hpp"
 #include "gui/text_entry_widget.hpp"
@@ -74,7 +73,7 @@ std::string ask_for_level_to_write(const std::string& title, const std::string& 
 		return std::string();
 	}
 	if (!acceptable_level_name(name)) {
-		add_debug_message("A level's name stays inside the level directory: " + name);
+		editor_error("A level's name stays inside the level directory: " + name + " is refused");
 		return std::string();
 	}
 	if (file_exists(preferences::level_path() + name) && !confirm_replacing(name)) {
@@ -92,7 +91,7 @@ void editor_menu_dialog::new_level()
 		return;
 	}
 	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n")) {
-		add_debug_message("Could not write the level " + name);
+		editor_error("Could not write the level " + name + " (" + preferences::level_path() + name + ")");
 		return;
 	}
 	editor_.set_done();

@@ -22,12 +22,15 @@
 namespace
 {
 
-// Standard error and the on-screen messages, so that neither a developer at a
-// console nor one looking at the editor misses a failed save.
-void report(const std::string& message)
+// A level's file as a designer reads it: without the doubled slash between
+// the level directory and the name.
+std::string shown_path(const std::string& id)
 {
-	std::cerr << "ERROR: " << message << "\n";
-	add_debug_message(message);
+	std::string path = package::level_file_path(id);
+	for (std::string::size_type i = path.find("//"); i != std::string::npos; i = path.find("//", i)) {
+		path.erase(i, 1);
+	}
+	return path;
 }
 
 bool write_level(level& lvl, const std::string& id, bool keep_cycle)
@@ -42,38 +45,68 @@ bool write_level(level& lvl, const std::string& id, bool keep_cycle)
 	return !path.empty() && write_file(path, text);
 }
 
-enum neighbour_side { previous_side, next_side };
+struct neighbour_side {
+	// The attribute of the edited level naming the neighbour, and the one of the
+	// neighbour that must name the edited level back.
+	const char* link;
+	const char* back_link;
+};
+const neighbour_side previous_side = {"previous_level", "next_level"};
+const neighbour_side next_side = {"next_level", "previous_level"};
+const neighbour_side* const both_sides[] = {&previous_side, &next_side};
 
-// Makes the neighbour name the edited level back; the neighbour is rewritten
-// only when it named another level. Failures are reported by the neighbour's
-// name and never stop the save.
-void fix_neighbour(const std::string& neighbour, const std::string& id, neighbour_side side)
+const std::string& neighbour_on(const level& lvl, const neighbour_side& side)
 {
-	std::string error;
-	// Parsed here first: a file that does not parse must not end the program.
-	if (!reload_level_zml(neighbour, &error)) {
-		report("could not load the neighbouring level " + neighbour + ": " + error);
+	return &side == &previous_side ? lvl.previous_level() : lvl.next_level();
+}
+
+// Makes the neighbour's file name the edited level back. The file is read as
+// the markup it is, not as a level: a level built for play is cut into its
+// segments, and writing that back would lose the objects inside them. Only the
+// one attribute changes, and only when it named another level; a neighbour
+// whose file is missing is left so, to be made or mended by the designer.
+// Every outcome is told by the neighbour's name; none stops the save.
+void fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side)
+{
+	const std::string path = shown_path(neighbour);
+	const std::string what = std::string("the ") + side.link + " " + neighbour;
+	if (path.empty() || !file_exists(path)) {
+		editor_error(what + " does not exist: it is left alone, and nothing leads back to " + id);
 		return;
 	}
+	zml::node_ptr doc;
 	try {
-		level other(neighbour);
-		other.finish_loading();
-		const std::string& back = side == previous_side ? other.next_level() : other.previous_level();
-		if (back == id) {
-			return;
-		}
-		if (side == previous_side) {
+		doc = zml::parse_zml_of_file(path, read_file(path), true);
+	} catch (const zml::parse_error& e) {
+		editor_error("could not update " + what + ": " + e.message);
+		return;
+	}
+	const std::string was = doc->attr(side.back_link).str();
+	if (was == id) {
+		return;
+	}
+	doc->set_attr(side.back_link, zml::value(id));
+	std::string text;
+	zml::write(doc, text);
+	if (!write_file(path, text)) {
+		editor_error("could not write " + what + " (" + path + "): it still leads elsewhere");
+		return;
+	}
+	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + id + "\"");
+	std::string error;
+	// A later load of the neighbour, in the editor or the game, reads what was just written.
+	if (!reload_level_zml(neighbour, &error)) {
+		editor_error("could not read back " + what + ": " + error);
+	}
+	// An editor open on the neighbour would write the old link back at its next save.
+	const auto open = editor::cache().find(neighbour);
+	if (open != editor::cache().end() && open->second) {
+		level& other = open->second->get_level();
+		if (&side == &previous_side) {
 			other.set_next_level(id);
 		} else {
 			other.set_previous_level(id);
 		}
-		if (!write_level(other, neighbour, true)) {
-			report("could not write the neighbouring level " + neighbour);
-		}
-	} catch (const std::exception& e) {
-		report("could not update the neighbouring level " + neighbour + ": " + e.what());
-	} catch (...) {
-		report("could not update the neighbouring level " + neighbour);
 	}
 }
 
@@ -102,26 +135,39 @@ bool editor::save_level()
 
 	std::cerr << "GET LEVEL FILENAME: " << filename_ << "\n";
 	if (!write_level(*lvl_, filename_, false)) {
-		report("could not save the level " + filename_);
+		editor_error("could not save the level " + filename_ + " (" + shown_path(filename_) + ")");
 		return false;
 	}
 	history_.set_unsaved_changes(0);
+	editor_notice("Saved the level " + filename_);
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {
-		report("could not read back the level " + filename_ + ": " + error);
+		editor_error("could not read back the level " + filename_ + ": " + error);
 	}
 
-	const std::string previous = lvl_->previous_level(), next = lvl_->next_level();
-	if (!previous.empty()) {
-		fix_neighbour(previous, filename_, previous_side);
+	for (const neighbour_side* side : both_sides) {
+		// A copy: the neighbour's own editor, when open, is told of the link.
+		const std::string neighbour = neighbour_on(*lvl_, *side);
+		if (!neighbour.empty()) {
+			fix_neighbour(neighbour, filename_, *side);
+		}
 	}
-	if (!next.empty()) {
-		fix_neighbour(next, filename_, next_side);
-	}
-	// Loading a neighbour made it current; the edited level is.
-	lvl_->set_as_current_level();
 	return true;
+}
+
+void editor::report_missing_neighbours() const
+{
+	for (const neighbour_side* side : both_sides) {
+		const std::string& neighbour = neighbour_on(*lvl_, *side);
+		if (neighbour.empty()) {
+			continue;
+		}
+		const std::string path = shown_path(neighbour);
+		if (path.empty() || !file_exists(path)) {
+			editor_error(filename_ + ": the " + side->link + " " + neighbour + " does not exist");
+		}
+	}
 }
 
 editor::save_prompt& editor::prompt_to_save()

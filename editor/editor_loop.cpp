@@ -14,6 +14,7 @@
 #include "editor/editor_dialogs.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "editor/editor_mode_dialog.hpp"
+#include "formula/formula.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -87,6 +88,40 @@ class editor_window_scope
 	int game_w_, game_h_;
 };
 
+// The editor of a level file, opened when there is none yet. When the file
+// cannot be opened and another level is being edited, the failure is told
+// (naming the file and the line at fault) and the answer is null, so that the
+// edited level stays open; the first level of a run has nothing to go back to,
+// and its failure ends the program as any bad data does.
+editor* open_editor(const std::string& name, bool can_go_back)
+{
+	const auto found = editor::cache().find(name);
+	if (found != editor::cache().end() && found->second) {
+		return found->second;
+	}
+	if (!can_go_back) {
+		editor* const e = new editor(name);
+		editor::cache()[name] = e;
+		return e;
+	}
+	std::string error;
+	try {
+		const data_errors_unwind_scope unwind;
+		// Parsed first: a file that does not parse is told by its line.
+		if (reload_level_zml(name, &error)) {
+			editor* const e = new editor(name);
+			editor::cache()[name] = e;
+			return e;
+		}
+	} catch (const std::exception& failure) {
+		error = failure.what();
+		// Reading the level's objects had it on; nothing else in the editor does.
+		game_logic::set_string_literal_mode(false);
+	}
+	editor_error("could not open the level " + name + ": " + error);
+	return nullptr;
+}
+
 } // namespace
 
 void editor::edit(const char* level_cfg, int x, int y)
@@ -98,14 +133,17 @@ void editor::edit(const char* level_cfg, int x, int y)
 	window_closed = false;
 	std::string name = level_cfg;
 	bool first = true;
+	editor* e = nullptr;
 	// One level after another, never one inside another: a designer switching
 	// levels all evening must not pile up loops and window modes.
 	for (;;) {
 		// A copy, not a reference into the cache: "Save As..." moves the entry.
-		editor* e = cache()[name];
-		if (!e) {
-			e = new editor(name);
-			cache()[name] = e;
+		editor* const next = open_editor(name, e != nullptr);
+		if (next) {
+			e = next;
+		} else {
+			// Back to the level edited before, its unsaved work as it was.
+			name = e->filename();
 		}
 		if (first && x != -1) {
 			e->set_pos(x, y);
@@ -142,6 +180,7 @@ void editor::edit_loop()
 			}
 		}
 	}
+	report_missing_neighbours();
 	requested_level() = filename_;
 
 	tileset_dialog_.reset(new editor_dialogs::tileset_editor_dialog(*this));

@@ -86,6 +86,15 @@ void editor_menu_dialog::execute_menu_item(const std::vector<menu_item>& items, 
 	close_context_menu();
 }
 
+bool editor_menu_dialog::handle_event(const SDL_Event& event, bool claimed)
+{
+	if (!claimed && context_menu_ && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+		close_context_menu();
+		return true;
+	}
+	return gui::dialog::handle_event(event, claimed);
+}
+
 void editor_menu_dialog::close_context_menu()
 {
 	if (context_menu_) {

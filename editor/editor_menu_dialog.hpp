@@ -55,6 +55,10 @@ class editor_menu_dialog : public gui::dialog
 	const gui::widget_ptr& context_menu() const { return context_menu_; }
 	void close_context_menu();
 
+	// Escape with a menu open closes the menu, and goes no further (it would
+	// leave the editor); everything else as any dialog.
+	bool handle_event(const SDL_Event& event, bool claimed) override;
+
   private:
 	editor& editor_;
 	gui::widget_ptr context_menu_;

@@ -87,8 +87,16 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent& event)
 	const bool shift = modifier_held(mods, KMOD_LSHIFT | KMOD_RSHIFT);
 	const bool ctrl = modifier_held(mods, KMOD_LCTRL | KMOD_RCTRL);
 	const bool alt = modifier_held(mods, KMOD_LALT | KMOD_RALT);
+	// Where the button went down, not where the pointer is by the time this
+	// frame runs: pointer moves queued behind the press would start the drag
+	// far from it. The pressed button counts as held even when it is up again.
 	int buttons = 0;
 	level_point(&anchorx_, &anchory_, &buttons);
+	int gx = 0, gy = 0;
+	window_to_game(event.x, event.y, &gx, &gy);
+	anchorx_ = xpos_ + gx * zoom_;
+	anchory_ = ypos_ + gy * zoom_;
+	buttons |= SDL_BUTTON(event.button);
 	if (event.button == SDL_BUTTON_MIDDLE && !alt) {
 		// The loop pans the view with it.
 		return;

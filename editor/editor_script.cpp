@@ -2,9 +2,12 @@
 // and their tiles), loading "data/editor/scripts.cfg" and running a script inside one command group.
 #include "editor/editor_script.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -15,6 +18,7 @@
 #include "formula/formula_function.hpp"
 #include "game/scene_overlays.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_type.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_utils.hpp"
@@ -31,29 +35,63 @@ using game_logic::formula_callable;
 const char* const scripts_cfg = "data/editor/scripts.cfg";
 
 // A change a script asks for; applied after the formula has been evaluated.
+// Every command of a run is checked before any is applied, so that a fault
+// found then (an unknown object type) leaves the level as it was.
 class editor_command : public formula_callable
 {
   public:
 	variant get_value(const std::string&) const override { return variant(); }
-	virtual void execute(editor& e) = 0;
+	// Throws what is wrong with the command; the default finds nothing.
+	virtual void check() const {}
+	// where names the script, for what the command has to tell.
+	virtual void execute(editor& e, const std::string& where) = 0;
 };
+
+// A cell coordinate a script gives, in the range of the level's cells.
+long long clamp_cell(long long cell, int first, int last)
+{
+	return std::max<long long>(first, std::min<long long>(last, cell));
+}
 
 class tile_rect_command : public editor_command
 {
   public:
-	tile_rect_command(const std::string& tile, int x1, int y1, int x2, int y2, bool erase)
+	// Cells, not pixels: a script may name any int, whose pixel would not fit one.
+	tile_rect_command(const std::string& tile, long long x1, long long y1, long long x2, long long y2,
+	                  bool erase)
 	    : tile_(tile), x1_(x1), y1_(y1), x2_(x2), y2_(y2), erase_(erase)
 	{
 	}
-	void execute(editor& e) override
+	void execute(editor& e, const std::string& where) override
 	{
+		// Held to the level's cells: a stray coordinate must not make a layer
+		// of more cells than memory holds.
+		const rect& b = e.get_level().boundaries();
+		const int first_x = tile_grid_floor(b.x()) / 32, last_x = tile_grid_floor(b.x2() - 1) / 32;
+		const int first_y = tile_grid_floor(b.y()) / 32, last_y = tile_grid_floor(b.y2() - 1) / 32;
+		const long long left = std::min(x1_, x2_), right = std::max(x1_, x2_);
+		const long long top = std::min(y1_, y2_), bottom = std::max(y1_, y2_);
+		const bool inside = right >= first_x && left <= last_x && bottom >= first_y && top <= last_y;
+		if (!inside || left < first_x || right > last_x || top < first_y || bottom > last_y) {
+			editor_notice(
+			    where + ": the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
+			    std::to_string(x2_) + "," + std::to_string(y2_) + " reach beyond the level's cells " +
+			    std::to_string(first_x) + "," + std::to_string(first_y) + " to " + std::to_string(last_x) +
+			    "," + std::to_string(last_y) + (inside ? ": only those inside change" : ": nothing changes"));
+		}
+		if (!inside) {
+			return;
+		}
 		// The code picks the layer; removing paints the empty code there.
-		e.add_tile_rect(editor::get_tile_zorder(tile_), erase_ ? std::string() : tile_, x1_, y1_, x2_, y2_);
+		e.add_tile_rect(
+		    editor::get_tile_zorder(tile_), erase_ ? std::string() : tile_,
+		    int(clamp_cell(left, first_x, last_x) * 32), int(clamp_cell(top, first_y, last_y) * 32),
+		    int(clamp_cell(right, first_x, last_x) * 32), int(clamp_cell(bottom, first_y, last_y) * 32));
 	}
 
   private:
 	std::string tile_;
-	int x1_, y1_, x2_, y2_;
+	long long x1_, y1_, x2_, y2_;
 	bool erase_;
 };
 
@@ -64,7 +102,15 @@ class add_object_command : public editor_command
 	    : type_(type), x_(x), y_(y), face_right_(face_right)
 	{
 	}
-	void execute(editor& e) override
+	void check() const override
+	{
+		// Looked up here, before anything is applied; an unknown type is a data
+		// error, which the run turns into the script's fault.
+		if (!custom_object_type::get(type_)) {
+			throw std::runtime_error("add_object: no object type '" + type_ + "'");
+		}
+	}
+	void execute(editor& e, const std::string&) override
 	{
 		e.get_level().add_character(entity_ptr(new custom_object(type_, x_, y_, face_right_)));
 		// Not undoable, but a change the save prompt must know of.
@@ -81,7 +127,7 @@ class debug_command : public editor_command
 {
   public:
 	explicit debug_command(const std::string& text) : text_(text) {}
-	void execute(editor&) override { add_debug_message(text_); }
+	void execute(editor&, const std::string&) override { add_debug_message(text_); }
 
   private:
 	std::string text_;
@@ -96,14 +142,17 @@ class tile_rect_function : public game_logic::function_expression
 	}
 
   private:
+	// Made when the script runs, never folded while it is read: a fault in the
+	// arguments is then the run's, told by the script's name, with its undo.
 	variant execute(const formula_callable& variables) const override
 	{
+		game_logic::check_non_static();
 		const std::string tile = args()[0]->evaluate(variables).as_string();
 		const int x = args()[1]->evaluate(variables).as_int();
 		const int y = args()[2]->evaluate(variables).as_int();
 		const int x2 = args().size() >= 4 ? args()[3]->evaluate(variables).as_int() : x;
 		const int y2 = args().size() >= 5 ? args()[4]->evaluate(variables).as_int() : y;
-		return variant(new tile_rect_command(tile, x * 32, y * 32, x2 * 32, y2 * 32, erase_));
+		return variant(new tile_rect_command(tile, x, y, x2, y2, erase_));
 	}
 	bool erase_;
 };
@@ -116,6 +165,7 @@ class add_object_function : public game_logic::function_expression
   private:
 	variant execute(const formula_callable& variables) const override
 	{
+		game_logic::check_non_static();
 		const std::string type = args()[0]->evaluate(variables).as_string();
 		const int x = args()[1]->evaluate(variables).as_int();
 		const int y = args()[2]->evaluate(variables).as_int();
@@ -247,6 +297,9 @@ class editor_command_callable : public formula_callable
 struct script_state {
 	std::vector<std::string> names;
 	std::map<std::string, game_logic::const_formula_ptr> scripts;
+	// Where each script is written and its name, as its reports begin:
+	// "data/editor/scripts.cfg:12: editor script 'fill'".
+	std::map<std::string, std::string> places;
 };
 
 script_state& state()
@@ -279,14 +332,17 @@ void load_scripts()
 		game_logic::const_formula_ptr& entry = s.scripts[id];
 		entry.reset();
 		const zml::value& text = script->attr("script");
+		const std::string where = std::string(text.filename() ? *text.filename() : scripts_cfg) + ":" +
+		                          std::to_string(text.line()) + ": editor script '" + id + "'";
+		s.places[id] = where;
+		// One broken script must not take the others out of the menu, nor end the editor.
 		try {
+			const data_errors_unwind_scope unwind;
 			entry.reset(new game_logic::formula(text, &symbols()));
 		} catch (const game_logic::formula_error&) {
-			// One broken script must not take the others out of the menu.
-			const std::string where = std::string(text.filename() ? *text.filename() : scripts_cfg) + ":" +
-			                          std::to_string(text.line());
-			std::cerr << "ERROR: " << where << ": editor script '" << id << "' does not parse\n";
-			add_debug_message(where + ": editor script '" + id + "' does not parse");
+			editor_error(where + " does not parse");
+		} catch (const std::exception& e) {
+			editor_error(where + " does not load: " + e.what());
 		}
 	}
 }
@@ -301,13 +357,19 @@ void forget_scripts()
 {
 	state().names.clear();
 	state().scripts.clear();
+	state().places.clear();
 }
 
-void execute_commands(const variant& result, editor& e)
+namespace
+{
+
+// The commands of a script's value, in order: a list is walked, and values
+// that are no command are passed over.
+void collect_commands(const variant& result, std::vector<editor_command*>& out)
 {
 	if (result.is_list()) {
 		for (std::size_t i = 0; i < result.num_elements(); ++i) {
-			execute_commands(result[i], e);
+			collect_commands(result[i], out);
 		}
 		return;
 	}
@@ -316,7 +378,21 @@ void execute_commands(const variant& result, editor& e)
 	}
 	editor_command* cmd = dynamic_cast<editor_command*>(const_cast<formula_callable*>(result.as_callable()));
 	if (cmd) {
-		cmd->execute(e);
+		out.push_back(cmd);
+	}
+}
+
+} // namespace
+
+void execute_commands(const variant& result, editor& e, const std::string& where)
+{
+	std::vector<editor_command*> commands;
+	collect_commands(result, commands);
+	for (const editor_command* cmd : commands) {
+		cmd->check();
+	}
+	for (editor_command* cmd : commands) {
+		cmd->execute(e, where);
 	}
 }
 
@@ -327,11 +403,30 @@ void execute(const std::string& id, editor& e)
 	if (it == state().scripts.end() || !it->second) {
 		return;
 	}
-	const boost::intrusive_ptr<editor_command_callable> scope(new editor_command_callable(e));
-	const variant result = it->second->execute(*scope);
-	// Closed however the commands end, so that no tiles stay frozen.
-	command_history::group_scope group(e.history());
-	execute_commands(result, e);
+	const std::string& where = state().places[id];
+	const std::size_t undo_entries = e.history().undo_stack().size();
+	bool grouped = false;
+	try {
+		const data_errors_unwind_scope unwind;
+		const boost::intrusive_ptr<editor_command_callable> scope(new editor_command_callable(e));
+		const variant result = it->second->execute(*scope);
+		// Closed however the commands end, so that no tiles stay frozen.
+		command_history::group_scope group(e.history());
+		grouped = true;
+		execute_commands(result, e, where);
+		return;
+	} catch (const game_logic::formula_error&) {
+		editor_error(where + " failed: its formula could not be evaluated");
+	} catch (const std::bad_alloc&) {
+		editor_error(where + " failed: it asked for more memory than there is");
+	} catch (const std::exception& failure) {
+		editor_error(where + " failed: " + failure.what());
+	}
+	// The group closed as the scope was left: undone whole, what the script
+	// managed to change goes.
+	if (grouped && e.history().undo_stack().size() > undo_entries) {
+		e.undo();
+	}
 }
 
 } // namespace editor_script

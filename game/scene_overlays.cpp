@@ -70,9 +70,13 @@ void add_screen_flash(const graphics::color_transform& color, const graphics::co
 
 void add_debug_message(const std::string& text)
 {
-	if (!preferences::debug()) {
-		return;
+	if (preferences::debug()) {
+		add_shown_message(text);
 	}
+}
+
+void add_shown_message(const std::string& text)
+{
 	const SDL_Color white = {255, 255, 255, 255};
 	const std::string shown = scene_overlays::debug_message_text(text);
 	try {

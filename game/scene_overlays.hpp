@@ -40,6 +40,9 @@ void add_screen_flash(const graphics::color_transform& color, const graphics::co
                       int duration);
 // Only in debug mode: the newest of at most 8 messages shown on screen.
 void add_debug_message(const std::string& text);
+// The same list in any mode: what a tool tells the person using it (the level
+// editor's saves and failures), who has not asked for debug mode.
+void add_shown_message(const std::string& text);
 void draw_debug_messages();
 // Draws the statistics lines in debug mode (the level runner calls it after
 // the scene when frame statistics are on).

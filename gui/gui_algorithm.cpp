@@ -15,6 +15,7 @@
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
+#include "gui/graphical_font.hpp"
 #include "gui/gui_formula_functions.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
@@ -325,6 +326,10 @@ BENCHMARK(gui_algorithm_bench)
 {
 	graphics::texture::manager::ensure_for_run();
 	static const boost::intrusive_ptr<level> lvl = [] {
+		// The self-test runner reads no start-up data; the title's captions need the fonts.
+		if (!graphical_font::get("default")) {
+			graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+		}
 		const boost::intrusive_ptr<level> l(new level("titlescreen.cfg"));
 		l->finish_loading();
 		l->set_as_current_level();

@@ -35,6 +35,10 @@ const int option_row = 50;
 // The box at the top when the speaker's screen y is above this.
 const int high_speaker_y = 100;
 
+// Rows between the box's two lines: over half a line at the doubled font, so that each line reads on
+// its own, also when a larger window smooths the rows.
+const int line_gap = 8;
+
 const SDL_Color pane_fill = {85, 53, 53, 255};
 
 void set_text_colour()
@@ -341,6 +345,9 @@ void speech_dialog::draw()
 			text_h += sizes.back().h();
 		}
 	}
+	if (text_.size() > 1) {
+		text_h += line_gap;
+	}
 	const int y0 = q.y() + (q.h() - text_h) / 2;
 	int revealed = text_char_;
 	if (!text_.empty() && revealed > 0) {
@@ -353,7 +360,7 @@ void speech_dialog::draw()
 		if (text_.size() > 1 && revealed > 0) {
 			set_text_colour();
 			const std::string& second = text_[1];
-			font->draw(q.x() + q.w() / 2 - sizes[1].w() / 2, drawn.y2() + 2,
+			font->draw(q.x() + q.w() / 2 - sizes[1].w() / 2, drawn.y2() + line_gap,
 			           second.substr(0, std::min<std::size_t>(second.size(), revealed)), 2);
 			reset_colour();
 		}

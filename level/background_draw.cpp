@@ -33,14 +33,41 @@ void set_clear_color(const SDL_Color& c)
 	glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 0.0f);
 }
 
-// Replaces rows [top, bottom) of the area with the colour, in window coordinates.
-void fill_rows(int x, int y, const rect& area, int top, int bottom, const SDL_Color& c)
+// Scissor boxes are in window pixels, while the scene is drawn in level pixels that the projection
+// stretches over the viewport: a window larger than the view (--width 1024 --height 768 on an 800 by 600
+// view) has more window rows than level rows. Edges are mapped one by one, rounding outwards, so that a
+// fill meets the layer it continues without a row of sky between them.
+struct window_box {
+	int x, y, w, h; // origin bottom left, as glScissor takes it
+};
+
+window_box to_window(int left, int top, int right, int bottom)
+{
+	GLint vp[4] = {0, 0, 0, 0};
+	glGetIntegerv(GL_VIEWPORT, vp);
+	const long long sw = std::max(graphics::screen_width(), 1), sh = std::max(graphics::screen_height(), 1);
+	const auto floor_div = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+	const auto ceil_div = [&](long long a, long long b) { return -floor_div(-a, b); };
+	const int x1 = vp[0] + int(floor_div(left * vp[2], sw));
+	const int x2 = vp[0] + int(ceil_div(right * vp[2], sw));
+	const int y1 = vp[1] + int(floor_div((sh - bottom) * vp[3], sh));
+	const int y2 = vp[1] + int(ceil_div((sh - top) * vp[3], sh));
+	return window_box{x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
+}
+
+void clear_box(const window_box& b, const SDL_Color& c)
 {
 	glEnable(GL_SCISSOR_TEST);
-	glScissor(area.x() - x, graphics::screen_height() - (bottom - y), area.w(), bottom - top);
+	glScissor(b.x, b.y, b.w, b.h);
 	set_clear_color(c);
 	glClear(GL_COLOR_BUFFER_BIT);
 	glDisable(GL_SCISSOR_TEST);
+}
+
+// Replaces rows [top, bottom) of the area with the colour.
+void fill_rows(int x, int y, const rect& area, int top, int bottom, const SDL_Color& c)
+{
+	clear_box(to_window(area.x() - x, top - y, area.x() - x + area.w(), bottom - y), c);
 }
 
 void queue_vertex(graphics::blit_queue& q, int vx, int vy, GLfloat s, GLfloat t)
@@ -141,19 +168,10 @@ void background::draw(int x, int y, const rect& area, const std::vector<rect>& o
 		set_clear_color(top_);
 		glClear(GL_COLOR_BUFFER_BIT);
 	} else {
-		// d rows below the horizon, counted from the window's bottom; the sky
-		// takes the rest of the window's height.
-		const int d = y + sh - horizon;
-		const int w = graphics::prefs::window_width();
-		const int above = graphics::prefs::window_height() - d;
-		glEnable(GL_SCISSOR_TEST);
-		glScissor(0, d, w, above > 0 ? above : 0);
-		set_clear_color(top_);
-		glClear(GL_COLOR_BUFFER_BIT);
-		glScissor(0, 0, w, d);
-		set_clear_color(bot_);
-		glClear(GL_COLOR_BUFFER_BIT);
-		glDisable(GL_SCISSOR_TEST);
+		// The sky above the horizon, the ground below it, each across the whole window.
+		const int sw = graphics::screen_width(), row = horizon - y;
+		clear_box(to_window(0, 0, sw, row), top_);
+		clear_box(to_window(0, row, sw, sh), bot_);
 	}
 	draw_layers(x, y, area, opaque_areas, rotation, cycle, offset.y);
 }

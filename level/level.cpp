@@ -570,10 +570,13 @@ void level::finish_loading()
 
 		controls::new_level(cycle_, players_.empty() ? 1 : int(players_.size()), multiplayer::slot());
 
-		if (!left_portal_.level_dest.empty()) {
+		// The editor never walks into a neighbour, whose file may be missing or
+		// broken while the designer mends the link: a loader failing on it would
+		// end the program.
+		if (!editor_ && !left_portal_.level_dest.empty()) {
 			preload_level_zml(left_portal_.level_dest);
 		}
-		if (!right_portal_.level_dest.empty()) {
+		if (!editor_ && !right_portal_.level_dest.empty()) {
 			preload_level_zml(right_portal_.level_dest);
 		}
 

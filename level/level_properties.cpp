@@ -140,6 +140,10 @@ variant level::get_value(const std::string& key) const
 	if (key == "chars_immune_from_freeze") {
 		return object_list(chars_immune_from_freeze_);
 	}
+	// What a status layer shows the player: the level's title, not its file name.
+	if (key == "title") {
+		return variant(title_);
+	}
 	if (key == "segment_width") {
 		return variant(segment_width_);
 	}

@@ -177,6 +177,7 @@ void custom_object::set_text(const std::string& text, const std::string& font, i
 	t->size = size;
 	t->centered = centered;
 	t->alpha = 255;
-	t->dimensions = t->font->dimensions(text);
+	// Measured at the size it is drawn at, so that centred text is centred at any size.
+	t->dimensions = t->font->dimensions(text, size);
 	rare().text = t;
 }

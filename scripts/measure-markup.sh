@@ -43,20 +43,24 @@ step "building measure_markup and quillby_selftests in $build" \
 	cmake --build "$build" -j"${JOBS:-6}" --target measure_markup quillby_selftests
 
 if [ "$what" != formula ]; then
-	step "the plain run of measure_markup" "$build/measure_markup" 20000 5
-	cat "$out/step.log"
-	cp "$out/step.log" "$out/plain"
-	bytes=$(sed -n 's/^document: \([0-9]*\) bytes.*/\1/p' "$out/plain")
-	[ -n "$bytes" ] || { echo "$me: measure_markup printed no document size" >&2; exit 1; }
-	step "the callgrind run of measure_markup" valgrind --tool=callgrind --callgrind-out-file="$out/markup.cg" \
-		--collect-atstart=no --toggle-collect='*measured_parse*' --toggle-collect='*measured_write*' \
-		--toggle-collect='*measured_free*' "$build/measure_markup" 20000 0
-	callgrind_annotate --inclusive=yes "$out/markup.cg" 2>/dev/null | grep -E 'measured_(parse|write|free)' |
-		sed -E 's/^ *([0-9,]+).*measured_([a-z]+).*/\2 \1/' | tr -d , |
-		awk -v bytes="$bytes" '{ printf "callgrind %s: %d instructions, %.1f per input byte\n", $1, $2, $2 / bytes }' \
-			>"$out/phases"
-	[ -s "$out/phases" ] || { echo "$me: callgrind counted none of the measured phases" >&2; exit 1; }
-	cat "$out/phases"
+	# The generated level twice: as the writer writes it, every value quoted,
+	# and with bare numbers and names, as levels are written by hand.
+	for doc in quoted unquoted; do
+		step "the plain run of measure_markup ($doc)" "$build/measure_markup" 20000 5 $doc
+		cat "$out/step.log"
+		cp "$out/step.log" "$out/plain"
+		bytes=$(sed -n 's/^document: \([0-9]*\) bytes.*/\1/p' "$out/plain")
+		[ -n "$bytes" ] || { echo "$me: measure_markup printed no document size" >&2; exit 1; }
+		step "the callgrind run of measure_markup ($doc)" valgrind --tool=callgrind --callgrind-out-file="$out/markup.cg" \
+			--collect-atstart=no --toggle-collect='*measured_parse*' --toggle-collect='*measured_write*' \
+			--toggle-collect='*measured_free*' "$build/measure_markup" 20000 0 $doc
+		callgrind_annotate --inclusive=yes "$out/markup.cg" 2>/dev/null | grep -E 'measured_(parse|write|free)' |
+			sed -E 's/^ *([0-9,]+).*measured_([a-z]+).*/\2 \1/' | tr -d , |
+			awk -v bytes="$bytes" -v doc="$doc" '{ printf "callgrind %s (%s): %d instructions, %.1f per input byte\n", $1, doc, $2, $2 / bytes }' \
+				>"$out/phases"
+		[ -s "$out/phases" ] || { echo "$me: callgrind counted none of the measured phases" >&2; exit 1; }
+		cat "$out/phases"
+	done
 fi
 
 if [ "$what" != markup ]; then

@@ -95,8 +95,12 @@ int main(int argc, char** argv)
 {
 	const int objects = argc > 1 ? std::atoi(argv[1]) : 20000;
 	const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+	// "unquoted": the same level with bare numbers and names, as levels are written by hand.
+	const bool quoted = !(argc > 3 && std::string(argv[3]) == "unquoted");
 	counting = rounds > 0;
-	const std::string text = zml::level_document(objects);
+	const std::string text = zml::level_document(objects, quoted);
+	// What the writer gives back: values are always written quoted.
+	const std::string expected = quoted ? text : zml::level_document(objects);
 
 	const long long allocations_before = allocations;
 	const long long bytes_before = live_bytes;
@@ -108,8 +112,9 @@ int main(int argc, char** argv)
 	const std::string written = measured_write(tree);
 	measured_free(tree);
 
-	std::printf("document: %zu bytes, %lld elements, %lld attributes; written back %s\n", text.size(), elements,
-	            attributes, written == text ? "unchanged" : "CHANGED");
+	std::printf("document: %zu bytes, %s, %lld elements, %lld attributes; written back %s\n", text.size(),
+	            quoted ? "quoted" : "unquoted", elements, attributes,
+	            written == expected ? (quoted ? "unchanged" : "as the quoted document") : "CHANGED");
 	if (!counting) {
 		return 0;
 	}

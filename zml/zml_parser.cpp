@@ -142,6 +142,29 @@ inline const char* skip_quoted_bytes(const char* p, const char* end)
 	return p;
 }
 
+// The first byte at or after p that ends a run of plain value text (a line
+// break, "#" or a double quote), or end.
+inline const char* skip_plain_bytes(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+	while (end - p >= 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+		const __m128i stops = _mm_or_si128(
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))),
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+		const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+		if (found != 0) {
+			return p + __builtin_ctz(found);
+		}
+		p += 16;
+	}
+#endif
+	while (p != end && !(class_of(*p) & value_stop_byte)) {
+		++p;
+	}
+	return p;
+}
+
 // Interned file names: every value points at one shared, never freed copy.
 typedef std::map<std::string, const std::string*> file_name_map;
 
@@ -904,7 +927,8 @@ private:
 			std::uint64_t mask[2];
 			// The bytes that must lie between the line's start and the end of
 			// the text for a match: sixteen (two loads), and at least the
-			// name, "=", the quote and one byte of text.
+			// name, "=" and two bytes of text (a quote and one byte, or two
+			// bytes of bare text or its line end).
 			std::size_t reach;
 			std::size_t size;
 			std::uint64_t key;
@@ -929,15 +953,14 @@ private:
 	};
 
 	// Whether the line at p, with e.reach bytes readable, starts with e's
-	// name and "=\"" (and then one more byte is readable).
+	// name and "=" (and then two more bytes are readable).
 	static bool starts_with_name(const recent_order::name_entry& e, const char* p)
 	{
 		std::uint64_t first;
 		std::uint64_t second;
 		std::memcpy(&first, p, 8);
 		std::memcpy(&second, p + 8, 8);
-		if ((((first ^ e.bytes[0]) & e.mask[0]) | ((second ^ e.bytes[1]) & e.mask[1])) != 0 ||
-		    p[e.size] != '=' || p[e.size + 1] != '"') {
+		if ((((first ^ e.bytes[0]) & e.mask[0]) | ((second ^ e.bytes[1]) & e.mask[1])) != 0 || p[e.size] != '=') {
 			return false;
 		}
 		return e.size <= 16 || same_bytes(p + 16, e.name + 16, e.size - 16);
@@ -1319,10 +1342,11 @@ private:
 		}
 	}
 
-	// Reads the usual attributes (as quoted_attribute takes them) one line
-	// after another, as long as nothing else needs doing for them: the element
-	// is a plain one, nothing is pending and no name comes again. Stops before
-	// anything else, leaving it to the general path; false when it read none.
+	// Reads the usual attributes (as quoted_attribute takes them, or with
+	// bare text as parse_simple_value takes it) one line after another, as
+	// long as nothing else needs doing for them: the element is a plain one,
+	// nothing is pending and no name comes again. Stops before anything else,
+	// leaving it to the general path; false when it read none.
 	// The text ends in a zero byte (it is a std::string's), which no loop here
 	// passes: the blanks between lines are skipped without a bounds test.
 	__attribute__((noinline)) bool attribute_run()
@@ -1356,33 +1380,54 @@ private:
 				// The caller comes back for the rest.
 				break;
 			}
-			const char* inner;
+			const char* eq;
 			if (next && static_cast<std::size_t>(end - p) >= next->reach && starts_with_name(*next, p)) {
-				// Name bytes, as the order's are, then "=\"".
-				inner = p + next->size + 2;
+				// Name bytes, as the order's are, then "=".
+				eq = p + next->size;
 			} else {
 				expected = nullptr;
 				next = nullptr;
-				const char* const name_end = skip_name_bytes(p, end);
-				if (end - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') {
-					break;
-				}
-				inner = name_end + 2;
-			}
-			const char* const q = skip_quoted_bytes(inner, end);
-			if (q == end || *q != '"' || q == inner || is_space(*inner) || is_space(*(q - 1))) {
-				break;
-			}
-			const char* r = q + 1;
-			if (*r != '\n') {
-				while ((class_of(*r) & (space_byte | line_break_byte)) == space_byte) {
-					++r;
-				}
-				if (r == end || !(is_line_break(*r) || *r == '#')) {
+				eq = skip_name_bytes(p, end);
+				if (end - eq < 3 || eq[0] != '=') {
 					break;
 				}
 			}
-			const std::size_t name_size = static_cast<std::size_t>(inner - 2 - p);
+			const char* text_begin;
+			const char* text_end;
+			const char* r;
+			if (__builtin_expect(eq[1] == '"', 1)) {
+				text_begin = eq + 2;
+				text_end = skip_quoted_bytes(text_begin, end);
+				if (text_end == end || *text_end != '"' || text_end == text_begin || is_space(*text_begin) ||
+				    is_space(*(text_end - 1))) {
+					break;
+				}
+				r = text_end + 1;
+				if (*r != '\n') {
+					while ((class_of(*r) & (space_byte | line_break_byte)) == space_byte) {
+						++r;
+					}
+					if (r == end || !(is_line_break(*r) || *r == '#')) {
+						break;
+					}
+				}
+			} else {
+				// Bare text up to the line end or a comment, blanks trimmed; a
+				// quote inside it, or nothing but blanks, is the general path's.
+				text_begin = eq + 1;
+				while ((class_of(*text_begin) & (space_byte | line_break_byte)) == space_byte) {
+					++text_begin;
+				}
+				r = skip_plain_bytes(text_begin, end);
+				if (r == end || *r == '"' || r == text_begin) {
+					break;
+				}
+				text_end = r;
+				while (is_space(*(text_end - 1))) {
+					--text_end;
+				}
+			}
+			const std::size_t name_size = static_cast<std::size_t>(eq - p);
 			std::uint64_t key;
 			std::uint64_t key2;
 			std::uint64_t bit;
@@ -1420,9 +1465,9 @@ private:
 			a.key2 = key2;
 			a.name = p;
 			a.name_size = name_size;
-			a.text = inner;
+			a.text = text_begin;
 			a.text_offset = 0;
-			a.text_size = static_cast<std::size_t>(q - inner);
+			a.text_size = static_cast<std::size_t>(text_end - text_begin);
 			a.assembled = false;
 			a.line = line;
 			// The usual line end: a line feed and the next line's tabs.

@@ -7,8 +7,11 @@ scroll arrow, the answer window (32 by 32, corners of 4) and the tail that point
 (36 by 16). The frame's inner side is the box's own fill, so that the text reads over the frame as
 over the box. data/gui.cfg lists them at its end.
 
-images/gui/condensed-font.png: the menu font ("door_label" in data/fonts.cfg), the plain glyphs
-narrowed to 4 by 7, so that "Return to Titlescreen" fits its button at double size.
+images/gui/condensed-font.png: the menu font ("door_label" in data/fonts.cfg): the letters 3 by 7
+but for M, N, Q and W, the digits and the other signs narrowed to 4 by 7, the space and the small marks
+2 wide, so that "Return to Titlescreen" sits in its button at double size with room on both sides.
+One row, glyphs 2 apart, in the order of NARROW_ORDER, WIDE_ORDER and POINTS_ORDER (the "chars" runs
+of data/fonts.cfg follow it).
 
 Run from anywhere: python3 sample/tools/make_speech_art.py. Standard library only.
 """
@@ -150,18 +153,59 @@ def condensed(ch):
     raise ValueError("no narrow form of " + ch)
 
 
+# The letters three texels wide; M, N, Q and W keep four.
+NARROW = {
+    "A": [" # ", "# #", "# #", "###", "# #", "# #", "# #"],
+    "B": ["## ", "# #", "# #", "## ", "# #", "# #", "## "],
+    "C": [" ##", "#  ", "#  ", "#  ", "#  ", "#  ", " ##"],
+    "D": ["## ", "# #", "# #", "# #", "# #", "# #", "## "],
+    "E": ["###", "#  ", "#  ", "## ", "#  ", "#  ", "###"],
+    "F": ["###", "#  ", "#  ", "## ", "#  ", "#  ", "#  "],
+    "G": [" ##", "#  ", "#  ", "# #", "# #", "# #", " ##"],
+    "H": ["# #", "# #", "# #", "###", "# #", "# #", "# #"],
+    "I": ["###", " # ", " # ", " # ", " # ", " # ", "###"],
+    "J": ["  #", "  #", "  #", "  #", "  #", "# #", " # "],
+    "K": ["# #", "# #", "## ", "#  ", "## ", "# #", "# #"],
+    "L": ["#  ", "#  ", "#  ", "#  ", "#  ", "#  ", "###"],
+    "O": [" # ", "# #", "# #", "# #", "# #", "# #", " # "],
+    "P": ["## ", "# #", "# #", "## ", "#  ", "#  ", "#  "],
+    "R": ["## ", "# #", "# #", "## ", "# #", "# #", "# #"],
+    "S": [" ##", "#  ", "#  ", " # ", "  #", "  #", "## "],
+    "T": ["###", " # ", " # ", " # ", " # ", " # ", " # "],
+    "U": ["# #", "# #", "# #", "# #", "# #", "# #", "###"],
+    "V": ["# #", "# #", "# #", "# #", "# #", "# #", " # "],
+    "X": ["# #", "# #", "# #", " # ", "# #", "# #", "# #"],
+    "Y": ["# #", "# #", "# #", " # ", " # ", " # ", " # "],
+    "Z": ["###", "  #", "  #", " # ", "#  ", "#  ", "###"],
+}
+# Two texels wide: the small marks and the space, which stands inside its run (the markup trims blanks
+# at the ends of a value).
+POINTS = {
+    ".": ["  ", "  ", "  ", "  ", "  ", "##", "##"],
+    " ": ["  "] * 7,
+    ",": ["  ", "  ", "  ", "  ", "##", " #", "# "],
+    ":": ["  ", "##", "##", "  ", "##", "##", "  "],
+    "'": [" #", " #", "# ", "  ", "  ", "  ", "  "],
+}
+NARROW_ORDER = "ABCDEFGHIJKLOPRSTUVXYZ"
+WIDE_ORDER = "MNQW0123456789!?-/()+%\u2190\u2191\u2192\u2193"
+POINTS_ORDER = ". ,:'"
+
+
 def condensed_font():
-    # One row of 4 by 7 glyphs, 2 apart, in the order of the "chars" run.
-    order = program_images.ORDER
-    width = len(order) * (4 + program_images.GAP)
+    glyphs = [NARROW[ch] for ch in NARROW_ORDER]
+    glyphs += [condensed(ch) for ch in WIDE_ORDER]
+    glyphs += [POINTS[ch] for ch in POINTS_ORDER]
+    width = sum(len(g[0]) + program_images.GAP for g in glyphs)
     width += width % 2
     img = [[CLEAR] * width for _ in range(8)]
-    for n, ch in enumerate(order):
-        g = condensed(ch)
+    left = 0
+    for g in glyphs:
         for y in range(7):
-            for x in range(4):
+            for x in range(len(g[0])):
                 if g[y][x] == "#":
-                    img[y][n * (4 + program_images.GAP) + x] = WHITE
+                    img[y][left + x] = WHITE
+        left += len(g[0]) + program_images.GAP
     return img
 
 

@@ -11,6 +11,8 @@
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
 #include "game/load_level.hpp"
+#include "game/preferences.hpp"
+#include "game/scene_overlays.hpp"
 #include "gui/button.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
@@ -174,12 +176,35 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 	}
 	EXPECT_TRUE(acceptable_level_name("edit-in.cfg"));
 	EXPECT_TRUE(acceptable_level_name("pack/edit-in.cfg")) << "a package's level";
-	with_input(type("../edit-out.cfg") + steps{key(XK_Return)}, [&] { bar().new_level(); });
-	EXPECT_FALSE(exists("data/edit-out.cfg"));
-	EXPECT_FALSE(editor_->done());
-	with_input(type("../edit-out.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
-	EXPECT_FALSE(exists("data/edit-out.cfg"));
-	EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+	// What the designer is told, on screen (outside debug mode too) and on standard error.
+	preferences::parse_arg("--no-debug");
+	struct refusal {
+		void (editor_menu_dialog::*action)();
+		const char* typed;
+		const char* told;
+	};
+	const refusal refusals[] = {
+	    {&editor_menu_dialog::new_level, "../edit-out.cfg",
+	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
+	    {&editor_menu_dialog::save_level_as, "../edit-out.cfg",
+	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
+	    // No such folder: the write fails.
+	    {&editor_menu_dialog::new_level, "sub/edit-in.cfg",
+	     "Could not write the level sub/edit-in.cfg (data/level/sub/edit-in.cfg)"},
+	};
+	for (const refusal& r : refusals) {
+		SCOPED_TRACE(r.typed);
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		with_input(type(r.typed) + steps{key(XK_Return)}, [&] { (bar().*r.action)(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(exists("data/edit-out.cfg"));
+		EXPECT_FALSE(exists("data/level/sub/edit-in.cfg"));
+		EXPECT_FALSE(editor_->done());
+		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+		EXPECT_NE(err.find(std::string("ERROR: ") + r.told + "\n"), std::string::npos) << err;
+		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{r.told});
+	}
 }
 
 TEST_F(editor_file_dialogs, save_as_renames_the_level_and_escape_saves_nothing)

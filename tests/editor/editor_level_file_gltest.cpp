@@ -3,9 +3,14 @@
 // file and the change count kept, saving under a new name, and the level's statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
 #include "core/filesystem.hpp"
 #include "editor/editor.hpp"
 #include "game/load_level.hpp"
+#include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/stats.hpp"
 #include "tests/core/support/unwritable_for_root.hpp"
@@ -17,6 +22,7 @@
 namespace
 {
 
+using editor_test::shown;
 using editor_test::small_level;
 
 // The markup of a written level without what differs between two loads of
@@ -89,31 +95,165 @@ TEST_F(editor_level_file, neighbours_are_made_to_name_the_saved_level)
 	e.get_level().set_as_current_level();
 }
 
-TEST_F(editor_level_file, a_neighbour_that_cannot_be_loaded_is_reported_by_name)
+TEST_F(editor_level_file, a_neighbour_that_cannot_be_read_is_reported_by_name)
 {
 	write("data/level/edit-a.cfg",
 	      small_level("id=\"edit-a.cfg\"\nprevious_level=\"edit-broken.cfg\"\nnext_level=\"edit-n.cfg\""));
-	// It parses, so the level's own preloading takes it, but it is no level.
-	write("data/level/edit-broken.cfg", small_level("id=\"edit-broken.cfg\"\nsegment_width=\"33\""));
+	// Cut off inside an element: no markup.
+	const std::string broken = "[level]\nid=\"edit-broken.cfg\"\nnext_level=\"edit-z.cfg\"\n[tile_map]\n";
+	write("data/level/edit-broken.cfg", broken);
 	write("data/level/edit-n.cfg", small_level("id=\"edit-n.cfg\""));
 	editor& e = open("edit-a.cfg");
 	e.add_tile_rect(0, "g", 0, 0, 0, 0);
 	testing::internal::CaptureStderr();
 	EXPECT_TRUE(e.save_level());
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: could not update the neighbouring level edit-broken.cfg"), std::string::npos)
+	EXPECT_NE(
+	    err.find("ERROR: could not update the previous_level edit-broken.cfg: data/level/edit-broken.cfg"),
+	    std::string::npos)
 	    << err;
+	EXPECT_EQ(level_text("edit-broken.cfg"), broken) << "left as it was";
 	EXPECT_EQ(level_doc("edit-n.cfg")->attr("previous_level").str(), "edit-a.cfg")
 	    << "the other neighbour is still handled";
 	const zml::node_ptr saved = level_doc("edit-a.cfg");
 	EXPECT_EQ(saved->attr("previous_level").str(), "edit-broken.cfg");
 	EXPECT_EQ(e.unsaved_changes(), 0);
-	const std::vector<std::string>& messages = scene_overlays::debug_message_texts();
-	bool shown = false;
-	for (const std::string& m : messages) {
-		shown = shown || m.find("edit-broken.cfg") != std::string::npos;
+	EXPECT_TRUE(shown("edit-broken.cfg"));
+}
+
+// Everything a level file holds that the editor shows, as its markup reads in
+// the editor (not cut into segments): each object's type, place and facing,
+// its label, and every layer's cells over the boundaries.
+std::string level_contents(const std::string& name)
+{
+	std::string error;
+	EXPECT_TRUE(reload_level_zml(name, &error)) << error;
+	level lvl(name);
+	lvl.set_editor();
+	lvl.finish_loading();
+	std::vector<std::string> objects;
+	for (const entity_ptr& c : lvl.get_chars()) {
+		// A label the file does not give is made up afresh at every load.
+		const std::string label = c->label().compare(0, 1, "_") == 0 ? std::string() : c->label();
+		objects.push_back(c->type_id() + " " + std::to_string(c->x()) + "," + std::to_string(c->y()) +
+		                  (c->face_right() ? " right" : " left") + " '" + label + "'");
 	}
-	EXPECT_TRUE(shown);
+	std::sort(objects.begin(), objects.end());
+	std::string out = std::to_string(objects.size()) + " objects\n";
+	for (const std::string& o : objects) {
+		out += o + "\n";
+	}
+	const rect& b = lvl.boundaries();
+	for (const auto& layer : editor_test::all_tiles(lvl, b.x(), b.y(), b.x2() - 1, b.y2() - 1)) {
+		out += "layer " + std::to_string(layer.first) + ":";
+		for (const std::string& code : layer.second) {
+			out += code + ",";
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+TEST_F(editor_level_file, saving_each_sample_level_untouched_changes_no_other_file_but_its_back_link)
+{
+	std::vector<std::string> levels;
+	get_files_in_dir(path() + "/data/level", &levels, nullptr, true);
+	std::sort(levels.begin(), levels.end());
+	GTEST_ASSERT_GE(levels.size(), 8u);
+	for (const std::string& saved : levels) {
+		SCOPED_TRACE("saving " + saved);
+		std::map<std::string, std::string> before;
+		for (const std::string& f : levels) {
+			before[f] = level_text(f);
+		}
+		const std::string contents = level_contents(saved);
+		editor& e = open(saved);
+		const std::string previous = e.get_level().previous_level(), next = e.get_level().next_level();
+		testing::internal::CaptureStderr();
+		EXPECT_TRUE(e.save_level());
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(level_contents(saved), contents);
+		for (const std::string& f : levels) {
+			if (f == saved) {
+				continue;
+			}
+			SCOPED_TRACE(f);
+			const zml::node_ptr was = zml::parse_zml(before[f]), now = level_doc(f);
+			// The one attribute a save may change: the neighbour's link back.
+			for (const char* link : {"previous_level", "next_level"}) {
+				const bool back = (f == previous && std::string(link) == "next_level") ||
+				                  (f == next && std::string(link) == "previous_level");
+				if (now->attr(link).str() != was->attr(link).str()) {
+					EXPECT_TRUE(back) << link << " changed";
+					EXPECT_EQ(now->attr(link).str(), saved);
+					EXPECT_NE(err.find("Changed data/level/" + f), std::string::npos) << err;
+					EXPECT_NE(err.find("/" + f + ": " + link), std::string::npos) << err;
+				}
+				now->erase_attr(link);
+				was->erase_attr(link);
+			}
+			EXPECT_EQ(zml::output(now), zml::output(was));
+		}
+		e.get_level().set_as_current_level();
+		editor_.reset();
+	}
+}
+
+TEST_F(editor_level_file, a_segmented_neighbour_keeps_the_objects_of_its_segments)
+{
+	write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\nnext_level=\"edit-b.cfg\""));
+	write("data/level/edit-b.cfg",
+	      "[level]\nid=\"edit-b.cfg\"\nsegment_width=\"64\"\ndimensions=\"0,0,127,95\"\n"
+	      "[character]\ntype=\"crate\"\nx=\"70\"\ny=\"0\"\n[/character]\n[/level]\n");
+	const std::string contents = level_contents("edit-b.cfg");
+	GTEST_ASSERT_NE(contents.find("1 objects\ncrate 70,0"), std::string::npos) << contents;
+	editor& e = open("edit-a.cfg");
+	// Shown to a designer, who does not play in debug mode.
+	preferences::parse_arg("--no-debug");
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(level_contents("edit-b.cfg"), contents);
+	EXPECT_EQ(level_doc("edit-b.cfg")->attr("previous_level").str(), "edit-a.cfg");
+	EXPECT_EQ(level_doc("edit-b.cfg")->attr("segment_width").str(), "64");
+	// Which file changed, and how.
+	const std::string told = "Changed data/level/edit-b.cfg: previous_level \"\" is now \"edit-a.cfg\"";
+	EXPECT_NE(err.find(told + "\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("Saved the level edit-a.cfg\n"), std::string::npos) << err;
+	for (const std::string& text : {std::string("Saved the level edit-a.cfg"), std::string("Changed ")}) {
+		EXPECT_TRUE(shown(text)) << text;
+	}
+	// The markup the cache holds for the neighbour is the file's: opened next, it leads back.
+	EXPECT_EQ(load_level_zml("edit-b.cfg")->attr("previous_level").str(), "edit-a.cfg");
+	e.get_level().set_as_current_level();
+}
+
+TEST_F(editor_level_file, a_missing_neighbour_is_told_and_left_missing)
+{
+	write("data/level/edit-a.cfg",
+	      small_level("id=\"edit-a.cfg\"\nprevious_level=\"edit-gone.cfg\"\nnext_level=\"edit-n.cfg\""));
+	write("data/level/edit-n.cfg", small_level("id=\"edit-n.cfg\""));
+	preferences::parse_arg("--no-debug");
+	editor& e = open("edit-a.cfg");
+	testing::internal::CaptureStderr();
+	e.report_missing_neighbours();
+	std::string err = testing::internal::GetCapturedStderr();
+	const std::string missing = "edit-a.cfg: the previous_level edit-gone.cfg does not exist";
+	EXPECT_NE(err.find("ERROR: " + missing + "\n"), std::string::npos) << err;
+	EXPECT_EQ(err.find("edit-n.cfg"), std::string::npos) << "the next level is there";
+	EXPECT_TRUE(shown(missing));
+
+	e.add_tile_rect(0, "g", 0, 0, 0, 0);
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(std::filesystem::exists(path() + "/data/level/edit-gone.cfg")) << "no file is made for it";
+	const std::string left = "the previous_level edit-gone.cfg does not exist: it is left alone";
+	EXPECT_NE(err.find("ERROR: " + left), std::string::npos) << err;
+	EXPECT_TRUE(shown(left));
+	EXPECT_EQ(level_doc("edit-a.cfg")->attr("previous_level").str(), "edit-gone.cfg") << "the link stays";
+	EXPECT_EQ(level_doc("edit-n.cfg")->attr("previous_level").str(), "edit-a.cfg");
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(editor_level_file, a_failed_save_is_reported_and_keeps_the_old_file_and_the_count)
@@ -122,6 +262,7 @@ TEST_F(editor_level_file, a_failed_save_is_reported_and_keeps_the_old_file_and_t
 	const std::string before = level_text("edit-a.cfg");
 	editor& e = open("edit-a.cfg");
 	e.add_tile_rect(0, "g", 0, 0, 63, 0);
+	preferences::parse_arg("--no-debug");
 	std::filesystem::permissions(path() + "/data/level",
 	                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 	testing::internal::CaptureStderr();
@@ -134,6 +275,7 @@ TEST_F(editor_level_file, a_failed_save_is_reported_and_keeps_the_old_file_and_t
 	std::filesystem::permissions(path() + "/data/level", std::filesystem::perms::owner_all);
 	EXPECT_FALSE(saved);
 	EXPECT_NE(err.find("ERROR: could not save the level edit-a.cfg"), std::string::npos) << err;
+	EXPECT_TRUE(shown("could not save the level edit-a.cfg (data/level/edit-a.cfg)"));
 	EXPECT_EQ(level_text("edit-a.cfg"), before);
 	EXPECT_EQ(e.unsaved_changes(), 1);
 

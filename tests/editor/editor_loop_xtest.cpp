@@ -431,14 +431,23 @@ TEST_F(editor_loop, a_position_handle_follows_the_pointer_and_ctrl_snaps_it)
 	EXPECT_EQ(marker->query_value("turn_x").as_int(), 352) << "347 is nearest to 352";
 }
 
+// The middle of the menu bar's "File" button.
+point file_button(editor& e)
+{
+	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
+	if (!bar) {
+		ADD_FAILURE() << "the menu bar holds no grid of buttons";
+		return point(0, 0);
+	}
+	const gui::widget_ptr& file = bar->visible_cells().front();
+	return point(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+}
+
 TEST_F(editor_loop, after_save_as_one_escape_leaves)
 {
 	editor& e = changed("edit-a.cfg");
 	// The bar's "File" button, and the fourth row of the popup it opens there.
-	const gui::grid* bar = dynamic_cast<const gui::grid*>(e.menu_bar()->widgets().front().get());
-	ASSERT_TRUE(bar);
-	const gui::widget_ptr& file = bar->visible_cells().front();
-	const point at(bar->x() + file->x() + file->width() / 2, bar->y() + file->y() + file->height() / 2);
+	const point at = file_button(e);
 	gui::grid rows(2);
 	rows.set_hpad(40);
 	for (const char* text : {"New...", "Open...", "Save", "Save As...", "Exit"}) {
@@ -464,6 +473,119 @@ TEST_F(editor_loop, after_save_as_one_escape_leaves)
 	EXPECT_TRUE(seen_.empty()) << "saved: nothing to ask";
 	EXPECT_EQ(editor::cache().count("edit-a.cfg"), 0u);
 	EXPECT_EQ(editor::cache()["copy.cfg"], &e);
+}
+
+TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stays_with_its_work)
+{
+	struct broken_case {
+		const char* name;
+		std::string text;
+		const char* told;
+	};
+	const broken_case cases[] = {
+	    {"edit-cut.cfg", "[level]\nid=\"edit-cut.cfg\"\n[tile_map]\nx=\"0\"\n",
+	     "could not open the level edit-cut.cfg: data/level/edit-cut.cfg line 5"},
+	    {"edit-odd.cfg",
+	     "[level]\nid=\"edit-odd.cfg\"\n[character]\ntype=\"no_such_creature\"\nx=\"0\"\ny=\"0\"\n"
+	     "[/character]\n[/level]\n",
+	     "could not open the level edit-odd.cfg: DATA ERROR: Could not find file for object "
+	     "'no_such_creature'"},
+	};
+	for (const broken_case& c : cases) {
+		write(std::string("data/level/") + c.name, c.text);
+	}
+	editor& a = changed("edit-a.cfg");
+	// Shown to a designer, who does not play in debug mode.
+	preferences::parse_arg("--no-debug");
+	for (const broken_case& c : cases) {
+		SCOPED_TRACE(c.name);
+		seen_.clear();
+		answer_prompts({2, 1});
+		steps s = {key(XK_o), wait(400)};
+		const steps choose = click_at(level_row(c.name, 1060, 640));
+		s.insert(s.end(), choose.begin(), choose.end());
+		// Still editing a: Escape asks about its change ("Cancel" first, then "No").
+		for (int i = 0; i < 2; ++i) {
+			s.push_back(wait(600));
+			s.push_back(key(XK_Escape));
+		}
+		testing::internal::CaptureStderr();
+		edit("edit-a.cfg", s);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(std::string("ERROR: ") + c.told), std::string::npos) << err;
+		EXPECT_TRUE(editor_test::shown(std::string(c.told).substr(0, 40)));
+		EXPECT_EQ(seen_.size(), 2u) << "the edited level came back, with its change to ask about";
+		EXPECT_EQ(editor::cache()["edit-a.cfg"], &a);
+		EXPECT_EQ(a.unsaved_changes(), 1);
+		EXPECT_EQ(a.history().undo_stack().size(), 1u);
+		EXPECT_EQ(editor::cache()[c.name], nullptr);
+		EXPECT_EQ(&level::current(), &a.get_level());
+	}
+}
+
+TEST_F(editor_loop, a_level_whose_neighbour_is_missing_opens_and_says_which)
+{
+	write("data/level/edit-m.cfg",
+	      editor_test::small_level(
+	          "id=\"edit-m.cfg\"\nprevious_level=\"edit-a.cfg\"\nnext_level=\"edit-gone.cfg\""));
+	preferences::parse_arg("--no-debug");
+	answer_prompts({});
+	testing::internal::CaptureStderr();
+	edit("edit-m.cfg", {wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string told = "edit-m.cfg: the next_level edit-gone.cfg does not exist";
+	EXPECT_NE(err.find("ERROR: " + told), std::string::npos) << err;
+	EXPECT_EQ(err.find("the previous_level"), std::string::npos) << "edit-a.cfg is there";
+	EXPECT_TRUE(editor_test::shown(told));
+	EXPECT_NE(editor::cache()["edit-m.cfg"], nullptr);
+}
+
+TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)
+{
+	editor& e = changed("edit-a.cfg");
+	const point at = file_button(e);
+	// Each prompt notes whether a menu was still open when it was asked.
+	std::vector<bool> menu_open;
+	editor::prompt_to_save() = [this, &e, &menu_open](bool* cancelled) {
+		*cancelled = false;
+		if (!out_of_steps()) {
+			menu_open.push_back(bool(e.menu_bar()->context_menu()));
+		}
+		return 1;
+	};
+	bool opened = false;
+	steps s = click_at(at);
+	s.push_back(wait(300));
+	s.push_back([&e, &opened](gui_test::xtest_input&) { opened = bool(e.menu_bar()->context_menu()); });
+	s.push_back(key(XK_Escape));
+	s.push_back(wait(300));
+	s.push_back(key(XK_Escape));
+	edit("edit-a.cfg", s);
+	EXPECT_TRUE(opened) << "the click opened the File menu";
+	EXPECT_EQ(menu_open, std::vector<bool>{false}) << "the first Escape closed the menu, the second asked";
+	EXPECT_FALSE(e.menu_bar()->context_menu());
+}
+
+TEST_F(editor_loop, a_rectangle_starts_where_the_button_went_down)
+{
+	editor& e = open("edit-b.cfg");
+	editor::cache()["edit-b.cfg"] = &e;
+	e.change_tool(TOOL_DRAW_RECT);
+	e.set_pos(0, -100);
+	answer_prompts({1});
+	// The press and the moves after it reach the editor in one frame.
+	edit("edit-b.cfg",
+	     {move_to(16, 120), wait(300),
+	      [](gui_test::xtest_input&) {
+		      gui_test::xtest_input in;
+		      in.press();
+		      for (int x = 24; x <= 112; x += 8) {
+			      in.move(x, 120);
+		      }
+	      },
+	      wait(300), [](gui_test::xtest_input& in) { in.release(); }, wait(300), key(XK_Escape)});
+	// Level row 0 (window y 100 to 131), cells 0 to 3.
+	EXPECT_EQ(editor_test::all_tiles(e.get_level(), 0, 0, 127, 0)[0], std::vector<std::string>(4, "g"));
 }
 
 // Last: the size it leaves behind is the editor's for the rest of the run.

@@ -538,6 +538,8 @@ TEST_F(editor_mouse, edges_are_grabbed_within_six_pixels_per_zoom_step)
 		SDL_MouseButtonEvent press = {};
 		press.type = SDL_MOUSEBUTTONDOWN;
 		press.button = SDL_BUTTON_LEFT;
+		press.x = 100;
+		press.y = 100;
 		e.handle_mouse_button_down(press);
 		const editor::grabbed_edge_flags g = editor::grabbed_edges();
 		const std::string where =

@@ -9,6 +9,7 @@
 #include "editor/editor_script.hpp"
 #include "core/variant.hpp"
 #include "formula/formula.hpp"
+#include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
 #include "zml/zml_value.hpp"
@@ -17,6 +18,7 @@ namespace
 {
 
 using editor_test::all_tiles;
+using editor_test::shown;
 
 class editor_scripts : public editor_test::fixture
 {
@@ -190,15 +192,114 @@ TEST_F(editor_scripts, a_script_that_does_not_parse_is_reported_and_the_rest_loa
 	        script("later", "debug('later')"));
 	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
 	editor& e = open("edit-s.cfg");
+	preferences::parse_arg("--no-debug");
 	testing::internal::CaptureStderr();
 	const std::vector<std::string> names = editor_script::all_script_names();
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(names, (std::vector<std::string>{"good", "bad", "later"}));
 	EXPECT_NE(err.find("data/editor/scripts.cfg:"), std::string::npos) << err;
 	EXPECT_NE(err.find("editor script 'bad' does not parse"), std::string::npos) << err;
+	EXPECT_TRUE(shown("editor script 'bad' does not parse")) << "on screen too, outside debug mode";
 	EXPECT_EQ(run_for_output("later"), "DEBUG FUNCTION: 'later'\n");
 	EXPECT_EQ(run_for_output("bad"), "");
 	(void)e;
+}
+
+TEST_F(editor_scripts, a_script_that_faults_is_told_changes_nothing_and_the_editor_goes_on)
+{
+	struct fault_case {
+		const char* id;
+		const char* formula;
+		const char* told;
+	};
+	// Each paints a cell before the fault, which must not stay painted.
+	const fault_case cases[] = {
+	    {"type", "[add_tiles('g', 1, 0), add_tiles('g', 0, 0, 'a', 0)]", "failed: type error"},
+	    {"unknown", "[add_tiles('g', 1, 0), add_object('no_such_creature', 10, 10, true)]",
+	     "failed: DATA ERROR: Could not find file for object 'no_such_creature'"},
+	    {"index", "[add_tiles('g', 1, 0), add_tiles('g', 0, 0, cells[100000].x, 0)]",
+	     "failed: invalid index"},
+	};
+	std::string body;
+	for (const fault_case& c : cases) {
+		body += script(c.id, c.formula);
+	}
+	scripts(body);
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
+	editor& e = open("edit-s.cfg");
+	// The designer's work in hand, which a fault must not take.
+	e.add_tile_rect(0, "g", 0, 32, 0, 32);
+	const auto before = all_tiles(e.get_level(), 0, 0, 127, 95);
+	preferences::parse_arg("--no-debug");
+	for (const fault_case& c : cases) {
+		SCOPED_TRACE(c.id);
+		const std::string err = run_for_output(c.id);
+		const std::string where = "editor script '" + std::string(c.id) + "' failed";
+		EXPECT_NE(err.find("ERROR: data/editor/scripts.cfg:"), std::string::npos) << err;
+		EXPECT_NE(err.find("editor script '" + std::string(c.id) + "' " + c.told), std::string::npos) << err;
+		// On screen too, where a long line is cut short.
+		EXPECT_TRUE(shown("scripts.cfg:")) << where;
+		EXPECT_TRUE(shown(where));
+		EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 127, 95), before);
+		EXPECT_EQ(e.history().undo_stack().size(), 1u);
+		EXPECT_EQ(e.history().open_groups(), 0u);
+		EXPECT_EQ(e.unsaved_changes(), 1);
+	}
+	e.undo();
+	EXPECT_EQ(all_tiles(e.get_level(), 0, 32, 0, 32).at(0), std::vector<std::string>{""})
+	    << "the work before the faults is still the one entry";
+}
+
+TEST_F(editor_scripts, cells_beyond_the_level_are_held_to_its_cells)
+{
+	struct reach_case {
+		const char* formula;
+		std::vector<std::string> first_row;
+		const char* told;
+	};
+	// The level is 4 cells by 3; its bottom row is ground.
+	const reach_case cases[] = {
+	    {"add_tiles('g', 0, 0, 100000000, 0)",
+	     {"g", "g", "g", "g"},
+	     "0,0 to 100000000,0 reach beyond the level's cells 0,0 to 3,2: only those inside change"},
+	    {"add_tiles('g', -2147483647, 0, 1, 0)", {"g", "g", "", ""}, "only those inside change"},
+	    {"add_tiles('g', 5, 0, 2147483647, 0)", {"", "", "", ""}, "nothing changes"},
+	    {"add_tiles('g', 3, 0, 2, 0)", {"", "", "g", "g"}, nullptr},
+	};
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
+	for (const reach_case& c : cases) {
+		SCOPED_TRACE(c.formula);
+		editor_script::forget_scripts();
+		scripts(script("reach", c.formula));
+		editor& e = open("edit-s.cfg");
+		const std::string err = run_for_output("reach");
+		EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 127, 0).at(0), c.first_row);
+		EXPECT_EQ(all_tiles(e.get_level(), 0, 64, 127, 64).at(0), std::vector<std::string>(4, "g"));
+		if (c.told) {
+			EXPECT_NE(err.find("data/editor/scripts.cfg:"), std::string::npos) << err;
+			EXPECT_NE(err.find("editor script 'reach': the cells "), std::string::npos) << err;
+			EXPECT_NE(err.find(c.told), std::string::npos) << err;
+		} else {
+			EXPECT_EQ(err.find("beyond"), std::string::npos) << err;
+		}
+	}
+}
+
+TEST_F(editor_scripts, a_script_that_faults_while_it_is_read_is_told_and_the_rest_load)
+{
+	scripts(script("folded", "[1, 2][5]") + script("later", "debug('later')"));
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
+	open("edit-s.cfg");
+	preferences::parse_arg("--no-debug");
+	testing::internal::CaptureStderr();
+	const std::vector<std::string> names = editor_script::all_script_names();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(names, (std::vector<std::string>{"folded", "later"}));
+	const std::string told = "data/editor/scripts.cfg:4: editor script 'folded' does not load";
+	EXPECT_NE(err.find("ERROR: " + told), std::string::npos) << err;
+	EXPECT_TRUE(shown(told));
+	EXPECT_EQ(run_for_output("folded"), "");
+	EXPECT_EQ(run_for_output("later"), "DEBUG FUNCTION: 'later'\n");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "graphics/texture.hpp"
+#include "gui/graphical_font.hpp"
 #include "level/level.hpp"
 #include "level/level_object.hpp"
 #include "level/tile_map.hpp"
@@ -177,6 +178,8 @@ void prepare_level_game(level_form form)
 	forget_levels();
 	preferences::set_load_compiled(false);
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	// The title's captions name their fonts.
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
 	if (form == level_form::source) {
 		return;
 	}

@@ -3,9 +3,11 @@
 
     play_session.py PROGRAM SAMPLE_DIR SESSION
 
-SESSION "title": the game starts on the title level and its cycle counter advances (seen in the saves
-Ctrl+S writes), the hedgehog drops through the portal into the cottage ("id" of the save), F11 writes a
-screenshot, and a closed window ends the program with 0 and preferences.cfg written.
+SESSION "title": the game starts on the title level, which shows the game's name and waits (its cycle
+counter advances in the saves Ctrl+S writes, and it stays the title); walking right starts the cottage
+walk ("id" of the save), F11 writes a screenshot of its earth; the game saved there, "Return to
+Titlescreen" shows the title's offer to go on from it, and walking left to the stone goes on from the
+saved cycle; a closed window ends the program with 0 and preferences.cfg written.
 SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
 start, with its hit points, in a fresh level.
 SESSION "pond": started on "pond.cfg", once the level has run 100 cycles F11 writes a screenshot that must
@@ -346,55 +348,116 @@ def earth_rows(shot, sheet_path):
     return rows
 
 
+# The title on an 800 by 600 view: the game's name (white with a dark rim, over the sky) and the caption
+# that offers the saved game, left of the middle, over the trees (titlescreen.cfg places them).
+TITLE_NAME_BOX = (200, 80, 600, 170)
+TITLE_GO_ON_BOX = (20, 385, 340, 410)
+
+
+def white_pixels(rows, box):
+    return count_pixels(rows, box, lambda c: c == (255, 255, 255))
+
+
+def title_rows(game):
+    """F11's picture of the frame being played, 800 by 600, as rows of (r, g, b)."""
+    w, h, rows = screenshot(game)
+    if (w, h) != (800, 600):
+        fail("the screenshot is %dx%d" % (w, h))
+    return rows
+
+
 def session_title(program, sample):
     game = Game(program, sample, [])
     try:
         game.find_window()
+        # The title waits for the player: its cycle goes on past four seconds and it is still the title.
         saves = []
-        while True:
+        while not saves or saves[-1][1] < 200:
             text = game.save(timeout=60)
             saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or 0)))
-            if os.environ.get("PLAY_DEBUG"):
-                print(player_of(text))
-            if saves[-1][0] != "titlescreen.cfg" or len(saves) > 400:
+            if saves[-1][0] != "titlescreen.cfg":
+                fail("the title did not wait for the player: " + str(saves))
+            if len(saves) > 400:
+                fail("the title level's cycle does not advance: " + str(saves[-3:]))
+            time.sleep(0.2)
+        print("saves:", saves[:3], "...", saves[-3:], len(saves))
+        title = [c for (name, c) in saves]
+        if any(b <= a for a, b in zip(title, title[1:])):
+            fail("the title level's cycle did not advance: " + str(title))
+        # Its name is drawn; the saved game is not offered, there was none when it began.
+        rows = title_rows(game)
+        name, go_on = white_pixels(rows, TITLE_NAME_BOX), white_pixels(rows, TITLE_GO_ON_BOX)
+        print("title without a save: %d pixels of the name, %d of the offer to go on" % (name, go_on))
+        if name < 2000:
+            fail("the title does not show the game's name: %d white pixels" % name)
+        if go_on != 0:
+            fail("the title offers a saved game before there is one: %d pixels" % go_on)
+
+        # Starting anew: right, off the meadow, onto the cottage walk.
+        game.hold("Right", True)
+        text = game.save()
+        for _ in range(100):
+            if level_attr(text, "id") != "titlescreen.cfg":
                 break
             time.sleep(0.1)
-        print("saves:", saves[:3], "...", saves[-3:], len(saves))
-        title = [c for (name, c) in saves if name == "titlescreen.cfg"]
-        if not title:
-            fail("the game did not start on titlescreen.cfg: " + str(saves))
-        if len(title) < 2 or any(b <= a for a, b in zip(title, title[1:])):
-            fail("the title level's cycle did not advance: " + str(title))
-        if saves[-1][0] != "to-the-cottage.cfg":
-            fail("the portal did not lead to the cottage: " + str(saves[-1]))
+            text = game.save()
+        game.hold("Right", False)
+        if level_attr(text, "id") != "to-the-cottage.cfg":
+            fail("walking right on the title did not start the cottage walk: " + str(level_attr(text, "id")))
 
-        # The pace the game keeps, for the record (never asserted: the
-        # machine is shared).
-        t0, c0 = time.time(), saves[-1][1]
-        time.sleep(10)
-        text = game.save()
-        t1, c1 = time.time(), int(level_attr(text, "cycle") or 0)
-        if level_attr(text, "id") == "to-the-cottage.cfg" and c1 > c0:
+        # The pace the game keeps, for the record (never asserted: the machine is shared).
+        t0, c0 = time.time(), int(level_attr(text, "cycle") or 0)
+        time.sleep(6)
+        saved = game.save()
+        t1, c1 = time.time(), int(level_attr(saved, "cycle") or 0)
+        if level_attr(saved, "id") != "to-the-cottage.cfg":
+            fail("the cottage walk did not go on: " + str(level_attr(saved, "id")))
+        if c1 > c0:
             print("frame time over %.1f s: %.2f ms" % (t1 - t0, 1000.0 * (t1 - t0) / (c1 - c0)))
-
-        shot = os.path.join(game.userdata, "screenshot.png")
-        game.key("F11")
-        for _ in range(100):
-            if os.path.exists(shot):
-                break
-            time.sleep(0.05)
-        time.sleep(0.3)
-        if not os.path.exists(shot):
-            fail("F11 wrote no screenshot")
-        w, h, rows = read_png(shot)
-        if (w, h) != (800, 600):
-            fail("the screenshot is %dx%d" % (w, h))
-        # The cottage's earth: every tile of a row under the grass is the
-        # sheet's plain-earth cell drawn at twice its size.
-        matched = earth_rows(rows, os.path.join(sample, "images", "tiles", "forest.png"))
+        # The cottage's earth: every tile of a row under the grass is the sheet's plain-earth cell drawn at
+        # twice its size.
+        matched = earth_rows(title_rows(game), os.path.join(sample, "images", "tiles", "forest.png"))
         if matched < 2:
             fail("the screenshot does not show the cottage's earth tiles (%d rows matched)" % matched)
         print("screenshot: %d tile rows of earth match the sheet cell" % matched)
+
+        # Back to the title through the pause menu: now it offers the game just saved. (No Ctrl+S here: it
+        # would save the title over it.)
+        on_title = False
+        for _ in range(3):
+            # A busy machine may show the menu late: the pair is tried again until the title is there.
+            game.key("Escape")
+            time.sleep(1.5)
+            game.click(*MENU_TITLESCREEN)
+            for _ in range(25):
+                time.sleep(0.2)
+                rows = title_rows(game)
+                go_on = white_pixels(rows, TITLE_GO_ON_BOX)
+                if white_pixels(rows, TITLE_NAME_BOX) >= 2000 and go_on > 0:
+                    on_title = True
+                    break
+            if on_title:
+                break
+        print("title with a save: %d pixels of the offer to go on" % go_on)
+        if go_on < 200:
+            fail("the title does not offer the saved game: %d pixels of its caption" % go_on)
+
+        # Going on from it: left, to the stone, until the title is gone (the pace of the frames decides
+        # how long the walk takes); the saved cottage walk goes on from its saved cycle.
+        game.hold("Left", True)
+        for _ in range(100):
+            time.sleep(0.2)
+            if white_pixels(title_rows(game), TITLE_NAME_BOX) < 100:
+                break
+        time.sleep(0.5)
+        game.hold("Left", False)
+        text = game.save()
+        cycle = int(level_attr(text, "cycle") or 0)
+        print("went on in %s at cycle %d (saved at %d)" % (level_attr(text, "id"), cycle, c1))
+        if level_attr(text, "id") != "to-the-cottage.cfg":
+            fail("walking left to the stone did not go on from the save: " + str(level_attr(text, "id")))
+        if cycle < c1:
+            fail("the cottage walk began afresh (cycle %d) instead of going on from the save (%d)" % (cycle, c1))
 
         game.close_window()
         rc = game.wait_exit()
@@ -665,7 +728,7 @@ def session_dialog(program, sample):
 
 # The pause menu on an 800 by 600 view: one column 312 wide at (244, 44); the music slider's knob, the
 # buttons' centres (gui/pause_game_dialog.cpp lays them out); the music starts at full volume.
-MENU_MUSIC_KNOB_AT_FULL = (516, 118)
+MENU_MUSIC_KNOB_AT_FULL = (496, 118)
 MENU_RESUME = (400, 281)
 MENU_TITLESCREEN = (400, 421)
 MENU_EXIT = (400, 491)

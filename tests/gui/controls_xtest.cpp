@@ -300,6 +300,31 @@ TEST_F(controls_xtest, a_slider_dragged_past_its_ends_gives_exactly_0_and_1)
 	EXPECT_EQ(read_pixel(100 + lw + 200, 200 + s.height() / 2), knob);
 }
 
+// With the knob at either end, the track ends under it: nothing of the track shows beyond the knob.
+TEST_F(controls_xtest, a_slider_track_ends_under_the_knob_at_either_end)
+{
+	const std::uint32_t knob = 0xFAC83C, black = 0x000000;
+	for (const float position : {0.0f, 1.0f}) {
+		gui::slider s(
+		    200, [](float) {}, position);
+		s.set_loc(100, 200);
+		gui_test::draw_frame(s);
+		const int row = 200 + s.height() / 2;
+		const int step = position == 0.0f ? -1 : 1;
+		int x = s.knob_centre();
+		EXPECT_EQ(read_pixel(x, row), knob) << position;
+		while (read_pixel(x + step, row) == knob) {
+			x += step;
+		}
+		// From the knob's edge out to well past the widget: only the background.
+		int track_beyond = 0;
+		for (int i = 1; i <= 40; ++i) {
+			track_beyond += read_pixel(x + step * i, row) != black ? 1 : 0;
+		}
+		EXPECT_EQ(track_beyond, 0) << "pixels of track beyond the knob at position " << position;
+	}
+}
+
 TEST_F(controls_xtest, a_slider_grab_zone_reaches_40_pixels_around_the_knob)
 {
 	gui::slider s(

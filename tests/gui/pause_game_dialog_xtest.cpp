@@ -7,6 +7,7 @@
 #include "gui/pause_game_dialog.hpp"
 #include "level/level.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,6 +135,42 @@ TEST_F(pause_menu_xtest, the_buttons_give_their_results)
 		bool timed_out = false;
 		EXPECT_EQ(run({click_at(x, y)}, &timed_out), c.result) << c.widget;
 		EXPECT_FALSE(timed_out) << c.widget;
+	}
+}
+
+// Every button's label, the longest ("Return to Titlescreen") included, keeps clear of the button's frame
+// on both sides: at least 12 pixels of the button's own fill between the text and the frame's rim.
+TEST_F(pause_menu_xtest, every_label_keeps_clear_of_its_buttons_sides)
+{
+	preferences::set_view_width(800);
+	preferences::set_view_height(600);
+	PAUSE_GAME_RESULT r = PAUSE_GAME_QUIT;
+	const gui::dialog_ptr d = build_pause_game_dialog(&r);
+	gui_test::draw_frame(*d);
+	const std::uint32_t white = 0xFFFFFF;
+	// One column: resume, controls, title screen, exit are widgets 4 to 7.
+	for (std::size_t n = 4; n != 8; ++n) {
+		const gui::widget_ptr& b = d->widgets()[n];
+		const int left = d->x() + b->x(), right = left + b->width(), top = d->y() + b->y();
+		const int mid = top + b->height() / 2;
+		// The frame's rim ends where the row at the button's middle turns to the fill.
+		int fill_left = left;
+		while (fill_left < right && gui_test::read_pixel(fill_left, mid) == gui_test::read_pixel(left, mid)) {
+			++fill_left;
+		}
+		int text_left = right, text_right = left;
+		for (int y = mid - 10; y <= mid + 10; ++y) {
+			for (int x = left; x < right; ++x) {
+				if (gui_test::read_pixel(x, y) == white) {
+					text_left = std::min(text_left, x);
+					text_right = std::max(text_right, x);
+				}
+			}
+		}
+		GTEST_ASSERT_LT(text_left, text_right) << "button " << n << " shows its label";
+		const int rim = fill_left - left;
+		EXPECT_GE(text_left - (left + rim), 12) << "button " << n;
+		EXPECT_GE((right - rim) - (text_right + 1), 12) << "button " << n;
 	}
 }
 

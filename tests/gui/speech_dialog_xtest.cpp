@@ -9,6 +9,8 @@
 #include "objects/custom_object.hpp"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -154,6 +156,35 @@ TEST_F(speech_dialog_xtest, the_box_is_framed_at_the_bottom_and_shows_its_text_a
 	const int right_half = count(rect(window_w / 2, text_band.y(), window_w / 2, text_band.h()), gold);
 	EXPECT_GT(left_half, 0);
 	EXPECT_GT(right_half, 0);
+}
+
+// Two lines stand apart, with more than a few empty rows between them, both inside the box's fill.
+TEST_F(speech_dialog_xtest, the_two_lines_stand_apart_inside_the_box)
+{
+	speech_dialog d;
+	d.set_text({"WELCOME, TRAVELLER!", "THE COTTAGE LIES TO THE EAST."});
+	while (!d.text_complete()) {
+		d.process(speech_dialog::pad_state());
+	}
+	draw(d);
+	const rect p = expected_pane(false);
+	// The rows holding gold, and where each run of them starts and ends.
+	std::vector<std::pair<int, int>> lines;
+	for (int y = p.y() - 30; y < std::min(window_h, p.y2() + 30); ++y) {
+		if (count(rect(p.x(), y, p.w(), 1), gold) == 0) {
+			continue;
+		}
+		if (lines.empty() || lines.back().second != y - 1) {
+			lines.push_back({y, y});
+		} else {
+			lines.back().second = y;
+		}
+	}
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_GE(lines[1].first - lines[0].second - 1, 6) << "empty rows between the lines";
+	// The fill just above the first line and just below the second: the text stays inside the box.
+	EXPECT_EQ(read_pixel(window_w / 2, lines[0].first - 2), pane_fill);
+	EXPECT_EQ(read_pixel(window_w / 2, lines[1].second + 2), pane_fill);
 }
 
 TEST_F(speech_dialog_xtest, a_high_speaker_puts_the_box_near_the_top_until_the_speaker_changes)

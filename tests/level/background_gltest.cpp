@@ -176,6 +176,44 @@ TEST_F(background_draw, xpad_leaves_gaps_and_fills_replace_rows)
 	level_gl_test::expect_textured_quad_unchanged(200, 200);
 }
 
+// A window larger than the view (800 by 600 shown in 1024 by 768) stretches every level pixel over more
+// than one window pixel: the horizon split and the colour fills follow the stretch, as the layers do.
+TEST_F(background_draw, splits_and_fills_cover_a_window_larger_than_the_view)
+{
+	struct view {
+		int w, h;
+	};
+	const view views[] = {{320, 240}, {160, 120}, {200, 150}};
+	const background split = make({{"top", "102030"}, {"bottom", "403020"}, {"height", "60"}}, {});
+	const background filled =
+	    make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
+	         {{{"image", image_name("strip")}, {"yoffset", "10"}, {"color_below", "0000ff"}}});
+	for (const view& v : views) {
+		graphics::prefs::set_view_size(v.w, v.h);
+		graphics::prepare_raster();
+		const auto window_row = [&](int level_row) { return level_row * graphics_test::window_h / v.h; };
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw(split, 0, 0);
+		EXPECT_EQ(read_pixel(5, window_row(60) - 1), sky) << v.w;
+		EXPECT_EQ(read_pixel(5, window_row(60)), ground) << v.w;
+		EXPECT_EQ(read_pixel(319, 239), ground) << v.w;
+		EXPECT_EQ(read_pixel(319, 0), sky) << v.w;
+
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw(filled, 0, 0);
+		// The layer covers level rows 20 to 27; its fill takes every row below, across the window.
+		EXPECT_EQ(read_pixel(5, window_row(20) - 1), sky) << v.w;
+		EXPECT_EQ(read_pixel(5, window_row(24)), green) << v.w;
+		EXPECT_EQ(read_pixel(5, window_row(28) + 1), blue) << v.w;
+		EXPECT_EQ(read_pixel(5, window_row(v.h / 2)), blue) << v.w;
+		EXPECT_EQ(read_pixel(319, 239), blue) << v.w;
+		EXPECT_EQ(read_pixel(319, window_row(28) + 1), blue) << v.w;
+	}
+	graphics::prefs::set_view_size(graphics_test::window_w, graphics_test::window_h);
+	graphics::prepare_raster();
+}
+
 TEST_F(background_draw, tiling_stretches_to_the_area_edges)
 {
 	const background bg =

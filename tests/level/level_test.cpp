@@ -705,8 +705,9 @@ TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_n
 
 TEST_F(level_fixture, properties_written_by_formulas)
 {
-	level_file("p.cfg", "dimensions=\"0,0,99,99\"");
+	level_file("p.cfg", "dimensions=\"0,0,99,99\"\ntitle=\"The Pond\"");
 	const level_ptr lvl = finished("p.cfg");
+	EXPECT_EQ(lvl->get_value("title").as_string(), "The Pond");
 	std::vector<variant> dims = {variant(100), variant(50), variant(0), variant(0)};
 	lvl->set_value("dimensions", variant(&dims));
 	EXPECT_EQ(lvl->boundaries(), rect(0, 0, 100, 50));

@@ -162,25 +162,27 @@ TEST_F(custom_object_gl, text_is_drawn_at_the_pixel_with_its_alpha)
 	const struct {
 		int alpha;
 		bool centered;
+		int size;
 		int x;
 		int expected_left; // -1: nothing drawn
 		int grey;
 	} cases[] = {
-	    {255, false, 31, 31, 255},
-	    {128, false, 31, 31, 128},
-	    {0, false, 31, -1, 0},
-	    {255, true, 31, 31 - 5, 255}, // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
+	    {255, false, 2, 31, 31, 255},     // opaque, at the object's x
+	    {128, false, 2, 31, 31, 128},     // half seen
+	    {0, false, 2, 31, -1, 0},         // unseen
+	    {255, true, 2, 31, 31 - 5, 255},  // 10 wide at size 2 (a 5 pixel glyph): starts 5 to the left
+	    {255, true, 4, 31, 31 - 10, 255}, // 20 wide at size 4: centred at its own size
 	};
 	for (const auto& c : cases) {
 		glClear(GL_COLOR_BUFFER_BIT);
 		const object_ptr o(new custom_object("nothing", c.x, 51, true));
-		o->set_text("A", font_id(), 2, c.centered);
+		o->set_text("A", font_id(), c.size, c.centered);
 		o->set_value("text_alpha", variant(c.alpha));
 		o->draw();
 		const std::pair<int, int> cols = lit_columns(53);
-		EXPECT_EQ(cols.first, c.expected_left) << c.alpha << " " << c.centered;
+		EXPECT_EQ(cols.first, c.expected_left) << c.alpha << " " << c.centered << " size " << c.size;
 		if (c.expected_left >= 0) {
-			EXPECT_EQ(cols.second, c.expected_left + 9);
+			EXPECT_EQ(cols.second, c.expected_left + 5 * c.size - 1);
 			const std::uint32_t p = graphics_test::read_pixel(c.expected_left + 1, 53);
 			EXPECT_NEAR(static_cast<int>(p & 0xFF), c.grey, 1);
 			// The text starts at the object's own row, not the even one.

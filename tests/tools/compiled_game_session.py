@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from play_session import read_png  # noqa: E402
 
 LEVEL = "pond.cfg"
-# Stand, walk right to the water, jump in and swim, climb out on the far bank, come back a little.
-CONTROLS = "30:,70:R,1:RJ,40:R,1:RJ,60:R,1:RJ,40:R,30:L,30:"
+# Stand, walk right to the water, jump in and swim, up the steps onto the far bank, come back a little.
+CONTROLS = "30:,70:R,1:RJ,40:R,1:RJ,30:R,30:L,100:"
 SHOTS = [20, 90, 140, 200, 260, 300]
 
 

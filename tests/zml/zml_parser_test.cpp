@@ -453,6 +453,14 @@ TEST(zml_parser, attribute_lines_read_in_a_run_keep_values_lines_and_errors)
 	    {"a name set again after an empty text", "[e]\n\ta=\n\tb=\"2\"\n\ta=\"3\"\n[/e]\n",
 	     {{"a", "3", 4}, {"b", "2", 3}}, "", ""},
 	    {"the close tag on the last line, no line break after it", "[e]\n\ta=\"1\"\n[/e]", {{"a", "1", 2}}, "", ""},
+	    {"bare values, trimmed, between quoted ones", "[e]\n\ta=1\n\tb=\"2\"\n\tc=  three words \t\n\td=4\n[/e]\n",
+	     {{"a", "1", 2}, {"b", "2", 3}, {"c", "three words", 4}, {"d", "4", 5}}, "", ""},
+	    {"bare values before a comment and a carriage return", "[e]\r\n\ta=1# one\r\n\tb=2 \r\n[/e]\r\n",
+	     {{"a", "1", 3}, {"b", "2", 5}}, "b", "# one"},
+	    {"a bare value with a quote in it", "[e]\n\ta=x\"y z\"\n\tb=2\n[/e]\n", {{"a", "xy z", 2}, {"b", "2", 3}}, "",
+	     ""},
+	    {"bare values empty or blank", "[e]\n\ta=\n\tb=  \n\tc=# c\n\td=4\n[/e]\n",
+	     {{"a", "", 2}, {"b", "  ", 3}, {"c", "", 4}, {"d", "4", 5}}, "d", "# c"},
 	};
 	for (const run_case& c : cases) {
 		const node_ptr e = zml::parse_zml(c.text);
@@ -474,6 +482,8 @@ TEST(zml_parser, attribute_lines_read_in_a_run_keep_values_lines_and_errors)
 	    {"[e]\na=\"1\"\n", " line 3: unexpected end of zml document", -1},
 	    {"[e]\n\ta=\"1\"\n\tb=\"2\"\n\ta=\"3\"\n[/e]\n", " line 4: attribute appears multiple times", 19},
 	    {"[e]\n\ta=\"1\"\n\tb-c=\"2\"\n[/e]\n", "illegal character in zml attribute name", 13},
+	    {"[e]\n\ta=1\n\tb=2\n\ta=3\n[/e]\n", " line 4: attribute appears multiple times", 15},
+	    {"[e]\n\ta=1\n\tb=\"2\"\n\ta=\"3\"\n[/e]\n", " line 4: attribute appears multiple times", 17},
 	};
 	for (const error_case& c : errors) {
 		testing::internal::CaptureStderr();
@@ -702,6 +712,8 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 	      {"e", {"ab", "cd"}, {}, {}}}},
 	    {"a line of another form among the names",
 	     {{"e", {"a", "b", "c"}, {}, {}}, {"e", {"a", "=b", "c"}, {}, {}}, {"e", {"a", "b", "c"}, {}, {}}}},
+	    {"bare values in an order read before quoted",
+	     {{"e", {"a", "b", "c"}, {}, {}}, {"e", {"=a", "=b", "=c"}, {}, {}}, {"e", {"=a", "b", "=c"}, {}, {}}}},
 	    {"a name given twice",
 	     {{"e", {"a", "a", "b"}, {}, {}}, {"e", {"a", "a", "b"}, {}, {}}, {"e", {"a", "b"}, {}, {}}}},
 	    {"names read after the children",
@@ -743,6 +755,12 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 			e.children.push_back(
 			    element{"c", kinds[pick(kinds.size())], {}, {"after_" + std::to_string(pick(12))}});
 			e.after.push_back("last");
+		}
+		// Some values bare, as hand-written levels have them, among quoted ones.
+		for (std::string& name : e.names) {
+			if (pick(3) == 0) {
+				name = "=" + name;
+			}
 		}
 		elements.push_back(e);
 	}

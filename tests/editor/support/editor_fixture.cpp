@@ -1,6 +1,7 @@
 // The editor tests' set-up: a window, a scratch copy of the sample game and emptied caches.
 #include "tests/editor/support/editor_fixture.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/editor_script.hpp"
@@ -72,6 +73,13 @@ point answer_button_centre(const gui::dialog& prompt, int answer)
 	const gui::widget_ptr& b = g->visible_cells()[std::size_t(answer)];
 	return point(prompt.x() + g->x() + b->x() + b->width() / 2,
 	             prompt.y() + g->y() + b->y() + b->height() / 2);
+}
+
+bool shown(const std::string& text)
+{
+	const std::vector<std::string>& messages = scene_overlays::debug_message_texts();
+	return std::any_of(messages.begin(), messages.end(),
+	                   [&text](const std::string& m) { return m.find(text) != std::string::npos; });
 }
 
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2)

@@ -26,6 +26,9 @@ std::string ground_rows(int rows, int first_ground_row);
 // The middle of the answer's button in a prompt of editor::make_prompt (window pixels).
 point answer_button_centre(const gui::dialog& prompt, int answer);
 
+// Whether one of the messages on screen (the debug message list) holds the text.
+bool shown(const std::string& text);
+
 // Every tile layer's codes over the rectangle, by zorder, for comparing cell by cell.
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2);
 

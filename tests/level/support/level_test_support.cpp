@@ -28,6 +28,7 @@ unsigned level_test::seed_for(const std::vector<std::pair<int, int>>& draws)
 }
 
 #include "game/load_level.hpp"
+#include "gui/graphical_font.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "graphics/png_writer.hpp"
@@ -90,6 +91,8 @@ sample_game_copy::sample_game_copy(const std::filesystem::path& sample)
 	ensure_texture_manager();
 	reset_level_caches();
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	// The title's captions name their fonts.
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
 }
 
 void forget_images()
