@@ -31,28 +31,16 @@ void abort_with_report(const std::string& line)
 	std::abort();
 }
 
+void write_data_error(const std::string& message)
+{
+	write_report(QUILLBY_DATA_ERROR_PREFIX + message + "\n");
+}
+
 data_error_handler set_data_error_handler(data_error_handler handler)
 {
 	const data_error_handler previous = installed_handler;
 	installed_handler = handler;
 	return previous;
-}
-
-namespace {
-[[noreturn]] void throw_data_error(const std::string& line)
-{
-	throw data_error{line};
-}
-} // namespace
-
-data_error_catcher::data_error_catcher() : before_(installed_handler)
-{
-	installed_handler = throw_data_error;
-}
-
-data_error_catcher::~data_error_catcher()
-{
-	installed_handler = before_;
 }
 
 void offer_to_data_error_handler(const std::string& line)

@@ -29,25 +29,11 @@ data_error_handler set_data_error_handler(data_error_handler handler);
 // is the main thread; returns when not.
 void offer_to_data_error_handler(const std::string& line);
 
-// What a data error throws while a data_error_catcher lives: its report line (already written).
-struct data_error {
-	std::string line;
-};
-
-// For a tool that reads many files and leaves out a bad one instead of ending (the level editor's
-// object palette): while it lives, a data error met on the main thread throws data_error. The handler
-// before it is back when it goes.
-class data_error_catcher
-{
-  public:
-	data_error_catcher();
-	~data_error_catcher();
-	data_error_catcher(const data_error_catcher&) = delete;
-	data_error_catcher& operator=(const data_error_catcher&) = delete;
-
-  private:
-	data_error_handler before_;
-};
+// Writes the finished line "DATA ERROR: " + message to standard error and
+// returns: for bad data whose caller recovers (a level or a tile pattern
+// refused by an exception), so that the line reads as the data error it is,
+// not as a broken invariant of the program.
+void write_data_error(const std::string& message);
 
 // True when index is a valid position in a container of the given size;
 // works for signed and unsigned index types without sign-compare traps.

@@ -1,6 +1,8 @@
 // The undo and redo stacks and the folding of command groups.
 #include "editor/command_history.hpp"
 
+#include <algorithm>
+
 #include <boost/bind/bind.hpp>
 
 #include "core/asserts.hpp"
@@ -14,19 +16,70 @@ void execute_functions(const std::vector<boost::function<void()>>& functions)
 
 command_history::command_history(const boost::function<void(bool)>& freeze,
                                  const std::function<void()>& after_undo_redo)
-    : freeze_(freeze), after_undo_redo_(after_undo_redo), unsaved_changes_(0)
+    : freeze_(freeze), after_undo_redo_(after_undo_redo), saved_serial_(0), next_serial_(1),
+      outside_changes_(0)
 {
+}
+
+namespace
+{
+
+int changes_of(std::vector<executable_command>::const_iterator begin,
+               std::vector<executable_command>::const_iterator end)
+{
+	int n = 0;
+	for (; begin != end; ++begin) {
+		n += begin->changes;
+	}
+	return n;
+}
+
+} // namespace
+
+int command_history::unsaved_changes() const
+{
+	int on_stacks = 0;
+	if (saved_serial_ == 0) {
+		// Saved with nothing done: undoing everything gives the saved level back.
+		on_stacks = changes_of(undo_.begin(), undo_.end());
+	} else {
+		const auto is_saved = [this](const executable_command& c) { return c.serial == saved_serial_; };
+		const auto done = std::find_if(undo_.begin(), undo_.end(), is_saved);
+		const auto undone = std::find_if(redo_.begin(), redo_.end(), is_saved);
+		if (done != undo_.end()) {
+			on_stacks = changes_of(done + 1, undo_.end());
+		} else if (undone != redo_.end()) {
+			// The redo stack's newest entry is redone first, so the saved state is
+			// reached by redoing from the back down to the saved entry.
+			on_stacks = -changes_of(undone, redo_.end());
+		} else {
+			// An edit after undoing past the save dropped the saved state: no
+			// sequence of undos and redos gives it back, so it stays changed.
+			on_stacks = changes_of(undo_.begin(), undo_.end()) + 1;
+		}
+	}
+	if (outside_changes_ == 0) {
+		return on_stacks;
+	}
+	return on_stacks < 0 ? on_stacks - outside_changes_ : on_stacks + outside_changes_;
+}
+
+void command_history::mark_saved()
+{
+	saved_serial_ = undo_.empty() ? 0 : undo_.back().serial;
+	outside_changes_ = 0;
 }
 
 void command_history::execute_command(const boost::function<void()>& redo,
                                       const boost::function<void()>& undo, int kind)
 {
-	++unsaved_changes_;
 	redo();
 	executable_command cmd;
 	cmd.redo_command = redo;
 	cmd.undo_command = undo;
 	cmd.kind = kind;
+	cmd.changes = kind == COMMAND_SELECTION ? 0 : 1;
+	cmd.serial = next_serial_++;
 	undo_.push_back(cmd);
 	redo_.clear();
 }
@@ -46,7 +99,6 @@ void command_history::undo()
 	if (undo_.empty()) {
 		return;
 	}
-	--unsaved_changes_;
 	// Copied first: a throwing function leaves both stacks as they were.
 	const executable_command cmd = undo_.back();
 	cmd.undo_command();
@@ -62,7 +114,6 @@ void command_history::redo()
 	if (redo_.empty()) {
 		return;
 	}
-	++unsaved_changes_;
 	const executable_command cmd = redo_.back();
 	cmd.redo_command();
 	undo_.push_back(cmd);
@@ -107,10 +158,14 @@ void command_history::end_command_group()
 		redo.push_back(boost::bind(freeze_, false));
 		undo.push_back(boost::bind(freeze_, false));
 	}
-	undo_.erase(undo_.begin() + start, undo_.end());
 	executable_command folded;
 	folded.redo_command = boost::bind(execute_functions, redo);
 	folded.undo_command = boost::bind(execute_functions, undo);
 	folded.kind = COMMAND_PLAIN;
+	folded.changes = changes_of(undo_.begin() + start, undo_.end());
+	// Done, the group leaves the level as its newest command did: a save right
+	// after that command is a save of the folded entry.
+	folded.serial = undo_.back().serial;
+	undo_.erase(undo_.begin() + start, undo_.end());
 	undo_.push_back(folded);
 }

@@ -1,5 +1,6 @@
 // The level editor's undo and redo: the stacks of reversible commands, nested command groups folded into one
-// step, and the signed count of changes since the last save. Knows nothing of the level but a freeze hook.
+// step, and the count of changes between the level and its last save, read off the stacks' place relative
+// to the saved state. Knows nothing of the level but a freeze hook.
 #pragma once
 
 #include <functional>
@@ -8,13 +9,21 @@
 
 #include <boost/function.hpp>
 
-enum EDITOR_COMMAND_KIND { COMMAND_PLAIN = 0, COMMAND_OBJECT_DRAG = 1 };
+// A selection command changes what the editor has chosen, never the level: it
+// is undone and redone like any other but is no change to save.
+enum EDITOR_COMMAND_KIND { COMMAND_PLAIN = 0, COMMAND_OBJECT_DRAG = 1, COMMAND_SELECTION = 2 };
 
 // One reversible change: both functions carry the values they were bound with.
 struct executable_command {
 	boost::function<void()> redo_command;
 	boost::function<void()> undo_command;
 	int kind = COMMAND_PLAIN;
+	// The changes to the level it holds: 1 for one command, the sum for a folded
+	// group, 0 for a selection.
+	int changes = 1;
+	// Names the state the level is in once this entry is done; never 0, which
+	// names the state with nothing done.
+	unsigned serial = 0;
 };
 
 // Runs each function in order; the body of every compound command.
@@ -53,24 +62,31 @@ class command_history
 	// Takes the newest entry off the undo stack without running anything; the
 	// counter keeps its step. Empty when there is none.
 	executable_command take_newest();
-	// Records a command whose change is already in the level, as if just executed
-	// (the counter already counted it): the redo stack stays as it is.
+	// Records a command whose change is already in the level, as if just executed:
+	// the redo stack stays as it is.
 	void record_applied(const executable_command& cmd) { undo_.push_back(cmd); }
 
 	const std::vector<executable_command>& undo_stack() const { return undo_; }
 	const std::vector<executable_command>& redo_stack() const { return redo_; }
 	std::size_t open_groups() const { return undo_commands_groups_.size(); }
 
-	// Non-zero, negative too, means the level differs from what was saved.
-	int unsaved_changes() const { return unsaved_changes_; }
-	void set_unsaved_changes(int n) { unsaved_changes_ = n; }
+	// The changes between the level and what was last saved: those done since,
+	// or minus those undone since; 0 exactly when the stacks stand where they
+	// stood at the save and nothing outside them changed. When the saved state
+	// can no longer be reached (an edit after undoing past the save) it is never 0.
+	int unsaved_changes() const;
+	// The level as it is now is what the file holds.
+	void mark_saved();
 	// A change made outside the stacks that must still be saved.
-	void note_change() { ++unsaved_changes_; }
+	void note_change() { ++outside_changes_; }
 
   private:
 	boost::function<void(bool)> freeze_;
 	std::function<void()> after_undo_redo_;
 	std::vector<executable_command> undo_, redo_;
 	std::stack<int> undo_commands_groups_;
-	int unsaved_changes_;
+	// The serial of the newest done entry at the last save (0: none was done).
+	unsigned saved_serial_;
+	unsigned next_serial_;
+	int outside_changes_;
 };

@@ -171,19 +171,13 @@ void editor::load_characters()
 			continue;
 		}
 		try {
-			const assert_internal::data_error_catcher catcher;
+			const data_errors_unwind_scope unwind;
 			const const_custom_object_type_ptr type = custom_object_type::get(name.substr(0, name.size() - 4));
 			if (type && type->editor_info()) {
 				enemy_types.push_back(enemy_type(*type));
 			}
-		} catch (const assert_internal::data_error& e) {
-			std::string why = e.line;
-			while (!why.empty() && why.back() == '\n') {
-				why.pop_back();
-			}
-			const std::string text = "The object palette leaves out " + f.second + ": " + why;
-			std::cerr << text << "\n";
-			add_debug_message(text);
+		} catch (const editor_data_error& e) {
+			editor_error("The object palette leaves out " + f.second + ": " + e.what());
 		}
 	}
 }
@@ -238,7 +232,7 @@ editor::editor(const std::string& level_cfg)
     : zoom_(1), xpos_(0), ypos_(0), anchorx_(0), anchory_(0), drag_origin_x_(0), drag_origin_y_(0),
       filename_(level_cfg), tool_(TOOL_DRAW_RECT), done_(false), face_right_(true), cur_tileset_(0),
       cur_object_(0), current_dialog_(nullptr), drawing_rect_(false), dragging_(false),
-      history_([this](bool on) { lvl_->freeze_tile_rebuilds(on); }, [this] { refresh_layers_dialog(); }),
+      history_([this](bool on) { lvl_->freeze_tile_rebuilds(on); }, [this] { refresh_after_undo_redo(); }),
       selected_segment_(-1)
 {
 	if (first_construction) {
@@ -262,6 +256,7 @@ editor::editor(const std::string& level_cfg)
 	lvl_->prepare_tiles_for_drawing();
 	lvl_->finish_loading();
 	lvl_->set_as_current_level();
+	saved_text_ = current_level_text();
 
 	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));
@@ -387,7 +382,10 @@ void editor::set_tileset(int index)
 {
 	cur_tileset_ = wrap_index(index, int(tilesets.size()));
 	const tileset& t = tilesets[cur_tileset_];
-	lvl_->set_tile_layer_speed(t.zorder, t.x_speed, t.y_speed);
+	// Only a layer the level has: choosing a tileset must not add an empty one to the file.
+	if (lvl_->tile_maps().count(t.zorder)) {
+		lvl_->set_tile_layer_speed(t.zorder, t.x_speed, t.y_speed);
+	}
 }
 
 void editor::toggle_facing()
@@ -482,6 +480,34 @@ void editor::refresh_layers_dialog()
 	if (layers_dialog_) {
 		layers_dialog_->init();
 	}
+}
+
+void editor::refresh_after_undo_redo()
+{
+	refresh_layers_dialog();
+	// The panels show values an undo or redo may just have changed.
+	if (property_dialog_) {
+		property_dialog_->init();
+	}
+	if (segment_dialog_) {
+		segment_dialog_->init();
+	}
+}
+
+void editor::set_level_var(const std::string& name, const variant& value)
+{
+	level* const lvl = lvl_.get();
+	const auto held = lvl->vars().find(name);
+	const bool existed = held != lvl->vars().end();
+	const variant old = existed ? held->second : variant();
+	execute_command([lvl, name, value] { lvl->set_var(name, value); },
+	                [lvl, name, existed, old] {
+		                if (existed) {
+			                lvl->set_var(name, old);
+		                } else {
+			                lvl->erase_var(name);
+		                }
+	                });
 }
 
 void editor::add_object(entity_ptr e)

@@ -207,7 +207,14 @@ class editor
 	void remove_multi_player_object(entity_ptr e);
 	void remove_object(entity_ptr e);
 	void move_object(entity_ptr e, int x, int y);
+	// Moves each object toward its target as one command (move_object resolves
+	// collisions); undo puts every object back exactly, redo exactly where this
+	// move put it. A given undo takes the place of that.
+	void move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
+	                  int kind = COMMAND_PLAIN, boost::function<void()> undo = boost::function<void()>());
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
+	// Sets a variable of the level as one command; its undo takes away a variable it made.
+	void set_level_var(const std::string& name, const variant& value);
 
 	// Undo and redo.
 	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
@@ -218,18 +225,34 @@ class editor
 	void end_command_group();
 	const command_history& history() const { return history_; }
 	command_history& history() { return history_; }
-	int unsaved_changes() const { return history_.unsaved_changes(); }
+	// The changes since the last save (or the loading), as the stacks count them,
+	// a rectangle previewed while its drag goes on too; 0 exactly when the level
+	// would be saved as the file holds it (ghost objects left out).
+	int unsaved_changes();
+	// The text a save writes for the level as it is now.
+	std::string current_level_text() const;
+	// The level as it is now is what its file holds (a save, or a link another
+	// save wrote into the file).
+	void mark_saved_as_is();
 
 	// Tile edits, each one command.
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
 	void clear_tile_rect(int x1, int y1, int x2, int y2);
 	void select_tile_rect(int x1, int y1, int x2, int y2);
+	// Puts every tile layer back as it is now, size and table of codes too: the
+	// undo of an edit that may grow a layer.
+	boost::function<void()> tile_layers_as_now() const;
 	void select_solid_region(int x, int y);
 	void set_selection(const tile_selection& s);
 	const tile_selection& selection() const { return tile_selection_; }
 
 	// Object edits, each one command.
 	void duplicate_selection();
+	// Takes the objects out of the level as one command, on_redo first; the undo
+	// puts each back in its place (further players among the players), then runs on_undo.
+	void delete_objects(const std::vector<entity_ptr>& objects,
+	                    const boost::function<void()>& on_redo = boost::function<void()>(),
+	                    const boost::function<void()>& on_undo = boost::function<void()>());
 	void group_selection();
 	// What the mouse does on a press on the highlighted object: the drag's
 	// anchor in level pixels and the object's position, and a fresh drag entry.
@@ -341,7 +364,13 @@ class editor
 	void set_menu_bar(std::unique_ptr<editor_menu_dialog> d);
 
   private:
+	std::string text_as_saved();
+	// Tile layers as they were, by zorder; null for a layer the level did not have.
+	typedef std::vector<std::pair<int, std::shared_ptr<const tile_map>>> layer_snapshot;
+	layer_snapshot snapshot_layers(const std::vector<int>& zorders) const;
+	void restore_layers(const layer_snapshot& layers) const;
 	void refresh_layers_dialog();
+	void refresh_after_undo_redo();
 	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
 	// it), a new window size, and the live copy of the object under the pointer.
 	bool offer_to_dialogs(const SDL_Event& event);
@@ -407,6 +436,8 @@ class editor
 	// The rectangle now previewed by the drawing tool; never on the undo stack.
 	std::unique_ptr<executable_command> preview_command_;
 	command_history history_;
+	// What the level file holds: the level's text when loaded, then when last saved.
+	std::string saved_text_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;
 	int selected_segment_;

@@ -40,13 +40,9 @@ void screenshot(editor&, SDLKey)
 // Each selected object moves in a command of its own, to whole pixels.
 void nudge(editor& e, int dx, int dy)
 {
-	editor* const ed = &e;
 	for (const entity_ptr& obj : e.get_level().editor_selection()) {
-		const int px = obj->x(), py = obj->y();
-		// Held in a list: GCC's use-after-free check misreads a lone captured object pointer.
-		const std::vector<entity_ptr> one(1, obj);
-		e.execute_command([ed, one, px, py, dx, dy] { ed->move_object(one.front(), px + dx, py + dy); },
-		                  [ed, one, px, py] { ed->move_object(one.front(), px, py); });
+		e.move_objects(std::vector<entity_ptr>(1, obj),
+		               std::vector<point>(1, point(obj->x() + dx, obj->y() + dy)));
 	}
 }
 
@@ -66,23 +62,19 @@ void reorder(editor& e, SDLKey key)
 
 void delete_selected_objects(editor& e, SDLKey)
 {
-	editor* const ed = &e;
 	level* const lvl = &e.get_level();
 	editor_dialogs::group_property_editor_dialog* const group = e.group_property_dialog();
 	const std::vector<entity_ptr> selection = lvl->editor_selection();
-	e.execute_command(
-	    [ed, lvl, group, selection] {
+	e.delete_objects(
+	    selection,
+	    [lvl, group] {
 		    lvl->editor_clear_selection();
 		    group->set_group(std::vector<entity_ptr>());
-		    for (const entity_ptr& obj : selection) {
-			    ed->remove_object(obj);
-		    }
 	    },
-	    [ed, lvl, group, selection] {
+	    [lvl, group, selection] {
 		    lvl->editor_clear_selection();
 		    group->set_group(selection);
 		    for (const entity_ptr& obj : selection) {
-			    ed->add_object(obj);
 			    lvl->editor_select_object(obj);
 		    }
 	    });
@@ -92,17 +84,11 @@ void clear_selected_tiles(editor& e, SDLKey)
 {
 	level* const lvl = &e.get_level();
 	function_list redo, undo;
+	// The layers as they are: clearing a cell past a layer's last row grows it.
+	undo.push_back(e.tile_layers_as_now());
 	for (const point& cell : e.selection().tiles) {
 		const int x = cell.x * 32, y = cell.y * 32;
 		redo.push_back([lvl, x, y] { lvl->clear_tile_rect(x, y, x, y); });
-		std::map<int, std::vector<std::string>> old;
-		lvl->get_all_tile_rect(x, y, x, y, old);
-		for (const auto& layer : old) {
-			const int zorder = layer.first;
-			const std::vector<std::string> codes = layer.second;
-			undo.push_back(
-			    [lvl, zorder, x, y, codes] { lvl->add_tile_rect_vector(zorder, x, y, x, y, codes); });
-		}
 	}
 	const boost::function<void()> rebuild = [lvl] {
 		lvl->start_rebuild_tiles_in_background(std::vector<int>());

@@ -60,8 +60,9 @@ void editor_layers_dialog::row_selected(int row)
 	const bool hidden = rows_[row].hidden;
 	// The level lives as long as the editor and its undo history.
 	level* const lvl = &editor_.get_level();
+	// Undoable, but what is hidden is not saved: no change to the file.
 	editor_.execute_command([lvl, zorder, hidden] { lvl->hide_tile_layer(zorder, !hidden); },
-	                        [lvl, zorder, hidden] { lvl->hide_tile_layer(zorder, hidden); }, 0);
+	                        [lvl, zorder, hidden] { lvl->hide_tile_layer(zorder, hidden); }, COMMAND_SELECTION);
 	init();
 }
 

@@ -101,11 +101,16 @@ void fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 	// An editor open on the neighbour would write the old link back at its next save.
 	const auto open = editor::cache().find(neighbour);
 	if (open != editor::cache().end() && open->second) {
+		// Held as its file was, it is held as its file is now.
+		const bool as_saved = open->second->unsaved_changes() == 0;
 		level& other = open->second->get_level();
 		if (&side == &previous_side) {
 			other.set_next_level(id);
 		} else {
 			other.set_previous_level(id);
+		}
+		if (as_saved) {
+			open->second->mark_saved_as_is();
 		}
 	}
 }
@@ -138,7 +143,7 @@ bool editor::save_level()
 		editor_error("could not save the level " + filename_ + " (" + shown_path(filename_) + ")");
 		return false;
 	}
-	history_.set_unsaved_changes(0);
+	mark_saved_as_is();
 	editor_notice("Saved the level " + filename_);
 	std::string error;
 	// What the level is loaded from next is the file just written.
@@ -199,9 +204,47 @@ std::unique_ptr<gui::dialog> editor::make_prompt(const std::string& question,
 	return d;
 }
 
+std::string editor::current_level_text() const
+{
+	const zml::node_ptr node = lvl_->write();
+	node->erase_attr("cycle");
+	std::string text;
+	zml::write(node, text);
+	return text;
+}
+
+std::string editor::text_as_saved()
+{
+	// Without the ghost objects, which a save leaves out too; they come back as
+	// the edit loop put them.
+	remove_ghost_objects();
+	const std::string text = current_level_text();
+	for (const entity_ptr& g : ghost_objects_) {
+		lvl_->add_character(g);
+	}
+	return text;
+}
+
+void editor::mark_saved_as_is()
+{
+	history_.mark_saved();
+	saved_text_ = text_as_saved();
+}
+
+int editor::unsaved_changes()
+{
+	const int counted = history_.unsaved_changes() + (preview_command_ ? 1 : 0);
+	// The stacks cannot see that an edit and another gave the saved level back,
+	// nor a change made outside them: the text can.
+	if (text_as_saved() == saved_text_) {
+		return 0;
+	}
+	return counted != 0 ? counted : 1;
+}
+
 bool editor::confirm_quit()
 {
-	if (history_.unsaved_changes() == 0) {
+	if (unsaved_changes() == 0) {
 		return true;
 	}
 	bool cancelled = false;

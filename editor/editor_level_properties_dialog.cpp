@@ -1,4 +1,4 @@
-// The level properties: every change is written into the level at once and the widgets are built again.
+// The level properties: every change is one command of the editor, and the widgets are built again.
 // Only one kind of segmentation is offered at a time, so the user turns one off before the other.
 #include "editor/editor_level_properties_dialog.hpp"
 
@@ -30,33 +30,6 @@ gui::widget_ptr text_button(const std::string& text, boost::function<void()> onc
 	return gui::widget_ptr(new gui::button(white_label(text), onclick));
 }
 
-// Unticked: not segmented that way, the size kept. Ticked: one segment as
-// large as the level, widened (or heightened) to a multiple of 32.
-void set_segmentation(editor_level_properties_dialog* d, level* lvl, bool value, bool horizontal)
-{
-	const rect b = lvl->boundaries();
-	const int size = value ? editor_level_properties_dialog::segmented_size(horizontal ? b.w() : b.h()) : 0;
-	if (horizontal) {
-		lvl->set_segment_width(size);
-	} else {
-		lvl->set_segment_height(size);
-	}
-	if (value) {
-		lvl->set_boundaries(horizontal ? rect(b.x(), b.y(), size, b.h()) : rect(b.x(), b.y(), b.w(), size));
-	}
-	d->init();
-}
-
-void set_segmented_level_width(editor_level_properties_dialog* d, level* lvl, bool value)
-{
-	set_segmentation(d, lvl, value, true);
-}
-
-void set_segmented_level_height(editor_level_properties_dialog* d, level* lvl, bool value)
-{
-	set_segmentation(d, lvl, value, false);
-}
-
 } // namespace
 
 editor_level_properties_dialog::editor_level_properties_dialog(editor& e)
@@ -67,6 +40,39 @@ editor_level_properties_dialog::editor_level_properties_dialog(editor& e)
 }
 
 editor_level_properties_dialog::~editor_level_properties_dialog() {}
+
+void editor_level_properties_dialog::record_change(const boost::function<void()>& redo,
+                                                   const boost::function<void()>& undo)
+{
+	editor_.execute_command(redo, undo);
+	init();
+}
+
+// Unticked: not segmented that way, the size kept. Ticked: one segment as
+// large as the level, widened (or heightened) to a multiple of 32.
+void editor_level_properties_dialog::set_segmentation(bool value, bool horizontal)
+{
+	level* const lvl = &editor_.get_level();
+	const rect b = lvl->boundaries();
+	const int size = value ? segmented_size(horizontal ? b.w() : b.h()) : 0;
+	const int old_size = horizontal ? lvl->segment_width() : lvl->segment_height();
+	const rect moved = !value       ? b
+	                   : horizontal ? rect(b.x(), b.y(), size, b.h())
+	                                : rect(b.x(), b.y(), b.w(), size);
+	const auto apply = [lvl, horizontal](int n, const rect& r) {
+		if (horizontal) {
+			lvl->set_segment_width(n);
+		} else {
+			lvl->set_segment_height(n);
+		}
+		lvl->set_boundaries(r);
+	};
+	if (size == old_size && moved == b) {
+		init();
+		return;
+	}
+	record_change([apply, size, moved] { apply(size, moved); }, [apply, old_size, b] { apply(old_size, b); });
+}
 
 int editor_level_properties_dialog::segmented_size(int size)
 {
@@ -110,14 +116,12 @@ void editor_level_properties_dialog::init()
 	links->add_col(text_button("Set", [this] { change_previous_level(); }));
 	add_widget(links);
 
-	level* const target = &lvl;
 	const gui::widget_ptr horizontal(
 	    new gui::checkbox("Horizontally Segmented Level", lvl.segment_width() != 0,
-	                      [this, target](bool value) { set_segmented_level_width(this, target, value); }));
+	                      [this](bool value) { set_segmentation(value, true); }));
 	add_widget(horizontal);
-	const gui::widget_ptr vertical(
-	    new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
-	                      [this, target](bool value) { set_segmented_level_height(this, target, value); }));
+	const gui::widget_ptr vertical(new gui::checkbox("Vertically Segmented Level", lvl.segment_height() != 0,
+	                                                 [this](bool value) { set_segmentation(value, false); }));
 	add_widget(vertical);
 	// Both are laid out first, so the one that stays keeps its place.
 	if (lvl.segment_height() != 0) {
@@ -139,26 +143,37 @@ void editor_level_properties_dialog::change_title()
 	if (d.cancelled()) {
 		return;
 	}
-	editor_.get_level().set_title(entry->text());
-	init();
+	level* const lvl = &editor_.get_level();
+	const std::string title = entry->text(), old = lvl->title();
+	if (title == old) {
+		return;
+	}
+	record_change([lvl, title] { lvl->set_title(title); }, [lvl, old] { lvl->set_title(old); });
 }
 
 void editor_level_properties_dialog::change_next_level()
 {
 	const std::string name = show_choose_level_dialog("Next Level");
-	if (!name.empty()) {
-		editor_.get_level().set_next_level(name);
+	level* const lvl = &editor_.get_level();
+	const std::string old = lvl->next_level();
+	if (name.empty() || name == old) {
+		init();
+		return;
 	}
-	init();
+	record_change([lvl, name] { lvl->set_next_level(name); }, [lvl, old] { lvl->set_next_level(old); });
 }
 
 void editor_level_properties_dialog::change_previous_level()
 {
 	const std::string name = show_choose_level_dialog("Previous Level");
-	if (!name.empty()) {
-		editor_.get_level().set_previous_level(name);
+	level* const lvl = &editor_.get_level();
+	const std::string old = lvl->previous_level();
+	if (name.empty() || name == old) {
+		init();
+		return;
 	}
-	init();
+	record_change([lvl, name] { lvl->set_previous_level(name); },
+	              [lvl, old] { lvl->set_previous_level(old); });
 }
 
 void editor_level_properties_dialog::change_background()
@@ -191,8 +206,13 @@ void editor_level_properties_dialog::execute_change_background(const std::vector
 		context_menu_.reset();
 	}
 	if (row >= 0 && row < int(ids.size())) {
-		editor_.get_level().set_background_by_id(ids[row]);
-		init();
+		level* const lvl = &editor_.get_level();
+		const boost::shared_ptr<background> old = lvl->get_background();
+		const std::string id = ids[std::size_t(row)];
+		if (old && old->id() == id) {
+			return;
+		}
+		record_change([lvl, id] { lvl->set_background_by_id(id); }, [lvl, old] { lvl->set_background(old); });
 	}
 }
 

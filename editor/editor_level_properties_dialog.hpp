@@ -1,10 +1,12 @@
 // The modal dialog of the edited level's own properties: title, background, the levels beyond its right
-// and left edges, and segmentation side by side or one above the other. Changes go straight into the
-// level; none can be undone.
+// and left edges, and segmentation side by side or one above the other. Each change is one undo entry of
+// the editor.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include <boost/function.hpp>
 
 #include "gui/dialog.hpp"
 
@@ -36,7 +38,13 @@ class editor_level_properties_dialog : public gui::dialog
 	static int segmented_size(int size);
 	const gui::widget_ptr& background_menu() const { return context_menu_; }
 
+	// One segmentation box ticked or unticked, undoably.
+	void set_segmentation(bool value, bool horizontal);
+
   private:
+	// The change as one command of the editor, then the widgets again.
+	void record_change(const boost::function<void()>& redo, const boost::function<void()>& undo);
+
 	editor& editor_;
 	gui::widget_ptr context_menu_;
 };

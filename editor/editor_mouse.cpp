@@ -255,9 +255,7 @@ void editor::toggle_segment_link(int from, int to)
 	} else {
 		links.push_back(variant(to));
 	}
-	lvl_->set_var(key, variant(&links));
-	// Not undoable, but the file must still be saved to keep it.
-	history_.note_change();
+	set_level_var(key, variant(&links));
 }
 
 void editor::press_object_tool()
@@ -422,9 +420,7 @@ void editor::release_object_tool(const SDL_MouseButtonEvent& event, int cx, int 
 {
 	const rect r = rect::from_coordinates(anchorx_, anchory_, cx, cy);
 	if (event.button == SDL_BUTTON_RIGHT) {
-		const std::vector<entity_ptr> doomed = lvl_->get_characters_in_rect(r);
-		execute_command(for_each_object(this, &editor::remove_object, doomed),
-		                for_each_object(this, &editor::add_object, doomed));
+		delete_objects(lvl_->get_characters_in_rect(r));
 		return;
 	}
 	if (tool() != TOOL_SELECT_OBJECT || !drawing_rect_) {
@@ -478,14 +474,11 @@ void editor::move_tile_selection(int cx, int cy)
 		return [lvl, zorder, c, codes] { lvl->add_tile_rect_vector(zorder, c.x, c.y, c.x, c.y, codes); };
 	};
 	const std::vector<std::string> erased(1, std::string());
-	for (const point& s : tile_selection_.tiles) {
-		const point d = corner(destination(s));
-		undo.push_back([lvl, d] { lvl->clear_tile_rect(d.x, d.y, d.x, d.y); });
-	}
+	// The layers as they are: the move may grow them.
+	undo.push_back(tile_layers_as_now());
 	for (const point& s : tile_selection_.tiles) {
 		for (const point& c : {corner(s), corner(destination(s))}) {
 			for (const auto& layer : cell_codes(c)) {
-				undo.push_back(write(layer.first, c, layer.second));
 				redo.push_back(write(layer.first, c, erased));
 			}
 		}

@@ -4,6 +4,7 @@
 #include "core/asserts.hpp"
 #include "editor/editor.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/editor_entity_info.hpp"
 
 namespace
 {
@@ -11,7 +12,67 @@ namespace
 // Set by the first recorded step of a drag; while set, later steps replace it.
 bool drag_step_recorded = false;
 
+// Where an object stands, to the hundredth of a pixel, with the position
+// variables a move carries along.
+struct object_place {
+	entity_ptr obj;
+	int centi_x, centi_y;
+	std::vector<std::pair<std::string, variant>> position_vars;
+};
+
+object_place place_of(const entity_ptr& e)
+{
+	object_place p{e, e->centi_x(), e->centi_y(), {}};
+	if (const const_editor_entity_info_ptr info = e->editor_info()) {
+		for (const editor_variable_info& var : info->vars()) {
+			if (var.type() == editor_variable_info::type_x || var.type() == editor_variable_info::type_y) {
+				p.position_vars.push_back(
+				    std::make_pair(var.variable_name(), e->query_value(var.variable_name())));
+			}
+		}
+	}
+	return p;
+}
+
+// Puts each object back exactly, without the search for a free spot that a
+// move makes: the free spot found could differ once other things have moved.
+void put_back(const std::vector<object_place>& places)
+{
+	for (const object_place& p : places) {
+		p.obj->set_centi_pos(p.centi_x, p.centi_y);
+		p.obj->recalculate_rects();
+		for (const auto& var : p.position_vars) {
+			if (p.obj->query_value(var.first) != var.second) {
+				p.obj->handle_event("editor_changing_variable");
+				p.obj->set_value(var.first, var.second);
+				p.obj->handle_event("editor_changed_variable");
+			}
+		}
+	}
+}
+
 } // namespace
+
+void editor::move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets, int kind,
+                          boost::function<void()> undo)
+{
+	ASSERT_LOG(objects.size() == targets.size(), "one target for each object moved");
+	std::vector<object_place> before, after;
+	for (const entity_ptr& e : objects) {
+		before.push_back(place_of(e));
+	}
+	for (std::size_t i = 0; i < objects.size(); ++i) {
+		move_object(objects[i], targets[i].x, targets[i].y);
+	}
+	for (const entity_ptr& e : objects) {
+		after.push_back(place_of(e));
+	}
+	if (!undo) {
+		undo = [before] { put_back(before); };
+	}
+	// The redo gives the places this move found, not a new search.
+	execute_command([after] { put_back(after); }, undo, kind);
+}
 
 void editor::duplicate_selection()
 {
@@ -23,15 +84,65 @@ void editor::duplicate_selection()
 			copies.push_back(d);
 		}
 	}
+	// A copy of a player joins as a further player, as a Shift placement does:
+	// added as an object it would take the original's place among the players.
 	execute_command(
 	    [this, copies] {
 		    for (const entity_ptr& d : copies) {
-			    add_object(d);
+			    if (d->is_human()) {
+				    add_multi_player_object(d);
+			    } else {
+				    add_object(d);
+			    }
 		    }
 	    },
 	    [this, copies] {
-		    for (const entity_ptr& d : copies) {
-			    remove_object(d);
+		    for (auto d = copies.rbegin(); d != copies.rend(); ++d) {
+			    if ((*d)->is_human()) {
+				    remove_multi_player_object(*d);
+			    } else {
+				    remove_object(*d);
+			    }
+		    }
+	    });
+}
+
+void editor::delete_objects(const std::vector<entity_ptr>& objects, const boost::function<void()>& on_redo,
+                            const boost::function<void()>& on_undo)
+{
+	level* const lvl = lvl_.get();
+	// A further player leaves the players too, and comes back as one: put back
+	// as an object it would take the first player's place.
+	std::vector<bool> further;
+	for (const entity_ptr& e : objects) {
+		further.push_back(e->is_human() && e != lvl->player());
+	}
+	// Put back where they stood among the others: the order is the file's.
+	const std::vector<entity_ptr> order = lvl->get_chars();
+	execute_command(
+	    [this, objects, further, on_redo] {
+		    if (on_redo) {
+			    on_redo();
+		    }
+		    for (std::size_t i = 0; i < objects.size(); ++i) {
+			    if (further[i]) {
+				    remove_multi_player_object(objects[i]);
+			    } else {
+				    remove_object(objects[i]);
+			    }
+		    }
+	    },
+	    [this, lvl, objects, further, order, on_undo] {
+		    for (std::size_t i = objects.size(); i-- > 0;) {
+			    if (further[i]) {
+				    add_multi_player_object(objects[i]);
+			    } else {
+				    add_object(objects[i]);
+			    }
+		    }
+		    lvl->restore_character_order(order);
+		    if (on_undo) {
+			    on_undo();
 		    }
 	    });
 }
@@ -90,24 +201,19 @@ void editor::drag_selection(int mousex, int mousey)
 		return;
 	}
 	const std::vector<entity_ptr> objects = lvl_->editor_selection();
-	std::vector<point> targets, origins;
-	for (const entity_ptr& e : objects) {
-		targets.push_back(point(e->x() + tx - h->x(), e->y() + ty - h->y()));
-		origins.push_back(point(e->x(), e->y()));
-	}
-	const auto move_to = [this, objects](const std::vector<point>& where) {
-		for (std::size_t i = 0; i < objects.size(); ++i) {
-			move_object(objects[i], where[i].x, where[i].y);
-		}
-	};
-	boost::function<void()> undo_fn = [move_to, origins] { move_to(origins); };
+	boost::function<void()> undo_fn;
 	if (drag_step_recorded && !history_.undo_stack().empty() &&
 	    history_.undo_stack().back().kind == COMMAND_OBJECT_DRAG) {
-		// The drag's first step knows where the objects stood before the press.
+		// The drag's first step knows where the objects stood before the press;
+		// the targets are taken from there, as a move of the whole drag.
 		undo_fn = history_.undo_stack().back().undo_command;
 		undo();
 	}
-	execute_command([move_to, targets] { move_to(targets); }, undo_fn, COMMAND_OBJECT_DRAG);
+	std::vector<point> targets;
+	for (const entity_ptr& e : objects) {
+		targets.push_back(point(e->x() + tx - h->x(), e->y() + ty - h->y()));
+	}
+	move_objects(objects, targets, COMMAND_OBJECT_DRAG, undo_fn);
 	drag_step_recorded = true;
 	for (const entity_ptr& e : ghost_objects_) {
 		lvl_->remove_character(e);

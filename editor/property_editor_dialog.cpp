@@ -218,18 +218,37 @@ void property_editor_dialog::init()
 	}
 }
 
-void property_editor_dialog::change_min_difficulty(int delta)
+void property_editor_dialog::record_change(const boost::function<void()>& redo,
+                                           const boost::function<void()>& undo)
+{
+	// Undo and redo rebuild the panel through the editor, whichever object it shows then.
+	editor_.execute_command(redo, undo);
+	init();
+}
+
+void property_editor_dialog::set_difficulty_range(int min_difficulty, int max_difficulty)
 {
 	custom_object& obj = as_object(entity_);
-	obj.set_difficulty_range(std::max(-1, obj.min_difficulty() + delta), obj.max_difficulty());
-	init();
+	const entity_ptr e = entity_;
+	const int old_min = obj.min_difficulty(), old_max = obj.max_difficulty();
+	if (old_min == min_difficulty && old_max == max_difficulty) {
+		return;
+	}
+	record_change([e, min_difficulty,
+	               max_difficulty] { as_object(e).set_difficulty_range(min_difficulty, max_difficulty); },
+	              [e, old_min, old_max] { as_object(e).set_difficulty_range(old_min, old_max); });
+}
+
+void property_editor_dialog::change_min_difficulty(int delta)
+{
+	const custom_object& obj = as_object(entity_);
+	set_difficulty_range(std::max(-1, obj.min_difficulty() + delta), obj.max_difficulty());
 }
 
 void property_editor_dialog::change_max_difficulty(int delta)
 {
-	custom_object& obj = as_object(entity_);
-	obj.set_difficulty_range(obj.min_difficulty(), std::max(-1, obj.max_difficulty() + delta));
-	init();
+	const custom_object& obj = as_object(entity_);
+	set_difficulty_range(obj.min_difficulty(), std::max(-1, obj.max_difficulty() + delta));
 }
 
 void property_editor_dialog::set_label()
@@ -238,30 +257,53 @@ void property_editor_dialog::set_label()
 	if (!prompt_for_text(&text)) {
 		return;
 	}
-	// Out and in again, so that the level's index of objects by label follows.
-	level& lvl = editor_.get_level();
-	lvl.remove_character(entity_);
-	entity_->set_label(text);
-	lvl.add_character(entity_);
-	init();
+	const std::string old = entity_->label();
+	if (text == old) {
+		return;
+	}
+	// Through the level, so that its index of objects by label follows.
+	level* const lvl = &editor_.get_level();
+	const entity_ptr e = entity_;
+	record_change([lvl, e, text] { lvl->relabel_character(e, text); },
+	              [lvl, e, old] { lvl->relabel_character(e, old); });
+}
+
+void property_editor_dialog::set_variable(const std::string& id, const variant& value)
+{
+	game_logic::formula_variable_storage* vars = entity_->vars();
+	if (!vars) {
+		return;
+	}
+	const variant old = vars->query_value(id);
+	if (old == value) {
+		return;
+	}
+	// A variable the object did not hold goes again with the undo: kept as null,
+	// it would be saved with the object.
+	const bool held = vars->get_slot(id) >= 0;
+	const entity_ptr e = entity_;
+	record_change([e, id, value] { e->vars()->set_value(id, value); },
+	              [e, id, old, held] {
+		              if (held || !e->vars()->remove_newest(id)) {
+			              e->vars()->set_value(id, old);
+		              }
+	              });
 }
 
 void property_editor_dialog::change_text_property(const std::string& id)
 {
 	std::string text;
-	if (!prompt_for_text(&text) || !entity_->vars()) {
+	if (!prompt_for_text(&text)) {
 		return;
 	}
-	entity_->vars()->set_value(id, variant(text));
-	init();
+	set_variable(id, variant(text));
 }
 
 void property_editor_dialog::change_level_property(const std::string& id)
 {
 	const std::string chosen = show_choose_level_dialog("Set " + id);
 	if (!chosen.empty()) {
-		entity_->set_value(id, variant(chosen));
-		init();
+		set_variable(id, variant(chosen));
 	}
 }
 
@@ -304,7 +346,7 @@ void property_editor_dialog::set_label_property(const std::string& id, const std
 {
 	close_menu(*this, context_menu_);
 	if (row >= 0 && row < int(labels.size())) {
-		entity_->set_value(id, variant(labels[std::size_t(row)]));
+		set_variable(id, variant(labels[std::size_t(row)]));
 	}
 	init();
 }
@@ -315,8 +357,7 @@ void property_editor_dialog::toggle_property(const std::string& id)
 	if (!vars) {
 		return;
 	}
-	vars->set_value(id, variant(vars->query_value(id).as_bool() ? 0 : 1));
-	init();
+	set_variable(id, variant(vars->query_value(id).as_bool() ? 0 : 1));
 }
 
 void property_editor_dialog::change_numeric_property(const std::string& id, int delta)
@@ -333,8 +374,7 @@ void property_editor_dialog::change_numeric_property(const std::string& id, int 
 		          << ", not a number\n";
 		return;
 	}
-	vars->set_value(id, current + variant(delta));
-	init();
+	set_variable(id, current + variant(delta));
 }
 
 } // namespace editor_dialogs

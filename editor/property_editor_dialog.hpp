@@ -1,10 +1,13 @@
 // The side panel for the one selected object: its picture, difficulty range, label and the variables its
-// type offers the designer, each change written straight into the object.
+// type offers the designer, each change one undo entry of the editor.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <boost/function.hpp>
+
+#include "core/variant.hpp"
 #include "gui/dialog.hpp"
 #include "objects/entity.hpp"
 
@@ -44,6 +47,12 @@ class property_editor_dialog : public gui::dialog
 	const gui::widget_ptr& context_menu() const { return context_menu_; }
 
   private:
+	// Runs the change as one undoable command of the editor and shows the result.
+	void record_change(const boost::function<void()>& redo, const boost::function<void()>& undo);
+	void set_difficulty_range(int min_difficulty, int max_difficulty);
+	// The shown object's variable, undoably; an equal value is no change.
+	void set_variable(const std::string& id, const variant& value);
+
 	editor& editor_;
 	entity_ptr entity_;
 	gui::widget_ptr context_menu_;

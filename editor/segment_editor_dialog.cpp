@@ -1,5 +1,5 @@
 // The segment panel: "Difficulty: " and the value, then "-10", "-1", "+1" and "+10" each storing the value
-// it shows. Changes go straight into the level, not through undo.
+// it shows, each one undo entry of the editor.
 #include "editor/segment_editor_dialog.hpp"
 
 #include <iostream>
@@ -73,7 +73,7 @@ void segment_editor_dialog::init()
 
 void segment_editor_dialog::set_segment_start_difficulty(int value)
 {
-	editor_.get_level().set_var(variable_name(segment_), variant(value));
+	editor_.set_level_var(variable_name(segment_), variant(value));
 	init();
 }
 

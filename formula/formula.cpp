@@ -2,6 +2,7 @@
 #include "formula/formula.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -29,6 +30,25 @@ thread_local bool string_literal_mode_on = false;
 const int max_execution_depth = 1000;
 thread_local int execution_depth = 0;
 
+// The formula error leaving this thread's formulas whose formula has been
+// named: the innermost formula it leaves names itself, those around it add
+// nothing, so that a script's mistake is reported at its own file and line.
+thread_local std::exception_ptr named_error;
+
+// From the handler of a formula error leaving f.
+void name_formula_of_error(const formula& f)
+{
+	const std::exception_ptr error = std::current_exception();
+	if (error != named_error) {
+		f.output_debug_info();
+		named_error = error;
+	}
+	if (execution_depth == 1) {
+		// It leaves the outermost formula; the next error is another one.
+		named_error = nullptr;
+	}
+}
+
 struct execution_depth_guard {
 	explicit execution_depth_guard(const formula& f)
 	{
@@ -36,7 +56,9 @@ struct execution_depth_guard {
 			std::cerr << "formula executions nested more than " << max_execution_depth
 			          << " levels deep (unbounded recursion?)\n";
 			f.output_debug_info();
-			throw formula_error();
+			// Named already: the formulas it leaves do not name themselves.
+			named_error = std::make_exception_ptr(formula_error());
+			std::rethrow_exception(named_error);
 		}
 		++execution_depth;
 	}
@@ -242,7 +264,12 @@ variant formula::execute(const formula_callable& variables) const
 	const execution_depth_guard depth(*this);
 	last_executed_formula = this;
 	call_stack_scope scope(expression_->str().c_str());
-	return expression_->execute(variables);
+	try {
+		return expression_->execute(variables);
+	} catch (const formula_error&) {
+		name_formula_of_error(*this);
+		throw;
+	}
 }
 
 variant formula::execute_part(const formula_expression& part, const formula_callable& variables) const
@@ -251,7 +278,12 @@ variant formula::execute_part(const formula_expression& part, const formula_call
 	last_executed_formula = this;
 	// As execute's frame and then part.evaluate's.
 	const call_stack_pair_scope scope(expression_->str().c_str(), part.str().c_str());
-	return part.execute(variables);
+	try {
+		return part.execute(variables);
+	} catch (const formula_error&) {
+		name_formula_of_error(*this);
+		throw;
+	}
 }
 
 variant formula::execute() const

@@ -1,6 +1,8 @@
 // A compiled formula: markup text turned into an expression tree that is evaluated against callables.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,14 @@ class formula
 // an object, for one) call this first: while a constant fold evaluates them
 // it refuses the fold; at any other time it does nothing.
 void check_non_static();
+
+// Past max, writes "ERROR: <what> of <count> <unit> is more than the <max>
+// <limit>" and raises formula_error: a count that a formula mistake would
+// make exhaust memory or time. Like check_non_static, while a constant fold
+// evaluates the call it refuses the fold instead, since a branch never taken
+// must not refuse the formula.
+void check_count_within(std::int64_t count, std::int64_t max, const char* what, const char* unit,
+                        const char* limit);
 
 // While on, string literals built on this thread keep their raw text (levels
 // open in the editor).

@@ -20,13 +20,7 @@ const std::int64_t max_range_length = 16 * 1024 * 1024;
 
 void check_count(std::int64_t count, const char* what, const char* unit, const char* limit)
 {
-	if (count <= max_range_length) {
-		return;
-	}
-	check_non_static();
-	std::cerr << "ERROR: " << what << " of " << count << " " << unit << " is more than the "
-	          << max_range_length << " " << limit << "\n";
-	throw formula_error();
+	check_count_within(count, max_range_length, what, unit, limit);
 }
 
 namespace

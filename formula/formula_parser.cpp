@@ -331,6 +331,18 @@ void check_non_static()
 	}
 }
 
+void check_count_within(std::int64_t count, std::int64_t max, const char* what, const char* unit,
+                        const char* limit)
+{
+	if (count <= max) {
+		return;
+	}
+	check_non_static();
+	std::cerr << "ERROR: " << what << " of " << count << " " << unit << " is more than the " << max << " "
+	          << limit << "\n";
+	throw formula_error();
+}
+
 namespace internal
 {
 

@@ -67,6 +67,16 @@ void formula_variable_storage::read(const zml::const_node_ptr& node) {
 	}
 }
 
+bool formula_variable_storage::remove_newest(const std::string& key) {
+	const auto i = slots_.find(key);
+	if(i == slots_.end() || i->second + 1 != static_cast<int>(values_.size())) {
+		return false;
+	}
+	slots_.erase(i);
+	values_.pop_back();
+	return true;
+}
+
 int formula_variable_storage::get_slot(const std::string& key) const {
 	const auto i = slots_.find(key);
 	return i == slots_.end() ? -1 : i->second;

@@ -32,6 +32,10 @@ public:
 	// Adds every attribute of the node, its text read back as a value.
 	void read(const zml::const_node_ptr& node);
 
+	// Takes away the variable added last, when that is the one named: the undo of
+	// setting a variable the storage did not have. No other slot moves.
+	bool remove_newest(const std::string& key);
+
 	// Slot of a name, -1 when the storage lacks it.
 	int get_slot(const std::string& key) const;
 	int num_slots() const { return static_cast<int>(values_.size()); }

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "game/preferences.hpp"
@@ -19,7 +20,7 @@ bool legal_piece(const std::string& piece) { return piece != "." && piece != "..
 
 std::string illegal_id(const std::string& id)
 {
-	std::cerr << "package:" << __LINE__ << " ASSERTION FAILED: Illegal level ID: " << id << "\n";
+	assert_internal::write_data_error("Illegal level ID: " + id);
 	return std::string();
 }
 

@@ -1,6 +1,7 @@
 // The palette registry (under one lock) and palette mapping of surfaces and colours.
 #include "graphics/surface_palette.hpp"
 
+#include "core/asserts.hpp"
 #include "core/thread.hpp"
 #include "graphics/pixel_layout.hpp"
 #include "graphics/surface_cache.hpp"
@@ -42,7 +43,7 @@ palette_mapping read_palette_file(const std::string& name)
 	palette_mapping mapping;
 	surface img = surface_cache::get_no_cache("palette/" + name + ".png");
 	if (!img) {
-		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: COULD NOT LOAD PALETTE IMAGE " << name << "\n";
+		assert_internal::write_data_error("COULD NOT LOAD PALETTE IMAGE " + name);
 		return mapping;
 	}
 	surface copy = graphics::create_engine_surface(img->w, img->h);

@@ -24,6 +24,7 @@
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace
 {
@@ -83,6 +84,19 @@ bool refused_name(const std::string& name)
 	}
 	const std::vector<std::string> pieces = split(name, '/', 0);
 	return std::find(pieces.begin(), pieces.end(), "..") != pieces.end();
+}
+
+// Where the node's text lies ("file line N", at its earliest attribute); ""
+// for a node made in memory.
+std::string place_of(const zml::const_node_ptr& node)
+{
+	const zml::value* first = nullptr;
+	for (auto a = node->begin_attr(); a != node->end_attr(); ++a) {
+		if (a->second.filename() && (!first || a->second.line() < first->line())) {
+			first = &a->second;
+		}
+	}
+	return first ? zml::value_place(*first, "") : "";
 }
 
 custom_object_ptr new_dummy_object()
@@ -155,8 +169,16 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
 	}
 	set_object(object_);
 	for (auto it = node->begin_children(); it != node->end_children(); ++it) {
-		if ((*it)->name() == "animation") {
+		if ((*it)->name() != "animation") {
+			continue;
+		}
+		try {
 			animations_[(*it)->attr("id").str()].reset(new frame(*it));
+		} catch (const frame::error& e) {
+			// Ends the load as an unreadable file does, naming the script.
+			const std::string place = place_of(*it);
+			throw zml::parse_error((place.empty() ? std::string() : place + ": ") + "GUI script animation: " +
+			                       e.message);
 		}
 	}
 	// The table is only read while parsing; the function nodes keep what they need.

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/variant.hpp"
+#include "formula/formula.hpp"
 #include "formula/formula_expression.hpp"
 #include "game/draw_tile.hpp"
 #include "gui/gui_algorithm.hpp"
@@ -129,6 +130,7 @@ class draw_text_function : public gui_function
 class draw_number_function : public gui_function
 {
   public:
+	static const int max_places = 256;
 	explicit draw_number_function(const args_list& args) : gui_function("draw_number", args, 4, 4) {}
 
   private:
@@ -136,6 +138,10 @@ class draw_number_function : public gui_function
 	{
 		const int number = int_arg(0, variables);
 		const int places = int_arg(1, variables);
+		// Each place is a string character and a quad, twice; no screen is
+		// that wide (18 pixels a place).
+		game_logic::check_count_within(places, max_places, "draw_number()", "places",
+		                               "places a number is drawn with");
 		const int x = int_arg(2, variables);
 		const int y = int_arg(3, variables);
 		return number_cache().get(number, places, x, y);

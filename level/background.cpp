@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/thread.hpp"
 #include "graphics/color_utils.hpp"
@@ -166,8 +167,7 @@ background_ptr background::get(const std::string& id, int palette)
 	if (!entry) {
 		const std::string path = backgrounds_dir + id + ".cfg";
 		if (refused_id(id)) {
-			zml::parse_error e(std::string(__FILE__) + ":" + std::to_string(__LINE__) +
-			                   " ASSERTION FAILED: Could not read file: " + path + "\n");
+			zml::parse_error e(QUILLBY_DATA_ERROR_PREFIX "Could not read file: " + path + "\n");
 			e.file_report = true;
 			throw e;
 		}

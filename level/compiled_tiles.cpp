@@ -61,7 +61,7 @@ int number_of_copies(const level_object& obj)
 
 [[noreturn]] void row_error(const std::string& message)
 {
-	std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: " << message << "\n";
+	assert_internal::write_data_error(message);
 	throw tile_data_error(message);
 }
 
@@ -364,9 +364,10 @@ const_level_object_ptr level_object::get_compiled(const char* chars)
 		}
 	}
 	if (std::size_t(index) >= rec.cache.size() || !rec.cache[std::size_t(index)]) {
-		std::cerr << "COULD NOT LOAD COMPILED TILE: " << std::string(chars, 3) << " -> " << index << "\n";
-		throw tile_data_error("COULD NOT LOAD COMPILED TILE: " + std::string(chars, 3) + " -> " +
-		                      std::to_string(index));
+		const std::string message =
+		    "COULD NOT LOAD COMPILED TILE: " + std::string(chars, 3) + " -> " + std::to_string(index);
+		assert_internal::write_data_error(message);
+		throw tile_data_error(message);
 	}
 	return rec.cache[std::size_t(index)];
 }

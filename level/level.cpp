@@ -3,6 +3,7 @@
 #include "level/level.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "game/controls.hpp"
 #include "game/load_level.hpp"
@@ -49,10 +51,37 @@ bool bool_attr(const zml::const_node_ptr& node, const char* key)
 	return text == "yes" || text == "true";
 }
 
-// Reports a construction failure as an assertion line and gives up the level.
-[[noreturn]] void construction_failed(const char* file, int line, const std::string& message)
+// The part of r inside the boundaries grown by margin on every side; the
+// empty rect when none is.
+rect part_inside(const rect& r, const rect& boundaries, int margin)
 {
-	std::cerr << file << ":" << line << " ASSERTION FAILED: " << message << "\n";
+	const std::int64_t x1 = std::max<std::int64_t>(r.x(), std::int64_t(boundaries.x()) - margin);
+	const std::int64_t y1 = std::max<std::int64_t>(r.y(), std::int64_t(boundaries.y()) - margin);
+	const std::int64_t x2 = std::min<std::int64_t>(r.x2(), std::int64_t(boundaries.x2()) + margin);
+	const std::int64_t y2 = std::min<std::int64_t>(r.y2(), std::int64_t(boundaries.y2()) + margin);
+	if (x1 >= x2 || y1 >= y2) {
+		return rect();
+	}
+	// Within r's edges, so within the range of int.
+	return rect::from_coordinates(int(x1), int(y1), int(x2 - 1), int(y2 - 1));
+}
+
+// The 32 by 32 cells the rect covers, wholly or in part.
+std::int64_t cells_covered(const rect& r)
+{
+	if (r.w() <= 0 || r.h() <= 0) {
+		return 0;
+	}
+	const auto span = [](int lo, int hi) {
+		return std::int64_t(floor_div(hi - 1, 32)) - std::int64_t(floor_div(lo, 32)) + 1;
+	};
+	return span(r.x(), r.x2()) * span(r.y(), r.y2());
+}
+
+// Reports a construction failure as a data error and gives up the level.
+[[noreturn]] void construction_failed(const std::string& message)
+{
+	assert_internal::write_data_error(message);
 	throw level_load_error(message);
 }
 
@@ -61,7 +90,7 @@ bool bool_attr(const zml::const_node_ptr& node, const char* key)
 		if (!(cond)) {                                                                                       \
 			std::ostringstream level_load_stream_;                                                           \
 			level_load_stream_ << message;                                                                   \
-			construction_failed(__FILE__, __LINE__, level_load_stream_.str());                               \
+			construction_failed(level_load_stream_.str());                                                   \
 		}                                                                                                    \
 	} while (0)
 
@@ -237,12 +266,39 @@ void level::read_document(const std::string& level_cfg)
 	camera_rotation_ = game_logic::formula::create_optional_formula(doc->attr("camera_rotation"));
 	preloads_ = split(doc->attr("preloads").str(), ',', 3);
 
+	std::int64_t solid_rect_cells = 0;
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
 		if ((*it)->name() != "solid_rect") {
 			continue;
 		}
 		solid_rect r;
-		r.area = rect((*it)->attr("rect").str());
+		const zml::value& area = (*it)->attr("rect");
+		r.area = rect(area.str());
+		const std::string what = "solid_rect rect=\"" + zml::quoted_prefix(area.str()) + "\"";
+		const std::string held = "the level's dimensions and the " + std::to_string(solid_rect_margin) +
+		                         " pixels around them";
+		if (r.area.w() > 0 && r.area.h() > 0) {
+			const rect inside = part_inside(r.area, boundaries_, solid_rect_margin);
+			if (inside.w() == 0) {
+				zml::report_value_problem(area, id_, what + " lies past " + held + ": it fills nothing");
+				continue;
+			}
+			if (inside != r.area) {
+				zml::report_value_problem(area, id_,
+				                          what + " reaches past " + held + ": it fills " + inside.to_string() +
+				                              " only");
+				r.area = inside;
+			}
+		}
+		const std::int64_t cells = cells_covered(r.area);
+		if (solid_rect_cells + cells > max_solid_rect_cells) {
+			zml::report_value_problem(area, id_,
+			                          what + " would take the level's solid rectangles past the " +
+			                              std::to_string(max_solid_rect_cells) +
+			                              " cells of 32 by 32 pixels they may fill together: it fills nothing");
+			continue;
+		}
+		solid_rect_cells += cells;
 		r.friction = int_attr(*it, "friction", 100);
 		r.traction = int_attr(*it, "traction", 100);
 		r.damage = int_attr(*it, "damage", 0);

@@ -26,6 +26,7 @@
 #include "level/tile_map.hpp"
 #include "objects/entity.hpp"
 #include "objects/level_solid_map.hpp"
+#include "objects/solid_object_grid.hpp"
 #include "zml/zml_fwd.hpp"
 
 namespace graphics
@@ -78,7 +79,10 @@ struct blit_info {
 	// Four corners per quad, 12 bytes each, as the vertex arrays read them.
 	std::vector<tile_corner> blit_vertexes;
 	std::vector<std::uint32_t> vertex_texture_ids;
-	int x_base = -1, y_base = -1;
+	// The top left corner of the layer's tiles, once has_base is set: any
+	// position a tile can have, -1 too.
+	bool has_base = false;
+	int x_base = 0, y_base = 0;
 	// Per row, per column: the first vertex of the quad there, positive for an
 	// opaque tile and negated otherwise, or no_tile. 32-bit entries, so a layer
 	// may hold any number of quads.
@@ -174,7 +178,14 @@ class level : public game_logic::formula_callable
 	const std::map<std::string, variant>& vars() const { return vars_; }
 	// Creates the variable when missing; saved with the level's "vars".
 	void set_var(const std::string& name, const variant& value) { vars_[name] = value; }
+	void erase_var(const std::string& name) { vars_.erase(name); }
 	const std::vector<solid_rect>& solid_rects() const { return solid_rects_; }
+	// What the solid rectangles a level reads may fill, since each 32 by 32
+	// cell they cover takes a record: the level's dimensions and this many
+	// pixels around them (room for the walls at its edges) ...
+	static constexpr int solid_rect_margin = 1024;
+	// ... and this many cells in all.
+	static constexpr std::int64_t max_solid_rect_cells = 1 << 20;
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
@@ -242,13 +253,58 @@ class level : public game_logic::formula_callable
 	// later players' slots closing up; the first player left becomes the player.
 	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
+	// Puts the objects named in the order given (as they stood before an edit),
+	// ahead of any others, which keep theirs.
+	void restore_character_order(const std::vector<entity_ptr>& order);
+	// Gives an object of the level another label, keeping its place among the objects.
+	void relabel_character(const entity_ptr& e, const std::string& label);
 	void remove_dead_character(const entity_ptr& e);
 	const std::vector<entity_ptr>& get_chars() const { return chars_; }
 	// The objects with a solid area or a platform, in level order; worked out
 	// on first use and kept until the objects change or the cycle ends.
-	const std::vector<entity_ptr>& get_solid_chars() const;
+	const std::vector<entity_ptr>& get_solid_chars() const
+	{
+		if (solid_chars_.empty()) {
+			find_solid_chars();
+		}
+		return solid_chars_;
+	}
 	// Objects may have gained or lost solidity.
-	void solid_chars_changed() { solid_chars_.clear(); }
+	void solid_chars_changed()
+	{
+		solid_chars_.clear();
+		solid_grid_.clear();
+	}
+	// The places in get_solid_chars() of the objects whose solid or platform
+	// rectangle may meet r, ascending (all of those that do meet it among
+	// them); null when the collision queries are to go through the whole list.
+	const std::vector<int>* solid_chars_near(const rect& r) const { return solid_grid_.near(get_solid_chars(), r); }
+	// While one lives, solid_chars_near answers from a grid of the solid
+	// objects, which every object that moves tells (on this thread); the
+	// object pass keeps one. A scope inside another of the same level changes
+	// nothing, and one of another level's while a grid is in use leaves the
+	// queries of its level to go through the whole list.
+	class solid_grid_scope
+	{
+	  public:
+		explicit solid_grid_scope(const level& lvl)
+		    : grid_(lvl.solid_grid_), was_listening_(grid_.listening())
+		{
+			grid_.listen();
+		}
+		~solid_grid_scope()
+		{
+			if (!was_listening_) {
+				grid_.stop_listening();
+			}
+		}
+		solid_grid_scope(const solid_grid_scope&) = delete;
+		solid_grid_scope& operator=(const solid_grid_scope&) = delete;
+
+	  private:
+		solid_object_grid& grid_;
+		const bool was_listening_;
+	};
 	// The objects of the last object pass, in draw order.
 	const std::vector<entity_ptr>& active_chars() const { return active_chars_; }
 	void set_active_chars(const std::vector<entity_ptr>& chars)
@@ -305,6 +361,8 @@ class level : public game_logic::formula_callable
 	std::string get_background_id() const;
 	void set_background_by_id(const std::string& id);
 	const boost::shared_ptr<background>& get_background() const { return background_; }
+	// Puts back a background as it was held, one without an id too.
+	void set_background(const boost::shared_ptr<background>& b) { background_ = b; }
 	void set_show_background(bool value) { show_background_ = value; }
 	void set_show_foreground(bool value) { show_foreground_ = value; }
 	bool show_background() const { return show_background_; }
@@ -360,6 +418,10 @@ class level : public game_logic::formula_callable
 
 	// Tiles.
 	const std::vector<level_tile>& tiles() const { return tiles_; }
+	// Drops a tile layer and its codes; the next rebuild of that zorder drops its tiles.
+	void remove_tile_layer(int zorder) { tile_maps_.erase(zorder); }
+	// Puts back a layer as it was copied, its size and its codes' table too.
+	void set_tile_layer(int zorder, const tile_map& m) { tile_maps_[zorder] = m; }
 	const std::map<int, tile_map>& tile_maps() const { return tile_maps_; }
 	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
 	void get_all_tile_rect(int x1, int y1, int x2, int y2,
@@ -405,7 +467,7 @@ class level : public game_logic::formula_callable
 	void swap_chars(std::vector<entity_ptr>& other)
 	{
 		chars_.swap(other);
-		solid_chars_.clear();
+		solid_chars_changed();
 	}
 	const std::vector<entity_ptr>& editor_selection() const { return editor_selection_; }
 	std::vector<entity_ptr> get_characters_at_point(int x, int y, int camera_x, int camera_y) const;
@@ -473,12 +535,16 @@ class level : public game_logic::formula_callable
 	struct processing_list;
 	processing_list* processing_ = nullptr;
 	void hold_processing_lists();
+	// Fills the empty solid_chars_.
+	void find_solid_chars() const;
 	// The object pass's lists, emptied and kept for their room: each pass takes
 	// them and gives them back, so that a pass run from inside another (a
 	// modal dialog's) only finds them empty.
 	std::vector<entity_ptr> spare_added_chars_;
 	std::vector<entity_ptr> spare_processed_chars_;
 	mutable std::vector<entity_ptr> solid_chars_;
+	// solid_chars_ by place, while a solid_grid_scope lives.
+	mutable solid_object_grid solid_grid_;
 	std::vector<entity_ptr> chars_immune_from_freeze_;
 	std::map<std::string, entity_ptr> chars_by_label_;
 	entity_ptr player_;

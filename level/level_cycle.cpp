@@ -362,6 +362,9 @@ void level::hold_processing_lists()
 
 void level::process_objects()
 {
+	// Objects run into each other and stand on each other all through the
+	// pass: the queries find the few near each place.
+	const solid_grid_scope solid_grid_in_use(*this);
 	if (cycle_ == 0) {
 		const std::vector<entity_ptr> chars = chars_;
 		for (const entity_ptr& e : chars) {
@@ -506,7 +509,7 @@ void level::process_objects()
 	if (water_) {
 		water_->process(*this);
 	}
-	solid_chars_.clear();
+	solid_chars_changed();
 	list.held.clear();
 	if (spare_processed_chars_.capacity() < list.held.capacity()) {
 		spare_processed_chars_.swap(list.held);
@@ -545,7 +548,7 @@ void level::load_character(const zml::const_node_ptr& node)
 	if (!e->label().empty()) {
 		chars_by_label_[e->label()] = e;
 	}
-	solid_chars_.clear();
+	solid_chars_changed();
 }
 
 void level::add_character(const entity_ptr& c)
@@ -553,6 +556,7 @@ void level::add_character(const entity_ptr& c)
 	ASSERT_LOG(c, "add_character: no object");
 	if (!solid_chars_.empty() && c->solid()) {
 		solid_chars_.push_back(c);
+		solid_grid_.add(*c, int(solid_chars_.size()) - 1);
 	}
 	if (!c->label().empty()) {
 		chars_by_label_[c->label()] = c;
@@ -582,6 +586,11 @@ void level::add_player(const entity_ptr& p)
 		players_[0] = p;
 	}
 	chars_.push_back(p);
+	if (editor_) {
+		// The editor shows every object, whatever the player has destroyed or
+		// the difficulty; a player put back by an undo must not take any away.
+		return;
+	}
 
 	if (info) {
 		// Objects destroyed on an earlier visit stay away.
@@ -632,7 +641,7 @@ void level::remove_multi_player(const entity_ptr& p)
 	if (last_touched_player_ == p) {
 		last_touched_player_ = player_;
 	}
-	solid_chars_.clear();
+	solid_chars_changed();
 }
 
 void level::remove_character(const entity_ptr& e)
@@ -641,7 +650,37 @@ void level::remove_character(const entity_ptr& e)
 	remove_label(chars_by_label_, e);
 	remove_all(chars_, e);
 	// A removed object must not go on blocking others through the cache.
-	solid_chars_.clear();
+	solid_chars_changed();
+}
+
+void level::restore_character_order(const std::vector<entity_ptr>& order)
+{
+	std::vector<entity_ptr> sorted;
+	sorted.reserve(chars_.size());
+	for (const entity_ptr& e : order) {
+		if (std::find(chars_.begin(), chars_.end(), e) != chars_.end()) {
+			sorted.push_back(e);
+		}
+	}
+	for (const entity_ptr& e : chars_) {
+		if (std::find(order.begin(), order.end(), e) == order.end()) {
+			sorted.push_back(e);
+		}
+	}
+	chars_.swap(sorted);
+}
+
+void level::relabel_character(const entity_ptr& e, const std::string& label)
+{
+	ASSERT_LOG(e, "relabel_character: no object");
+	const auto held = chars_by_label_.find(e->label());
+	if (held != chars_by_label_.end() && held->second == e) {
+		chars_by_label_.erase(held);
+	}
+	e->set_label(label);
+	if (!label.empty()) {
+		chars_by_label_[label] = e;
+	}
 }
 
 void level::remove_dead_character(const entity_ptr& e)
@@ -653,19 +692,16 @@ void level::remove_dead_character(const entity_ptr& e)
 		ASSERT_LOG(std::size_t(e->group()) < groups_.size(), "c->group() < groups_.size()");
 		remove_all(groups_[e->group()], e);
 	}
-	solid_chars_.clear();
+	solid_chars_changed();
 }
 
-const std::vector<entity_ptr>& level::get_solid_chars() const
+void level::find_solid_chars() const
 {
-	if (solid_chars_.empty()) {
-		for (const entity_ptr& e : chars_) {
-			if (e->may_have_solid_or_platform() && e->has_solid_or_platform()) {
-				solid_chars_.push_back(e);
-			}
+	for (const entity_ptr& e : chars_) {
+		if (e->may_have_solid_or_platform() && e->has_solid_or_platform()) {
+			solid_chars_.push_back(e);
 		}
 	}
-	return solid_chars_;
 }
 
 void level::set_character_group(const entity_ptr& c, int group_num)

@@ -60,7 +60,8 @@ void level::prepare_tiles_for_drawing()
 			continue;
 		}
 		blit_info& info = blit_cache_[t.zorder];
-		if (info.x_base == -1) {
+		if (!info.has_base) {
+			info.has_base = true;
 			info.texture_id = t.object->texture().get_id();
 			info.x_base = t.x;
 			info.y_base = t.y;

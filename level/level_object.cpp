@@ -275,8 +275,9 @@ level_object::level_object(const zml::const_node_ptr& node)
 			continue;
 		}
 		if (larger_side % 16 != 0) {
-			std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: width%16 == 0\n";
-			throw tile_data_error("width%16 == 0 (tile sheet '" + image_ + "')");
+			const std::string message = "width%16 == 0 (tile sheet '" + image_ + "')";
+			assert_internal::write_data_error(message);
+			throw tile_data_error(message);
 		}
 		tiles_.push_back(read_cell(entry, base));
 	}

@@ -1,6 +1,7 @@
 // Multi-tile patterns from markup (grid, labels, ranges, alternatives, check order) and the regex pool.
 #include "level/multi_tile_pattern.hpp"
 
+#include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "level/tile_tables_internal.hpp"
 #include "zml/zml_node.hpp"
@@ -41,7 +42,7 @@ std::deque<multi_tile_pattern>& pattern_list()
 // Writes the fault as an assertion line and refuses the pattern.
 [[noreturn]] void pattern_error(const std::string& message)
 {
-	std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: " << message << "\n";
+	assert_internal::write_data_error(message);
 	throw tile_data_error(message);
 }
 

@@ -4,6 +4,7 @@
 #include "level/tile_tables_internal.hpp"
 
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
 
@@ -259,8 +260,10 @@ int tile_map::get_variation(int col, int row) const
 
 std::string tile_map::get_tile_from_pixel_pos(int x, int y) const
 {
-	const int col = (x - x_) / 32;
-	const int row = (y - y_) / 32;
+	// Floored: a point less than a cell left of or above a map that lies off the
+	// 32-pixel grid is outside it, not in its first cell.
+	const int col = floor_div(x - x_, 32);
+	const int row = floor_div(y - y_, 32);
 	if (col < 0 || row < 0) {
 		return std::string();
 	}
@@ -292,12 +295,13 @@ bool tile_map::set_tile(int x, int y, const std::string& text)
 		return false;
 	}
 	if (x < x_) {
-		const int n = (x_ - x) / 32;
+		// Whole cells, so that a map off the grid keeps its offset and its cells.
+		const int n = (x_ - x + 31) / 32;
 		const int empty = get_unique_tile_index_locked("");
 		for (std::vector<int>& row : map_) {
 			row.insert(row.begin(), std::size_t(n), empty);
 		}
-		x_ = x;
+		x_ -= n * 32;
 	}
 	while (y < y_) {
 		map_.insert(map_.begin(), std::vector<int>());

@@ -79,6 +79,30 @@ MOVE_DIRECTION mirrored_direction(const entity& e, MOVE_DIRECTION dir)
 	return dir;
 }
 
+// f for each object of the level's solid list that may meet r, in list order,
+// until it answers true; whether one did. The objects left out are those whose
+// solid and platform rectangles do not meet r, which every query below passes
+// over before it looks at anything else.
+template <class F>
+bool any_solid_object_near(const level& lvl, const rect& r, const F& f)
+{
+	const std::vector<entity_ptr>& solids = lvl.get_solid_chars();
+	if (const std::vector<int>* near = lvl.solid_chars_near(r)) {
+		for (const int slot : *near) {
+			if (f(solids[slot])) {
+				return true;
+			}
+		}
+		return false;
+	}
+	for (const entity_ptr& o : solids) {
+		if (f(o)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 int get_solid_dimension_id(const std::string& key)
@@ -131,9 +155,9 @@ bool point_standable(const level& lvl, const entity& e, int x, int y, collision_
 	}
 
 	const point p(x, y);
-	for (const entity_ptr& o : lvl.get_solid_chars()) {
+	return any_solid_object_near(lvl, rect(x, y, 1, 1), [&](const entity_ptr& o) {
 		if (o.get() == &e || !solid_dimensions_overlap(e, *o)) {
-			continue;
+			return false;
 		}
 		if (allow_platform == SOLID_AND_PLATFORMS && point_in_rect(p, o->platform_rect())) {
 			if (info) {
@@ -156,8 +180,8 @@ bool point_standable(const level& lvl, const entity& e, int x, int y, collision_
 				return true;
 			}
 		}
-	}
-	return false;
+		return false;
+	});
 }
 
 bool entity_collides(const level& lvl, const entity& e, MOVE_DIRECTION dir, collision_info* info)
@@ -168,18 +192,15 @@ bool entity_collides(const level& lvl, const entity& e, MOVE_DIRECTION dir, coll
 	if (!e.use_image_for_collisions() && entity_collides_with_level(lvl, e, dir, info)) {
 		return true;
 	}
-	for (const entity_ptr& o : lvl.get_solid_chars()) {
-		if (o.get() == &e) {
-			continue;
+	return any_solid_object_near(lvl, e.solid_rect(), [&](const entity_ptr& o) {
+		if (o.get() == &e || !entity_collides_with_entity(e, *o, info)) {
+			return false;
 		}
-		if (entity_collides_with_entity(e, *o, info)) {
-			if (info) {
-				info->collide_with = o;
-			}
-			return true;
+		if (info) {
+			info->collide_with = o;
 		}
-	}
-	return false;
+		return true;
+	});
 }
 
 bool entity_collides_with_level(const level& lvl, const entity& e, MOVE_DIRECTION dir, collision_info* info)
@@ -277,12 +298,9 @@ bool is_area_free(const level& lvl, const entity* self, const rect& r)
 	if (lvl.may_be_solid_in_rect(r)) {
 		return false;
 	}
-	for (const entity_ptr& o : lvl.get_solid_chars()) {
-		if (o.get() != self && rects_intersect(o->solid_rect(), r)) {
-			return false;
-		}
-	}
-	return true;
+	return !any_solid_object_near(lvl, r, [&](const entity_ptr& o) {
+		return o.get() != self && rects_intersect(o->solid_rect(), r);
+	});
 }
 
 bool place_entity_in_level(level& lvl, entity& e)

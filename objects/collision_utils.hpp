@@ -69,8 +69,11 @@ bool place_entity_in_level_with_large_displacement(level& lvl, entity& e);
 
 // Collision-area events: once per level cycle, every pair of active objects
 // whose areas overlap on opaque pixels hears "collide_object" and
-// "collide_object_" + its own area's name.
+// "collide_object_" + its own area's name. Only pairs whose frames meet are
+// looked at, in the order of the list of active objects.
 void detect_user_collisions(level& lvl);
+// The same by looking at every pair: what the pass is tested against.
+void detect_user_collisions_all_pairs(level& lvl);
 typedef std::pair<const frame::collision_area*, const frame::collision_area*> collision_pair;
 // The number of colliding area pairs (a's area, b's area); the first ones, up
 // to the capacity, are stored in areas_colliding.

@@ -173,7 +173,7 @@ custom_object::custom_object(const std::string& type, int x, int y, bool face_ri
 
 	set_solid_dimensions(type_->solid_dimensions(), type_->weak_solid_dimensions());
 	set_collide_dimensions(type_->collide_dimensions(), type_->weak_collide_dimensions());
-	generate_label();
+	generate_label(type_->id());
 	init_from_type_frame();
 	next_animation_formula_ = type_->next_animation_formula();
 }
@@ -322,7 +322,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	if (node.has_attr("label")) {
 		set_label(node.attr("label").str());
 	} else {
-		generate_label();
+		generate_label(type_->id());
 	}
 	if (!type_->respawns()) {
 		respawn_ = false;
@@ -758,7 +758,7 @@ entity_ptr custom_object::backup() const
 entity_ptr custom_object::clone() const
 {
 	entity_ptr copy(new custom_object(*this));
-	copy->generate_label();
+	copy->generate_label(type_->id());
 	return copy;
 }
 

@@ -148,6 +148,14 @@ class custom_object : public entity
 	{
 		return dispatch_event(event_id, context, true);
 	}
+	// Whether the object or its type has a handler for the event.
+	bool may_handle_event(int event_id) const final
+	{
+		if (static_cast<std::size_t>(event_id) < event_handlers_.size() && event_handlers_[event_id]) {
+			return true;
+		}
+		return type_->event_handler_in_place(event_id) != nullptr;
+	}
 	bool is_interactive() const override { return interactive_; }
 	bool serializable() const override;
 	const std::string& type_id() const override;

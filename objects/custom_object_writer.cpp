@@ -12,6 +12,7 @@
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/object_events.hpp"
+#include "zml/zml_formula_callable.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
 #include "zml/zml_value.hpp"
@@ -36,11 +37,10 @@ std::string int_list(const std::vector<int>& v)
 	return join_ints(v.data(), static_cast<int>(v.size()));
 }
 
+// The id the level's writer gives the object, as its "_addr" says.
 std::string address_text(const void* p)
 {
-	char buf[32];
-	std::snprintf(buf, sizeof(buf), "%p", p);
-	return buf;
+	return object_id_text(p);
 }
 
 // Only dimensions with a name are written: a "_not_in" write sets bits that

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +18,7 @@
 #include "objects/object_pool.hpp"
 #include "objects/player_info.hpp"
 #include "objects/solid_map.hpp"
+#include "objects/solid_object_grid.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
 
@@ -164,13 +166,20 @@ entity::~entity()
 	light::owner_destroyed(*this);
 }
 
-void entity::generate_label()
+void entity::generate_label(const std::string& seed)
 {
 	release_label(label_);
 	label_.clear();
+	// A hash of what the object is and where it stands, not a random draw: a
+	// level whose objects have no labels then saves the same labels every run.
+	const std::string text = seed + "@" + std::to_string(x_) + "," + std::to_string(y_);
+	std::uint32_t h = 2166136261u;
+	for (const unsigned char c : text) {
+		h = (h ^ c) * 16777619u;
+	}
 	char buf[32];
-	for (;;) {
-		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(std::rand()));
+	for (;; h = h * 16777619u + 1) {
+		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(h == 0 ? 1 : h));
 		const std::lock_guard<std::mutex> lock(label_mutex);
 		if (live_labels().count(buf) == 0) {
 			++live_labels()[buf];
@@ -265,8 +274,25 @@ void entity::recalculate_rects(const frame& f, const solid_info* const solid,
 	frame_rect_ = rect(x(), y(), f.width() * f.scale(), f.height() * f.scale());
 }
 
-void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
-                                     const solid_info* const platform)
+// Out of line, so that the common case, an object without a solid or a
+// platform, takes no part of its cost.
+__attribute__((noinline)) void entity::recalculate_shape_rects(const frame& f, const solid_info* const solid,
+                                                               const solid_info* const platform)
+{
+	// While a level's grid of solid objects is in use, it learns where the
+	// object went.
+	solid_object_grid* const grid = solid_object_grid::listener();
+	if (grid) {
+		const rect old_solid = solid_rect_;
+		const rect old_platform = platform_rect_;
+		place_shape_rects(f, solid, platform);
+		grid->moved(*this, old_solid, old_platform);
+	} else {
+		place_shape_rects(f, solid, platform);
+	}
+}
+
+void entity::place_shape_rects(const frame& f, const solid_info* const solid, const solid_info* const platform)
 {
 	const int px = x();
 	const int py = y();

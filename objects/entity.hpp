@@ -75,9 +75,10 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// object classes.
 	static entity_ptr build(zml::const_node_ptr node);
 
-	// "_" and one rand() value in lower-case hexadecimal, drawn again while a
-	// live object holds that label.
-	void generate_label();
+	// "_" and a 32-bit hash of the seed (the object's kind) and the position in
+	// lower-case hexadecimal, the next of a fixed sequence while a live object
+	// holds that label.
+	void generate_label(const std::string& seed = std::string());
 	// How many live objects hold the label.
 	static int label_holders(const std::string& label);
 
@@ -262,6 +263,13 @@ class entity : public game_logic::zml_serializable_formula_callable
 		(void)event_id, (void)context;
 		return false;
 	}
+	// False only when handle_event would surely do nothing with the event,
+	// so that a caller may skip making its argument.
+	virtual bool may_handle_event(int event_id) const
+	{
+		(void)event_id;
+		return true;
+	}
 
 	virtual bool is_interactive() const { return false; }
 	virtual bool serializable() const { return true; }
@@ -357,6 +365,7 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void recalculate_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 	// That of an object that has or had a solid or a platform: all three rectangles.
 	void recalculate_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
+	void place_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f

@@ -13,6 +13,7 @@
 #include "core/string_utils.hpp"
 #include "core/thread.hpp"
 #include "graphics/surface_palette.hpp"
+#include "objects/collision_utils.hpp"
 #include "objects/object_events.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
@@ -93,8 +94,9 @@ bool read_int_list(const std::string& text, std::vector<int>& out)
 
 [[noreturn]] void malformed(const std::string& id, const std::string& message)
 {
-	std::cerr << "ERROR IN ANIMATION '" << id << "': " << message << "\n";
-	throw frame::error();
+	const std::string line = "ERROR IN ANIMATION '" + id + "': " + message;
+	std::cerr << line << "\n";
+	throw frame::error{line};
 }
 
 } // namespace
@@ -219,8 +221,9 @@ frame::frame(zml::const_node_ptr node_ptr)
 			const rect r(value);
 			area = rect(r.x() * scale_, r.y() * scale_, r.w() * scale_, r.h() * scale_);
 		}
-		collision_areas_.push_back(
-		    collision_area{key.substr(0, key.size() - area_suffix.size()), area, no_alpha_check});
+		std::string name = key.substr(0, key.size() - area_suffix.size());
+		const int event_id = get_collide_object_event_id(name);
+		collision_areas_.push_back(collision_area{std::move(name), area, no_alpha_check, event_id});
 	}
 
 	if (node.has_attr("frame_info")) {

@@ -25,8 +25,9 @@ class frame
 {
   public:
 	// A picture rectangle outside the image, or a malformed picture or pivot
-	// table; the details have been written to standard error.
+	// table; the message has been written to standard error too.
 	struct error {
+		std::string message;
 	};
 
 	// One picture: its visible part in the image and the transparent margins
@@ -44,6 +45,9 @@ class frame
 		std::string name;
 		rect area;
 		bool no_alpha_check;
+		// The event an object hears when this area of its frame collides:
+		// "collide_object_" and the name (get_collide_object_event_id).
+		int event_id;
 	};
 
 	// One position per cycle of the animation.

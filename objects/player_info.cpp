@@ -60,9 +60,14 @@ void player_info::read_controls(int cycle)
 
 const std::vector<int>& player_info::get_objects_destroyed(const std::string& level_id) const
 {
-	std::vector<int>& ids = objects_destroyed_[level_id];
-	sort_unique(ids);
-	return ids;
+	// Asking makes no entry: an empty one would be saved as an empty "objects_destroyed".
+	static const std::vector<int> none;
+	const auto found = objects_destroyed_.find(level_id);
+	if (found == objects_destroyed_.end()) {
+		return none;
+	}
+	sort_unique(found->second);
+	return found->second;
 }
 
 void player_info::object_destroyed(const std::string& level_id, int object_id)

@@ -3,15 +3,18 @@
 # set(x, x + 1) (the object_functions_set_cycle benchmark) in a Release build,
 # for several object counts: instructions per object per cycle under callgrind
 # (repeatable on a shared machine) and time per object per cycle, the median of
-# several plain runs.
+# several plain runs. With CYCLE_BENCHMARK=level_crowd_cycle (what
+# measure-crowd.sh runs) it measures the crowded meadow instead, per active
+# object: the benchmark reports how many objects were active in its cycles.
 #
 # Usage: scripts/measure-cycle.sh [build-dir] [object count...]
 #   build-dir   relative to the current directory or absolute (default: build-release
 #               in the repository); configured as a Release build and built when needed
-#   counts      default: 250 1000 4000 16000
+#   counts      default: 250 1000 4000 16000 (the crowd: 250 1000 2000 5000)
 # Environment: RUNS (timed rounds: one run of each count in turn; default 5), JOBS (build jobs, default 5),
 #   NO_CALLGRIND=1 (times only), NO_TIMING=1 (instructions only),
-#   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count).
+#   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count),
+#   CYCLE_BENCHMARK (object_functions_set_cycle or level_crowd_cycle).
 set -uo pipefail
 
 fail() {
@@ -27,14 +30,19 @@ case "$build" in
 /*) ;;
 *) build="$here/$build" ;;
 esac
+name=${CYCLE_BENCHMARK:-object_functions_set_cycle}
+case "$name" in
+object_functions_set_cycle) default_counts=(250 1000 4000 16000) ;;
+level_crowd_cycle) default_counts=(250 1000 2000 5000) ;;
+*) fail "CYCLE_BENCHMARK must be object_functions_set_cycle or level_crowd_cycle, not '$name'" ;;
+esac
 counts=("$@")
-[ ${#counts[@]} -eq 0 ] && counts=(250 1000 4000 16000)
+[ ${#counts[@]} -eq 0 ] && counts=("${default_counts[@]}")
 for n in "${counts[@]}"; do
 	[[ "$n" =~ ^[1-9][0-9]*$ ]] || fail "an object count must be a whole number above 0, not '$n'"
 done
 runs=${RUNS:-5}
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || fail "RUNS must be a whole number above 0, not '$runs'"
-name=object_functions_set_cycle
 
 out=$(mktemp -d) || fail "cannot make a temporary folder"
 trap 'rm -rf "$out"' EXIT
@@ -70,6 +78,12 @@ median() {
 	sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# The active object cycles of the benchmark's passes so far, one line per pass
+# ("ACTIVE a over c cycles"); none from a benchmark whose objects are all active.
+active_totals() {
+	sed -n 's/^ACTIVE \([0-9]*\) over [0-9]* cycles$/\1/p' "$out/run.log"
+}
+
 # Nanoseconds from the runner's figure ("616us", "5123ms", "12s").
 to_ns() {
 	awk -v t="$1" 'BEGIN {
@@ -79,10 +93,11 @@ to_ns() {
 		printf "%.0f\n", n * f[u] }'
 }
 
-declare -A ipo=() ipc=() npo=()
+declare -A ipo=() ipc=() npo=() apc=()
 for n in "${counts[@]}"; do
 	ipo[$n]=-
 	ipc[$n]=-
+	apc[$n]=-
 	if [ -z "${NO_CALLGRIND:-}" ]; then
 		# Instructions inside level::process only (the benchmark's own loop and
 		# the level's set-up stay out), over every cycle run: the warm-up cycle
@@ -98,7 +113,13 @@ for n in "${counts[@]}"; do
 		ir=$(sed -n 's/^summary: //p' "$out/cycle.cg")
 		[ -n "$ir" ] || fail "callgrind wrote no instruction count for $n objects"
 		ipc[$n]=$(awk -v ir="$ir" -v c="$cycles" 'BEGIN { printf "%.0f", ir / c }')
-		ipo[$n]=$(awk -v ir="$ir" -v c="$cycles" -v n="$n" 'BEGIN { printf "%.0f", ir / c / n }')
+		active=$(active_totals | tail -1)
+		if [ -n "$active" ]; then
+			apc[$n]=$(awk -v a="$active" -v c="$cycles" 'BEGIN { printf "%.0f", a / c }')
+			ipo[$n]=$(awk -v ir="$ir" -v a="$active" 'BEGIN { printf "%.0f", ir / a }')
+		else
+			ipo[$n]=$(awk -v ir="$ir" -v c="$cycles" -v n="$n" 'BEGIN { printf "%.0f", ir / c / n }')
+		fi
 		if [ -n "${SHOW_PROFILE:-}" ]; then
 			callgrind_annotate --inclusive=yes "$out/cycle.cg" 2>/dev/null | sed -n '/file:function/,$p' |
 				head -"$SHOW_PROFILE" >"$out/profile.$n"
@@ -131,7 +152,13 @@ if [ -z "${NO_TIMING:-}" ]; then
 			iterations=$(sed -n 's/^BENCH .*: \([0-9]*\) iterations.*/\1/p' <<<"$line")
 			total=$(sed -n 's/.*; total, \([0-9]*[a-z]*\)$/\1/p' <<<"$line")
 			total_ns=$(to_ns "$total") || fail "cannot read the time '$total' of: $line"
-			awk -v t="$total_ns" -v i="$iterations" -v n="$n" 'BEGIN { printf "%.2f\n", t / i / n }' >>"$out/times.$n"
+			# Per active object: those of the timed pass, the last one.
+			objects=$(active_totals | tail -2 | awk '{ d = $1 - p; p = $1 } END { if (NR) print (NR == 1 ? $1 : d) }')
+			if [ -n "$objects" ]; then
+				awk -v t="$total_ns" -v a="$objects" 'BEGIN { printf "%.2f\n", t / a }' >>"$out/times.$n"
+			else
+				awk -v t="$total_ns" -v i="$iterations" -v n="$n" 'BEGIN { printf "%.2f\n", t / i / n }' >>"$out/times.$n"
+			fi
 		done
 	done
 	for n in "${counts[@]}"; do
@@ -139,9 +166,17 @@ if [ -z "${NO_TIMING:-}" ]; then
 	done
 fi
 
-printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
+if [ "$name" = level_crowd_cycle ]; then
+	printf '%8s %8s %16s %16s %14s\n' objects active "instr./cycle" "instr./active" "ns/active"
+else
+	printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
+fi
 for n in "${counts[@]}"; do
-	printf '%8s %16s %16s %14s\n' "$n" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"
+	if [ "$name" = level_crowd_cycle ]; then
+		printf '%8s %8s %16s %16s %14s\n' "$n" "${apc[$n]}" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"
+	else
+		printf '%8s %16s %16s %14s\n' "$n" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"
+	fi
 	if [ -s "$out/profile.$n" ]; then
 		cat "$out/profile.$n"
 	fi
@@ -151,6 +186,10 @@ done
 if [ -z "${NO_CALLGRIND:-}" ] && [ ${#ipo[@]} -gt 1 ]; then
 	printf '%s\n' "${ipo[@]}" | awk 'NR == 1 { lo = hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
 		END { printf "instructions per object: largest %.1f %% above the smallest\n", (hi / lo - 1) * 100 }'
+	if [ "$name" = level_crowd_cycle ] && [ "${ipo[5000]:--}" != - ] && [ "${ipo[250]:--}" != - ]; then
+		awk -v a="${ipo[250]}" -v b="${ipo[5000]}" \
+			'BEGIN { printf "instructions per active object at 5000 objects: %.2f times that at 250\n", b / a }'
+	fi
 fi
 if [ -n "${npo[1000]:-}" ] && [ -n "${npo[16000]:-}" ]; then
 	awk -v a="${npo[1000]}" -v b="${npo[16000]}" \

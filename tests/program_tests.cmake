@@ -58,6 +58,16 @@ function(quillby_bench_arg_test name arg)
 endfunction()
 quillby_bench_arg_test(custom_object_formula "x + hitpoints * 2")
 quillby_bench_arg_test(custom_object_handle_event "ant_black:die")
+# The crowd benchmark also tells how many objects its cycles had active, which
+# scripts/measure-crowd.sh divides by.
+if(TARGET quillby_selftests)
+  add_test(NAME bench_level_crowd_cycle_40
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=level_crowd_cycle:40"
+            "-DEXPECT=RUNNING BENCHMARK level_crowd_cycle\\.\\.\\.\n(ACTIVE [1-9][0-9]* over [1-9][0-9]* cycles\n)+BENCH level_crowd_cycle: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(bench_level_crowd_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
+endif()
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
 # cleanly and prints what it is for.
@@ -195,6 +205,14 @@ quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAK
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
   EXIT_CODE=255 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+# A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
+# script's file and line.
+quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-gui BREAK_FILE=data/gui/default.cfg
+  "BREAK_TEXT=[gui]\n[animation]\nid=\"heart\"\nimage=\"gui/gui-sheet.png\"\nrect=\"32,64,47,79\"\nframes=\"0\"\n[/animation]\n[/gui]\n"
+  EXIT_CODE=1
+  "EXPECT=\ndata/gui/default\\.cfg line 3: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
+  "NOT_EXPECT=unknown error")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).
 quillby_program_test(benchmark_object_types
@@ -338,6 +356,16 @@ if(TARGET quillby)
   set_tests_properties(play_session_editor PROPERTIES TIMEOUT 300)
   if(QUILLBY_SANITIZE)
     set_property(TEST play_session_editor APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+  # Untouched levels saved in separate runs, and saved again, give the same bytes.
+  add_test(NAME play_session_editor_saves
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_save_runs.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor_saves PROPERTIES TIMEOUT 300)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_editor_saves APPEND PROPERTY ENVIRONMENT
       "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()

@@ -19,6 +19,10 @@ typedef std::set<const_zml_serializable_formula_callable_ptr> object_set;
 struct scope_record {
 	object_set required;
 	object_set written;
+	// The id of each object met while writing, numbered from 1 in the order met:
+	// what a document says depends only on what it holds, never on where its
+	// objects happen to lie in memory, so that the same level saves to the same text.
+	std::map<const void*, unsigned> ids;
 };
 
 // Saves and loads run on the thread that writes or completes a level; a
@@ -40,7 +44,21 @@ void set_addr(const zml::node_ptr& node, const std::string& id) {
 
 }  // namespace
 
+namespace {
+
+std::string id_in(scope_record& record, const void* obj) {
+	const auto found = record.ids.emplace(obj, unsigned(record.ids.size() + 1)).first;
+	char buf[32];
+	std::snprintf(buf, sizeof(buf), "0x%x", found->second);
+	return buf;
+}
+
+}  // namespace
+
 std::string object_id_text(const void* obj) {
+	if(!scope_stack().empty()) {
+		return id_in(scope_stack().back(), obj);
+	}
 	char buf[64];
 	std::snprintf(buf, sizeof(buf), "%p", obj);
 	return buf;
@@ -103,19 +121,21 @@ zml::node_ptr zml_formula_callable_serialization_scope::write_objects() const {
 	const std::size_t record = scope_stack().size() - 1;
 	object_set done = scope_stack()[record].written;
 	for(;;) {
-		std::vector<const_zml_serializable_formula_callable_ptr> pending;
+		// In the order of their ids, which every required object has.
+		std::map<unsigned, const_zml_serializable_formula_callable_ptr> pending;
 		for(const auto& obj : scope_stack()[record].required) {
 			if(done.count(obj) == 0) {
-				pending.push_back(obj);
+				pending.emplace(scope_stack()[record].ids.at(obj.get()), obj);
 			}
 		}
 		if(pending.empty()) {
 			break;
 		}
-		for(const auto& obj : pending) {
+		for(const auto& entry : pending) {
+			const const_zml_serializable_formula_callable_ptr& obj = entry.second;
 			done.insert(obj);
 			const zml::node_ptr node = obj->serialize_to_zml();
-			set_addr(node, object_id_text(obj.get()));
+			set_addr(node, id_in(scope_stack()[record], obj.get()));
 			result->add_child(node);
 		}
 	}

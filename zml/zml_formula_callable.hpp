@@ -25,8 +25,10 @@ typedef boost::intrusive_ptr<const zml_serializable_formula_callable> const_zml_
 
 }  // namespace game_logic
 
-// The id text of an object: its address as "%p" writes it. Unique among live
-// objects, whatever the width of an address.
+// The id text of an object. While a serialization scope is active, the scope's
+// number for it in hexadecimal ("0x1", "0x2", ... in the order objects are met),
+// so that a document's ids depend only on what it holds; otherwise its address
+// as "%p" writes it.
 std::string object_id_text(const void* obj);
 // The numeric id of an id text: the text read as a base-16 number (blanks, a
 // sign and "0x" allowed; no digits give 0), all 64 bits of it kept.
@@ -50,7 +52,7 @@ public:
 	                                       const zml::node_ptr& node);
 
 	// A "serialized_objects" node holding every required object not written by
-	// the caller, in ascending address order. Objects first required while
+	// the caller, in the order they were first met. Objects first required while
 	// these are written are written too.
 	zml::node_ptr write_objects() const;
 };

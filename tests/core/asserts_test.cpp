@@ -90,28 +90,6 @@ TEST(asserts_death, data_failures_exit_with_failure_instead_of_aborting)
 	            "^DATA ERROR: Could not read file: x\\.cfg\n$");
 }
 
-// While a catcher lives, bad data throws its report line instead of ending the program; once it is gone
-// (also after a throw), bad data ends the program again.
-TEST(asserts_death, a_data_error_catcher_throws_while_it_lives_and_only_then)
-{
-	EXPECT_EXIT(
-	    {
-		    std::string caught;
-		    try {
-			    const assert_internal::data_error_catcher catcher;
-			    DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "z.cfg");
-		    } catch (const assert_internal::data_error& e) {
-			    caught = e.line;
-		    }
-		    if (caught != "DATA ERROR: Could not read file: z.cfg\n") {
-			    std::exit(3);
-		    }
-		    DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "w.cfg");
-		    std::exit(0);
-	    },
-	    ::testing::ExitedWithCode(1), "z\\.cfg\n.*DATA ERROR: Could not read file: w\\.cfg\n$");
-}
-
 // A worker meeting bad data ends the program without the static teardown,
 // which would otherwise run under the feet of the main thread.
 TEST(asserts_death, data_failures_on_a_worker_thread_end_without_static_teardown)

@@ -23,7 +23,8 @@ struct logged_history {
 		history.execute_command([this, name] { log.push_back("+" + name); },
 		                        [this, name] { log.push_back("-" + name); }, kind);
 	}
-	// Words: "x:NAME" executes, "u" undoes, "r" redoes, "(" opens a group, ")" closes it, "s" saves.
+	// Words: "x:NAME" executes, "sel:NAME" executes a selection command, "u" undoes, "r" redoes, "(" opens a
+	// group, ")" closes it, "s" saves.
 	void run(const std::string& script)
 	{
 		std::istringstream in(script);
@@ -31,6 +32,8 @@ struct logged_history {
 		while (in >> word) {
 			if (word.rfind("x:", 0) == 0) {
 				execute(word.substr(2));
+			} else if (word.rfind("sel:", 0) == 0) {
+				execute(word.substr(4), COMMAND_SELECTION);
 			} else if (word == "u") {
 				history.undo();
 			} else if (word == "r") {
@@ -40,7 +43,7 @@ struct logged_history {
 			} else if (word == ")") {
 				history.end_command_group();
 			} else if (word == "s") {
-				history.set_unsaved_changes(0);
+				history.mark_saved();
 			} else {
 				FAIL() << "unknown word " << word;
 			}
@@ -79,16 +82,32 @@ TEST(command_history, sequences)
 	    {"x:A ( ) u", "+A F f -A", 0, 1, 0},
 	    // Three commands fold into one entry, undone newest first inside a freeze.
 	    {"( x:A x:B x:C )", "F +A +B +C f", 1, 0, 3},
-	    {"( x:A x:B x:C ) u", "F +A +B +C f F -C -B -A f", 0, 1, 2},
+	    // Undone, the group gives back the level as it was: nothing to save.
+	    {"( x:A x:B x:C ) u", "F +A +B +C f F -C -B -A f", 0, 1, 0},
 	    {"( x:A x:B x:C ) u r", "F +A +B +C f F -C -B -A f F +A +B +C f", 1, 0, 3},
 	    // Nested groups fold from the inside out into a single entry.
 	    {"( x:A ( x:B ) )", "F +A F +B f f", 1, 0, 2},
-	    {"( x:A ( x:B ) ) u", "F +A F +B f f F F -B f -A f", 0, 1, 1},
+	    {"( x:A ( x:B ) ) u", "F +A F +B f f F F -B f -A f", 0, 1, 0},
 	    {"x:A ( x:B ) u u", "+A F +B f F -B f -A", 0, 2, 0},
 	    // The counter after a save.
 	    {"x:A s x:B u", "+A +B -B", 1, 1, 0},
 	    {"x:A s u", "+A -A", 0, 1, -1},
 	    {"x:A s u r", "+A -A +A", 1, 0, 0},
+	    {"x:A x:B s u u r", "+A +B -B -A +A", 1, 1, -1},
+	    // An edit after undoing past the save drops the saved state for good,
+	    // though the count of commands done and undone adds up to nothing.
+	    {"x:A s u x:B", "+A -A +B", 1, 0, 2},
+	    {"x:A s u x:B u", "+A -A +B -B", 0, 1, 1},
+	    {"s x:A u x:B u", "+A -A +B -B", 0, 1, 0},
+	    // A group saved in the middle cannot be undone to that state; saved after
+	    // it closes, it can.
+	    {"( x:A s x:B ) u r", "F +A +B f F -B -A f F +A +B f", 1, 0, 3},
+	    {"( x:A x:B ) s u r", "F +A +B f F -B -A f F +A +B f", 1, 0, 0},
+	    // A selection is undone like any command but changes nothing to save.
+	    {"sel:S", "+S", 1, 0, 0},
+	    {"x:A sel:S u", "+A +S -S", 1, 1, 1},
+	    {"( x:A sel:S )", "F +A +S f", 1, 0, 1},
+	    {"x:A s u sel:S", "+A -A +S", 1, 0, 1},
 	};
 	for (const sequence_case& c : cases) {
 		SCOPED_TRACE(c.script);
@@ -132,7 +151,7 @@ TEST(command_history, a_throwing_undo_leaves_both_stacks)
 	EXPECT_THROW(history.undo(), std::runtime_error);
 	EXPECT_EQ(history.undo_stack().size(), 1u);
 	EXPECT_EQ(history.redo_stack().size(), 0u);
-	EXPECT_EQ(history.unsaved_changes(), 0);
+	EXPECT_EQ(history.unsaved_changes(), 1) << "the level may be half undone: it is not the saved one";
 }
 
 TEST(command_history, group_scope_closes_when_the_body_throws)

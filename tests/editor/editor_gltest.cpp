@@ -173,10 +173,25 @@ TEST_F(editor_state, palette_setters_wrap_and_the_tileset_sets_its_layer_speed)
 		EXPECT_EQ(e.get_tileset(), c[1]) << c[0];
 	}
 	e.set_tileset(-1);
-	const auto layer = e.get_level().tile_maps().find(-100);
-	GTEST_ASSERT_NE(layer, e.get_level().tile_maps().end());
-	EXPECT_EQ(layer->second.x_speed(), 80);
-	EXPECT_EQ(layer->second.y_speed(), 90);
+	EXPECT_FALSE(e.get_level().tile_maps().count(-100)) << "choosing a tileset adds no empty layer to save";
+	// The first paint makes the layer, at the tileset's speed; its undo takes the layer away again,
+	// its redo makes it as it was.
+	for (const char* step : {"paint", "undo", "redo"}) {
+		SCOPED_TRACE(step);
+		if (std::strcmp(step, "paint") == 0) {
+			e.paint_tile_rect(0, 0, 40, 40);
+		} else if (std::strcmp(step, "undo") == 0) {
+			e.undo();
+			EXPECT_FALSE(e.get_level().tile_maps().count(-100));
+			continue;
+		} else {
+			e.redo();
+		}
+		const auto layer = e.get_level().tile_maps().find(-100);
+		GTEST_ASSERT_NE(layer, e.get_level().tile_maps().end());
+		EXPECT_EQ(layer->second.x_speed(), 80);
+		EXPECT_EQ(layer->second.y_speed(), 90);
+	}
 }
 
 struct tool_case {
@@ -415,9 +430,12 @@ TEST_F(editor_state, the_save_prompt_answers)
 	};
 	for (const prompt_case& c : cases) {
 		SCOPED_TRACE(c.answer);
-		write("data/level/edit-q.cfg", editor_test::small_level("id=\"edit-q.cfg\""));
-		const std::string before = read("data/level/edit-q.cfg");
-		editor& e = open("edit-q.cfg");
+		// A file name of its own each time: levels are read once per name, and a level read
+		// after an earlier case saved it would already hold the tile painted below.
+		const std::string name = "edit-q" + std::to_string(&c - cases) + ".cfg";
+		write("data/level/" + name, editor_test::small_level("id=\"" + name + "\""));
+		const std::string before = read("data/level/" + name);
+		editor& e = open(name);
 		int asked = 0;
 		editor::prompt_to_save() = [&](bool* cancelled) {
 			++asked;
@@ -433,7 +451,7 @@ TEST_F(editor_state, the_save_prompt_answers)
 		e.redo();
 		EXPECT_EQ(e.confirm_quit(), c.expected);
 		EXPECT_EQ(asked, 1);
-		EXPECT_EQ(read("data/level/edit-q.cfg") != before, c.saved);
+		EXPECT_EQ(read("data/level/" + name) != before, c.saved);
 		e.quit();
 		EXPECT_EQ(e.done(), c.expected);
 	}

@@ -19,6 +19,7 @@
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
+#include "tests/editor/support/panel_input.hpp"
 #include "tests/gui/support/gui_window.hpp"
 
 namespace
@@ -130,6 +131,20 @@ class editor_loop : public editor_test::fixture
 		        }};
 	}
 
+	// The real prompt, shown and counted while steps remain.
+	void count_real_prompts(int* asked)
+	{
+		const editor::save_prompt real = editor::prompt_to_save();
+		editor::prompt_to_save() = [this, asked, real](bool* cancelled) {
+			if (out_of_steps()) {
+				*cancelled = false;
+				return 1;
+			}
+			++*asked;
+			return real(cancelled);
+		};
+	}
+
 	// Once the steps have run out the feeder closes the window: a prompt then
 	// would wait for ever, so it is answered "No" unseen.
 	bool out_of_steps() const { return feeder_ && feeder_->timed_out(); }
@@ -167,15 +182,7 @@ TEST_F(editor_loop, escape_with_unsaved_changes_asks_and_only_no_leaves)
 	changed("edit-a.cfg");
 	const std::string file = read("data/level/edit-a.cfg");
 	int asked = 0;
-	const editor::save_prompt real = editor::prompt_to_save();
-	editor::prompt_to_save() = [this, &asked, real](bool* cancelled) {
-		if (out_of_steps()) {
-			*cancelled = false;
-			return 1;
-		}
-		++asked;
-		return real(cancelled);
-	};
+	count_real_prompts(&asked);
 	steps s = {key(XK_Escape), wait(300), key(XK_Escape), wait(300), key(XK_Escape), wait(300)};
 	const steps cancel = click_at(prompt_button(2, 1060, 640));
 	s.insert(s.end(), cancel.begin(), cancel.end());
@@ -188,6 +195,73 @@ TEST_F(editor_loop, escape_with_unsaved_changes_asks_and_only_no_leaves)
 	EXPECT_EQ(asked, 3) << "Escape on the prompt and \"Cancel\" kept the editor running";
 	EXPECT_EQ(read("data/level/edit-a.cfg"), file) << "\"No\" leaves the file as it was";
 	EXPECT_EQ(editor::cache()["edit-a.cfg"]->unsaved_changes(), 1);
+}
+
+// The "+10" of a variable's row in the property panel, in window pixels: the first after its label.
+point step_button(const gui::dialog& panel, const std::string& variable)
+{
+	bool row_seen = false;
+	point found(-1, -1);
+	editor_test::walk(panel, 0, 0, [&](const editor_test::placed& p) {
+		const std::string text = editor_test::text_of(*p.widget);
+		if (text.rfind(variable + ": ", 0) == 0) {
+			row_seen = true;
+		}
+		const gui::button* b = dynamic_cast<const gui::button*>(p.widget);
+		if (row_seen && b && b->label() && editor_test::text_of(*b->label()) == "+10") {
+			found = point(p.centre_x(), p.centre_y());
+			return true;
+		}
+		return false;
+	});
+	return found;
+}
+
+// As a designer does it: the bee of the sample's garden picked with the object tool, its fly_speed raised
+// from 150 to 170 with two clicks on "+10", Escape, and "Yes" on the prompt: the file keeps the change.
+TEST_F(editor_loop, a_property_changed_in_the_panel_is_kept_by_escape_and_yes)
+{
+	editor& e = open("lantern-garden.cfg");
+	editor::cache()["lantern-garden.cfg"] = &e;
+	const entity_ptr bee = e.get_level().get_entity_by_label("bee");
+	ASSERT_TRUE(bee);
+	ASSERT_EQ(bee->query_value("fly_speed").as_int(), 150);
+	editor_dialogs::property_editor_dialog* const panel = e.property_dialog();
+	int asked = 0;
+	count_real_prompts(&asked);
+	steps s = {wait(300)};
+	// The object tool of the tool palette (third row, first column), then the bee at (400, 200): the
+	// view starts at the level's origin.
+	for (const point p : {point(869, 99), point(408, 208)}) {
+		const steps click = click_at(p);
+		s.insert(s.end(), click.begin(), click.end());
+		s.push_back(wait(300));
+	}
+	for (int n = 0; n < 2; ++n) {
+		// Found when the step runs: the panel is laid out in the editor's window by then.
+		s.push_back([panel](gui_test::xtest_input&) {
+			const point b = step_button(*panel, "fly_speed");
+			gui_test::xtest_input in;
+			in.move(b.x, b.y);
+			in.press();
+			in.release();
+		});
+		s.push_back(wait(300));
+	}
+	s.push_back(key(XK_Escape));
+	s.push_back(wait(500));
+	const steps yes = click_at(prompt_button(0, 1060, 640));
+	s.insert(s.end(), yes.begin(), yes.end());
+	edit("lantern-garden.cfg", s);
+	EXPECT_EQ(asked, 1) << "the change must be offered for saving";
+	EXPECT_EQ(bee->query_value("fly_speed").as_int(), 170);
+	const std::string saved = read("data/level/lantern-garden.cfg");
+	const std::size_t at = saved.find("label=\"bee\"");
+	ASSERT_NE(at, std::string::npos);
+	const std::size_t block = saved.rfind("[character]", at), end = saved.find("[/character]", at);
+	EXPECT_NE(saved.substr(block, end - block).find("fly_speed=\"170\""), std::string::npos)
+	    << saved.substr(block, end - block);
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(editor_loop, without_changes_escape_leaves_at_once)

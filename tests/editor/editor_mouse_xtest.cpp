@@ -131,7 +131,7 @@ TEST_F(editor_mouse, the_preview_is_replaced_only_when_the_pointer_crosses_a_cel
 	move(e, 27, 6);
 	EXPECT_EQ(e.unsaved_changes(), 1) << "moves inside the cell keep the preview";
 	move(e, 40, 6);
-	EXPECT_EQ(e.unsaved_changes(), 2);
+	EXPECT_EQ(e.unsaved_changes(), 1) << "the wider preview replaced the first";
 	EXPECT_EQ(tile_at(e, 256 + 40, 260), "g");
 	EXPECT_TRUE(e.history().undo_stack().empty()) << "a preview is never on the undo stack";
 	release(e);
@@ -597,7 +597,13 @@ TEST_F(editor_mouse, segments_are_chosen_and_linked_as_unsaved_changes)
 	e.set_pos(-200, 0);
 	click(e, 100, 100);
 	EXPECT_EQ(e.selected_segment(), -1) << "a press outside the level drops the segment";
-	EXPECT_TRUE(e.history().undo_stack().empty());
+	// Each link is one undo entry; undone, the level has no link variable again.
+	EXPECT_EQ(e.history().undo_stack().size(), 2u);
+	e.undo();
+	EXPECT_EQ(e.get_level().vars().at("segments_after_1").num_elements(), 1u);
+	e.undo();
+	EXPECT_FALSE(e.get_level().vars().count("segments_after_1"));
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(editor_mouse, the_segment_tool_on_an_unsegmented_level_chooses_nothing)

@@ -170,7 +170,9 @@ TEST_F(editor_tiles, rectangle_selection_covers_cells_on_both_sides_of_zero)
 		SDL_SetModState(c.shift ? KMOD_LSHIFT : KMOD_NONE);
 		e.select_tile_rect(c.x1, c.y1, c.x2, c.y2);
 		EXPECT_EQ(cells(), c.expected);
-		EXPECT_EQ(e.unsaved_changes(), ++commands) << "a selection change is a command";
+		EXPECT_EQ(e.history().undo_stack().size(), std::size_t(++commands))
+		    << "a selection change is a command";
+		EXPECT_EQ(e.unsaved_changes(), 0) << "but the level is as it was saved";
 		e.undo();
 		EXPECT_EQ(cells(), old);
 		e.redo();

@@ -81,8 +81,17 @@ TEST_F(level_dialogs, each_segment_button_stores_the_value_it_shows)
 	d.set_segment_start_difficulty(0);
 	click(d, "-10");
 	EXPECT_EQ(widget_texts(d).front(), "Difficulty: -10");
-	EXPECT_EQ(e.unsaved_changes(), 0) << "the segment panel's changes are not undoable";
 	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_2"), nullptr);
+	// Every value stored is a change of its own, undone one at a time.
+	EXPECT_EQ(e.unsaved_changes(), 10);
+	e.undo();
+	ASSERT_TRUE(var(e.get_level(), "segment_difficulty_start_3"));
+	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_3")->as_int(), 0);
+	while (!e.history().undo_stack().empty()) {
+		e.undo();
+	}
+	EXPECT_EQ(var(e.get_level(), "segment_difficulty_start_3"), nullptr) << "the first change made it";
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(level_dialogs, a_segment_variable_that_is_no_number_reads_as_zero)
@@ -162,7 +171,8 @@ TEST_F(level_dialogs, a_layer_click_is_one_undo_step_each_time)
 	EXPECT_EQ(d.rows()[1].checkbox->section(), gui_section::get("checkbox-empty"));
 	d.row_selected(1);
 	EXPECT_TRUE(hidden().empty());
-	EXPECT_EQ(e.unsaved_changes(), 2);
+	EXPECT_EQ(e.history().undo_stack().size(), 2u);
+	EXPECT_EQ(e.unsaved_changes(), 0) << "what is hidden is not saved";
 	e.undo();
 	EXPECT_EQ(hidden(), std::set<int>{0});
 	e.undo();
@@ -170,11 +180,11 @@ TEST_F(level_dialogs, a_layer_click_is_one_undo_step_each_time)
 	e.redo();
 	EXPECT_EQ(hidden(), std::set<int>{0});
 	// Clicks off the rows change nothing.
-	const int changes = e.unsaved_changes();
+	const std::size_t entries = e.history().undo_stack().size();
 	d.row_selected(-1);
 	d.row_selected(4);
 	EXPECT_EQ(hidden(), std::set<int>{0});
-	EXPECT_EQ(e.unsaved_changes(), changes);
+	EXPECT_EQ(e.history().undo_stack().size(), entries);
 }
 
 TEST_F(level_dialogs, a_level_without_tiles_has_no_layer_rows)
@@ -248,6 +258,15 @@ TEST_F(level_dialogs, segmenting_widens_the_level_to_whole_multiples_of_32)
 	click(d, "Vertically Segmented Level");
 	EXPECT_EQ(lvl.segment_height(), 0);
 	EXPECT_EQ(lvl.boundaries(), rect(0, 0, 960, 128)) << "unticking keeps the size";
+	EXPECT_EQ(e.unsaved_changes(), 4) << "each box ticked or unticked is a change";
+	e.undo();
+	EXPECT_EQ(lvl.segment_height(), 128);
+	e.undo();
+	EXPECT_EQ(lvl.segment_height(), 0);
+	EXPECT_EQ(lvl.boundaries(), rect(0, 0, 960, 100)) << "the level's own height again";
+	e.undo();
+	e.undo();
+	EXPECT_EQ(lvl.segment_width(), 0);
 	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 

@@ -143,7 +143,13 @@ TEST_F(level_dialogs_input, level_properties_segment_the_level_and_choose_a_back
 	EXPECT_EQ(control_showing(d, "Vertically Segmented Level").w(), 0);
 	EXPECT_NE(control_showing(d, "Horizontally Segmented Level").w(), 0);
 	EXPECT_NE(control_showing(d, "hills").w(), 0);
-	EXPECT_EQ(e.unsaved_changes(), 0) << "nothing went on the undo stack";
+	EXPECT_EQ(e.unsaved_changes(), 2) << "the segmentation and the background, each a change";
+	e.undo();
+	EXPECT_EQ(lvl.get_background_id(), "");
+	e.undo();
+	EXPECT_EQ(lvl.segment_width(), 0);
+	EXPECT_EQ(lvl.boundaries(), rect(0, 0, 1000, 96));
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
@@ -158,6 +164,7 @@ TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
 	append(steps, {type(XK_x), type(XK_Escape), type(XK_Return)});
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().title(), "Old");
+	EXPECT_EQ(e.unsaved_changes(), 0);
 
 	steps = click_steps(change);
 	append(steps, {type(XK_n), type(XK_e), type(XK_w), type(XK_Return), type(XK_Return)});
@@ -169,6 +176,12 @@ TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
 	append(steps, {type(XK_Return), type(XK_Return)});
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().title(), "") << "an empty entry is a title too";
+	EXPECT_EQ(e.unsaved_changes(), 2);
+	e.undo();
+	EXPECT_EQ(e.get_level().title(), "new");
+	e.undo();
+	EXPECT_EQ(e.get_level().title(), "Old");
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_keeps_it)
@@ -193,6 +206,7 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_kee
 	steps.push_back(type(XK_Return));
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().next_level(), "pond.cfg") << "closing the chooser chooses nothing";
+	EXPECT_EQ(e.unsaved_changes(), 0);
 
 	steps = click_steps(set);
 	append(steps, click_steps(second));
@@ -200,6 +214,9 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_kee
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().next_level(), known[1]);
 	EXPECT_NE(control_showing(d, known[1]).w(), 0);
+	EXPECT_EQ(e.unsaved_changes(), 1);
+	e.undo();
+	EXPECT_EQ(e.get_level().next_level(), "pond.cfg");
 }
 
 TEST_F(level_dialogs_input, a_segment_difficulty_is_saved_with_the_level)

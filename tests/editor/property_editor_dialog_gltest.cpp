@@ -2,6 +2,7 @@
 // mended faults: a step on a list, a label menu of a level file that does not exist.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "editor/editor.hpp"
@@ -128,6 +129,61 @@ TEST_F(property_panel, a_toggle_stores_an_integer)
 	EXPECT_EQ(var(g, "awake"), variant(0));
 	panel().toggle_property("awake");
 	EXPECT_EQ(var(g, "awake"), variant(1));
+}
+
+// Every change the panel makes is one undo entry: counted, undone to the value before, redone, and the
+// panel shows the value the undo gave back.
+TEST_F(property_panel, each_change_is_one_undo_entry)
+{
+	struct change_case {
+		const char* what;
+		std::function<void(editor_dialogs::property_editor_dialog&)> change;
+		// The value changed, as text.
+		std::function<std::string(const entity_ptr&)> value;
+	};
+	const auto of_var = [](const char* name) {
+		return [name](const entity_ptr& g) { return g->vars()->query_value(name).to_debug_string(); };
+	};
+	const auto difficulty = [](const entity_ptr& g) {
+		const custom_object& o = dynamic_cast<const custom_object&>(*g);
+		return std::to_string(o.min_difficulty()) + ".." + std::to_string(o.max_difficulty());
+	};
+	const change_case cases[] = {
+	    {"minimum difficulty", [](editor_dialogs::property_editor_dialog& p) { p.change_min_difficulty(2); },
+	     difficulty},
+	    {"maximum difficulty", [](editor_dialogs::property_editor_dialog& p) { p.change_max_difficulty(3); },
+	     difficulty},
+	    {"number", [](editor_dialogs::property_editor_dialog& p) { p.change_numeric_property("steps", 10); },
+	     of_var("steps")},
+	    {"boolean", [](editor_dialogs::property_editor_dialog& p) { p.toggle_property("awake"); },
+	     of_var("awake")},
+	    {"label variable",
+	     [](editor_dialogs::property_editor_dialog& p) { p.set_label_property("partner", {"alpha"}, 0); },
+	     of_var("partner")},
+	};
+	const entity_ptr g = open_gadget();
+	editor& e = *editor_;
+	panel().set_entity(g);
+	for (const change_case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string before = c.value(g);
+		const std::vector<std::string> shown_before = texts(panel());
+		c.change(panel());
+		const std::string after = c.value(g);
+		ASSERT_NE(after, before);
+		EXPECT_EQ(e.unsaved_changes(), 1);
+		EXPECT_EQ(e.history().undo_stack().size(), 1u);
+		e.undo();
+		EXPECT_EQ(c.value(g), before);
+		EXPECT_EQ(texts(panel()), shown_before) << "the panel shows the undone value";
+		EXPECT_EQ(e.unsaved_changes(), 0) << e.current_level_text();
+		e.redo();
+		EXPECT_EQ(c.value(g), after);
+		e.undo();
+	}
+	// A step that changes nothing (a list stays a list) records nothing.
+	panel().change_numeric_property("bag", 1);
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(property_panel, labels_of_a_missing_level_open_no_menu)

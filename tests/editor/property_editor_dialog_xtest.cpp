@@ -72,6 +72,11 @@ TEST_F(property_input, minus_ten_takes_a_number_from_three_to_minus_seven)
 	EXPECT_TRUE(editor_test::label_with_text(panel(), "steps: -7").widget) << "the panel shows the new value";
 	click(panel(), editor_test::button_with_text(panel(), "+1"));
 	EXPECT_EQ(g->vars()->query_value("steps"), variant(-6));
+	EXPECT_EQ(editor_->unsaved_changes(), 2) << "each step is a change to save";
+	editor_->undo();
+	EXPECT_EQ(g->vars()->query_value("steps"), variant(-7));
+	EXPECT_TRUE(editor_test::label_with_text(panel(), "steps: -7").widget)
+	    << "the panel shows the undone value";
 }
 
 TEST_F(property_input, toggle_flips_a_boolean)
@@ -114,6 +119,15 @@ TEST_F(property_input, escape_at_set_label_keeps_the_label_and_return_applies_th
 	answer_prompt("Set Label", {XK_Return});
 	EXPECT_EQ(g->label(), "");
 	EXPECT_FALSE(editor_test::label_with_text(panel(), "zed").widget);
+	EXPECT_EQ(editor_->unsaved_changes(), 2) << "Escape changed nothing; each Return did";
+	editor_->undo();
+	EXPECT_EQ(g->label(), "zed");
+	EXPECT_EQ(editor_->get_level().get_entity_by_label("zed"), g);
+	editor_->undo();
+	EXPECT_EQ(g->label(), "gadget");
+	EXPECT_EQ(editor_->get_level().get_entity_by_label("gadget"), g);
+	EXPECT_FALSE(editor_->get_level().get_entity_by_label("zed"));
+	EXPECT_EQ(editor_->unsaved_changes(), 0);
 }
 
 TEST_F(property_input, escape_at_a_text_prompt_keeps_the_text)
@@ -124,6 +138,10 @@ TEST_F(property_input, escape_at_a_text_prompt_keeps_the_text)
 	answer_prompt("hi", {XK_y, XK_o, XK_Return});
 	EXPECT_EQ(g->vars()->query_value("motto"), variant("yo"));
 	EXPECT_TRUE(editor_test::button_with_text(panel(), "yo").widget);
+	EXPECT_EQ(editor_->unsaved_changes(), 1);
+	editor_->undo();
+	EXPECT_EQ(g->vars()->query_value("motto"), variant("hi"));
+	EXPECT_TRUE(editor_test::button_with_text(panel(), "hi").widget);
 }
 
 TEST_F(property_input, a_level_comes_from_the_chooser_and_closing_it_changes_nothing)
@@ -147,6 +165,9 @@ TEST_F(property_input, a_level_comes_from_the_chooser_and_closing_it_changes_not
 	                   }});
 	EXPECT_EQ(g->query_value("far_level"), variant(known[1]));
 	EXPECT_TRUE(editor_test::button_with_text(panel(), known[1]).widget);
+	EXPECT_EQ(editor_->unsaved_changes(), 1) << "closing the chooser was no change";
+	editor_->undo();
+	EXPECT_EQ(g->query_value("far_level"), variant("edit-far.cfg"));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "tests/core/support/variant_text.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 using game_logic::formula;
 
@@ -541,6 +543,41 @@ TEST(formula_object, records_the_last_executed_formula)
 	}
 	game_logic::print_last_executed_formula();
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "FORMULA: 1 + x\n");
+}
+
+// A formula error names the formula it was raised in, at its file and line,
+// once: the formulas it leaves on its way out add nothing, and the next error
+// is named again.
+TEST(formula_object, a_formula_error_names_the_innermost_formula_it_leaves_once)
+{
+	const zml::node_ptr doc = zml::parse_zml_of_file(
+	    "data/objects/thing.cfg", "[thing]\nouter=\"x + 1\"\nalone=\"size(range(20000000))\"\n"
+	                              "inner=\"range(20000000)\"\n[/thing]\n");
+	const formula inner(doc->attr("inner"));
+	// Its x is the inner formula's value.
+	struct running_inner : game_logic::formula_callable {
+		const formula* inner = nullptr;
+		variant get_value(const std::string&) const override { return inner->execute(*this); }
+	};
+	running_inner* c = new running_inner;
+	c->inner = &inner;
+	const variant holder(c);
+	const std::string refused =
+	    "ERROR: range() of 20000000 elements is more than the 16777216 a list may get from it\n";
+	const struct {
+		const char* key;
+		std::string named;
+	} cases[] = {
+	    {"outer", "FORMULA: data/objects/thing.cfg 4: range(20000000)\n"},
+	    {"alone", "FORMULA: data/objects/thing.cfg 3: size(range(20000000))\n"},
+	    {"outer", "FORMULA: data/objects/thing.cfg 4: range(20000000)\n"},
+	};
+	for (const auto& c_ : cases) {
+		const formula f(doc->attr(c_.key));
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(f.execute(*c), game_logic::formula_error) << c_.key;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + c_.named) << c_.key;
+	}
 }
 
 TEST(formula_object, the_call_stack_is_balanced_after_an_error)

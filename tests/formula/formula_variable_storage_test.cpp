@@ -54,6 +54,21 @@ TEST(formula_variable_storage, slots_follow_first_addition_and_walks_follow_name
 	EXPECT_EQ(s->num_slots(), 2);
 }
 
+TEST(formula_variable_storage, only_the_newest_variable_can_be_taken_away) {
+	const storage_ptr s(new formula_variable_storage);
+	s->add("b", variant(1));
+	s->add("a", variant(2));
+	EXPECT_FALSE(s->remove_newest("b")) << "a later slot would move";
+	EXPECT_FALSE(s->remove_newest("c"));
+	EXPECT_EQ(s->num_slots(), 2);
+	EXPECT_TRUE(s->remove_newest("a"));
+	EXPECT_EQ(s->num_slots(), 1);
+	EXPECT_EQ(s->get_slot("a"), -1);
+	EXPECT_TRUE(s->equal_to({{"b", variant(1)}}));
+	s->add("c", variant(5));
+	EXPECT_EQ(s->get_slot("c"), 1);
+}
+
 TEST(formula_variable_storage, formulas_read_and_assign_members_through_it) {
 	const storage_ptr s(new formula_variable_storage);
 	s->add("x", variant(4));

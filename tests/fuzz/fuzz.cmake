@@ -25,3 +25,11 @@ foreach(name IN LISTS QUILLBY_FUZZ_TARGETS)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   endif()
 endforeach()
+
+# The level target loads the levels an input names on either side, as the game does: a neighbour's
+# name leading out of the level folder is met, reported, and ends that input alone.
+add_test(NAME fuzz_replay_level_loads_the_neighbours
+  COMMAND fuzz_replay_level ${QUILLBY_FUZZ_DIR}/regressions/level/neighbour-leading-out-of-the-level-folder.cfg
+  WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+set_tests_properties(fuzz_replay_level_loads_the_neighbours PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy"
+  PASS_REGULAR_EXPRESSION "DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: \\.\\./outside\\.cfg\n(.*\n)*replayed 1 inputs")

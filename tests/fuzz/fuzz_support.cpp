@@ -104,22 +104,38 @@ std::string path_of(level_form form)
 }
 
 // The level of that text read as the form, finished; its text as written.
-std::string read_and_write(const std::string& text, level_form form)
+// With neighbours, the levels it names on either side are then loaded as the
+// game loads the one the player walks to.
+std::string read_and_write(const std::string& text, level_form form, bool with_neighbours)
 {
 	clear_level_zml_cache();
 	if (!write_file(path_of(form), text)) {
 		finding("could not write the input to " + path_of(form));
 	}
 	level_ptr lvl(new level(name_of(form)));
-	// The neighbours are not read: their own errors would end the program on
-	// the loader thread that preloads them, and they are not the input.
-	for (const std::string& neighbour : {lvl->previous_level(), lvl->next_level()}) {
-		if (!neighbour.empty()) {
+	const std::string neighbours[] = {lvl->previous_level(), lvl->next_level()};
+	for (const std::string& neighbour : neighbours) {
+		if (neighbour.empty()) {
+			continue;
+		}
+		if (with_neighbours) {
+			// Read here on the main thread, where a data error ends this input
+			// alone; finishing the level then starts no loader thread for it.
+			load_level_zml(neighbour);
+		} else {
 			load_level_internal::set_empty_zml_entry(neighbour);
 		}
 	}
 	lvl->finish_loading();
-	return zml::output(lvl->write());
+	const std::string written = zml::output(lvl->write());
+	if (with_neighbours) {
+		for (const std::string& neighbour : neighbours) {
+			if (!neighbour.empty()) {
+				load_level(neighbour);
+			}
+		}
+	}
+	return written;
 }
 
 struct round_trip {
@@ -131,7 +147,7 @@ struct round_trip {
 void first_reading(void* context)
 {
 	round_trip& r = *static_cast<round_trip*>(context);
-	r.first = read_and_write(r.input, r.form);
+	r.first = read_and_write(r.input, r.form, true);
 }
 
 } // namespace
@@ -200,7 +216,7 @@ void level_round_trip(const std::uint8_t* data, std::size_t size, level_form for
 	}
 	std::string second;
 	try {
-		second = read_and_write(r.first, form);
+		second = read_and_write(r.first, form, false);
 	} catch (...) {
 		finding("the level's own text does not read back", r.first);
 	}

@@ -43,9 +43,10 @@ enum class level_form {
 // compiled data is read. Call once.
 void prepare_level_game(level_form form);
 
-// The document read as a level of the form, finished and written; that text
-// read back the same way, finished and written again: both texts must agree,
-// and the level's own text must read without error.
+// The document read as a level of the form, finished and written, and the
+// levels it names before and after it loaded as the game loads them; that
+// text read back the same way, finished and written again: both texts must
+// agree, and the level's own text must read without error.
 void level_round_trip(const std::uint8_t* data, std::size_t size, level_form form);
 
 } // namespace fuzz

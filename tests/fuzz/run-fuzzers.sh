@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs each fuzz target of a libFuzzer build for a while: run-fuzzers.sh BUILD SECONDS TARGET...
-# New inputs go to BUILD/fuzz-corpus/<target>/ (the seeds in tests/fuzz/corpus/ are read, never
-# written); a failing input lands in BUILD/fuzz-findings/<target>/ and ends the run with its report,
+# New inputs go to BUILD/fuzz-corpus/<target>/, or FUZZ_CORPUS/<target>/ when that is set (the seeds
+# in tests/fuzz/corpus/ are read, never written); a failing input lands in BUILD/fuzz-findings/<target>/ and ends the run with its report,
 # and belongs in tests/fuzz/regressions/<target>/ once mended. FUZZ_FLAGS adds libFuzzer options.
 set -u
 build=$(cd "$1" && pwd)
@@ -10,7 +10,7 @@ shift 2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 status=0
 for target in "$@"; do
-	corpus=$build/fuzz-corpus/$target
+	corpus=${FUZZ_CORPUS:-$build/fuzz-corpus}/$target
 	findings=$build/fuzz-findings/$target
 	mkdir -p "$corpus" "$findings"
 	echo "fuzzing $target for $seconds s (log: $build/fuzz-$target.log)"

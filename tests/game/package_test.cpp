@@ -88,8 +88,7 @@ TEST_F(PackageTest, IllegalLevelIdsAreReportedAndRefused)
 		testing::internal::CaptureStderr();
 		EXPECT_EQ("", package::level_file_path(id)) << "'" << id << "'";
 		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(0u, err.find("package:")) << err;
-		EXPECT_NE(std::string::npos, err.find(" ASSERTION FAILED: Illegal level ID: " + std::string(id) + "\n")) << err;
+		EXPECT_EQ("DATA ERROR: Illegal level ID: " + std::string(id) + "\n", err);
 	}
 }
 

@@ -141,7 +141,8 @@ TEST(palette, missing_file_is_reported_and_registered_empty)
 	::testing::internal::CaptureStderr();
 	const int id = get_palette_id(name);
 	const std::string err = ::testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find(" ASSERTION FAILED: COULD NOT LOAD PALETTE IMAGE " + name), std::string::npos) << err;
+	EXPECT_NE(err.find("DATA ERROR: COULD NOT LOAD PALETTE IMAGE " + name + "\n"), std::string::npos) << err;
+	EXPECT_EQ(err.find("ASSERTION"), std::string::npos) << err;
 	EXPECT_GE(id, 0);
 	EXPECT_EQ(get_palette_name(id), name);
 	surface s = make_surface(1, 1, {0x01020304});

@@ -259,6 +259,56 @@ TEST_F(gui_script_test, animations_by_id_the_later_child_winning)
 	EXPECT_FALSE(gui_algorithm::get("anims_parent")->get_frame("beat"));
 }
 
+// An animation the script cannot use refuses the script as an unreadable file
+// does: the error names the script's file and line and what is wrong, and the
+// next fetch reads the file again.
+TEST_F(gui_script_test, an_animation_that_cannot_be_read_refuses_the_script_naming_it)
+{
+	const struct {
+		const char* name;
+		std::string more, message;
+	} cases[] = {
+	    {"no_frames", "frames=\"0\"\n",
+	     "data/gui/no_frames.cfg line 4: GUI script animation: ERROR IN ANIMATION 'beat': \"frames\" MUST BE AT "
+	     "LEAST 1, NOT 0"},
+	    {"outside_sheet", "solid_area=\"0,0,9000,9000\"\n",
+	     "data/gui/outside_sheet.cfg line 4: GUI script animation: ERROR IN ANIMATION 'beat': SOLID AREA "
+	     "0,0,9000,9000 IS TOO LARGE"},
+	};
+	for (const auto& c : cases) {
+		script(c.name, "on_draw=\"null\"\n" + animation("beat", c.more));
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(load_error(c.name), c.message);
+		testing::internal::GetCapturedStderr();
+		script(c.name, animation("beat"));
+		EXPECT_TRUE(gui_algorithm::get(c.name)->get_frame("beat")) << c.name;
+	}
+}
+
+// A mistake in a script's formula met while it runs names the script's file
+// and the formula's line.
+TEST_F(gui_script_test, a_formula_error_while_a_script_runs_names_its_file_and_line)
+{
+	script("huge_number", "\non_draw=\"draw_number(1, 2147483647, 0, 0)\"\n");
+	script("huge_range", "on_process=\"size(range(20000000))\"\n");
+	testing::internal::CaptureStderr();
+	// The call is not run while the script is read: nothing is refused yet.
+	const gui_algorithm_ptr number = gui_algorithm::get("huge_number");
+	const gui_algorithm_ptr range = gui_algorithm::get("huge_range");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(number->draw(*lvl_), game_logic::formula_error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "ERROR: draw_number() of 2147483647 places is more than the 256 places a number is drawn with\n"
+	          "FORMULA: data/gui/huge_number.cfg 3: draw_number(1, 2147483647, 0, 0)\n");
+	testing::internal::CaptureStderr();
+	range->process(*lvl_);
+	EXPECT_THROW(range->process(*lvl_), game_logic::formula_error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "ERROR: range() of 20000000 elements is more than the 16777216 a list may get from it\n"
+	          "FORMULA: data/gui/huge_range.cfg 2: size(range(20000000))\n");
+}
+
 // The draw functions, evaluated against a script with a "bar" animation.
 class gui_function_test : public gui_script_test
 {
@@ -338,6 +388,24 @@ TEST_F(gui_function_test, draw_number_reuses_the_last_four_commands)
 	eval("draw_number(1, 1, 1, 1)");
 	EXPECT_NE(eval("draw_number(1250, 3, 100, 10)").as_callable(), first.as_callable());
 	EXPECT_EQ(eval("draw_number(1251, 3, 100, 10)").is_callable(), true);
+}
+
+// However many places a script asks for, draw_number makes at most 256 of
+// them, and refuses more by name.
+TEST_F(gui_function_test, draw_number_draws_at_most_256_places)
+{
+	const draw_number_command* widest = command<draw_number_command>("draw_number(1, 256, 0, 0)");
+	ASSERT_TRUE(widest);
+	// Every place a quad, the last also its incoming digit.
+	EXPECT_EQ(widest->queue().vertices().size(), 257u * 4 * 2);
+	for (const char* call : {"draw_number(1, 257, 0, 0)", "draw_number(5, 2147483647, 10, 20)"}) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(eval(call), game_logic::formula_error) << call;
+		EXPECT_NE(testing::internal::GetCapturedStderr().find(
+		              "places is more than the 256 places a number is drawn with\n"),
+		          std::string::npos)
+		    << call;
+	}
 }
 
 TEST_F(gui_function_test, animation_calls_give_null_for_a_missing_name_and_take_three_area_forms)

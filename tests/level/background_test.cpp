@@ -318,9 +318,7 @@ TEST_F(background_files, ids_reaching_outside_the_directory_are_refused)
 			background::get(id, -1);
 			ADD_FAILURE() << id << " was read";
 		} catch (const zml::parse_error& e) {
-			EXPECT_NE(e.message.find(std::string("Could not read file: data/backgrounds/") + id + ".cfg"),
-			          std::string::npos)
-			    << e.message;
+			EXPECT_EQ(e.message, std::string("DATA ERROR: Could not read file: data/backgrounds/") + id + ".cfg\n");
 		}
 	}
 }

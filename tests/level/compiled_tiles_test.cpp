@@ -343,7 +343,9 @@ TEST_F(compiled_rows_test, faults_of_rows)
 		} catch (const tile_data_error& e) {
 			EXPECT_EQ(std::string(e.what()), c.message);
 		}
-		EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("DATA ERROR: " + std::string(c.message) + "\n"), std::string::npos) << err;
+		EXPECT_EQ(err.find("ASSERTION"), std::string::npos) << err;
 	}
 	// Exactly as many references as reserved tiles fill them all.
 	std::size_t cursor = 0;

@@ -95,11 +95,13 @@ TEST_F(level_object_test, a_sheet_not_a_multiple_of_16_refuses_row_and_column_ce
 	EXPECT_THROW(make_def("image=\"s40.png\"\ntiles=\"01\""), tile_data_error);
 	// Plus entries need no layout.
 	EXPECT_EQ(make_def("image=\"s40.png\"\ntiles=\"+3\"")->tiles(), std::vector<int>{3});
+	testing::internal::CaptureStderr();
 	try {
 		make_def("image=\"s40.png\"\ntiles=\"01\"");
 	} catch (const tile_data_error& e) {
-		EXPECT_NE(std::string(e.what()).find("width%16 == 0"), std::string::npos);
+		EXPECT_EQ(std::string(e.what()), "width%16 == 0 (tile sheet 's40.png')");
 	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DATA ERROR: width%16 == 0 (tile sheet 's40.png')\n");
 }
 
 TEST_F(level_object_test, shapes_fill_their_pixels)

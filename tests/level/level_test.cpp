@@ -231,9 +231,8 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		} catch (const level_load_error& e) {
 			EXPECT_EQ(std::string(e.what()), c.message);
 		}
-		EXPECT_NE(testing::internal::GetCapturedStderr().find(" ASSERTION FAILED: " + c.message),
-		          std::string::npos)
-		    << c.attributes;
+		// A data error, not an assertion of the program.
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "DATA ERROR: " + c.message + "\n") << c.attributes;
 	}
 	for (const int w : {0, 640}) {
 		clear_level_zml_cache();
@@ -1474,6 +1473,89 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 	const std::int32_t last = info.tile_rows[rows - 1][columns - 1];
 	EXPECT_EQ(last < 0 ? -last : last, 4 * (columns * rows - 1));
 	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
+}
+
+// A solid rectangle fills what the level holds, its dimensions and a margin
+// around them for the walls at its edges, and the rectangles of a level fill
+// a bounded number of cells together: past that a rectangle would only take
+// memory. What it leaves out is said in one line naming the file.
+TEST_F(level_fixture, solid_rectangles_fill_only_what_the_level_holds)
+{
+	const std::string place = "data/level/r.cfg line 4: solid_rect rect=";
+	const std::string around = " the level's dimensions and the 1024 pixels around them: it fills ";
+	const struct {
+		std::string dimensions, area;
+		// The rects kept, solid and not solid points, what is said.
+		std::vector<rect> kept;
+		std::vector<std::pair<int, int>> solid, open;
+		std::string line;
+	} cases[] = {
+	    // a wall beside and above the level, as the sample's are
+	    {"0,0,99,99", "-32,-200,-1,599", {rect(-32, -200, 32, 800)}, {{-32, -200}, {-1, 599}}, {{-1, 600}}, ""},
+	    {"0,0,99,99", "0,0,31,2147483647", {rect(0, 0, 32, 1124)}, {{0, 1123}}, {{0, 1124}, {0, 5000}},
+	     place + "\"0,0,31,2147483647\" reaches past" + around + "0,0,31,1123 only\n"},
+	    {"0,0,99,99", "-5000,-5000,5000,5000", {rect(-1024, -1024, 2148, 2148)},
+	     {{-1024, -1024}, {1123, 1123}}, {{-1025, 0}, {1124, 0}},
+	     place + "\"-5000,-5000,5000,5000\" reaches past" + around +
+	         "-1024,-1024,1123,1123 only\n"},
+	    {"0,0,99,99", "5000,0,5031,31", {}, {}, {{5000, 0}},
+	     place + "\"5000,0,5031,31\" lies past" + around + "nothing\n"},
+	    // inside a level of room enough, more cells than rectangles may fill
+	    {"0,0,67108863,67108863", "0,0,32767,32799", {}, {}, {{0, 0}},
+	     place + "\"0,0,32767,32799\" would take the level's solid rectangles past the 1048576 cells of "
+	             "32 by 32 pixels they may fill together: it fills nothing\n"},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("r.cfg", "dimensions=\"" + c.dimensions + "\"",
+		           "[solid_rect]\nrect=\"" + c.area + "\"\n[/solid_rect]\n");
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished("r.cfg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.area;
+		std::vector<rect> kept;
+		for (const solid_rect& r : lvl->solid_rects()) {
+			kept.push_back(r.area);
+		}
+		EXPECT_EQ(kept, c.kept) << c.area;
+		for (const auto& p : c.solid) {
+			EXPECT_TRUE(lvl->solid(p.first, p.second)) << c.area << " at " << p.first << "," << p.second;
+		}
+		for (const auto& p : c.open) {
+			EXPECT_FALSE(lvl->solid(p.first, p.second)) << c.area << " at " << p.first << "," << p.second;
+		}
+	}
+}
+
+// The first drawn tile of a layer sets where the layer's grid of quads
+// begins, wherever it lies: -1 is a position like any other.
+TEST_F(level_fixture, a_layer_whose_first_drawn_tile_lies_left_of_or_above_the_level_draws_every_tile)
+{
+	tile_map::load("t.cfg");
+	const struct {
+		std::string where, tiles;
+		// The cells of the grid holding a quad, row by row.
+		std::vector<std::vector<bool>> cells;
+	} cases[] = {
+	    {"x=\"-1\"\n", "x,x", {{true, true}}},
+	    // the tile at -33 lies outside what is drawn: the one at -1 is first
+	    {"x=\"-33\"\n", "x,x,x", {{true, true}}},
+	    {"y=\"-1\"\n", "x\nx", {{true}, {true}}},
+	    {"x=\"-1\"\ny=\"-1\"\n", "x,,x\n,x", {{true, false, true}, {false, true}}},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file("edge.cfg", "", layer(c.tiles, 0, c.where));
+		const level_ptr lvl(new level("edge.cfg"));
+		const blit_info& info = lvl->blit_cache().at(0);
+		std::vector<std::vector<bool>> cells;
+		for (const std::vector<std::int32_t>& row : info.tile_rows) {
+			cells.emplace_back();
+			for (const std::int32_t first : row) {
+				cells.back().push_back(first != blit_info::no_tile);
+			}
+		}
+		EXPECT_EQ(cells, c.cells) << c.where;
+	}
 }
 
 // The sample levels, on a copy of the sample so that nothing is written into it.

@@ -236,7 +236,8 @@ TEST_F(multi_tile_pattern_test, every_fault_has_its_message)
 		const std::string message = error_of(c.body);
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.body;
-		EXPECT_NE(err.find("ASSERTION FAILED: " + c.message), std::string::npos) << err;
+		EXPECT_EQ(err.find("DATA ERROR: " + c.message), 0u) << err;
+		EXPECT_EQ(err.find("ASSERTION"), std::string::npos) << err;
 	}
 	EXPECT_THROW(make_pattern("pattern=\"(a\""), boost::regex_error);
 }

@@ -190,14 +190,16 @@ TEST_F(tile_map_test, round_trips_keep_codes_positions_and_variations)
 	EXPECT_EQ(v.get_variation(5, 5), 0);
 }
 
-TEST_F(tile_map_test, pixel_positions_truncate_towards_zero)
+// Left of or above the map's origin is outside it, however near: a map off the 32-pixel grid must not
+// answer for the cell before its first one (an erase there would be undone into a cell it never held).
+TEST_F(tile_map_test, pixel_positions_are_floored_to_cells)
 {
 	const tile_map m = make_layer("x=\"100\"\ny=\"200\"\ntiles=\"a,b\nc\"");
 	const struct {
 		int x, y;
 		const char* code;
-	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, "a"},  {69, 200, "a"},
-	             {68, 200, ""},   {100, 169, "a"}, {100, 168, ""},  {100, 232, "c"}, {132, 232, ""}};
+	} cases[] = {{100, 200, "a"}, {131, 231, "a"}, {132, 200, "b"}, {99, 200, ""},   {69, 200, ""},
+	             {68, 200, ""},   {100, 199, ""},  {100, 169, ""},  {100, 232, "c"}, {132, 232, ""}};
 	for (const auto& c : cases) {
 		EXPECT_EQ(m.get_tile_from_pixel_pos(c.x, c.y), c.code) << c.x << "," << c.y;
 	}
@@ -217,6 +219,18 @@ TEST_F(tile_map_test, setting_tiles_grows_the_grid)
 	EXPECT_EQ(grid(m), (std::vector<std::string>{"bcd", "..a", "", "...."}));
 	EXPECT_TRUE(m.set_tile(0, 0, "q"));
 	EXPECT_EQ(m.get_tile(1, 2), "q");
+}
+
+TEST_F(tile_map_test, growing_a_map_off_the_grid_keeps_its_cells_in_place)
+{
+	tile_map m = make_layer("x=\"16\"\ny=\"48\"\ntiles=\"a\"");
+	EXPECT_TRUE(m.set_tile(0, 0, "b"));
+	EXPECT_EQ(m.x(), -16) << "whole cells added in front";
+	EXPECT_EQ(m.y(), -16);
+	EXPECT_EQ(m.get_tile_from_pixel_pos(16, 48), "a") << "the first cell did not move";
+	EXPECT_EQ(m.get_tile_from_pixel_pos(0, 0), "b");
+	EXPECT_EQ(m.get_tile_from_pixel_pos(-16, -16), "b");
+	EXPECT_EQ(m.get_tile_from_pixel_pos(16, 16), "");
 }
 
 TEST_F(tile_map_test, setting_another_code_resets_the_variation)

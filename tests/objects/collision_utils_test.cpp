@@ -7,6 +7,7 @@
 #include "objects/level_interface.hpp"
 #include "support/objects_test_support.hpp"
 
+using objects_test::box_frame;
 using objects_test::make_frame;
 using objects_test::make_node;
 using objects_test::test_object;
@@ -14,13 +15,6 @@ using objects_test::test_object_ptr;
 
 namespace
 {
-
-// A picture 20 by 20 drawn 40 by 40.
-boost::shared_ptr<frame> box_frame()
-{
-	static boost::shared_ptr<frame> f = make_frame({{"id", "box"}, {"rect", "0,0,19,19"}});
-	return f;
-}
 
 // A solid box (x, y, w, h in image pixels, so doubled) without legs.
 const_solid_info_ptr box_shape(int x, int y, int w, int h)

@@ -459,6 +459,29 @@ TEST_F(custom_object_events, a_handler_replacing_its_handlers_and_type_runs_what
 	EXPECT_EQ(p->event_arg(), nullptr);
 }
 
+// A mistake met while a handler's formula runs names the object file and the
+// handler's line, whichever way the handler runs: as a whole formula or as a
+// lone set of a slot.
+TEST_F(custom_object_events, a_formula_error_in_a_handler_names_its_file_and_line)
+{
+	object("moth", "\non_huge=\"size(range(20000000))\"\non_set=\"set(x, size(range(20000000)))\"\n");
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=moth\n[/character]\n")));
+	const std::string refused =
+	    "ERROR: range() of 20000000 elements is more than the 16777216 a list may get from it\n";
+	const struct {
+		const char* event;
+		std::string named;
+	} cases[] = {
+	    {"huge", "FORMULA: data/objects/moth.cfg 4: size(range(20000000))\n"},
+	    {"set", "FORMULA: data/objects/moth.cfg 5: set(x, size(range(20000000)))\n"},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error) << c.event;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + c.named) << c.event;
+	}
+}
+
 TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_does)
 {
 	// Each handler alone, which runs its command without making the value

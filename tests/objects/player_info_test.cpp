@@ -79,17 +79,18 @@ TEST(player_info, destroyed_objects_are_sorted_once_asked_for_or_written)
 	}
 	info.object_destroyed("Forest", -3);
 	EXPECT_EQ(info.get_objects_destroyed("forest"), (std::vector<int>{2, 5}));
-	// Asking for a level makes its (empty) list.
+	// Asking for a level makes no list: a player taken out of a level and put back
+	// in the editor must be saved as it was.
 	EXPECT_TRUE(info.get_objects_destroyed("cave").empty());
 
 	zml::node_ptr node = make_node("character", {});
 	info.write(node);
 	const zml::node::child_list& written = node->children();
-	GTEST_ASSERT_EQ(written.size(), 3u);
+	GTEST_ASSERT_EQ(written.size(), 2u);
 	const struct {
 		const char* level;
 		const char* objects;
-	} expected[] = {{"Forest", "-3"}, {"cave", ""}, {"forest", "2,5"}};
+	} expected[] = {{"Forest", "-3"}, {"forest", "2,5"}};
 	for (std::size_t i = 0; i < written.size(); ++i) {
 		EXPECT_EQ(written[i]->name(), "objects_destroyed");
 		EXPECT_EQ(written[i]->attr("level").str(), expected[i].level);

@@ -64,7 +64,9 @@ TEST(zml_formula_callable, references_are_written_only_inside_a_scope) {
 	EXPECT_EQ(text_of(variant(a.get())), "saved('a')");
 }
 
-TEST(zml_formula_callable, required_objects_are_written_once_in_address_order_unless_registered) {
+// The ids count the objects in the order they are met, so that they depend on the document alone and
+// never on where its objects lie in memory.
+TEST(zml_formula_callable, required_objects_are_written_once_in_the_order_met_unless_registered) {
 	std::vector<saved_ptr> objs;
 	for(const char* name : {"p", "q", "r", "s"}) {
 		objs.push_back(saved_ptr(new saved_object(name)));
@@ -84,15 +86,20 @@ TEST(zml_formula_callable, required_objects_are_written_once_in_address_order_un
 	EXPECT_EQ(text, "[" + reference(objs[2]) + "," + reference(objs[0]) + "," + reference(objs[3]) + "," +
 	                    reference(objs[2]) + "," + reference(objs[1]) + "]");
 
-	std::vector<saved_ptr> expected(objs.begin(), objs.begin() + 3);
-	std::sort(expected.begin(), expected.end(),
-	          [](const saved_ptr& x, const saved_ptr& y) { return std::less<const void*>()(x.get(), y.get()); });
+	EXPECT_EQ(own->attr("_addr").str(), "0x1") << "met first";
+	const struct {
+		const char* name;
+		const char* id;
+	} expected[] = {{"r", "0x2"}, {"p", "0x3"}, {"q", "0x4"}};
 	const zml::node_ptr written = scope.write_objects();
 	ASSERT_EQ(written->children().size(), 3u);
-	for(std::size_t i = 0; i != expected.size(); ++i) {
-		EXPECT_EQ(written->children()[i]->attr("name").str(), expected[i]->get_value("name").as_string());
-		EXPECT_EQ(written->children()[i]->attr("_addr").str(), object_id_text(expected[i].get()));
+	for(std::size_t i = 0; i != 3; ++i) {
+		EXPECT_EQ(written->children()[i]->attr("name").str(), expected[i].name);
+		EXPECT_EQ(written->children()[i]->attr("_addr").str(), expected[i].id);
+		EXPECT_EQ(object_id_text(objs[0].get()), "0x3") << "an object keeps its id in the scope";
 	}
+	EXPECT_EQ(text, "[deserialize('0x2'),deserialize('0x3'),deserialize('0x1'),deserialize('0x2'),"
+	                "deserialize('0x4')]");
 }
 
 TEST(zml_formula_callable, an_object_first_required_while_writing_is_written_too) {
@@ -128,11 +135,12 @@ TEST(zml_formula_callable, nested_scopes_keep_their_own_records) {
 
 TEST(zml_formula_callable, a_read_scope_resolves_every_placeholder) {
 	const saved_ptr a(new saved_object("a"));
-	std::string saved;
+	std::string saved, id;
 	{
 		zml_formula_callable_serialization_scope scope;
 		std::vector<variant> values = {variant(a.get()), variant(7), variant(a.get())};
 		saved = text_of(variant(&values));
+		id = object_id_text(a.get());
 	}
 	const std::string missing = "[deserialize('0x12345')]";
 
@@ -145,8 +153,8 @@ TEST(zml_formula_callable, a_read_scope_resolves_every_placeholder) {
 		EXPECT_TRUE(loaded[0u].is_object_loading());
 		// The object comes back as a new one, registered under the saved id.
 		const saved_ptr copy(new saved_object("a again"));
-		zml_formula_callable_read_scope::add_serialized_object(parse_object_id(object_id_text(a.get())), copy);
-		EXPECT_EQ(zml_formula_callable_read_scope::get_serialized_object(parse_object_id(object_id_text(a.get()))),
+		zml_formula_callable_read_scope::add_serialized_object(parse_object_id(id), copy);
+		EXPECT_EQ(zml_formula_callable_read_scope::get_serialized_object(parse_object_id(id)),
 		          game_logic::formula_callable_ptr(copy));
 		EXPECT_FALSE(zml_formula_callable_read_scope::get_serialized_object(99));
 	}
@@ -155,7 +163,7 @@ TEST(zml_formula_callable, a_read_scope_resolves_every_placeholder) {
 	EXPECT_EQ(loaded[0u].as_callable(), loaded[2u].as_callable());
 	EXPECT_EQ(loaded[1u].as_int(), 7);
 	EXPECT_TRUE(unresolved[0u].is_null());
-	EXPECT_FALSE(zml_formula_callable_read_scope::get_serialized_object(parse_object_id(object_id_text(a.get()))));
+	EXPECT_FALSE(zml_formula_callable_read_scope::get_serialized_object(parse_object_id(id)));
 }
 
 TEST(zml_formula_callable, ids_parse_from_their_text) {

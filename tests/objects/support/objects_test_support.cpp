@@ -57,6 +57,12 @@ boost::shared_ptr<frame> make_frame(attributes attrs)
 	return boost::shared_ptr<frame>(new frame(make_node("animation", attrs)));
 }
 
+boost::shared_ptr<frame> box_frame()
+{
+	static boost::shared_ptr<frame> f = make_frame({{"id", "box"}, {"rect", "0,0,19,19"}});
+	return f;
+}
+
 test_object::test_object(boost::shared_ptr<frame> f, int x, int y, bool face_right)
     : entity(x, y, face_right), frame_(f)
 {

@@ -1,6 +1,7 @@
 // Shared fixtures of the object tests: markup built in code, a texture manager, and a concrete test object.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ void texture_manager_is_external();
 
 // A frame read from an "animation" element with these attributes.
 boost::shared_ptr<frame> make_frame(attributes attrs);
+// A frame of a picture 20 by 20 drawn 40 by 40, made once.
+boost::shared_ptr<frame> box_frame();
 
 // The smallest concrete object: a frame, an optional solid and platform shape,
 // a time in the frame, and a log of the events it receives.
@@ -103,6 +106,34 @@ class test_object : public entity
 };
 
 typedef boost::intrusive_ptr<test_object> test_object_ptr;
+
+// Repeatable draws for tests over random cases: the same seed gives the same
+// sequence on every machine.
+class draws
+{
+  public:
+	explicit draws(std::uint32_t seed) : state_(seed) {}
+	// From 0 to n - 1 (n above 0).
+	int next(int n)
+	{
+		state_ = mix(state_ + 0x9e3779b9U);
+		return int(state_ % std::uint32_t(n));
+	}
+	std::uint32_t state() const { return state_; }
+	// A well-stirred function of v.
+	static std::uint32_t mix(std::uint32_t v)
+	{
+		v ^= v >> 16;
+		v *= 0x7feb352dU;
+		v ^= v >> 15;
+		v *= 0x846ca68bU;
+		v ^= v >> 16;
+		return v;
+	}
+
+  private:
+	std::uint32_t state_;
+};
 
 // The value of a formula compiled as object handlers are (the object
 // functions, the object's properties), evaluated on the object.
