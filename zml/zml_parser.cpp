@@ -119,15 +119,16 @@ inline const char* skip_name_bytes(const char* p, const char* end)
 	return p;
 }
 
-// The first byte at or after p that ends a run of quoted text (a double
-// quote, a backslash or a line break), or end.
-inline const char* skip_quoted_bytes(const char* p, const char* end)
+// The first byte at or after p that is a double quote, a line break or the
+// byte other, or end: the scalar loop stops on the bytes of stop_class, which
+// are those same bytes.
+template <char other, unsigned char stop_class> inline const char* skip_to_stop(const char* p, const char* end)
 {
 #if defined(__SSE2__)
 	while (end - p >= 16) {
 		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 		const __m128i stops = _mm_or_si128(
-		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(other))),
 		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
 		const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
 		if (found != 0) {
@@ -136,33 +137,24 @@ inline const char* skip_quoted_bytes(const char* p, const char* end)
 		p += 16;
 	}
 #endif
-	while (p != end && !(class_of(*p) & quoted_stop_byte)) {
+	while (p != end && !(class_of(*p) & stop_class)) {
 		++p;
 	}
 	return p;
+}
+
+// The first byte at or after p that ends a run of quoted text (a double
+// quote, a backslash or a line break), or end.
+inline const char* skip_quoted_bytes(const char* p, const char* end)
+{
+	return skip_to_stop<'\\', quoted_stop_byte>(p, end);
 }
 
 // The first byte at or after p that ends a run of plain value text (a line
 // break, "#" or a double quote), or end.
 inline const char* skip_plain_bytes(const char* p, const char* end)
 {
-#if defined(__SSE2__)
-	while (end - p >= 16) {
-		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-		const __m128i stops = _mm_or_si128(
-		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))),
-		    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-		const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-		if (found != 0) {
-			return p + __builtin_ctz(found);
-		}
-		p += 16;
-	}
-#endif
-	while (p != end && !(class_of(*p) & value_stop_byte)) {
-		++p;
-	}
-	return p;
+	return skip_to_stop<'#', value_stop_byte>(p, end);
 }
 
 // Interned file names: every value points at one shared, never freed copy.
