@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace test {
@@ -60,6 +61,27 @@ int register_utility(const std::string& name, const utility_test& fn)
 {
 	utility_registry()[name] = fn;
 	return 0;
+}
+
+namespace {
+
+std::set<std::string>& windowless_utilities()
+{
+	static std::set<std::string>* const names = new std::set<std::string>;
+	return *names;
+}
+
+} // namespace
+
+int register_windowless_utility(const std::string& name, const utility_test& fn)
+{
+	windowless_utilities().insert(name);
+	return register_utility(name, fn);
+}
+
+bool utility_runs_without_window(const std::string& name)
+{
+	return windowless_utilities().count(name) != 0 && utility_registry().count(name) != 0;
 }
 
 void report_failed_check(const std::string& line)

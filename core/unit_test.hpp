@@ -39,6 +39,10 @@ int register_test(const std::string& name, const unit_test& fn);
 int register_benchmark(const std::string& name, const benchmark_test& fn);
 int register_command_line_benchmark(const std::string& name, const command_line_benchmark_test& fn);
 int register_utility(const std::string& name, const utility_test& fn);
+// The same for a utility that only reads and writes files: the program runs it without opening a
+// window, so it runs where there is no display.
+int register_windowless_utility(const std::string& name, const utility_test& fn);
+bool utility_runs_without_window(const std::string& name);
 
 // Runs the named tests (all, in name order, when null); true when none failed.
 bool run_tests(const std::vector<std::string>* tests = nullptr);
@@ -124,4 +128,11 @@ void run_utility(const std::string& utility_name, const std::vector<std::string>
 #define UTILITY(name)                                                                                          \
 	static void quillby_utility_##name(const std::vector<std::string>& args);                                  \
 	[[maybe_unused]] static int quillby_utility_registration_##name = test::register_utility(#name, quillby_utility_##name);    \
+	static void quillby_utility_##name(const std::vector<std::string>& args)
+
+// A utility that needs no window (see register_windowless_utility).
+#define WINDOWLESS_UTILITY(name)                                                                               \
+	static void quillby_utility_##name(const std::vector<std::string>& args);                                  \
+	[[maybe_unused]] static int quillby_utility_registration_##name =                                          \
+	    test::register_windowless_utility(#name, quillby_utility_##name);                                      \
 	static void quillby_utility_##name(const std::vector<std::string>& args)

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
 #include "core/utils.hpp"
 #include "editor/editor_dialogs.hpp"
 #include "editor/editor_menu_dialog.hpp"
@@ -159,9 +161,23 @@ void editor::load_tilesets(const zml::const_node_ptr& doc)
 void editor::load_characters()
 {
 	enemy_types.clear();
-	for (const const_custom_object_type_ptr& type : custom_object_type::get_all()) {
-		if (type->editor_info()) {
-			enemy_types.push_back(enemy_type(*type));
+	// Type by type, so that one that does not load (a key its schema does not know, a frame that is not
+	// there) is said and left out, and the editor goes on with the others.
+	std::map<std::string, std::string> files;
+	get_unique_filenames_under_dir(custom_object_type::object_directory(), &files);
+	for (const auto& f : files) {
+		const std::string& name = f.first;
+		if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cfg") != 0) {
+			continue;
+		}
+		try {
+			const data_errors_unwind_scope unwind;
+			const const_custom_object_type_ptr type = custom_object_type::get(name.substr(0, name.size() - 4));
+			if (type && type->editor_info()) {
+				enemy_types.push_back(enemy_type(*type));
+			}
+		} catch (const editor_data_error& e) {
+			editor_error("The object palette leaves out " + f.second + ": " + e.what());
 		}
 	}
 }

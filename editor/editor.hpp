@@ -281,6 +281,12 @@ class editor
 	// Statistics of the edited level.
 	void load_stats();
 	void download_stats();
+	// The most records the statistics overlay is built from: beyond it, load_stats keeps that many,
+	// drawn at random (keep_random_records).
+	static const std::size_t max_stats_records = 1000000;
+	// Leaves at most `most` of the records, a random choice of them (each set of that size as likely),
+	// in random order; fewer are left as they are.
+	static void keep_random_records(std::vector<boost::shared_ptr<stats::record>>& records, std::size_t most);
 	const std::vector<boost::shared_ptr<stats::record>>& stats() const { return stats_; }
 
 	// Ghost objects, kept in the level for display.

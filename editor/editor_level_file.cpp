@@ -130,9 +130,6 @@ int ask_to_save(bool* cancelled)
 	return answer;
 }
 
-// The most records the statistics overlay is built from.
-const std::size_t max_stats = 1000000;
-
 } // namespace
 
 bool editor::save_level()
@@ -294,13 +291,19 @@ void editor::load_stats()
 			stats_.push_back(r);
 		}
 	}
-	if (stats_.size() > max_stats) {
-		for (std::size_t i = 1; i < stats_.size(); ++i) {
-			std::swap(stats_[i], stats_[std::size_t(std::rand()) % (i + 1)]);
-		}
-		stats_.resize(max_stats);
-	}
+	keep_random_records(stats_, max_stats_records);
 	stats::prepare_draw(stats_);
+}
+
+void editor::keep_random_records(std::vector<boost::shared_ptr<stats::record>>& records, std::size_t most)
+{
+	if (records.size() <= most) {
+		return;
+	}
+	for (std::size_t i = 1; i < records.size(); ++i) {
+		std::swap(records[i], records[std::size_t(std::rand()) % (i + 1)]);
+	}
+	records.resize(most);
 }
 
 void editor::download_stats()

@@ -316,10 +316,18 @@ void editor::place_object(bool ctrl, bool shift)
 	node->set_attr("face_right", face_right_ ? "yes" : "no");
 	const entity_ptr obj = entity::build(node);
 	if (const const_editor_entity_info_ptr info = obj->editor_info()) {
+		game_logic::formula_callable* const vars = obj->query_value("vars").mutable_callable();
 		std::map<std::string, variant> defaults;
 		for (const editor_variable_info& var : info->vars()) {
 			if (var.value()) {
 				defaults[var.variable_name()] = var.value()->execute(*obj);
+			} else if (vars &&
+			           (var.type() == editor_variable_info::type_x || var.type() == editor_variable_info::type_y) &&
+			           vars->query_value(var.variable_name()).is_null()) {
+				// A position with no value would have neither a handle to drag nor a field in the
+				// panel: it starts where the object was placed.
+				defaults[var.variable_name()] =
+				    variant(var.type() == editor_variable_info::type_x ? obj->x() : obj->y());
 			}
 		}
 		for (const auto& d : defaults) {

@@ -231,31 +231,52 @@ std::string font_file_for_locale(const std::string& locale)
 	return file_exists(localised) ? localised : "data/fonts.cfg";
 }
 
-zml::node_ptr load_startup_data(loading_screen& screen)
+namespace
+{
+
+// The start-up data; with a screen also the preloads, each step shown on it. Without one (the utilities
+// that need no window) nothing is drawn or preloaded.
+zml::node_ptr load_startup_data_onto(loading_screen* screen)
 {
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	graphical_font::init(zml::parse_zml_from_file(font_file_for_locale(i18n::get_locale())));
+	const auto step = [screen](const char* message, bool advance) {
+		if (screen) {
+			show_step(*screen, message, advance);
+		}
+	};
 
-	const zml::node_ptr preload = zml::parse_zml_from_file("data/preload.cfg");
-	const auto entries = preload->child_equal_range("preload");
-	screen.set_number_of_items(static_cast<int>(std::distance(entries.first, entries.second)) + steps_after_preload);
-	screen.load(preload);
+	zml::node_ptr preload;
+	if (screen) {
+		preload = zml::parse_zml_from_file("data/preload.cfg");
+		const auto entries = preload->child_equal_range("preload");
+		screen->set_number_of_items(static_cast<int>(std::distance(entries.first, entries.second)) +
+		                            steps_after_preload);
+		screen->load(preload);
+	}
 
-	show_step(screen, "Initializing custom object", true);
-	show_step(screen, "Initializing custom object functions", true);
+	step("Initializing custom object", true);
+	step("Initializing custom object functions", true);
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 
-	show_step(screen, "Initializing tiles", true);
+	step("Initializing tiles", true);
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg", zml::schema::get("tiles")));
 
-	show_step(screen, "Initializing GUI", true);
+	step("Initializing GUI", true);
 	const zml::node_ptr gui =
 	    zml::parse_zml_from_file(preferences::load_compiled() ? "data/compiled/gui.cfg" : "data/gui.cfg");
 	gui_section::init(gui);
-	show_step(screen, "Initializing GUI", true);
+	step("Initializing GUI", true);
 	framed_gui_element::init(gui);
-	show_step(screen, "Loading level", false);
+	step("Loading level", false);
 	return preload;
+}
+
+} // namespace
+
+zml::node_ptr load_startup_data(loading_screen& screen)
+{
+	return load_startup_data_onto(&screen);
 }
 
 int run_reporting_escaped_errors(const std::function<int()>& body)
@@ -276,6 +297,26 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	}
 	return EXIT_FAILURE;
 }
+
+namespace
+{
+
+// The compilers only read and write files: they run with no window, so that scripts and CI run them
+// where there is no display. What they load is loaded as for the game, minus the preloads.
+int run_windowless_utility(const startup_options& options)
+{
+	services s;
+	s.level_loader.reset(new level_loader_manager);
+	s.textures.reset(new graphics::texture::manager);
+	const int code = run_reporting_escaped_errors([&options] {
+		load_startup_data_onto(nullptr);
+		test::run_utility(options.utility_name, options.utility_args);
+		return exit_ok;
+	});
+	return shut_down_other_modes(s, code);
+}
+
+} // namespace
 
 int run_program(int argc, char** argv)
 {
@@ -310,6 +351,10 @@ int run_program(int argc, char** argv)
 	if (!options.level_override.empty()) {
 		options.level_cfg = options.level_override;
 		options.start_level_cfg = options.level_cfg;
+	}
+
+	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
+		return run_windowless_utility(options);
 	}
 
 	services s;

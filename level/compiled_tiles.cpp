@@ -92,7 +92,7 @@ int distinct_count(std::vector<int> v)
 	return int(std::unique(v.begin(), v.end()) - v.begin());
 }
 
-bool pack_compiled_tiles()
+bool pack_compiled_tiles(int* sheets_written)
 {
 	compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
 
@@ -119,6 +119,29 @@ bool pack_compiled_tiles()
 		sheet_use[s] += entry.second;
 		sheet_of_zorder[entry.first] = int(s);
 	}
+	// Copies no level placed (a tile no level uses, a palette no level asks for) still load with their
+	// definition file: they get slots too, after every placed copy, wherever one fits, so that each
+	// names a sheet that is written and shows its own cells.
+	std::map<const zml::node*, int> sheet_of_unplaced;
+	for (const zml::node_ptr& node : rec.nodes) {
+		if (rec.copy_zorders.count(node) != 0) {
+			continue;
+		}
+		const int need = distinct_count(copy_numbers(*node));
+		if (need > sheet_slots) {
+			std::cerr << "A COMPILED TILE NEEDS " << need << " SLOTS, MORE THAN A SHEET'S " << sheet_slots << "\n";
+			return false;
+		}
+		std::size_t s = 0;
+		while (s < sheet_use.size() && sheet_use[s] + need > sheet_slots) {
+			++s;
+		}
+		if (s == sheet_use.size()) {
+			sheet_use.push_back(0);
+		}
+		sheet_use[s] += need;
+		sheet_of_unplaced[node.get()] = int(s);
+	}
 	std::cerr << "NUM_TILES: " << rec.copy_zorders.size() << " / " << sheet_slots << "\n";
 
 	const surface all_cells = graphics::create_engine_surface(sheet_side, int(rec.ids.size() / 64) * 16 + 16);
@@ -130,7 +153,6 @@ bool pack_compiled_tiles()
 		const int palette = std::get<1>(entry.first);
 		const int cell = std::get<2>(entry.first);
 		const int m = entry.second;
-		std::cerr << "WRITING PALETTE: " << palette << "\n";
 		const surface loaded = surface_cache::get(image);
 		if (!loaded) {
 			std::cerr << "COULD NOT LOAD TILE SHEET '" << image
@@ -154,15 +176,24 @@ bool pack_compiled_tiles()
 
 	std::vector<surface> sheets(sheet_use.size());
 	std::vector<int> next_slot(sheet_use.size(), 0);
-	// Copies take their slots in compiled index order, so a compile of the
+	// Copies take their slots in compiled index order, the placed ones first, so a compile of the
 	// same data always gives the same sheets.
+	std::vector<std::pair<const zml::node_ptr*, int>> in_order;
 	for (const zml::node_ptr& node : rec.nodes) {
 		const auto placed = rec.copy_zorders.find(node);
-		if (placed == rec.copy_zorders.end()) {
-			continue;
+		if (placed != rec.copy_zorders.end()) {
+			in_order.push_back(std::make_pair(&node, sheet_of_zorder[placed->second]));
 		}
-		zml::node& copy = *node;
-		const int s = sheet_of_zorder[placed->second];
+	}
+	for (const zml::node_ptr& node : rec.nodes) {
+		const auto unplaced = sheet_of_unplaced.find(node.get());
+		if (unplaced != sheet_of_unplaced.end()) {
+			in_order.push_back(std::make_pair(&node, unplaced->second));
+		}
+	}
+	for (const auto& entry : in_order) {
+		zml::node& copy = **entry.first;
+		const int s = entry.second;
 		if (!sheets[std::size_t(s)]) {
 			sheets[std::size_t(s)] = graphics::create_engine_surface(sheet_side, sheet_side);
 			if (!sheets[std::size_t(s)]) {
@@ -195,6 +226,7 @@ bool pack_compiled_tiles()
 			std::cerr << "COULD NOT WRITE COMPILED TILE SHEET " << path << "\n";
 			return false;
 		}
+		++*sheets_written;
 	}
 	return true;
 }
@@ -279,7 +311,7 @@ const_level_object_ptr level_object::record_zorder(const const_level_object_ptr&
 	return c;
 }
 
-bool level_object::write_compiled()
+bool level_object::write_compiled(compiled_files* written)
 {
 	tile_tables::lock l;
 	if (compiled_tiles_internal::get().nodes.size() > std::size_t(max_compiled_index)) {
@@ -287,7 +319,10 @@ bool level_object::write_compiled()
 		          << compiled_tiles_internal::get().nodes.size() << "\n";
 		return false;
 	}
-	if (!pack_compiled_tiles()) {
+	compiled_files counted;
+	compiled_files& out = written ? *written : counted;
+	out = compiled_files();
+	if (!pack_compiled_tiles(&out.sheets)) {
 		return false;
 	}
 	compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
@@ -302,6 +337,7 @@ bool level_object::write_compiled()
 		if (!write_file("data/compiled/tiles/" + std::to_string(f) + ".cfg", zml::output(root))) {
 			return false;
 		}
+		++out.definition_files;
 	}
 	return true;
 }

@@ -142,9 +142,14 @@ class level_object
 	// Records that the definition is placed at zorder; null when its own copies
 	// serve that zorder, else the definition made for it.
 	static const_level_object_ptr record_zorder(const const_level_object_ptr& obj, int zorder);
+	// What write_compiled wrote: "data/compiled/tiles/N.cfg" files and "images/tiles-compiled-N.png" sheets.
+	struct compiled_files {
+		int definition_files = 0;
+		int sheets = 0;
+	};
 	// Packs the tile sheets and writes the compiled definition files; false when
 	// the compile fails (a zorder needing more than one sheet, a write that fails).
-	static bool write_compiled();
+	static bool write_compiled(compiled_files* written = nullptr);
 	// The definition of three compiled index characters, its file loaded on first
 	// use; throws tile_data_error "COULD NOT LOAD COMPILED TILE: ..." when there is none.
 	static const_level_object_ptr get_compiled(const char* chars);

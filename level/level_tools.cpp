@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
@@ -114,11 +115,23 @@ void compile_levels(const std::vector<std::string>&)
 		index->add_child(entry);
 	}
 	write_level("data/compiled/level_index.cfg", index, failures);
-	if (!level_object::write_compiled()) {
+	level_object::compiled_files tiles;
+	if (!level_object::write_compiled(&tiles)) {
 		std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
 		++failures;
 	}
 	end_failing_if(failures, "compile_levels");
+	std::string sheets;
+	for (int n = 0; n < tiles.sheets; ++n) {
+		sheets += std::string(n == 0 ? "" : ", ") + "images/tiles-compiled-" + std::to_string(n) + ".png";
+	}
+	const auto count = [](std::size_t n, const char* one) {
+		return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+	};
+	std::cerr << "compile_levels: wrote " << count(index->children().size(), "level")
+	          << " in data/compiled/level/ with their index data/compiled/level_index.cfg, "
+	          << count(std::size_t(tiles.definition_files), "tile definition file") << " in data/compiled/tiles/ and "
+	          << count(std::size_t(tiles.sheets), "tile sheet") << (sheets.empty() ? "" : " (" + sheets + ")") << "\n";
 }
 
 void correct_solidity(const std::vector<std::string>&)
@@ -144,7 +157,7 @@ void correct_solidity(const std::vector<std::string>&)
 
 [[maybe_unused]] const int registered = [] {
 	test::register_utility("correct_solidity", correct_solidity);
-	test::register_utility("compile_levels", compile_levels);
+	test::register_windowless_utility("compile_levels", compile_levels);
 	test::register_benchmark("level_solid", level_solid);
 	test::register_benchmark("load_cottage", load_cottage);
 	test::register_benchmark("load_all_levels", load_all_levels);

@@ -56,6 +56,20 @@ class custom_object_type
 	static std::string object_directory();
 	// Forgets every cached type and both file maps: the next load rescans.
 	static void clear_cache();
+	// While one lives, types are found and loaded from the source objects ("data/objects/") whatever
+	// "--compiled" chose, as the tools that read or write those files need (the object compiler, the
+	// object editor); the cache is emptied at both ends, so the game finds its own directory again.
+	class source_files_scope
+	{
+	  public:
+		source_files_scope();
+		~source_files_scope();
+		source_files_scope(const source_files_scope&) = delete;
+		source_files_scope& operator=(const source_files_scope&) = delete;
+
+	  private:
+		bool compiled_;
+	};
 	static void remove_from_cache(const std::string& id);
 	// How many gets were asked for (start-up's preloading shows in it).
 	static int num_requests();

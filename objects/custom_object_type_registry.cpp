@@ -122,7 +122,8 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "Error parsing ZML for custom object in " << path << ": " << e.message);
 	} catch (const zml::schema_error& e) {
-		DATA_ASSERT_LOG(false, "Error loading object '" << id << "': " << e.message);
+		DATA_ASSERT_LOG(false, "Error loading object '" << id << "': " << e.message
+		                                                    << (e.place.empty() ? "" : " (" + e.place + ")"));
 	} catch (const load_error& e) {
 		DATA_ASSERT_LOG(false, e.message);
 	} catch (...) {
@@ -164,6 +165,18 @@ void custom_object_type::clear_cache()
 	s.prototype_files.clear();
 }
 
+custom_object_type::source_files_scope::source_files_scope() : compiled_(preferences::load_compiled())
+{
+	preferences::set_load_compiled(false);
+	clear_cache();
+}
+
+custom_object_type::source_files_scope::~source_files_scope()
+{
+	preferences::set_load_compiled(compiled_);
+	clear_cache();
+}
+
 void custom_object_type::remove_from_cache(const std::string& id)
 {
 	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());
@@ -176,6 +189,8 @@ zml::node_ptr custom_object_type::merge_prototype(zml::node_ptr node)
 		return node;
 	}
 	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());
+	// A caller may merge a file it read itself before anything looked a type up.
+	fill_file_maps();
 	const std::string list = node->attr("prototype").str();
 	const std::vector<std::string> ids = split(list, ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 	std::vector<std::string>& chain = merge_chain();

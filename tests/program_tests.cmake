@@ -315,6 +315,33 @@ if(TARGET quillby)
       "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
   endif()
 endif()
+# Both compilers as a script or CI runs them, with no display, on one copy of the sample, then the game
+# played briefly from what they wrote: the level compiler says in one line what it wrote, and nothing
+# asks for a window or a picture that was not written.
+set(compiled_copy ${CMAKE_BINARY_DIR}/program-compiled-copy)
+quillby_program_test(compile_levels_without_display
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels" NO_DISPLAY=ON GAME_DIR=${compiled_copy}
+  "EXPECT=(^|\n)compile_levels: wrote [0-9]+ levels in data/compiled/level/ with their index data/compiled/level_index\\.cfg, [0-9]+ tile definition files? in data/compiled/tiles/ and [0-9]+ tile sheets? \\(images/tiles-compiled-0\\.png[^)]*\\)\n$"
+  "NOT_EXPECT=WRITING PALETTE|could not set video mode|ASSERT|COULD NOT"
+  PRESENT_FILE=${compiled_copy}/images/tiles-compiled-0.png)
+quillby_program_test(object_compiler_without_display
+  "ARGS=${program_userdata} --no-tests --utility=object_compiler" NO_DISPLAY=ON RUN_DIR=${compiled_copy}
+  "EXPECT=OBJECT: quillby_playable -> " "NOT_EXPECT=could not set video mode|ASSERT|COULD NOT"
+  PRESENT_FILE=${compiled_copy}/data/compiled/objects/quillby_playable.cfg)
+if(TEST program_compile_levels_without_display AND TEST program_object_compiler_without_display)
+  set_tests_properties(program_compile_levels_without_display PROPERTIES FIXTURES_SETUP compiled_copy_levels)
+  set_tests_properties(program_object_compiler_without_display PROPERTIES
+    FIXTURES_REQUIRED compiled_copy_levels FIXTURES_SETUP compiled_copy_objects)
+  add_test(NAME play_session_compiled_copy
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
+            ${compiled_copy} compiled)
+  set_tests_properties(play_session_compiled_copy PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED compiled_copy_objects)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST play_session_compiled_copy APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+  endif()
+endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing; the words after the id are not read.
 quillby_program_test(object_editor_unknown_object

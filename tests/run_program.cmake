@@ -10,6 +10,7 @@
 #   STDOUT_EMPTY         standard output must be empty
 #   STDERR_EMPTY         standard error must be empty
 #   GAME_DIR             copy of the sample game to run in (made afresh from SAMPLE_DIR)
+#   RUN_DIR              instead of GAME_DIR: a copy an earlier run made, run in as it is
 #   SPLASH               with GAME_DIR: give the copy a splash picture
 #   BREAK_FILE, BREAK_TEXT  with GAME_DIR: overwrite one data file
 #   MIN_MS               the least the run's wall-clock time may be, in milliseconds (a lower
@@ -32,6 +33,8 @@ if(DEFINED GAME_DIR)
     file(WRITE "${GAME_DIR}/${BREAK_FILE}" "${BREAK_TEXT}")
   endif()
   set(workdir "${GAME_DIR}")
+elseif(DEFINED RUN_DIR)
+  set(workdir "${RUN_DIR}")
 endif()
 if(DEFINED ABSENT_FILE)
   file(REMOVE "${ABSENT_FILE}")

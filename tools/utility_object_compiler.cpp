@@ -345,33 +345,12 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
 	return failures;
 }
 
-// The compile reads "data/objects/" whatever "--compiled" chose, and the game finds its own
-// directory again afterwards.
-class source_data_scope
-{
-  public:
-	source_data_scope() : compiled_(preferences::load_compiled())
-	{
-		preferences::set_load_compiled(false);
-		custom_object_type::clear_cache();
-	}
-	~source_data_scope()
-	{
-		preferences::set_load_compiled(compiled_);
-		custom_object_type::clear_cache();
-	}
-	source_data_scope(const source_data_scope&) = delete;
-	source_data_scope& operator=(const source_data_scope&) = delete;
-
-  private:
-	bool compiled_;
-};
-
 } // namespace
 
 int compile()
 {
-	const source_data_scope source_data;
+	// The compile reads "data/objects/" whatever "--compiled" chose.
+	const custom_object_type::source_files_scope source_files;
 	documents docs;
 	read_documents(docs);
 
@@ -406,7 +385,7 @@ int compile()
 
 } // namespace object_compiler
 
-UTILITY(object_compiler)
+WINDOWLESS_UTILITY(object_compiler)
 {
 	static_cast<void>(args);
 	const int failures = object_compiler::compile();

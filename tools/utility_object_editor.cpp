@@ -120,6 +120,9 @@ int choose_prototype(const std::vector<std::string>& names)
 
 void create_object(const std::vector<std::string>& args)
 {
+	// The object editor makes and edits the source objects, as the compiler reads them, also while
+	// the game plays compiled data.
+	const custom_object_type::source_files_scope source_files;
 	std::string name;
 	if (!args.empty()) {
 		name = args.front();
@@ -139,16 +142,12 @@ void create_object(const std::vector<std::string>& args)
 		}
 		const std::string& prototype = prototypes[chosen];
 		const zml::node_ptr proto = zml::parse_zml_from_file(prototype_dir + "/" + prototype + suffix_cfg);
-		std::vector<std::string> ids;
-		for (const zml::node_ptr& a : zml::get_children(proto, "animation")) {
-			ids.push_back(a->attr("id").str());
-		}
 		// The prompts took time: another program may have made the file meanwhile.
 		if (object_file_exists(name)) {
 			std::cerr << "ERROR: " << new_object_path(name) << " exists already; nothing written\n";
 			return;
 		}
-		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, ids))) {
+		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, proto))) {
 			return;
 		}
 		custom_object_type::clear_cache();
@@ -215,22 +214,159 @@ std::vector<std::string> prototype_names()
 	return names;
 }
 
-std::string new_object_text(const std::string& name, const std::string& prototype, const std::string& image,
-                            const std::vector<std::string>& animation_ids)
+std::string new_object_text(const std::string& name, const std::string& prototype_name, const std::string& image,
+                            const zml::const_node_ptr& prototype)
 {
 	std::string text = "[object_type]\n";
 	text += "id=\"" + name + "\"\n";
-	text += "prototype=\"" + prototype + "\"\n";
+	text += "prototype=\"" + prototype_name + "\"\n";
 	text += "\t[base:animation]\n";
 	text += "\timage=\"" + image + "\"\n";
 	text += "\t[/animation]\n";
-	for (const std::string& id : animation_ids) {
+	for (const zml::const_node_ptr& a : zml::get_children(prototype, "animation")) {
 		text += "\t[animation]\n";
-		text += "\tid=\"" + id + "\"\n";
+		text += "\tid=\"" + a->attr("id").str() + "\"\n";
 		text += "\t[/animation]\n";
 	}
+	// Without it the level editor's object palette would never offer the new object.
+	const zml::const_node_ptr info = prototype->get_child("editor_info");
+	const std::string category = info && !info->attr("category").str().empty() ? info->attr("category").str()
+	                                                                          : prototype_name;
+	text += "\t[editor_info]\n";
+	text += "\tcategory=\"" + category + "\"\n";
+	if (const zml::const_node_ptr vars = prototype->get_child("vars")) {
+		for (const auto& v : vars->attributes()) {
+			if (info && zml::find_child_with_attr(info, "var", "name", v.first)) {
+				continue;
+			}
+			text += "\t\t[var]\n";
+			text += "\t\tname=\"" + v.first + "\"\n";
+			text += "\t\t[/var]\n";
+		}
+	}
+	text += "\t[/editor_info]\n";
 	text += "[/object_type]\n";
 	return text;
+}
+
+namespace
+{
+
+// An animation's keys, for telling what the dialog changed.
+bool same_keys(const zml::const_node_ptr& a, const zml::const_node_ptr& b)
+{
+	if (a->attributes().size() != b->attributes().size()) {
+		return false;
+	}
+	for (const auto& k : a->attributes()) {
+		if (b->attributes().count(k.first) == 0 || b->attr(k.first).str() != k.second.str()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+animation_write_back::animation_write_back(const zml::node_ptr& own, const zml::node_ptr& merged)
+    : own_(own), merged_(merged)
+{
+	// The object's own animations come first in the merged node, in their order, each over the
+	// prototype's of its id (custom_object_type::merge_into_prototype).
+	const std::vector<zml::node_ptr> own_animations = zml::get_children(own, "animation");
+	const std::vector<zml::node_ptr> merged_animations = zml::get_children(merged, "animation");
+	for (std::size_t n = 0; n != merged_animations.size(); ++n) {
+		const zml::node_ptr& a = merged_animations[n];
+		zml::node_ptr from;
+		if (n < own_animations.size() && own_animations[n]->attr("id").str() == a->attr("id").str()) {
+			from = own_animations[n];
+		}
+		entries_.push_back(entry{a, zml::deep_copy(a), from});
+	}
+}
+
+const animation_write_back::entry* animation_write_back::find(const zml::node_ptr& merged) const
+{
+	for (const entry& e : entries_) {
+		if (e.merged == merged) {
+			return &e;
+		}
+	}
+	return nullptr;
+}
+
+bool animation_write_back::changed() const
+{
+	const std::vector<zml::node_ptr> now = zml::get_children(merged_, "animation");
+	if (now.size() != entries_.size()) {
+		return true;
+	}
+	for (std::size_t n = 0; n != now.size(); ++n) {
+		if (now[n] != entries_[n].merged || !same_keys(now[n], entries_[n].before)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void animation_write_back::write_back() const
+{
+	if (merged_ == own_) {
+		// The dialog edited the object's own node.
+		return;
+	}
+	std::vector<zml::node_ptr> animations;
+	for (const zml::node_ptr& a : zml::get_children(merged_, "animation")) {
+		const entry* const e = find(a);
+		if (!e || a->attr("id").str() != e->before->attr("id").str()) {
+			// New, or renamed: the prototype's animation of the old id would not be merged under it.
+			animations.push_back(zml::deep_copy(a));
+			continue;
+		}
+		if (same_keys(a, e->before)) {
+			if (e->own) {
+				animations.push_back(e->own);
+			}
+			continue;
+		}
+		zml::node_ptr out;
+		if (e->own) {
+			out = zml::deep_copy(e->own);
+		} else {
+			out.reset(new zml::node("animation"));
+			out->set_attr("id", a->attr("id"));
+		}
+		for (const auto& k : a->attributes()) {
+			if (e->before->attributes().count(k.first) == 0 || e->before->attr(k.first).str() != k.second.str()) {
+				out->set_attr(k.first, k.second);
+			}
+		}
+		for (const auto& k : e->before->attributes()) {
+			if (a->attributes().count(k.first) == 0) {
+				out->erase_attr(k.first);
+			}
+		}
+		animations.push_back(out);
+	}
+	// The animations go where the first of them was, so the file keeps its order.
+	const std::vector<zml::node_ptr> children(own_->children().begin(), own_->children().end());
+	own_->clear_all_children();
+	bool placed = false;
+	for (const zml::node_ptr& c : children) {
+		if (c->name() != "animation") {
+			own_->add_child(c);
+		} else if (!placed) {
+			for (const zml::node_ptr& a : animations) {
+				own_->add_child(a);
+			}
+			placed = true;
+		}
+	}
+	if (!placed) {
+		for (const zml::node_ptr& a : animations) {
+			own_->add_child(a);
+		}
+	}
 }
 
 } // namespace object_editor
@@ -258,6 +394,7 @@ void create_object_from_prototype()
 
 void edit_object_animations(const std::string& type_id)
 {
+	const custom_object_type::source_files_scope source_files;
 	const std::string* found = custom_object_type::get_object_path(type_id + ".cfg");
 	if (!found) {
 		std::cerr << "OBJECT NOT FOUND\n";
@@ -273,18 +410,19 @@ void edit_object_animations(const std::string& type_id)
 	const zml::node_ptr first = merged->get_child("animation");
 	ASSERT_LOG(first, "COULD NOT FIND ANIMATION");
 
+	const object_editor::animation_write_back back(obj, merged);
 	object_image_dialog d(first->attr("image").str(), merged);
 	d.show_modal();
 	// Cancel, Escape, or the window closed while the dialog was up: the file stays as it was.
 	if (d.cancelled() || d.opened()) {
 		return;
 	}
-	if (merged != obj) {
-		obj->clear_children("animation");
-		for (const zml::node_ptr& a : zml::get_children(merged, "animation")) {
-			obj->add_child(zml::deep_copy(a));
-		}
+	// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
+	if (!back.changed()) {
+		std::cerr << "OBJECT UNCHANGED: " << path << "\n";
+		return;
 	}
+	back.write_back();
 	std::cerr << "OBJECT NODE2: " << obj->base_elements().size() << "\n";
 	write_file(path, zml::output(obj));
 }

@@ -4,6 +4,8 @@
 // editor/object_utilities.hpp, where the level editor calls them.
 #pragma once
 
+#include "zml/zml_fwd.hpp"
+
 #include <string>
 #include <vector>
 
@@ -28,9 +30,40 @@ std::string find_image(const std::string& typed);
 // The prototypes of "data/object_prototypes": the ".cfg" files' names without ".cfg", sorted.
 std::vector<std::string> prototype_names();
 
-// The new object's file: its id, prototype, one base animation giving every animation the image, and
-// one animation per id, each line as the developer would type it (tab-indented inside the object).
-std::string new_object_text(const std::string& name, const std::string& prototype, const std::string& image,
-                            const std::vector<std::string>& animation_ids);
+// The new object's file: its id, prototype, one base animation giving every animation the image, one
+// animation per animation of the prototype (its id only: the rest comes from the prototype) and the
+// editor information the level editor's object palette lists it by: the prototype's category (the
+// prototype's name when it gives none) and one variable per key of the prototype's "vars" that its own
+// editor information does not offer already. Each line as the developer would type it (tab-indented
+// inside the object).
+std::string new_object_text(const std::string& name, const std::string& prototype_name, const std::string& image,
+                            const zml::const_node_ptr& prototype);
+
+// What "Ok" in the animation dialog writes back into the object's own file. Made before the dialog, from
+// the object's node as read from its file and the merged node the dialog edits (which can be the same
+// node); write_back after "Ok" puts into the object's node the animations it holds itself, where they
+// were among its other children: an animation the dialog left alone as the file had it (and none for one
+// only the prototype gives), a changed one with just the keys that changed over what the file had, a
+// new or renamed one whole. So later changes to the prototype still reach what the object does not set.
+class animation_write_back
+{
+  public:
+	animation_write_back(const zml::node_ptr& own, const zml::node_ptr& merged);
+	// Whether the dialog changed any animation (a key, an animation added, removed or moved).
+	bool changed() const;
+	void write_back() const;
+
+  private:
+	struct entry {
+		zml::node_ptr merged; // the animation the dialog edits
+		zml::node_ptr before; // a copy of it as the dialog got it
+		zml::node_ptr own;    // the object's own animation it was merged from, or null
+	};
+	const entry* find(const zml::node_ptr& merged) const;
+
+	zml::node_ptr own_;
+	zml::node_ptr merged_;
+	std::vector<entry> entries_;
+};
 
 } // namespace object_editor

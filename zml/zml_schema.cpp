@@ -302,7 +302,14 @@ void schema::validate_node(const const_node_ptr& n) const
 		}
 	}
 	for (node::const_attr_iterator i = n->begin_attr(); i != n->end_attr(); ++i) {
-		validate_attribute(i->first, i->second.str());
+		try {
+			validate_attribute(i->first, i->second.str());
+		} catch (schema_error& e) {
+			if (e.place.empty()) {
+				e.place = value_place(i->second, std::string());
+			}
+			throw;
+		}
 	}
 	for (const std::map<std::string, std::pair<std::string, element_rule> >::value_type& e : elements_) {
 		switch (e.second.second) {

@@ -18,6 +18,9 @@ namespace zml {
 struct schema_error {
 	explicit schema_error(const std::string& msg) : message(msg) {}
 	std::string message;
+	// Where the attribute at fault was read ("data/objects/a.cfg line 4"); empty when no attribute is
+	// at fault or it was not read from a file.
+	std::string place;
 };
 
 class schema {

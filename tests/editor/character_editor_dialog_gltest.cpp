@@ -8,6 +8,9 @@
 #include "editor/editor.hpp"
 #include "gui/grid_widget.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
+#include "tools/utility_object_editor.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 namespace
 {
@@ -79,6 +82,43 @@ TEST_F(object_palette_setters, without_object_types_the_palette_is_empty_and_set
 	d.show_category_menu();
 	EXPECT_EQ(dynamic_cast<const gui::grid&>(*d.context_menu()).nrows(), 0);
 	EXPECT_EQ(e.get_object(), 0);
+}
+
+// A creature the object editor made is offered under its prototype's name; a type that does not load
+// (a key the object schema does not know) is said, naming its file, and left out, and the editor opens.
+TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_is_left_out)
+{
+	write("data/objects/enemies/broken.cfg",
+	      "[custom_object]\nid=\"broken\"\nwobble_rate=\"3\"\n[editor_info]\ncategory=\"enemies\"\n"
+	      "[/editor_info]\n[animation]\nid=\"normal\"\nimage=\"objects/ant-black.png\"\nrect=\"0,0,15,15\"\n"
+	      "[/animation]\n[/custom_object]\n");
+	write("data/objects/beetle.cfg",
+	      object_editor::new_object_text("beetle", "walker", "objects/ant-black.png",
+	                                     zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
+	testing::internal::CaptureStderr();
+	editor& e = open("test.cfg");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("The object palette leaves out data/objects/enemies/broken.cfg: DATA ERROR: Error loading "
+	                   "object 'broken': Unknown attribute: wobble_rate (data/objects/enemies/broken.cfg line 3)"),
+	          std::string::npos)
+	    << err;
+	int beetle = -1;
+	for (int i = 0; i != int(editor::all_characters().size()); ++i) {
+		const std::string type = editor::all_characters()[i].node->attr("type").str();
+		EXPECT_NE(type, "broken");
+		if (type == "beetle") {
+			beetle = i;
+		}
+	}
+	ASSERT_GE(beetle, 0);
+	EXPECT_EQ(editor::all_characters()[beetle].category, "walker");
+	// The other types are all there, and the palette shows the new one in its category.
+	EXPECT_GT(editor::all_characters().size(), 10u);
+	e.change_tool(TOOL_ADD_OBJECT);
+	editor_dialogs::character_editor_dialog& d = *e.character_dialog();
+	d.set_category("walker");
+	EXPECT_EQ(d.first_index(), beetle);
+	EXPECT_EQ(dynamic_cast<const gui::grid&>(*d.widgets().at(1)).nrows(), 1);
 }
 
 } // namespace

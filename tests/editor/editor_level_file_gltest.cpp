@@ -339,4 +339,26 @@ TEST_F(editor_level_file, statistics_records_come_from_the_level_file_in_order)
 	EXPECT_TRUE(e.stats().empty());
 }
 
+// A level played a million times over is drawn from a million of its records, not all of them.
+TEST_F(editor_level_file, statistics_are_drawn_from_at_most_a_million_records)
+{
+	editor& e = open("test.cfg");
+	const std::size_t cap = editor::max_stats_records;
+	GTEST_ASSERT_EQ(cap, 1000000u);
+	const std::string one = "[die]\npos=\"1,2\"\n[/die]\n";
+	const struct {
+		std::size_t records, kept;
+	} cases[] = {{cap, cap}, {cap + 1, cap}};
+	for (const auto& c : cases) {
+		std::string text;
+		text.reserve(one.size() * c.records);
+		for (std::size_t i = 0; i < c.records; ++i) {
+			text += one;
+		}
+		write("userdata/stats/test.cfg", text);
+		e.load_stats();
+		EXPECT_EQ(e.stats().size(), c.kept) << c.records;
+	}
+}
+
 } // namespace

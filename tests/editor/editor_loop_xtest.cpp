@@ -3,6 +3,8 @@
 // "o" going on with another level without nesting, and a resized window kept for the next visit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "editor/choose_level_dialog.hpp"
@@ -426,6 +428,51 @@ TEST_F(editor_loop, the_object_tool_keeps_a_ghost_of_the_object_under_the_pointe
 	edit("edit-g.cfg", {move_to(75, 416), wait(300), key(XK_Escape)});
 	EXPECT_TRUE(e.ghost_objects().empty()) << "a tile tool";
 	EXPECT_FALSE(e.get_level().editor_highlight()) << "marks nothing without Alt";
+}
+
+// The ghost's "start_level" runs once, when it is made, with the ghost alone in the level (as the object's
+// first cycle in a game sees itself); the object it copies gets no event.
+// A statistics file that does not parse, met as the edit loop starts: said on screen and on standard error,
+// and the level is edited all the same, with no statistics drawn.
+TEST_F(editor_loop, a_statistics_file_that_does_not_load_leaves_the_editor_running)
+{
+	write("userdata/stats/edit-a.cfg", "[die]\npos=\"10,20\"\n[/die]\n[die]\n");
+	editor& e = changed("edit-a.cfg");
+	answer_prompts({1});
+	testing::internal::CaptureStderr();
+	edit("edit-a.cfg", {wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR LOADING STATS\n"), std::string::npos) << err;
+	const std::vector<std::string>& messages = scene_overlays::debug_message_texts();
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Error parsing stats"), messages.end());
+	EXPECT_TRUE(e.stats().empty());
+	EXPECT_EQ(seen_.size(), 1u) << "the loop ran on to the prompt of the unsaved change";
+}
+
+TEST_F(editor_loop, a_ghost_runs_its_start_level_alone_in_the_level)
+{
+	write("data/objects/props/ghost_probe.cfg",
+	      "[custom_object]\nid=\"ghost_probe\"\non_start_level=\"[set(vars.started, vars.started + 1), "
+	      "set(vars.others, size(level.chars) - 1)]\"\n[editor_info]\ncategory=\"props\"\n[/editor_info]\n"
+	      "[vars]\nstarted=\"0\"\n[/vars]\n[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\n"
+	      "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n");
+	std::string level = objects_level();
+	level.replace(level.find("type=\"crate\""), 12, "type=\"ghost_probe\"");
+	write("data/level/edit-g.cfg", level);
+	editor& e = open("edit-g.cfg");
+	editor::cache()["edit-g.cfg"] = &e;
+	const entity_ptr a = e.get_level().get_entity_by_label("a");
+	ASSERT_TRUE(a);
+	GTEST_ASSERT_EQ(a->type_id(), "ghost_probe");
+	e.change_tool(TOOL_ADD_OBJECT);
+	answer_prompts({1, 1});
+	edit("edit-g.cfg", {move_to(75, 416), wait(300), move_to(77, 418), wait(300), key(XK_Escape)});
+	GTEST_ASSERT_EQ(e.ghost_objects().size(), 1u);
+	const game_logic::formula_callable* ghost = e.ghost_objects()[0]->query_value("vars").as_callable();
+	EXPECT_EQ(ghost->query_value("started").as_int(), 1) << "once, though the pointer moved over it again";
+	EXPECT_EQ(ghost->query_value("others").as_int(), 0) << "it saw no other object";
+	EXPECT_EQ(a->query_value("vars").as_callable()->query_value("started").as_int(), 0);
+	EXPECT_EQ(e.get_level().get_chars().size(), 4u) << "three objects and the ghost";
 }
 
 TEST_F(editor_loop, a_position_handle_follows_the_pointer_and_ctrl_snaps_it)

@@ -62,6 +62,27 @@ class editor_mouse : public editor_test::input_fixture
 		e.get_level().get_tile_rect(0, x, y, x, y, codes);
 		return codes.empty() ? std::string() : codes.front();
 	}
+	// The first tileset palette entry of the tile type, or -1.
+	static int tileset_index(const std::string& type)
+	{
+		for (std::size_t i = 0; i < editor::all_tilesets().size(); ++i) {
+			if (editor::all_tilesets()[i].type == type) {
+				return int(i);
+			}
+		}
+		return -1;
+	}
+	// Alt pressed (and left down), then a click at (10, 10) with the picker in effect; what it wrote.
+	std::string click_with_alt(editor& e)
+	{
+		input().key_down(XK_Alt_L);
+		move(e, 10, 10);
+		EXPECT_EQ(e.tool(), TOOL_EYEDROPPER);
+		testing::internal::CaptureStderr();
+		press(e);
+		release(e);
+		return testing::internal::GetCapturedStderr();
+	}
 	int palette_index(const std::string& type) const
 	{
 		const std::vector<editor::enemy_type>& all = editor::all_characters();
@@ -177,21 +198,10 @@ TEST_F(editor_mouse, the_picker_takes_the_top_layer_and_alt_turns_placing_into_p
 	const std::string layers = "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"0\"\ntiles=\"\ng\"\n[/tile_map]\n"
 	                           "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"5\"\ntiles=\"\nl\"\n[/tile_map]\n";
 	editor& e = open_level(layers);
-	int ledge = -1;
-	for (std::size_t i = 0; i < editor::all_tilesets().size() && ledge < 0; ++i) {
-		if (editor::all_tilesets()[i].type == "l") {
-			ledge = int(i);
-		}
-	}
+	const int ledge = tileset_index("l");
 	GTEST_ASSERT_GE(ledge, 0);
 	e.change_tool(TOOL_ADD_OBJECT);
-	input().key_down(XK_Alt_L);
-	move(e, 10, 10);
-	GTEST_ASSERT_EQ(e.tool(), TOOL_EYEDROPPER);
-	testing::internal::CaptureStderr();
-	press(e);
-	release(e);
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = click_with_alt(e);
 	input().key_up(XK_Alt_L);
 	settle(e);
 	EXPECT_NE(err.find("picking tile: 'l'\n"), std::string::npos) << err;
@@ -199,6 +209,47 @@ TEST_F(editor_mouse, the_picker_takes_the_top_layer_and_alt_turns_placing_into_p
 	EXPECT_EQ(e.get_tileset(), ledge);
 	EXPECT_EQ(e.selected_tool(), TOOL_DRAW_RECT);
 	EXPECT_TRUE(e.history().undo_stack().empty());
+}
+
+// Alt held turns every tile tool into the picker for as long as it is held: a click takes the tile under
+// the pointer, and a drag paints, erases and selects nothing; the tool chosen is the same after.
+TEST_F(editor_mouse, alt_held_with_a_tile_tool_picks_and_changes_nothing)
+{
+	const std::string layers = "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"0\"\ntiles=\"\ng,g,g\"\n[/tile_map]\n"
+	                           "[tile_map]\nx=\"256\"\ny=\"256\"\nzorder=\"5\"\ntiles=\"\nl\"\n[/tile_map]\n";
+	const struct {
+		const char* what;
+		int tool;
+	} tools[] = {{"rectangle", TOOL_DRAW_RECT},
+	             {"selection", TOOL_RECT_SELECT},
+	             {"wand", TOOL_WAND},
+	             {"pencil", TOOL_PENCIL}};
+	for (const auto& t : tools) {
+		SCOPED_TRACE(t.what);
+		editor& e = open_level(layers);
+		const int ledge = tileset_index("l"), ground = tileset_index("g");
+		GTEST_ASSERT_GE(ledge, 0);
+		GTEST_ASSERT_GE(ground, 0);
+		e.set_tileset(ground);
+		e.change_tool(t.tool);
+		const auto before = editor_test::all_tiles(e.get_level(), 256, 256, 256 + 95, 256 + 95);
+		const std::string err = click_with_alt(e);
+		EXPECT_NE(err.find("pick tile " + std::to_string(ledge) + "\n"), std::string::npos) << err;
+		EXPECT_EQ(e.get_tileset(), ledge);
+		// A drag over the ground, right button too: it picks where it starts, and nothing is painted,
+		// erased or selected.
+		drag(e, {point(40, 10), point(90, 60)});
+		EXPECT_EQ(e.get_tileset(), ground);
+		e.set_tileset(ledge);
+		drag(e, {point(40, 10), point(90, 60)}, 3);
+		input().key_up(XK_Alt_L);
+		settle(e);
+		EXPECT_EQ(e.selected_tool(), t.tool);
+		EXPECT_EQ(e.tool(), t.tool) << "Alt let go";
+		EXPECT_EQ(editor_test::all_tiles(e.get_level(), 256, 256, 256 + 95, 256 + 95), before);
+		EXPECT_TRUE(e.history().undo_stack().empty());
+		EXPECT_TRUE(e.selection().tiles.empty());
+	}
 }
 
 TEST_F(editor_mouse, a_dragged_selection_moves_its_tiles_by_whole_cells)
@@ -259,6 +310,44 @@ TEST_F(editor_mouse, placing_snaps_to_the_grid_unless_ctrl_is_held_and_sets_defa
 	e.undo();
 	EXPECT_FALSE(e.get_level().has_character(snapped));
 	EXPECT_TRUE(e.get_level().get_chars().empty());
+}
+
+// A placed bee's position variables have values from the start, so that their handles and panel fields
+// show: its patrol's ends from its type's default formulas around where it was placed, its cruising
+// height, which has none, where it was placed.
+TEST_F(editor_mouse, a_placed_objects_position_variables_start_from_where_it_was_placed)
+{
+	write("data/objects/props/high_marker.cfg",
+	      "[custom_object]\nid=\"high_marker\"\n[editor_info]\ncategory=\"props\"\n"
+	      "[var]\nname=\"top\"\ntype=\"y\"\n[/var]\n[var]\nname=\"turn\"\ntype=\"x\"\n[/var]\n"
+	      "[var]\nname=\"count\"\n[/var]\n[/editor_info]\n[vars]\nturn=\"7\"\n[/vars]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	editor& e = open_level();
+	e.change_tool(TOOL_ADD_OBJECT);
+	const struct {
+		const char* type;
+		point at;                                        // where it lands
+		std::vector<std::pair<const char*, int>> values; // variable, value
+		std::vector<const char*> unset;
+	} cases[] = {
+	    {"bee", point(320, 288), {{"patrol_left", 320 - 96}, {"patrol_right", 320 + 112}, {"cruise_y", 288}}, {}},
+	    // A value the type gives is kept; a variable that is no position gets none.
+	    {"high_marker", point(416, 288), {{"top", 288}, {"turn", 7}}, {"count"}},
+	};
+	for (const auto& c : cases) {
+		e.set_object(palette_index(c.type));
+		click(e, c.at.x - 256 + 6, 45);
+		const entity_ptr placed = object_at(e, c.at.x, c.at.y);
+		ASSERT_TRUE(placed) << c.type;
+		const game_logic::formula_callable* vars = placed->query_value("vars").as_callable();
+		for (const auto& v : c.values) {
+			EXPECT_EQ(vars->query_value(v.first).as_int(), v.second) << c.type << " " << v.first;
+		}
+		for (const char* name : c.unset) {
+			EXPECT_TRUE(vars->query_value(name).is_null()) << c.type << " " << name;
+		}
+	}
 }
 
 TEST_F(editor_mouse, clicking_an_object_selects_it_and_a_drag_moves_it_with_one_undo_entry)

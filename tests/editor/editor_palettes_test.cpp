@@ -2,7 +2,10 @@
 // tile type, the grid floor and membership of tile selections.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/editor.hpp"
+#include "game/stats.hpp"
 #include "level/tile_map.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -96,6 +99,45 @@ TEST(editor_palettes, selection_membership_holds_for_an_unsorted_list)
 	s.tiles = {point(-2, -1), point(-1, 0), point(0, 0)};
 	EXPECT_TRUE(s.contains(point(-1, 0)));
 	EXPECT_FALSE(s.contains(point(-1, -1)));
+}
+
+// Beyond the cap the statistics overlay is built from a random choice of the records: as many as the cap,
+// each record at most once; at or under it every record stays, in order.
+TEST(editor_palettes, statistics_beyond_the_cap_keep_a_random_choice_of_that_many)
+{
+	const struct {
+		std::size_t records, most, kept;
+	} cases[] = {{5, 3, 3}, {5, 5, 5}, {5, 9, 5}, {1000, 1, 1}, {0, 2, 0}, {4, 0, 0}};
+	for (const auto& c : cases) {
+		std::vector<boost::shared_ptr<stats::record>> records;
+		for (std::size_t i = 0; i < c.records; ++i) {
+			records.push_back(boost::shared_ptr<stats::record>(new stats::die_record(point(int(i), 0))));
+		}
+		const std::vector<boost::shared_ptr<stats::record>> before = records;
+		editor::keep_random_records(records, c.most);
+		GTEST_ASSERT_EQ(records.size(), c.kept) << c.records << " over " << c.most;
+		if (c.records <= c.most) {
+			EXPECT_EQ(records, before);
+		}
+		std::set<int> seen;
+		for (const auto& r : records) {
+			EXPECT_LT(std::size_t(r->location().x), c.records);
+			EXPECT_TRUE(seen.insert(r->location().x).second) << "record " << r->location().x << " twice";
+		}
+	}
+	// Random, not the first ones: of 1000 records kept 10 at a time, some choice holds a later one.
+	bool later = false;
+	for (int n = 0; n < 20 && !later; ++n) {
+		std::vector<boost::shared_ptr<stats::record>> records;
+		for (int i = 0; i < 1000; ++i) {
+			records.push_back(boost::shared_ptr<stats::record>(new stats::die_record(point(i, 0))));
+		}
+		editor::keep_random_records(records, 10);
+		for (const auto& r : records) {
+			later = later || r->location().x >= 10;
+		}
+	}
+	EXPECT_TRUE(later);
 }
 
 } // namespace

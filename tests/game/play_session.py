@@ -699,6 +699,40 @@ def session_save_sign(program, sample):
         game.close()
 
 
+def session_compiled(program, sample):
+    """SAMPLE_DIR here is a copy of the sample both compilers wrote their data into without a display
+    (tests/program_tests.cmake): started with "--compiled" on "to-the-cottage.cfg", the level plays, the
+    hedgehog walks right while Right is held, closing the window ends the program with 0, and nothing
+    said it could not load a picture, a tile or an object."""
+    game = Game(program, sample, ["--compiled", "--level", "to-the-cottage.cfg"])
+    try:
+        game.find_window()
+        first = game.save(timeout=60)
+        if level_attr(first, "id") != "to-the-cottage.cfg":
+            fail("the game did not start on to-the-cottage.cfg")
+        start = int((player_of(first) or {}).get("x", "0"))
+        game.hold("Right", True)
+        time.sleep(1.5)
+        game.hold("Right", False)
+        text = game.save()
+        moved = int((player_of(text) or {}).get("x", "0")) - start
+        cycles = int(level_attr(text, "cycle") or 0) - int(level_attr(first, "cycle") or 0)
+        print("compiled: %d cycles, the hedgehog %d pixels right" % (cycles, moved))
+        if cycles <= 0 or moved <= 0:
+            fail("the compiled level did not play: %d cycles, %d pixels" % (cycles, moved))
+        game.close_window()
+        rc = game.wait_exit()
+        out = game.output()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, out[-3000:]))
+        bad = [line for line in out.splitlines() if re.search(r"could not|COULD NOT|ASSERT|ERROR", line)]
+        if bad:
+            fail("the compiled data did not load whole:\n" + "\n".join(bad[:20]))
+        print("compiled session passed")
+    finally:
+        game.close()
+
+
 def session_neighbour(program, sample):
     """A neighbour level whose file is cut short does not end the level being played: the long meadow
     plays on while the pond, its neighbour, waits unreadable; going there reports the pond's parse error,
@@ -1054,7 +1088,7 @@ def main():
     {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
      "pause": session_pause, "walk": session_walk, "speech": session_speech,
      "controls": session_controls, "save_sign": session_save_sign,
-     "neighbour": session_neighbour}[session](program, sample)
+     "neighbour": session_neighbour, "compiled": session_compiled}[session](program, sample)
 
 
 if __name__ == "__main__":

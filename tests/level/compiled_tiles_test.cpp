@@ -143,7 +143,8 @@ TEST_F(compiled_tiles_test, zorders_are_packed_whole_into_sheets)
 	ASSERT_TRUE(level_object::write_compiled());
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("NUM_TILES: 7193 / 4096\n"), std::string::npos);
-	EXPECT_NE(err.find("WRITING PALETTE: -1\n"), std::string::npos);
+	// One line of what was counted, not one per cell.
+	EXPECT_EQ(err.find("WRITING PALETTE"), std::string::npos);
 	const compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
 	std::size_t i = 0;
 	for (const auto& c : cases) {
@@ -164,6 +165,51 @@ TEST_F(compiled_tiles_test, zorders_are_packed_whole_into_sheets)
 	EXPECT_TRUE(dir_.exists("data/compiled/tiles/112.cfg"));
 	EXPECT_FALSE(dir_.exists("data/compiled/tiles/113.cfg"));
 	EXPECT_EQ(zml::parse_zml_from_file("data/compiled/tiles/112.cfg")->children().size(), 25u);
+}
+
+// A copy no level placed still loads with its definition file: it names a sheet that is written, after the
+// placed copies' slots, and its slots hold its own cells; where the placed copies fill a sheet, it goes
+// on the next.
+TEST_F(compiled_tiles_test, copies_no_level_placed_name_a_written_sheet_with_their_cells)
+{
+	preferences::set_compiling_tiles(true);
+	const struct {
+		const char* what;
+		int placed_cells; // distinct cells of the placed copies, all at zorder 0
+		int sheet;        // of the unplaced copy
+		int first_slot;
+	} cases[] = {{"room left", 2, 0, 2}, {"a full sheet", 4096, 1, 0}};
+	for (const auto& c : cases) {
+		compiled_tiles_internal::reset();
+		std::vector<level_object_ptr> placed;
+		for (int i = 0; i < c.placed_cells; ++i) {
+			placed.push_back(make_def("image=\"sheet.png\"\ntiles=\"+" + std::to_string(i % 16) + "\""));
+			level_object::record_zorder(placed.back(), 0);
+		}
+		const level_object_ptr unplaced = make_def("image=\"sheet.png\"\ntiles=\"+7|+9|+7\"");
+		level_object::compiled_files written;
+		testing::internal::CaptureStderr();
+		ASSERT_TRUE(level_object::write_compiled(&written)) << c.what;
+		testing::internal::GetCapturedStderr();
+		const zml::node& copy = *compiled_tiles_internal::get().nodes[std::size_t(unplaced->tile_index())];
+		const std::string sheet_name = "tiles-compiled-" + std::to_string(c.sheet) + ".png";
+		EXPECT_EQ(copy["image"].str(), sheet_name) << c.what;
+		EXPECT_EQ(copy["tiles"].str(), "+" + std::to_string(c.first_slot) + "|+" + std::to_string(c.first_slot + 1) +
+		                                   "|+" + std::to_string(c.first_slot))
+		    << c.what;
+		EXPECT_EQ(written.sheets, c.sheet + 1) << c.what;
+		ASSERT_TRUE(dir_.exists("images/" + sheet_name)) << c.what;
+		const surface sheet = graphics::convert_to_engine_format(surface_cache::get_no_cache(sheet_name));
+		GTEST_ASSERT_NE(sheet.get(), nullptr);
+		for (const auto& cell : {std::make_pair(c.first_slot, 7), std::make_pair(c.first_slot + 1, 9)}) {
+			const Uint8* p = static_cast<const Uint8*>(sheet->pixels) + (cell.first / 64) * 16 * sheet->pitch +
+			                 (cell.first % 64) * 16 * 4;
+			const std::uint32_t colour = level_test::cell_colour(cell.second);
+			EXPECT_EQ(p[0], colour >> 24) << c.what << " slot " << cell.first;
+			EXPECT_EQ(p[1], (colour >> 16) & 0xff) << c.what << " slot " << cell.first;
+		}
+		surface_cache::invalidate_cache();
+	}
 }
 
 TEST_F(compiled_tiles_test, a_zorder_beyond_one_sheet_fails_the_compile)

@@ -2,6 +2,8 @@
 // prototype merging and every fatal text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/unit_test.hpp"
 #include "formula/formula.hpp"
 #include "objects/custom_object_type.hpp"
@@ -213,6 +215,32 @@ TEST_F(object_type_registry_death, the_definition_utility_prints_merged_files_an
 	            "DATA ERROR: NO OBJECT FILE FOUND: crate\\.lid\n");
 }
 
+// A tool that reads an object's file itself and merges it before any type was looked up (the object
+// editor, the compiler) finds the prototype all the same, also after the cache was cleared.
+TEST_F(object_type_registry, merging_first_finds_the_prototype_whichever_call_comes_first)
+{
+	prototype_file("p.cfg", "[p]\nmass=\"8\"\n[/p]\n");
+	object("crate", "prototype=\"p\"");
+	const struct {
+		const char* what;
+		std::function<void()> before;
+	} orders[] = {
+	    {"nothing looked up", [] {}},
+	    {"after a cleared cache", [] {
+		     custom_object_type::get_object_path("crate.cfg");
+		     custom_object_type::clear_cache();
+	     }},
+	    {"after a type was loaded", [] { custom_object_type::get("crate"); }},
+	};
+	for (const auto& o : orders) {
+		custom_object_type::clear_cache();
+		o.before();
+		const zml::node_ptr merged =
+		    custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects/crate.cfg"));
+		EXPECT_EQ(merged->attr("mass").str(), "8") << o.what;
+	}
+}
+
 // Merging: each case is one object over its prototypes, and the merged
 // node's attributes that matter.
 struct merge_case {
@@ -351,9 +379,9 @@ TEST_F(object_type_registry_death, merge_failures_name_the_whole_list_or_the_cha
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
 	}
-	// Before any load the prototype map is empty: every merge fails.
+	// Before any load the prototype is found all the same, and so is the chain.
 	EXPECT_EXIT(custom_object_type::merge_prototype(zml::parse_zml(object_text("x", "prototype=\"walker\""))),
-	            ::testing::ExitedWithCode(1), "Could not find file for prototype 'walker'");
+	            ::testing::ExitedWithCode(1), "PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker");
 }
 
 } // namespace

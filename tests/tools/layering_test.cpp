@@ -211,4 +211,52 @@ TEST(layering, every_module_folder_keeps_to_its_readme)
 	EXPECT_EQ(joined(layering_violations(root, folders)), "");
 }
 
+// The headers of a folder its README does not name in backticks (as "name.hpp", "name" or "name.*").
+std::vector<std::string> unnamed_headers(const fs::path& root, const std::string& folder)
+{
+	std::ifstream in(root / folder / "README.md");
+	std::stringstream text;
+	text << in.rdbuf();
+	std::vector<std::string> named;
+	for (const std::string& q : backticked(text.str())) {
+		std::string name = fs::path(q).filename().string();
+		for (const char* end : {".hpp", ".cpp", ".*", ".py"}) {
+			const std::string e = end;
+			if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+				name.erase(name.size() - e.size());
+			}
+		}
+		named.push_back(name);
+	}
+	std::vector<std::string> out;
+	for (const fs::directory_entry& e : fs::directory_iterator(root / folder)) {
+		if (e.is_regular_file() && e.path().extension() == ".hpp" &&
+		    std::find(named.begin(), named.end(), e.path().stem().string()) == named.end()) {
+			out.push_back(fs::relative(e.path(), root).generic_string());
+		}
+	}
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+// The folders a newcomer reads first say which file to open for what: every header is named.
+TEST(layering, the_gui_and_editor_readmes_name_every_header)
+{
+	const fs::path root = fs::current_path().parent_path();
+	GTEST_ASSERT_TRUE(fs::exists(root / "gui/README.md") && fs::exists(root / "editor/README.md"))
+	    << "run from the sample folder of the repository, not " << fs::current_path();
+	for (const char* folder : {"gui", "editor", "tools"}) {
+		EXPECT_EQ(joined(unnamed_headers(root, folder)), "") << folder << "/README.md";
+	}
+	// The check itself: a header the README leaves out is found.
+	char pattern[] = "/tmp/quillby-readme-XXXXXX";
+	const fs::path scratch = mkdtemp(pattern);
+	write(scratch / "x/README.md", "`a.hpp`, `b` and `c.*`, `d.cpp`\n");
+	for (const char* h : {"a", "b", "c", "d", "e"}) {
+		write(scratch / "x" / (std::string(h) + ".hpp"), "");
+	}
+	EXPECT_EQ(joined(unnamed_headers(scratch, "x")), "x/e.hpp\n");
+	fs::remove_all(scratch);
+}
+
 } // namespace

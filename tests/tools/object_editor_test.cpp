@@ -2,6 +2,7 @@
 // animation's layout presets, the keys picked rows write, and the new object's name, image and file text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "core/geometry.hpp"
@@ -15,6 +16,7 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
 
 namespace
 {
@@ -308,6 +310,15 @@ TEST(animation_rows, duration_and_reverse_read_as_the_dialog_shows_them)
 	}
 }
 
+// The object's own node and the merged node the animation dialog edits, as a test plays the dialog.
+struct object_image_dialog_state {
+	zml::node_ptr own, merged;
+	zml::node_ptr anim(const std::string& id) const
+	{
+		return zml::find_child_with_attr(merged, "animation", "id", id);
+	}
+};
+
 TEST(new_object, only_plain_names_are_accepted)
 {
 	for (const char* good : {"bob", "Bob_2", "tree-stump", "_", "9"}) {
@@ -321,23 +332,120 @@ TEST(new_object, only_plain_names_are_accepted)
 
 TEST(new_object, the_file_text_is_the_lines_a_developer_would_type)
 {
-	EXPECT_EQ(object_editor::new_object_text("bob", "walker", "objects/beetle.png", {"stand", "walk"}),
-	          "[object_type]\nid=\"bob\"\nprototype=\"walker\"\n\t[base:animation]\n\timage=\"objects/"
-	          "beetle.png\"\n"
-	          "\t[/animation]\n\t[animation]\n\tid=\"stand\"\n\t[/animation]\n\t[animation]\n\tid=\"walk\"\n"
-	          "\t[/animation]\n[/object_type]\n");
-	EXPECT_EQ(object_editor::new_object_text("x", "plain", "a.png", {}),
-	          "[object_type]\nid=\"x\"\nprototype=\"plain\"\n\t[base:animation]\n\timage=\"a.png\"\n"
-	          "\t[/animation]\n[/object_type]\n");
-	// It reads back as an object with one base animation and the animations in order.
-	const zml::node_ptr node = zml::parse_zml(
-	    object_editor::new_object_text("bob", "walker", "objects/beetle.png", {"stand", "walk"}));
-	EXPECT_EQ(node->attr("id").str(), "bob");
-	EXPECT_EQ(node->base_elements().size(), 1u);
-	const std::vector<zml::node_ptr> anims = zml::get_children(node, "animation");
-	GTEST_ASSERT_EQ(anims.size(), 2u);
-	EXPECT_EQ(anims[0]->attr("id").str(), "stand");
-	EXPECT_EQ(anims[1]->attr("image").str(), "objects/beetle.png");
+	const char* const walker = "[walker]\n[vars]\nwalk_speed=\"200\"\nturns_at_cliffs=\"1\"\n[/vars]\n"
+	                           "[animation]\nid=\"stand\"\nduration=\"20\"\n[/animation]\n"
+	                           "[animation]\nid=\"walk\"\n[/animation]\n[/walker]\n";
+	const struct {
+		const char* what;
+		const char* name;
+		const char* prototype_name;
+		const char* image;
+		const char* prototype;
+		const char* text;
+	} cases[] = {
+	    {"animations and vars", "bob", "walker", "objects/beetle.png", walker,
+	     "[object_type]\nid=\"bob\"\nprototype=\"walker\"\n\t[base:animation]\n\timage=\"objects/beetle.png\"\n"
+	     "\t[/animation]\n\t[animation]\n\tid=\"stand\"\n\t[/animation]\n\t[animation]\n\tid=\"walk\"\n"
+	     "\t[/animation]\n\t[editor_info]\n\tcategory=\"walker\"\n\t\t[var]\n\t\tname=\"turns_at_cliffs\"\n"
+	     "\t\t[/var]\n\t\t[var]\n\t\tname=\"walk_speed\"\n\t\t[/var]\n\t[/editor_info]\n[/object_type]\n"},
+	    {"nothing to copy", "x", "plain", "a.png", "[plain]\n[/plain]\n",
+	     "[object_type]\nid=\"x\"\nprototype=\"plain\"\n\t[base:animation]\n\timage=\"a.png\"\n"
+	     "\t[/animation]\n\t[editor_info]\n\tcategory=\"plain\"\n\t[/editor_info]\n[/object_type]\n"},
+	    // The prototype's category, and only the vars its own editor information does not offer.
+	    {"a prototype with a category", "y", "flyer", "a.png",
+	     "[flyer]\n[vars]\nheight=\"3\"\nspeed=\"1\"\n[/vars]\n[editor_info]\ncategory=\"enemies\"\n"
+	     "[var]\nname=\"speed\"\n[/var]\n[/editor_info]\n[/flyer]\n",
+	     "[object_type]\nid=\"y\"\nprototype=\"flyer\"\n\t[base:animation]\n\timage=\"a.png\"\n"
+	     "\t[/animation]\n\t[editor_info]\n\tcategory=\"enemies\"\n\t\t[var]\n\t\tname=\"height\"\n"
+	     "\t\t[/var]\n\t[/editor_info]\n[/object_type]\n"},
+	};
+	for (const auto& c : cases) {
+		const std::string text =
+		    object_editor::new_object_text(c.name, c.prototype_name, c.image, zml::parse_zml(c.prototype));
+		EXPECT_EQ(text, c.text) << c.what;
+		// It reads back as an object with one base animation, the animations in order and the palette's
+		// category.
+		const zml::node_ptr node = zml::parse_zml(text);
+		EXPECT_EQ(node->attr("id").str(), c.name) << c.what;
+		EXPECT_EQ(node->base_elements().size(), 1u) << c.what;
+		ASSERT_TRUE(node->get_child("editor_info")) << c.what;
+		EXPECT_FALSE(node->get_child("editor_info")->attr("category").str().empty()) << c.what;
+		for (const zml::node_ptr& a : zml::get_children(node, "animation")) {
+			EXPECT_EQ(a->attr("image").str(), c.image) << c.what;
+		}
+	}
+}
+
+// "Ok" writes back into the object's own file what it holds itself. Each case is an object over the
+// walker-like prototype below, what the dialog did to the merged node, and the animations the object's
+// file then holds (as markup, the base's image left out as the writer leaves it out).
+TEST(new_object, ok_writes_back_only_what_the_object_holds_itself)
+{
+	const char* const prototype = "[walker]\nmass=\"5\"\n[animation]\nid=\"stand\"\nduration=\"20\"\n"
+	                              "[/animation]\n[animation]\nid=\"walk\"\nduration=\"6\"\n[/animation]\n"
+	                              "[/walker]\n";
+	const char* const bob = "[object_type]\nid=\"bob\"\nprototype=\"walker\"\n[base:animation]\n"
+	                        "image=\"b.png\"\n[/animation]\n[animation]\nid=\"stand\"\nrect=\"0,0,9,9\"\n"
+	                        "[/animation]\n[vars]\nx=\"1\"\n[/vars]\n[/object_type]\n";
+	typedef std::function<void(object_image_dialog_state&)> edit;
+	const struct {
+		const char* what;
+		edit change;
+		bool changed;
+		std::vector<std::string> animations; // "id: key=value key=value", the keys in name order
+	} cases[] = {
+	    {"nothing", [](object_image_dialog_state&) {}, false, {"stand: id=stand image=b.png rect=0,0,9,9"}},
+	    {"a key of its own animation",
+	     [](object_image_dialog_state& d) { d.anim("stand")->set_attr("duration", zml::value("21")); }, true,
+	     {"stand: duration=21 id=stand image=b.png rect=0,0,9,9"}},
+	    {"a key of the prototype's animation",
+	     [](object_image_dialog_state& d) { d.anim("walk")->set_attr("frames", zml::value("4")); }, true,
+	     {"stand: id=stand image=b.png rect=0,0,9,9", "walk: frames=4 id=walk"}},
+	    {"a key set to what it was", [](object_image_dialog_state& d) {
+		     d.anim("walk")->set_attr("duration", zml::value("6"));
+	     }, false, {"stand: id=stand image=b.png rect=0,0,9,9"}},
+	    {"a rename", [](object_image_dialog_state& d) { d.anim("walk")->set_attr("id", zml::value("run")); },
+	     true, {"stand: id=stand image=b.png rect=0,0,9,9", "run: duration=6 id=run"}},
+	    {"a new animation", [](object_image_dialog_state& d) {
+		     const zml::node_ptr copy = zml::deep_copy(d.anim("stand"));
+		     copy->set_attr("id", zml::value("jump"));
+		     d.merged->add_child(copy);
+	     }, true,
+	     {"stand: id=stand image=b.png rect=0,0,9,9", "jump: duration=20 id=jump image=b.png rect=0,0,9,9"}},
+	    {"its own animation deleted", [](object_image_dialog_state& d) { d.merged->erase_child(d.anim("stand")); },
+	     true, {}},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir("quillby-object-editor-");
+		dir.write("data/object_prototypes/walker.cfg", prototype);
+		dir.write("data/objects/bob.cfg", bob);
+		custom_object_type::clear_cache();
+		object_image_dialog_state d;
+		d.own = zml::parse_zml_from_file("data/objects/bob.cfg");
+		d.merged = custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects/bob.cfg"));
+		const object_editor::animation_write_back back(d.own, d.merged);
+		c.change(d);
+		EXPECT_EQ(back.changed(), c.changed) << c.what;
+		back.write_back();
+		std::vector<std::string> got;
+		for (const zml::node_ptr& a : zml::get_children(d.own, "animation")) {
+			std::string line = a->attr("id").str() + ":";
+			for (const auto& k : a->attributes()) {
+				line += " " + k.first + "=" + k.second.str();
+			}
+			got.push_back(line);
+		}
+		EXPECT_EQ(got, c.animations) << c.what;
+		// Never the prototype's keys over the object's own, and its other children stay where they were.
+		EXPECT_FALSE(d.own->has_attr("mass")) << c.what;
+		EXPECT_EQ(d.own->children().back()->name(), "vars") << c.what;
+		// What it writes loads back with the prototype's timing where the object sets none.
+		const zml::node_ptr again = custom_object_type::merge_prototype(zml::parse_zml(zml::output(d.own)));
+		for (const zml::node_ptr& a : zml::get_children(again, "animation")) {
+			EXPECT_FALSE(a->attr("duration").str().empty()) << c.what << " " << a->attr("id").str();
+		}
+		custom_object_type::clear_cache();
+	}
 }
 
 TEST(new_object, images_prototypes_and_existing_objects_are_found_by_exact_name)

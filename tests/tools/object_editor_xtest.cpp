@@ -7,6 +7,7 @@
 #include "core/filesystem.hpp"
 #include "core/unit_test.hpp"
 #include "editor/object_utilities.hpp"
+#include "game/preferences.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
 #include "objects/custom_object_functions.hpp"
@@ -49,6 +50,15 @@ const char* const bob_text = "[object_type]\n"
                              "\t[animation]\n"
                              "\tid=\"walk\"\n"
                              "\t[/animation]\n"
+                             "\t[editor_info]\n"
+                             "\tcategory=\"walker\"\n"
+                             "\t\t[var]\n"
+                             "\t\tname=\"turns_at_cliffs\"\n"
+                             "\t\t[/var]\n"
+                             "\t\t[var]\n"
+                             "\t\tname=\"walk_speed\"\n"
+                             "\t\t[/var]\n"
+                             "\t[/editor_info]\n"
                              "[/object_type]\n";
 
 // The window as the X server shows it, 0xRRGGBB per pixel; read on the feeder's thread with a connection
@@ -412,13 +422,17 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 	EXPECT_EQ(anims[0]->attr("pad").str(), "4");
 	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
 	EXPECT_EQ(anims[0]->attr("image").str(), "objects/beetle.png");
-	// The animation the dialog left alone comes whole from the prototype and the base.
+	// The animation the dialog left alone stays as the file had it: its timing still comes from the
+	// prototype, and so a later change to the prototype reaches it.
 	EXPECT_EQ(anims[1]->attr("id").str(), "walk");
-	EXPECT_EQ(anims[1]->attr("duration").str(), "6");
+	EXPECT_FALSE(anims[1]->has_attr("duration"));
 	EXPECT_FALSE(anims[1]->has_attr("rect"));
+	EXPECT_TRUE(written->get_child("editor_info"));
 	custom_object_type::clear_cache();
 	const const_custom_object_type_ptr bob = custom_object_type::get("bob");
 	ASSERT_TRUE(bob);
+	const zml::node_ptr merged = custom_object_type::merge_prototype(written);
+	EXPECT_EQ(zml::get_children(merged, "animation").at(1)->attr("duration").str(), "6");
 
 	// On screen: the four picked boxes pulse yellow over the white of the others.
 	std::lock_guard<std::mutex> l(screens.lock);
@@ -452,6 +466,31 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 	EXPECT_EQ(beside, 0);
 }
 
+// With "--compiled" the object editor still edits the source object, as the compiler reads it: the compiled
+// copy stays as the compiler wrote it, and the game goes on with compiled data afterwards.
+TEST_F(object_editor_session, with_compiled_data_the_source_object_is_edited)
+{
+	dir_->write("data/objects/bob.cfg", bob_text);
+	const std::string compiled = "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
+	                             "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
+	dir_->write("data/compiled/objects/bob.cfg", compiled);
+	custom_object_type::clear_cache();
+	const point plus = dialog_button("bob", duration_row, 2);
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	preferences::set_load_compiled(true);
+	// As in a run started with "--compiled": the object files are looked up afresh under it.
+	custom_object_type::clear_cache();
+	play(then(click(plus), click(ok)), [] { test::run_utility("object_editor", {"bob"}); });
+	const bool still_compiled = preferences::load_compiled();
+	preferences::set_load_compiled(false);
+	EXPECT_TRUE(still_compiled);
+	EXPECT_EQ(read_file("data/compiled/objects/bob.cfg"), compiled);
+	const std::vector<zml::node_ptr> anims =
+	    zml::get_children(zml::parse_zml_from_file("data/objects/bob.cfg"), "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u);
+	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
+}
+
 TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_for_byte)
 {
 	// A file as a developer keeps it: comments, its own order, a key the writer would spell otherwise.
@@ -467,6 +506,13 @@ TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_fo
 	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
 	// Escape, and the window closed while the dialog is up, keep it too.
 	play(then(click(plus), key(XK_Escape)), [] { edit_object_animations("bob"); });
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
+	// So does "Ok" with nothing changed: the prototype's timings are not copied in.
+	const point ok = dialog_button("bob", ok_cancel_row, 0);
+	testing::internal::CaptureStderr();
+	play(click(ok), [] { edit_object_animations("bob"); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("OBJECT UNCHANGED: data/objects/bob.cfg"), std::string::npos) << err;
 	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
 }
 

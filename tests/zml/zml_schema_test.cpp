@@ -2,6 +2,8 @@
 // conversions, the parser's schema hooks and the schema file's fatal errors.
 #include <gtest/gtest.h>
 
+#include "tests/core/support/scratch_cwd.hpp"
+
 #include <string>
 #include <vector>
 
@@ -235,6 +237,36 @@ TEST_F(zml_schema_doc, node_checks)
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(node_failure("thing", c.text), c.message) << c.text;
+	}
+}
+
+// An attribute at fault read from a file is placed: the file and its line; the others are not.
+TEST_F(zml_schema_doc, a_failure_names_where_the_attribute_was_read)
+{
+	test_support::scratch_cwd dir("quillby-schema-");
+	const struct {
+		const char* text;
+		const char* place;
+	} cases[] = {
+	    {"[t]\nname=a\ncolour=red\n[core]\n[/core]\n[/t]\n", "t.cfg line 3"},
+	    {"[t]\nname=a\n\nsize=big\n[core]\n[/core]\n[/t]\n", "t.cfg line 4"},
+	    {"[t]\n[core]\n[/core]\n[/t]\n", ""},
+	};
+	for (const auto& c : cases) {
+		dir.write("t.cfg", c.text);
+		std::string place = "(none thrown)";
+		try {
+			schema::get("thing")->validate_node(zml::parse_zml_from_file("t.cfg"));
+		} catch (const schema_error& e) {
+			place = e.place;
+		}
+		EXPECT_EQ(place, c.place) << c.text;
+	}
+	try {
+		schema::get("thing")->validate_node(zml::parse_zml("[t]\nname=a\ncolour=red\n[core]\n[/core]\n[/t]\n"));
+		ADD_FAILURE() << "an unknown attribute accepted";
+	} catch (const schema_error& e) {
+		EXPECT_EQ(e.place, "") << "text read from no file";
 	}
 }
 
