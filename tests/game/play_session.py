@@ -375,6 +375,13 @@ def session_title(program, sample):
     game = Game(program, sample, [])
     try:
         game.find_window()
+        # The saves below come only once the title is drawn: its stone asks whether there is a saved game
+        # when it is made, so a Ctrl+S before the level's first cycle would already be offered.
+        deadline = time.time() + 60
+        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
+            if time.time() > deadline:
+                fail("the title never showed the game's name")
+            time.sleep(0.2)
         # The title waits for the player: its cycle goes on past four seconds and it is still the title.
         saves = []
         while not saves or saves[-1][1] < 200:
