@@ -6,14 +6,24 @@
 set(QUILLBY_TEST_BENCHMARK_ITERATIONS 100)
 set(quillby_test_environment "SDL_AUDIODRIVER=dummy"
     "QUILLBY_BENCHMARK_ITERATIONS=${QUILLBY_TEST_BENCHMARK_ITERATIONS}")
-if(QUILLBY_SANITIZE)
-  # SDL_Quit unloads the GL driver, whose thread-local block then stays in the
-  # thread's table with a stale address; LeakSanitizer's exit scan reads it and
-  # its own tracer crashes ("Tracer caught signal 11") before any report. With
-  # run-time libraries kept mapped the scan completes and every report stands.
-  list(APPEND quillby_test_environment "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
+# SDL_Quit unloads the GL driver, whose thread-local block then stays in the
+# thread's table with a stale address; LeakSanitizer's exit scan reads it and
+# its own tracer crashes ("Tracer caught signal 11") before any report, and the
+# driver's leaks would come from an unnamed module that lsan.supp cannot match.
+# With run-time libraries kept mapped the scan completes and every report stands.
+set(quillby_keep_modules_environment "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
     "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
+if(QUILLBY_SANITIZE)
+  list(APPEND quillby_test_environment ${quillby_keep_modules_environment})
 endif()
+
+# quillby_keep_modules_under_sanitizer(<test>): the same for a test that sets
+# an environment of its own (a real run of the program, a play session).
+function(quillby_keep_modules_under_sanitizer test)
+  if(QUILLBY_SANITIZE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${quillby_keep_modules_environment})
+  endif()
+endfunction()
 
 # quillby_bench_test(<name>...): each benchmark must print its
 # RUNNING BENCHMARK and BENCH lines and end cleanly.
@@ -258,13 +268,7 @@ if(TARGET quillby)
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
     set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
-    if(QUILLBY_SANITIZE)
-      # The GL driver is unloaded before exit, so its leaks would reach LeakSanitizer
-      # from an unnamed module that lsan.supp cannot match: keep such libraries mapped.
-      set_property(TEST play_session_${session} APPEND PROPERTY ENVIRONMENT
-        "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-        "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-    endif()
+    quillby_keep_modules_under_sanitizer(play_session_${session})
   endforeach()
 endif()
 
@@ -275,11 +279,7 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/objects/user_functions_session.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR} ${CMAKE_SOURCE_DIR}/tests/objects/data/user_functions_game)
   set_tests_properties(play_session_user_functions PROPERTIES TIMEOUT 300)
-  if(QUILLBY_SANITIZE)
-    set_property(TEST play_session_user_functions APPEND PROPERTY ENVIRONMENT
-      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-  endif()
+  quillby_keep_modules_under_sanitizer(play_session_user_functions)
 endif()
 
 # The default GUI script's drawing over the title level.
@@ -309,11 +309,7 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compiled_game_session.py $<TARGET_FILE:quillby>
             $<TARGET_FILE:quillby_with_compiled_game_checks> ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_compiled_game PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
-  if(QUILLBY_SANITIZE)
-    set_property(TEST play_session_compiled_game APPEND PROPERTY ENVIRONMENT
-      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-  endif()
+  quillby_keep_modules_under_sanitizer(play_session_compiled_game)
 endif()
 # Both compilers as a script or CI runs them, with no display, on one copy of the sample, then the game
 # played briefly from what they wrote: the level compiler says in one line what it wrote, and nothing
@@ -336,11 +332,7 @@ if(TEST program_compile_levels_without_display AND TEST program_object_compiler_
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
             ${compiled_copy} compiled)
   set_tests_properties(play_session_compiled_copy PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED compiled_copy_objects)
-  if(QUILLBY_SANITIZE)
-    set_property(TEST play_session_compiled_copy APPEND PROPERTY ENVIRONMENT
-      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-  endif()
+  quillby_keep_modules_under_sanitizer(play_session_compiled_copy)
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing; the words after the id are not read.
@@ -354,19 +346,11 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_session.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_editor PROPERTIES TIMEOUT 300)
-  if(QUILLBY_SANITIZE)
-    set_property(TEST play_session_editor APPEND PROPERTY ENVIRONMENT
-      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-  endif()
+  quillby_keep_modules_under_sanitizer(play_session_editor)
   # Untouched levels saved in separate runs, and saved again, give the same bytes.
   add_test(NAME play_session_editor_saves
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_save_runs.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_editor_saves PROPERTIES TIMEOUT 300)
-  if(QUILLBY_SANITIZE)
-    set_property(TEST play_session_editor_saves APPEND PROPERTY ENVIRONMENT
-      "LD_PRELOAD=$<TARGET_FILE:keep_modules_loaded>"
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:verify_asan_link_order=0")
-  endif()
+  quillby_keep_modules_under_sanitizer(play_session_editor_saves)
 endif()
