@@ -112,19 +112,13 @@ def speech_sheet():
     return img
 
 
-# The plain glyphs narrowed by one column: the column whose every texel repeats a neighbour's goes
-# (the middle one first); the glyphs where none does are drawn again here.
+# The four-wide glyphs (WIDE_ORDER): the plain ones narrowed by one column, the column whose every
+# texel repeats a neighbour's going (the middle one first); those where none does are drawn again here.
 CONDENSED = {
-    "K": ["#  #", "# # ", "##  ", "#   ", "##  ", "# # ", "#  #"],
     "M": ["#  #", "####", "####", "#  #", "#  #", "#  #", "#  #"],
     "N": ["#  #", "## #", "## #", "# ##", "# ##", "#  #", "#  #"],
     "Q": [" ## ", "#  #", "#  #", "#  #", "# ##", " ## ", "   #"],
-    "R": ["### ", "#  #", "#  #", "### ", "# # ", "#  #", "#  #"],
-    "V": ["#  #", "#  #", "#  #", "#  #", "#  #", " ## ", " ## "],
     "W": ["#  #", "#  #", "#  #", "#  #", "####", "####", "#  #"],
-    "X": ["#  #", "#  #", " ## ", " ## ", " ## ", "#  #", "#  #"],
-    "Y": ["#  #", "#  #", " ## ", " ## ", " ## ", " ## ", " ## "],
-    "Z": ["####", "   #", "  # ", "  # ", " #  ", "#   ", "####"],
     "0": [" ## ", "#  #", "# ##", "## #", "#  #", "#  #", " ## "],
     "2": [" ## ", "#  #", "   #", "  # ", " #  ", "#   ", "####"],
     "/": ["   #", "   #", "  # ", " ## ", " #  ", "#   ", "#   "],

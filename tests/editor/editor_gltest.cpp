@@ -465,14 +465,7 @@ TEST_F(editor_state, a_counter_below_zero_counts_as_changed)
 	ASSERT_TRUE(e.save_level());
 	e.undo();
 	EXPECT_EQ(e.unsaved_changes(), -1);
-	bool asked = false;
-	editor::prompt_to_save() = [&](bool* cancelled) {
-		asked = true;
-		*cancelled = false;
-		return 2;
-	};
-	EXPECT_FALSE(e.confirm_quit());
-	EXPECT_TRUE(asked);
+	EXPECT_TRUE(editor_test::quit_asks_to_save(e));
 	e.quit();
 	EXPECT_FALSE(e.done());
 }

@@ -242,14 +242,7 @@ TEST_F(editor_undo, save_undo_and_edit_leaves_the_level_unsaved)
 	e.set_tileset(0);
 	e.paint_tile_rect(0, 0, 60, 60);
 	EXPECT_NE(e.unsaved_changes(), 0) << "the paint is not in the file, nor is the copy gone from it";
-	bool asked = false;
-	editor::prompt_to_save() = [&](bool* cancelled) {
-		asked = true;
-		*cancelled = false;
-		return 2;
-	};
-	EXPECT_FALSE(e.confirm_quit());
-	EXPECT_TRUE(asked);
+	EXPECT_TRUE(editor_test::quit_asks_to_save(e));
 }
 
 // An untouched level saves the same bytes every time, also opened afresh (as in another run), and the

@@ -164,4 +164,16 @@ editor& fixture::open(const std::string& level_cfg)
 	return *editor_;
 }
 
+bool quit_asks_to_save(editor& e)
+{
+	bool asked = false;
+	editor::prompt_to_save() = [&](bool* cancelled) {
+		asked = true;
+		*cancelled = false;
+		return 2;
+	};
+	EXPECT_FALSE(e.confirm_quit());
+	return asked;
+}
+
 } // namespace editor_test

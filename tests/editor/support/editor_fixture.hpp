@@ -29,6 +29,10 @@ point answer_button_centre(const gui::dialog& prompt, int answer);
 // Whether one of the messages on screen (the debug message list) holds the text.
 bool shown(const std::string& text);
 
+// Whether leaving the editor asks about saving first; the question is answered 2 without a cancel, and
+// leaving must then be refused.
+bool quit_asks_to_save(editor& e);
+
 // Every tile layer's codes over the rectangle, by zorder, for comparing cell by cell.
 std::map<int, std::vector<std::string>> all_tiles(const level& lvl, int x1, int y1, int x2, int y2);
 
