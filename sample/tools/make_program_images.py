@@ -164,6 +164,8 @@ SECTIONS = [
     ("speech_portrait_pane", (90, 70, 50, 255), "box"),
     ("speech_text_down_arrow", (60, 40, 30, 255), "down"),
     ("powerup_selector", (240, 240, 255, 255), "box"),
+    # The achievement banner is cut from taller cells (BANNER); these three stay so that the sections
+    # after them keep their places on the sheet.
     ("achievements_left", (40, 40, 70, 255), "block"),
     ("achievements_main", (60, 60, 100, 255), "block"),
     ("achievements_right", (40, 40, 70, 255), "block"),
@@ -185,6 +187,13 @@ SECTIONS = [
 ]
 
 
+# The achievement banner: left end, middle and right end, each 16 wide and BANNER_HEIGHT tall, side by
+# side from (0, 80). The banner is drawn at twice its size from y 16 and the engine writes its three lines
+# at y 6, 40 and 64, so the cells must be tall enough for the third line (64 + 14) to sit inside it.
+BANNER = [(40, 40, 70, 255), (60, 60, 100, 255), (40, 40, 70, 255)]
+BANNER_HEIGHT = 36
+
+
 HEART = (220, 40, 60, 255)
 HEART_SHINE = (255, 170, 180, 255)
 
@@ -203,14 +212,18 @@ def heart_cell(img, ox, oy, radius):
 def gui_sheet():
     # Frames: one row of 32 by 32 cells at y 0. Sections: 16 by 16 cells from y 32, 16 to a row.
     # The third row of sections ends at x 32; from there the status layer's beating heart, two
-    # 16 by 16 pictures side by side.
-    img = canvas(256, 80)
+    # 16 by 16 pictures side by side. Below them, from y 80, the achievement banner's cells.
+    img = canvas(256, 80 + BANNER_HEIGHT)
     for n, (_, border, interior, corner) in enumerate(FRAMES):
         frame_cell(img, n * 32, 0, border, interior, corner)
     for n, (_, colour, shape) in enumerate(SECTIONS):
         section_cell(img, (n % 16) * 16, 32 + (n // 16) * 16, colour, shape)
     heart_cell(img, 32, 64, 7)
     heart_cell(img, 48, 64, 5.5)
+    for n, colour in enumerate(BANNER):
+        for y in range(BANNER_HEIGHT):
+            for x in range(16):
+                img[80 + y][n * 16 + x] = colour
     return img
 
 

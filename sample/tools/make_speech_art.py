@@ -10,8 +10,9 @@ over the box. data/gui.cfg lists them at its end.
 images/gui/condensed-font.png: the menu font ("door_label" in data/fonts.cfg): the letters 3 by 7
 but for M, N, Q and W, the digits and the other signs narrowed to 4 by 7, the space and the small marks
 2 wide, so that "Return to Titlescreen" sits in its button at double size with room on both sides.
-One row, glyphs 2 apart, in the order of NARROW_ORDER, WIDE_ORDER and POINTS_ORDER (the "chars" runs
-of data/fonts.cfg follow it).
+The left and right arrows are 7 wide, so that they are as long and as heavy as the up and down arrows
+are tall. One row, glyphs 2 apart, in the order of NARROW_ORDER, WIDE_ORDER, ARROWS_ORDER and
+POINTS_ORDER (the "chars" runs of data/fonts.cfg follow it).
 
 Run from anywhere: python3 sample/tools/make_speech_art.py. Standard library only.
 """
@@ -172,6 +173,12 @@ NARROW = {
     "Y": ["# #", "# #", "# #", " # ", " # ", " # ", " # "],
     "Z": ["###", "  #", "  #", " # ", "#  ", "#  ", "###"],
 }
+# The left and right arrows: the up and down arrows turned on their side, so that all four arrow keys'
+# names read alike in the Controls dialog.
+ARROWS = {
+    "\u2190": ["       ", "       ", " #     ", "#######", "#######", " #     ", "       "],
+    "\u2192": ["       ", "       ", "     # ", "#######", "#######", "     # ", "       "],
+}
 # Two texels wide: the small marks and the space, which stands inside its run (the markup trims blanks
 # at the ends of a value).
 POINTS = {
@@ -182,13 +189,15 @@ POINTS = {
     "'": [" #", " #", "# ", "  ", "  ", "  ", "  "],
 }
 NARROW_ORDER = "ABCDEFGHIJKLOPRSTUVXYZ"
-WIDE_ORDER = "MNQW0123456789!?-/()+%\u2190\u2191\u2192\u2193"
+WIDE_ORDER = "MNQW0123456789!?-/()+%\u2191\u2193"
+ARROWS_ORDER = "\u2190\u2192"
 POINTS_ORDER = ". ,:'"
 
 
 def condensed_font():
     glyphs = [NARROW[ch] for ch in NARROW_ORDER]
     glyphs += [condensed(ch) for ch in WIDE_ORDER]
+    glyphs += [ARROWS[ch] for ch in ARROWS_ORDER]
     glyphs += [POINTS[ch] for ch in POINTS_ORDER]
     width = sum(len(g[0]) + program_images.GAP for g in glyphs)
     width += width % 2

@@ -114,10 +114,12 @@ def post_top(x, y):
 
 
 def flowers(x, y):
-    """Cell 07: flowers in front of the grass, mostly transparent."""
-    if y < 6 and (x % 5 == 1) and y in (2, 3):
-        return FLOWER
-    if y < 6 and x % 5 == 1 and y > 3:
+    """Cell 07: flowers in front of the grass, mostly transparent. Each stands up in the grass band
+    (y 0 to 2): its head on top, its stem below it and two leaves at the stem's foot, so that nothing of
+    it reaches down into the dirt."""
+    if x % 5 == 1:
+        return FLOWER if y == 0 else (GRASS_LIGHT if y < 3 else None)
+    if x % 5 in (0, 2) and y == 2:
         return GRASS_LIGHT
     return None
 

@@ -1661,13 +1661,6 @@ TEST_F(sample_levels, a_compiled_level_loads_with_its_sources_placed_tiles)
 namespace
 {
 
-// The "character" elements of a written level.
-std::size_t written_characters(const zml::node_ptr& doc)
-{
-	const auto range = doc->child_equal_range("character");
-	return static_cast<std::size_t>(std::distance(range.first, range.second));
-}
-
 TEST_F(level_fixture, a_named_sub_level_switched_on_is_on_again_when_read_back_with_its_copies)
 {
 	level_file("cellar.cfg", "dimensions=\"0,0,319,191\"", layer("x,x") + character("thing", 10, 40));
