@@ -137,4 +137,48 @@ TEST_F(gui_art_gltest, empty_text_makes_no_graphics_call)
 	EXPECT_EQ(graphics_test::bound_texture(), before);
 }
 
+// The number of lit pixels in a w by h box.
+int lit_pixels(int x, int y, int w, int h)
+{
+	int lit = 0;
+	for (int row = 0; row < h; ++row) {
+		for (int col = 0; col < w; ++col) {
+			lit += read_pixel(x + col, y + row) != 0u ? 1 : 0;
+		}
+	}
+	return lit;
+}
+
+TEST_F(gui_art_gltest, the_four_arrow_keys_names_are_drawn_alike_in_the_menu_font)
+{
+	// The Controls dialog names the arrow keys with these glyphs: left and right are the up and down
+	// arrows turned on their side, as long and as heavy.
+	const const_graphical_font_ptr font = graphical_font::get("door_label");
+	ASSERT_TRUE(font);
+	int lit[4] = {};
+	const char* const arrows[4] = {"\u2190", "\u2191", "\u2192", "\u2193"};
+	for (int n = 0; n < 4; ++n) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		const rect r = font->draw(100, 100, arrows[n], 2);
+		lit[n] = lit_pixels(96, 96, r.w() + 8, r.h() + 8);
+		EXPECT_GT(lit[n], 0) << arrows[n];
+	}
+	EXPECT_EQ(lit[0], lit[1]) << "left against up";
+	EXPECT_EQ(lit[2], lit[3]) << "right against down";
+	EXPECT_EQ(font->dimensions("\u2190", 2).w(), font->dimensions("\u2191", 2).h());
+}
+
+TEST_F(gui_art_gltest, the_achievement_banner_holds_its_three_lines)
+{
+	// The banner is drawn from y 16 and its lines are written at y 6, 40 and 64 in the menu font: the
+	// description, the last line, must end inside the banner's three pieces.
+	const const_graphical_font_ptr font = graphical_font::get("door_label");
+	ASSERT_TRUE(font);
+	const int last_line_bottom = 64 + font->dimensions("(Keep your progress)", 2).h();
+	for (const char* id : {"achievements_left", "achievements_main", "achievements_right"}) {
+		const const_gui_section_ptr s = gui_section::get(id);
+		EXPECT_GE(16 + s->height(), last_line_bottom) << id;
+	}
+}
+
 } // namespace
