@@ -381,7 +381,8 @@ TEST_F(editor_undo, generated_labels_are_the_same_each_time_a_level_is_opened)
 }
 
 // The property: random operations, some saves among them, then everything undone, give back the untouched
-// save; and after each operation the change count is 0 exactly when the level's text is its file's.
+// save; and after each operation the change count is 0 exactly when the level's text is its file's, and
+// the players shown are the level's players.
 TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 {
 	// Bounded and seeded by the level's name: the same sequences every run, a few seconds in all.
@@ -536,6 +537,8 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				// Painting rebuilds tiles in the background; the level's codes are what is saved.
 				e.get_level().complete_rebuild_tiles_in_background();
 				EXPECT_EQ(e.unsaved_changes() == 0, e.current_level_text() == read(path));
+			// What is shown of the players is what the level takes for its players, and what a save writes.
+			players_shown(e);
 			}
 			undo_all(e);
 			e.get_level().complete_rebuild_tiles_in_background();
