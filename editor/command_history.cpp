@@ -71,13 +71,15 @@ void command_history::mark_saved()
 }
 
 void command_history::execute_command(const boost::function<void()>& redo,
-                                      const boost::function<void()>& undo, int kind)
+                                      const boost::function<void()>& undo, int kind,
+                                      const boost::function<std::size_t()>& held)
 {
 	redo();
 	executable_command cmd;
 	cmd.redo_command = redo;
 	cmd.undo_command = undo;
 	cmd.kind = kind;
+	cmd.held = held;
 	cmd.changes = kind == COMMAND_SELECTION ? 0 : 1;
 	cmd.serial = next_serial_++;
 	undo_.push_back(cmd);
@@ -158,9 +160,24 @@ void command_history::end_command_group()
 		redo.push_back(boost::bind(freeze_, false));
 		undo.push_back(boost::bind(freeze_, false));
 	}
+	std::vector<boost::function<std::size_t()>> held;
+	for (int i = start; i < int(undo_.size()); ++i) {
+		if (undo_[i].held) {
+			held.push_back(undo_[i].held);
+		}
+	}
 	executable_command folded;
 	folded.redo_command = boost::bind(execute_functions, redo);
 	folded.undo_command = boost::bind(execute_functions, undo);
+	if (!held.empty()) {
+		folded.held = [held] {
+			std::size_t n = 0;
+			for (const boost::function<std::size_t()>& h : held) {
+				n += h();
+			}
+			return n;
+		};
+	}
 	folded.kind = COMMAND_PLAIN;
 	folded.changes = changes_of(undo_.begin() + start, undo_.end());
 	// Done, the group leaves the level as its newest command did: a save right

@@ -24,6 +24,10 @@ struct executable_command {
 	// Names the state the level is in once this entry is done; never 0, which
 	// names the state with nothing done.
 	unsigned serial = 0;
+	// The memory the entry holds to give the level back (what a tile edit
+	// overwrote), when its functions keep any.
+	boost::function<std::size_t()> held;
+	std::size_t bytes_held() const { return held ? held() : 0; }
 };
 
 // Runs each function in order; the body of every compound command.
@@ -38,8 +42,10 @@ class command_history
 	command_history(const boost::function<void(bool)>& freeze = boost::function<void(bool)>(),
 	                const std::function<void()>& after_undo_redo = std::function<void()>());
 
+	// held tells the memory the functions keep (see executable_command).
 	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
-	                     int kind = COMMAND_PLAIN);
+	                     int kind = COMMAND_PLAIN,
+	                     const boost::function<std::size_t()>& held = boost::function<std::size_t()>());
 	void undo();
 	void redo();
 	void begin_command_group();

@@ -531,7 +531,13 @@ void editor::remove_multi_player_object(entity_ptr e)
 void editor::remove_object(entity_ptr e)
 {
 	e->handle_event("editor_removed");
-	lvl_->remove_character(e);
+	if (e->is_human()) {
+		// Out of the players too: a player that stayed the level's player once
+		// gone would be taken for the one the next placed player replaces.
+		lvl_->remove_multi_player(e);
+	} else {
+		lvl_->remove_character(e);
+	}
 }
 
 void editor::move_object(entity_ptr e, int x, int y)
@@ -547,9 +553,9 @@ void editor::change_editor_variable(entity_ptr e, const std::string& name, const
 }
 
 void editor::execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
-                             int kind)
+                             int kind, const boost::function<std::size_t()>& held)
 {
-	history_.execute_command(redo, undo, kind);
+	history_.execute_command(redo, undo, kind, held);
 }
 
 void editor::undo()

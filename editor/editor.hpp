@@ -218,7 +218,15 @@ class editor
 
 	// Undo and redo.
 	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
-	                     int kind = COMMAND_PLAIN);
+	                     int kind = COMMAND_PLAIN,
+	                     const boost::function<std::size_t()>& held = boost::function<std::size_t()>());
+	// A command that changes tiles: edit fills the log it is given with what it
+	// changes, each time it runs; the undo takes that back, and the entry holds
+	// no more than the log. after runs after the edit and after its undo, unless
+	// after_undo is given for the undo.
+	void execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
+	                          const std::function<void()>& after,
+	                          const std::function<void()>& after_undo = std::function<void()>());
 	void undo();
 	void redo();
 	void begin_command_group();
@@ -239,9 +247,6 @@ class editor
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
 	void clear_tile_rect(int x1, int y1, int x2, int y2);
 	void select_tile_rect(int x1, int y1, int x2, int y2);
-	// Puts every tile layer back as it is now, size and table of codes too: the
-	// undo of an edit that may grow a layer.
-	boost::function<void()> tile_layers_as_now() const;
 	void select_solid_region(int x, int y);
 	void set_selection(const tile_selection& s);
 	const tile_selection& selection() const { return tile_selection_; }
@@ -259,6 +264,10 @@ class editor
 	void start_drag(int anchor_x, int anchor_y);
 	// The pointer in screen pixels; one undo entry per whole drag.
 	void drag_selection(int mousex, int mousey);
+	// Places the object palette's entry at the level point (its cell's corner
+	// unless ctrl) as one command, where nothing blocks it. A player takes the
+	// place of the level's player, or with shift joins as a further one.
+	void place_object(int x, int y, bool ctrl, bool shift);
 
 	// The level file. save_level answers whether the level was written.
 	bool save_level();
@@ -365,10 +374,6 @@ class editor
 
   private:
 	std::string text_as_saved();
-	// Tile layers as they were, by zorder; null for a layer the level did not have.
-	typedef std::vector<std::pair<int, std::shared_ptr<const tile_map>>> layer_snapshot;
-	layer_snapshot snapshot_layers(const std::vector<int>& zorders) const;
-	void restore_layers(const layer_snapshot& layers) const;
 	void refresh_layers_dialog();
 	void refresh_after_undo_redo();
 	// The edit loop's parts: the dialogs' turn at an event (true when one claimed
@@ -391,7 +396,6 @@ class editor
 	void toggle_segment_link(int from, int to);
 	void press_object_tool();
 	void select_highlighted_object(bool shift);
-	void place_object(bool ctrl, bool shift);
 	void finish_variable_drag();
 	void finish_edge_drag(int cx, int cy);
 	void release_object_tool(const SDL_MouseButtonEvent& event, int cx, int cy);

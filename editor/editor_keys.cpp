@@ -20,8 +20,6 @@
 namespace
 {
 
-typedef std::vector<boost::function<void()>> function_list;
-
 bool ctrl_held(SDLMod mod)
 {
 	return (mod & (KMOD_LCTRL | KMOD_RCTRL)) != 0;
@@ -83,19 +81,16 @@ void delete_selected_objects(editor& e, SDLKey)
 void clear_selected_tiles(editor& e, SDLKey)
 {
 	level* const lvl = &e.get_level();
-	function_list redo, undo;
-	// The layers as they are: clearing a cell past a layer's last row grows it.
-	undo.push_back(e.tile_layers_as_now());
-	for (const point& cell : e.selection().tiles) {
-		const int x = cell.x * 32, y = cell.y * 32;
-		redo.push_back([lvl, x, y] { lvl->clear_tile_rect(x, y, x, y); });
-	}
-	const boost::function<void()> rebuild = [lvl] {
-		lvl->start_rebuild_tiles_in_background(std::vector<int>());
-	};
-	redo.push_back(rebuild);
-	undo.push_back(rebuild);
-	e.execute_command([redo] { execute_functions(redo); }, [undo] { execute_functions(undo); });
+	const std::vector<point> cells = e.selection().tiles;
+	// Clearing a cell past a layer's last row grows it: the log notes that too.
+	e.execute_tile_command(
+	    [lvl, cells](level::tile_edit_log* log) {
+		    for (const point& cell : cells) {
+			    const int x = cell.x * 32, y = cell.y * 32;
+			    lvl->clear_tile_rect(x, y, x, y, log);
+		    }
+	    },
+	    [lvl] { lvl->start_rebuild_tiles_in_background(std::vector<int>()); });
 }
 
 // Centres the view, at zoom 1, on the first object that overlaps the level's solidity.

@@ -138,7 +138,7 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent& event)
 	}
 	select_highlighted_object(shift);
 	if (tool() == TOOL_ADD_OBJECT && event.button == SDL_BUTTON_LEFT && !lvl_->editor_highlight()) {
-		place_object(ctrl, shift);
+		place_object(anchorx_, anchory_, ctrl, shift);
 	}
 }
 
@@ -305,14 +305,14 @@ void editor::select_highlighted_object(bool shift)
 	start_drag(anchorx_, anchory_);
 }
 
-void editor::place_object(bool ctrl, bool shift)
+void editor::place_object(int x, int y, bool ctrl, bool shift)
 {
 	if (!has_objects_to_place()) {
 		return;
 	}
 	const zml::node_ptr node = zml::deep_copy(all_characters()[cur_object_].node);
-	node->set_attr("x", std::to_string(ctrl ? anchorx_ : tile_grid_floor(anchorx_)));
-	node->set_attr("y", std::to_string(ctrl ? anchory_ : tile_grid_floor(anchory_)));
+	node->set_attr("x", std::to_string(ctrl ? x : tile_grid_floor(x)));
+	node->set_attr("y", std::to_string(ctrl ? y : tile_grid_floor(y)));
 	node->set_attr("face_right", face_right_ ? "yes" : "no");
 	const entity_ptr obj = entity::build(node);
 	if (const const_editor_entity_info_ptr info = obj->editor_info()) {
@@ -337,21 +337,35 @@ void editor::place_object(bool ctrl, bool shift)
 	if (!place_entity_in_level(*lvl_, *obj)) {
 		return;
 	}
-	const entity_ptr& player = lvl_->player();
-	void (editor::*redo)(entity_ptr) = &editor::add_object;
-	void (editor::*undo)(entity_ptr) = &editor::remove_object;
-	std::vector<entity_ptr> undone(1, obj);
+	const entity_ptr player = lvl_->player();
 	if (obj->is_human() && player && player->is_human()) {
 		if (!shift) {
-			// The new player takes the old one's place; Undo gives it back.
-			undo = &editor::add_object;
-			undone.assign(1, player);
+			// The new player takes the old one's place, there among the objects
+			// and so among the players; Undo gives it back there.
+			level* const lvl = lvl_.get();
+			const std::vector<entity_ptr> before = lvl->get_chars();
+			std::vector<entity_ptr> after = before;
+			std::replace(after.begin(), after.end(), player, obj);
+			execute_command(
+			    [this, lvl, player, obj, after] {
+				    remove_object(player);
+				    add_multi_player_object(obj);
+				    lvl->restore_character_order(after);
+			    },
+			    [this, lvl, player, obj, before] {
+				    remove_object(obj);
+				    add_multi_player_object(player);
+				    lvl->restore_character_order(before);
+			    });
 		} else {
-			redo = &editor::add_multi_player_object;
-			undo = &editor::remove_multi_player_object;
+			execute_command(for_each_object(this, &editor::add_multi_player_object, {obj}),
+			                for_each_object(this, &editor::remove_multi_player_object, {obj}));
 		}
+		return;
 	}
-	execute_command(for_each_object(this, redo, {obj}), for_each_object(this, undo, undone));
+	// The first player of a level without one is its player.
+	execute_command(for_each_object(this, &editor::add_object, {obj}),
+	                for_each_object(this, &editor::remove_object, {obj}));
 }
 
 void editor::handle_mouse_button_up(const SDL_MouseButtonEvent& event)
@@ -462,7 +476,13 @@ void editor::move_tile_selection(int cx, int cy)
 	const int dx = (cx - anchorx_) / 32, dy = (cy - anchory_) / 32;
 	std::cerr << "MAKE DIFF: " << dx << "," << dy << "\n";
 	level* const lvl = lvl_.get();
-	std::vector<boost::function<void()>> redo, undo;
+	// The cells' writes, in order, with the codes read now.
+	struct cell_write {
+		int zorder;
+		point at;
+		std::vector<std::string> codes;
+	};
+	std::vector<cell_write> writes;
 	const auto corner = [](const point& cell) { return point(cell.x * 32, cell.y * 32); };
 	const auto destination = [dx, dy](const point& cell) { return point(cell.x + dx, cell.y + dy); };
 	const auto cell_codes = [lvl](const point& c) {
@@ -470,37 +490,44 @@ void editor::move_tile_selection(int cx, int cy)
 		lvl->get_all_tile_rect(c.x, c.y, c.x, c.y, codes);
 		return codes;
 	};
-	const auto write = [lvl](int zorder, const point& c, const std::vector<std::string>& codes) {
-		return [lvl, zorder, c, codes] { lvl->add_tile_rect_vector(zorder, c.x, c.y, c.x, c.y, codes); };
-	};
 	const std::vector<std::string> erased(1, std::string());
-	// The layers as they are: the move may grow them.
-	undo.push_back(tile_layers_as_now());
 	for (const point& s : tile_selection_.tiles) {
 		for (const point& c : {corner(s), corner(destination(s))}) {
 			for (const auto& layer : cell_codes(c)) {
-				redo.push_back(write(layer.first, c, erased));
+				writes.push_back(cell_write{layer.first, c, erased});
 			}
 		}
 	}
 	for (const point& s : tile_selection_.tiles) {
 		for (const auto& layer : cell_codes(corner(s))) {
-			redo.push_back(write(layer.first, corner(destination(s)), layer.second));
+			writes.push_back(cell_write{layer.first, corner(destination(s)), layer.second});
 		}
 	}
-	if (!tile_selection_.empty()) {
-		const auto rebuild = [lvl] { lvl->start_rebuild_tiles_in_background(std::vector<int>()); };
-		undo.push_back(rebuild);
-		redo.push_back(rebuild);
-	}
+	const bool rebuild = !tile_selection_.empty();
 	tile_selection moved;
 	for (const point& s : tile_selection_.tiles) {
 		moved.tiles.push_back(destination(s));
 	}
 	const tile_selection old = tile_selection_;
-	redo.push_back([this, moved] { set_selection(moved); });
-	undo.push_back([this, old] { set_selection(old); });
-	execute_command([redo] { execute_functions(redo); }, [undo] { execute_functions(undo); });
+	// The move may grow the layers: the log notes that too.
+	execute_tile_command(
+	    [lvl, writes](level::tile_edit_log* log) {
+		    for (const cell_write& w : writes) {
+			    lvl->add_tile_rect_vector(w.zorder, w.at.x, w.at.y, w.at.x, w.at.y, w.codes, log);
+		    }
+	    },
+	    [this, lvl, rebuild, moved] {
+		    if (rebuild) {
+			    lvl->start_rebuild_tiles_in_background(std::vector<int>());
+		    }
+		    set_selection(moved);
+	    },
+	    [this, lvl, rebuild, old] {
+		    if (rebuild) {
+			    lvl->start_rebuild_tiles_in_background(std::vector<int>());
+		    }
+		    set_selection(old);
+	    });
 }
 
 void editor::handle_drawing_rect(int, int)

@@ -111,11 +111,12 @@ void editor::delete_objects(const std::vector<entity_ptr>& objects, const boost:
                             const boost::function<void()>& on_undo)
 {
 	level* const lvl = lvl_.get();
-	// A further player leaves the players too, and comes back as one: put back
-	// as an object it would take the first player's place.
+	// Every player leaves the players too, and comes back as a further one: put
+	// back as an object it would take the place of the first player there is
+	// then. The order put back makes the first player the player again.
 	std::vector<bool> further;
 	for (const entity_ptr& e : objects) {
-		further.push_back(e->is_human() && e != lvl->player());
+		further.push_back(e->is_human() != nullptr);
 	}
 	// Put back where they stood among the others: the order is the file's.
 	const std::vector<entity_ptr> order = lvl->get_chars();

@@ -112,9 +112,11 @@ class add_object_command : public editor_command
 	}
 	void execute(editor& e, const std::string&) override
 	{
-		e.get_level().add_character(entity_ptr(new custom_object(type_, x_, y_, face_right_)));
-		// Not undoable, but a change the save prompt must know of.
-		e.history().note_change();
+		// A command like any other, so that the script's group holds it: the
+		// undo of the script takes the object away, and nothing before it.
+		editor* const ed = &e;
+		const entity_ptr obj(new custom_object(type_, x_, y_, face_right_));
+		e.execute_command([ed, obj] { ed->add_object(obj); }, [ed, obj] { ed->remove_object(obj); });
 	}
 
   private:

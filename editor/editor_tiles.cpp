@@ -32,33 +32,50 @@ bool modifier_held(int mask)
 
 } // namespace
 
+void editor::execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
+                                  const std::function<void()>& after, const std::function<void()>& after_undo)
+{
+	level* const lvl = lvl_.get();
+	// Filled afresh by every run of the edit: the undo takes back what this run changed.
+	const auto log = std::make_shared<level::tile_edit_log>();
+	const std::function<void()> undone = after_undo ? after_undo : after;
+	execute_command(
+	    [log, edit, after] {
+		    *log = level::tile_edit_log();
+		    edit(log.get());
+		    if (after) {
+			    after();
+		    }
+	    },
+	    [lvl, log, undone] {
+		    lvl->undo_tile_edits(*log);
+		    if (undone) {
+			    undone();
+		    }
+	    },
+	    COMMAND_PLAIN, [log] { return sizeof(*log) + log->bytes(); });
+}
+
 void editor::add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2)
 {
 	ASSERT_LOG(lvl_, "the editor has no level");
 	order_corners(x1, y1, x2, y2);
 	level* const lvl = lvl_.get();
 	const std::vector<int> layers(1, zorder);
-	// The whole layer as it was: painting may grow it, and add to its table of
-	// codes, which the file holds as well; an undo that rewrote only the cells
-	// would save a different layer. A layer this makes goes again with its undo,
-	// and made again it scrolls as the palette's tileset of its zorder.
-	const layer_snapshot before = snapshot_layers(layers);
+	// A layer this makes goes again with its undo, and made again it scrolls
+	// as the palette's tileset of its zorder.
 	const auto speed = std::find_if(all_tilesets().begin(), all_tilesets().end(),
 	                                [zorder](const tileset& t) { return t.zorder == zorder; });
-	const bool set_speed = before.front().second == nullptr && speed != all_tilesets().end();
+	const bool set_speed = !lvl->tile_maps().count(zorder) && speed != all_tilesets().end();
 	const int x_speed = set_speed ? speed->x_speed : 100, y_speed = set_speed ? speed->y_speed : 100;
-	execute_command(
-	    [=] {
-		    lvl->add_tile_rect(zorder, x1, y1, x2, y2, tile);
+	execute_tile_command(
+	    [=](level::tile_edit_log* log) {
+		    lvl->add_tile_rect(zorder, x1, y1, x2, y2, tile, log);
 		    if (set_speed) {
 			    lvl->set_tile_layer_speed(zorder, x_speed, y_speed);
 		    }
-		    lvl->start_rebuild_tiles_in_background(layers);
 	    },
-	    [=] {
-		    restore_layers(before);
-		    lvl->start_rebuild_tiles_in_background(layers);
-	    });
+	    [lvl, layers] { lvl->start_rebuild_tiles_in_background(layers); });
 	refresh_layers_dialog();
 }
 
@@ -76,58 +93,8 @@ void editor::clear_tile_rect(int x1, int y1, int x2, int y2)
 	order_corners(x1, y1, x2, y2);
 	level* const lvl = lvl_.get();
 	// Every visible layer, as an erase touches each of them.
-	std::set<int> hidden;
-	lvl->get_tile_layers(nullptr, &hidden);
-	std::vector<int> visible;
-	for (const auto& layer : lvl->tile_maps()) {
-		if (!hidden.count(layer.first)) {
-			visible.push_back(layer.first);
-		}
-	}
-	const layer_snapshot before = snapshot_layers(visible);
-	const std::vector<int> every_layer;
-	execute_command(
-	    [=] {
-		    lvl->clear_tile_rect(x1, y1, x2, y2);
-		    lvl->start_rebuild_tiles_in_background(every_layer);
-	    },
-	    [=] {
-		    restore_layers(before);
-		    lvl->start_rebuild_tiles_in_background(every_layer);
-	    });
-}
-
-boost::function<void()> editor::tile_layers_as_now() const
-{
-	std::vector<int> zorders;
-	for (const auto& layer : lvl_->tile_maps()) {
-		zorders.push_back(layer.first);
-	}
-	const layer_snapshot layers = snapshot_layers(zorders);
-	return [this, layers] { restore_layers(layers); };
-}
-
-editor::layer_snapshot editor::snapshot_layers(const std::vector<int>& zorders) const
-{
-	layer_snapshot out;
-	for (int z : zorders) {
-		const auto m = lvl_->tile_maps().find(z);
-		out.push_back(std::make_pair(z, m == lvl_->tile_maps().end()
-		                                    ? std::shared_ptr<const tile_map>()
-		                                    : std::make_shared<const tile_map>(m->second)));
-	}
-	return out;
-}
-
-void editor::restore_layers(const layer_snapshot& layers) const
-{
-	for (const auto& layer : layers) {
-		if (layer.second) {
-			lvl_->set_tile_layer(layer.first, *layer.second);
-		} else {
-			lvl_->remove_tile_layer(layer.first);
-		}
-	}
+	execute_tile_command([=](level::tile_edit_log* log) { lvl->clear_tile_rect(x1, y1, x2, y2, log); },
+	                     [lvl] { lvl->start_rebuild_tiles_in_background(std::vector<int>()); });
 }
 
 void editor::select_tile_rect(int x1, int y1, int x2, int y2)

@@ -102,7 +102,7 @@ bool refused_id(const std::string& id)
 
 background::layer::layer()
     : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), red(1), green(1),
-      blue(1), alpha(1), y1(0), y2(0), foreground(false), blend(true), tile_upwards(false),
+      blue(1), alpha(1), y1(0), y2(0), given_y2(0), foreground(false), blend(true), tile_upwards(false),
       tile_downwards(false)
 {
 }
@@ -153,6 +153,7 @@ background::background(zml::const_node_ptr node, int palette) : width_(0), heigh
 		}
 		bg.y1 = read_whole_int(n, "y1", 0);
 		bg.y2 = read_whole_int(n, "y2", 0);
+		bg.given_y2 = bg.y2;
 		bg.foreground = read_bool(n, "foreground", false);
 		bg.tile_upwards = read_bool(n, "tile_upwards", false);
 		bg.tile_downwards = read_bool(n, "tile_downwards", false);
@@ -211,7 +212,7 @@ zml::node_ptr background::write() const
 		set(*n, "xoffset", bg.xoffset);
 		set(*n, "yoffset", bg.yoffset);
 		set(*n, "y1", bg.y1);
-		set(*n, "y2", bg.y2);
+		set(*n, "y2", bg.given_y2);
 		set(*n, "scale", bg.scale);
 		set(*n, "red", float_text(bg.red));
 		set(*n, "green", float_text(bg.green));

@@ -72,6 +72,9 @@ class background
 		// The image rows shown; a y2 of 0 is the image's height once it loads.
 		int y1;
 		mutable int y2;
+		// The y2 the file gives, which a save writes back: the image's height
+		// found by drawing belongs to the image, not to the level.
+		int given_y2;
 		bool foreground;
 		bool blend;
 		bool tile_upwards, tile_downwards;

@@ -265,7 +265,7 @@ class level : public game_logic::formula_callable
 	void remove_multi_player(const entity_ptr& p);
 	void remove_character(const entity_ptr& e);
 	// Puts the objects named in the order given (as they stood before an edit),
-	// ahead of any others, which keep theirs.
+	// ahead of any others, which keep theirs; the players follow that order.
 	void restore_character_order(const std::vector<entity_ptr>& order);
 	// Gives an object of the level another label, keeping its place among the objects.
 	void relabel_character(const entity_ptr& e, const std::string& label);
@@ -437,10 +437,33 @@ class level : public game_logic::formula_callable
 	void get_tile_rect(int zorder, int x1, int y1, int x2, int y2, std::vector<std::string>& out) const;
 	void get_all_tile_rect(int x1, int y1, int x2, int y2,
 	                       std::map<int, std::vector<std::string>>& out) const;
+	// What tile edits changed in the layers, for the editor's undo: for each
+	// edit of a layer, its zorder, whether the edit made the layer, and the
+	// layer's own log of what it changed.
+	class tile_edit_log
+	{
+	  public:
+		// The memory the log holds.
+		std::size_t bytes() const;
+
+	  private:
+		friend class level;
+		struct layer_edit {
+			int zorder;
+			bool made;
+			tile_map::edit_log cells;
+		};
+		std::vector<layer_edit> edits_;
+	};
+	// The tile edits note what they change in the log when one is given.
 	bool add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
-	                          const std::vector<std::string>& tiles);
-	bool add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile);
-	void clear_tile_rect(int x1, int y1, int x2, int y2);
+	                          const std::vector<std::string>& tiles, tile_edit_log* log = nullptr);
+	bool add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile,
+	                   tile_edit_log* log = nullptr);
+	void clear_tile_rect(int x1, int y1, int x2, int y2, tile_edit_log* log = nullptr);
+	// Takes back what the log noted, newest first; the layers must stand as its
+	// edits left them. A layer an edit made goes again.
+	void undo_tile_edits(const tile_edit_log& log);
 	void set_tile_layer_speed(int zorder, int x_speed, int y_speed);
 	void flip_variations(int xtile, int ytile, int delta);
 	int variations(int x, int y) const;

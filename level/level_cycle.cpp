@@ -614,6 +614,10 @@ void level::add_player(const entity_ptr& p)
 void level::add_multi_player(const entity_ptr& p)
 {
 	ASSERT_LOG(p && p->is_human(), "add_multi_player: not a player object");
+	if (!player_) {
+		// The first player of a level that had none is its player.
+		player_ = p;
+	}
 	last_touched_player_ = p;
 	p->is_human()->set_player_slot(int(players_.size()));
 	players_.push_back(p);
@@ -668,6 +672,26 @@ void level::restore_character_order(const std::vector<entity_ptr>& order)
 		}
 	}
 	chars_.swap(sorted);
+	// The players stand in the objects' order, as a load of the level makes
+	// them: the first is the player.
+	std::vector<entity_ptr> players;
+	for (const entity_ptr& e : chars_) {
+		if (std::find(players_.begin(), players_.end(), e) != players_.end()) {
+			players.push_back(e);
+		}
+	}
+	if (players.size() == players_.size()) {
+		players_.swap(players);
+		for (std::size_t slot = 0; slot < players_.size(); ++slot) {
+			players_[slot]->is_human()->set_player_slot(int(slot));
+		}
+		if (!players_.empty() && player_ != players_.front()) {
+			if (last_touched_player_ == player_) {
+				last_touched_player_ = players_.front();
+			}
+			player_ = players_.front();
+		}
+	}
 }
 
 void level::relabel_character(const entity_ptr& e, const std::string& label)

@@ -5,6 +5,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "core/asserts.hpp"
 #include "core/thread.hpp"
 #include "core/utils.hpp"
 #include "level/level.hpp"
@@ -56,40 +57,77 @@ level::tile_span level::tile_span_of(int x1, int y1, int x2, int y2)
 	return {floor_div(x1, 32) * 32, floor_div(x2 + 32, 32) * 32, floor_div(y1, 32) * 32, floor_div(y2 + 32, 32) * 32};
 }
 
+std::size_t level::tile_edit_log::bytes() const
+{
+	std::size_t n = edits_.capacity() * sizeof(layer_edit);
+	for (const layer_edit& e : edits_) {
+		n += e.cells.bytes();
+	}
+	return n;
+}
+
 bool level::add_tile_rect_vector(int zorder, int x1, int y1, int x2, int y2,
-                                 const std::vector<std::string>& tiles)
+                                 const std::vector<std::string>& tiles, tile_edit_log* log)
 {
 	if (tiles.empty()) {
 		return false;
 	}
 	const tile_span span = tile_span_of(x1, y1, x2, y2);
+	const bool made = !tile_maps_.count(zorder);
 	tile_map& m = tile_maps_[zorder];
 	m.set_zorder(zorder);
+	// A layer the edit makes goes again with its undo: its cells need no note.
+	tile_map::edit_log* cells = nullptr;
+	if (log) {
+		log->edits_.push_back(tile_edit_log::layer_edit{zorder, made, tile_map::edit_log()});
+		cells = made ? nullptr : &log->edits_.back().cells;
+	}
 	bool changed = false;
 	std::size_t i = 0;
 	for (int x = span.xbegin; x < span.xend; x += 32) {
 		for (int y = span.ybegin; y < span.yend; y += 32) {
-			changed = m.set_tile(x, y, tiles[i]) || changed;
+			changed = m.set_tile(x, y, tiles[i], cells) || changed;
 			if (i + 1 < tiles.size()) {
 				++i;
 			}
 		}
 	}
+	if (log) {
+		if (!made && log->edits_.back().cells.empty()) {
+			log->edits_.pop_back();
+		} else {
+			log->edits_.back().cells.shrink();
+		}
+	}
 	return changed;
 }
 
-bool level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile)
+bool level::add_tile_rect(int zorder, int x1, int y1, int x2, int y2, const std::string& tile,
+                          tile_edit_log* log)
 {
-	return add_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile));
+	return add_tile_rect_vector(zorder, x1, y1, x2, y2, std::vector<std::string>(1, tile), log);
 }
 
-void level::clear_tile_rect(int x1, int y1, int x2, int y2)
+void level::clear_tile_rect(int x1, int y1, int x2, int y2, tile_edit_log* log)
 {
 	// The tile layers themselves: a layer painted since the last rebuild has
 	// no placed tiles yet, and object zorders are no tile layers.
 	for (auto& layer : tile_maps_) {
 		if (!hidden_layers_.count(layer.first)) {
-			add_tile_rect(layer.first, x1, y1, x2, y2, "");
+			add_tile_rect(layer.first, x1, y1, x2, y2, "", log);
+		}
+	}
+}
+
+void level::undo_tile_edits(const tile_edit_log& log)
+{
+	for (auto e = log.edits_.rbegin(); e != log.edits_.rend(); ++e) {
+		if (e->made) {
+			tile_maps_.erase(e->zorder);
+		} else {
+			const auto m = tile_maps_.find(e->zorder);
+			ASSERT_LOG(m != tile_maps_.end(), "undo_tile_edits: the layer " << e->zorder << " has gone");
+			m->second.undo_edits(e->cells);
 		}
 	}
 }

@@ -182,8 +182,13 @@ zml::node_ptr tile_map::write() const
 		}
 		// A row that writes no character (no cells, or one empty cell) would be
 		// an empty line, which the markup trims away when it is first or last:
-		// a lone comma keeps the row.
-		tiles += line.empty() ? "," : line;
+		// a lone comma keeps the row. It reads back as empty cells, so the
+		// empty code is listed as a reload and save would list it.
+		if (line.empty()) {
+			line = ",";
+			written.push_back(std::string());
+		}
+		tiles += line;
 	}
 	std::sort(written.begin(), written.end());
 	written.erase(std::unique(written.begin(), written.end()), written.end());
@@ -288,9 +293,14 @@ int tile_map::get_unique_tile_index_locked(const std::string& code)
 	return int(unique_tiles_.size()) - 1;
 }
 
-bool tile_map::set_tile(int x, int y, const std::string& text)
+bool tile_map::set_tile(int x, int y, const std::string& text, edit_log* log)
 {
 	tile_tables::lock l;
+	const auto note = [log](edit_log::step_kind kind, int a, int b = 0, int c = 0) {
+		if (log) {
+			log->steps_.push_back(edit_log::step{kind, a, b, c});
+		}
+	};
 	if (text.empty() && (x < x_ || y < y_)) {
 		return false;
 	}
@@ -302,29 +312,78 @@ bool tile_map::set_tile(int x, int y, const std::string& text)
 			row.insert(row.begin(), std::size_t(n), empty);
 		}
 		x_ -= n * 32;
+		note(edit_log::GREW_LEFT, n);
 	}
+	int rows_above = 0;
 	while (y < y_) {
 		map_.insert(map_.begin(), std::vector<int>());
 		y_ -= 32;
+		++rows_above;
+	}
+	if (rows_above > 0) {
+		note(edit_log::GREW_UP, rows_above);
 	}
 	const std::size_t col = std::size_t((x - x_) / 32);
 	const std::size_t row = std::size_t((y - y_) / 32);
 	if (row >= map_.size()) {
+		note(edit_log::ROWS_ADDED, int(map_.size()));
 		map_.resize(row + 1);
 	}
+	const int table = int(unique_tiles_.size());
 	const int index = get_unique_tile_index_locked(text.substr(0, 3));
+	if (int(unique_tiles_.size()) != table) {
+		note(edit_log::TABLE_GREW, table);
+	}
 	std::vector<int>& cells = map_[row];
 	if (col < cells.size() && cells[col] == index) {
 		return false;
 	}
 	if (col >= cells.size()) {
+		note(edit_log::ROW_LENGTHENED, int(row), int(cells.size()));
 		cells.resize(col + 1, get_unique_tile_index_locked(""));
 	}
+	note(edit_log::CELL, int(row), int(col), cells[col]);
 	cells[col] = index;
 	if (row < variations_.size() && col < variations_[row].size()) {
+		note(edit_log::VARIATION, int(row), int(col), variations_[row][col]);
 		variations_[row][col] = 0;
 	}
 	return true;
+}
+
+void tile_map::undo_edits(const edit_log& log)
+{
+	tile_tables::lock l;
+	for (auto s = log.steps_.rbegin(); s != log.steps_.rend(); ++s) {
+		switch (s->kind) {
+		case edit_log::GREW_LEFT:
+			for (std::vector<int>& row : map_) {
+				row.erase(row.begin(), row.begin() + s->a);
+			}
+			x_ += s->a * 32;
+			break;
+		case edit_log::GREW_UP:
+			map_.erase(map_.begin(), map_.begin() + s->a);
+			y_ += s->a * 32;
+			break;
+		case edit_log::ROWS_ADDED:
+			map_.resize(std::size_t(s->a));
+			break;
+		case edit_log::TABLE_GREW:
+			unique_tiles_.erase(unique_tiles_.begin() + s->a, unique_tiles_.end());
+			rebuild_pattern_index();
+			break;
+		case edit_log::ROW_LENGTHENED:
+			map_[std::size_t(s->a)].resize(std::size_t(s->b));
+			break;
+		case edit_log::CELL:
+			map_[std::size_t(s->a)][std::size_t(s->b)] = s->c;
+			break;
+		case edit_log::VARIATION:
+			variations_[std::size_t(s->a)][std::size_t(s->b)] = s->c;
+			break;
+		}
+	}
 }
 
 int tile_map::get_variations(int x, int y)

@@ -125,9 +125,34 @@ class tile_map : public game_logic::formula_callable
 	int get_variation(int col, int row) const;
 	// The code under a level pixel.
 	std::string get_tile_from_pixel_pos(int x, int y) const;
+	// What edits of the layer changed, step by step, so that they can be taken
+	// back exactly: the cells overwritten, how far the grid grew, the codes added
+	// to the table. It holds what changed, never a copy of the layer.
+	class edit_log
+	{
+	  public:
+		bool empty() const { return steps_.empty(); }
+		// The memory the log holds.
+		std::size_t bytes() const { return steps_.capacity() * sizeof(step); }
+		void shrink() { steps_.shrink_to_fit(); }
+
+	  private:
+		friend class tile_map;
+		enum step_kind { GREW_LEFT, GREW_UP, ROWS_ADDED, TABLE_GREW, ROW_LENGTHENED, CELL, VARIATION };
+		struct step {
+			step_kind kind;
+			int a, b, c;
+		};
+		std::vector<step> steps_;
+	};
+
 	// Puts the first three characters of the text at a level pixel, growing the
-	// grid; true when the grid changed.
-	bool set_tile(int x, int y, const std::string& text);
+	// grid; true when the grid changed. What it changes goes into the log when
+	// one is given.
+	bool set_tile(int x, int y, const std::string& text, edit_log* log = nullptr);
+	// Takes back what the log noted, newest first: the layer must stand as the
+	// edits left it.
+	void undo_edits(const edit_log& log);
 	int get_unique_tile_index(const std::string& code);
 	// At a level tile position (pixels / 32): the matching pattern's number of
 	// variations, 0 when none matches.

@@ -271,6 +271,16 @@ TEST_F(editor_loop, without_changes_escape_leaves_at_once)
 	answer_prompts({});
 	edit("edit-a.cfg", {key(XK_Escape)});
 	EXPECT_TRUE(seen_.empty());
+	// Every level of the sample, after a few frames: what drawing finds out (an image's height) is no
+	// change of the level.
+	for (const char* name :
+	     {"cottage-cellar.cfg", "lantern-garden.cfg", "long-meadow.cfg", "pond.cfg",
+	      "stairway-to-the-sky.cfg", "test.cfg", "titlescreen.cfg", "to-the-cottage.cfg"}) {
+		SCOPED_TRACE(name);
+		edit(name, {wait(300), key(XK_Escape)});
+		EXPECT_TRUE(seen_.empty());
+		seen_.clear();
+	}
 }
 
 TEST_F(editor_loop, closing_the_window_asks_as_escape_does)

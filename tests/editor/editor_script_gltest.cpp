@@ -1,6 +1,6 @@
 // Tests of the editor scripts: the sample's fill and clear scripts, "cells" with and without a selection,
-// neighbours and their tiles, the debug line, one undo step per run, objects added outside undo, and
-// scripts that fail to parse.
+// neighbours and their tiles, the debug line, one undo step per run, objects among it, and scripts that
+// fail to parse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,22 +151,43 @@ TEST_F(editor_scripts, tile_functions_take_cells_and_find_the_layer_of_the_code)
 	}
 }
 
-TEST_F(editor_scripts, objects_stay_outside_undo_but_count_as_changes)
+// A script's changes, objects among them, are one undo entry: undoing it never takes the edit before it.
+TEST_F(editor_scripts, a_scripts_objects_and_tiles_are_one_undo_entry)
 {
-	scripts(script("place", "[add_object('drifter', 100, 200, true), add_tiles('g', 0, 0)]"));
+	scripts(script("ant", "add_object('ant_black', 200, 100, 1)") +
+	        script("place", "[add_object('drifter', 100, 200, true), add_tiles('g', 0, 0)]"));
 	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
 	editor& e = open("edit-s.cfg");
 	const std::size_t objects = e.get_level().get_chars().size();
-	e.run_script("place");
+	const auto untouched = all_tiles(e.get_level(), 0, 0, 127, 95);
+	e.add_tile_rect(0, "g", 32, 0, 32, 0);
+	const auto painted = all_tiles(e.get_level(), 0, 0, 127, 95);
+	e.run_script("ant");
 	GTEST_ASSERT_EQ(e.get_level().get_chars().size(), objects + 1);
+	EXPECT_EQ(e.get_level().get_chars().back()->type_id(), "ant_black");
+	EXPECT_EQ(e.history().undo_stack().size(), 2u);
+	e.undo();
+	EXPECT_EQ(e.get_level().get_chars().size(), objects) << "the script's ant goes";
+	EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 127, 95), painted) << "the paint before it stays";
+	e.undo();
+	EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 127, 95), untouched);
+	EXPECT_EQ(e.unsaved_changes(), 0);
+	e.redo();
+	e.redo();
+	EXPECT_EQ(e.get_level().get_chars().size(), objects + 1);
+
+	e.run_script("place");
+	GTEST_ASSERT_EQ(e.get_level().get_chars().size(), objects + 2);
 	const entity_ptr lid = e.get_level().get_chars().back();
 	EXPECT_EQ(lid->type_id(), "drifter");
 	EXPECT_EQ(lid->x(), 100);
 	EXPECT_EQ(lid->y(), 200);
-	EXPECT_EQ(e.unsaved_changes(), 2);
 	e.undo();
-	EXPECT_EQ(e.get_level().get_chars().size(), objects + 1) << "undo leaves the object";
-	EXPECT_NE(e.unsaved_changes(), 0) << "quitting must still offer to save the object";
+	EXPECT_FALSE(e.get_level().has_character(lid));
+	EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 127, 95), painted) << "the object and the tile go together";
+	e.redo();
+	EXPECT_TRUE(e.get_level().has_character(lid));
+	EXPECT_NE(e.unsaved_changes(), 0);
 }
 
 TEST_F(editor_scripts, the_script_file_lists_ids_in_order_and_skips_other_children)

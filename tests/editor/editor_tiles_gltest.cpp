@@ -82,6 +82,42 @@ TEST_F(editor_tiles, painting_a_rectangle_undoes_and_redoes_cell_by_cell)
 	EXPECT_EQ(erased, std::vector<std::string>(1, ""));
 }
 
+// An undo entry holds what its edit changed, not the layer: a one-cell paint on a layer of 1,000 by 40
+// cells holds what it holds on a layer of 4 by 3, and ten cells hold about ten times one.
+TEST_F(editor_tiles, an_undo_entry_holds_the_cells_it_changed_not_the_layer)
+{
+	std::string rows;
+	for (int row = 0; row < 40; ++row) {
+		for (int col = 0; col < 1000; ++col) {
+			rows += col ? ",g" : "g";
+		}
+		rows += "\n";
+	}
+	write("data/level/edit-wide.cfg", "[level]\nid=\"edit-wide.cfg\"\ndimensions=\"0,0,31999,1279\"\n"
+	                                  "[tile_map]\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\ntiles=\"\n" +
+	                                      rows + "\"\n[/tile_map]\n[/level]\n");
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\""));
+	const auto held = [](const editor& e) { return e.history().undo_stack().back().bytes_held(); };
+	editor& small = open("edit-s.cfg");
+	small.add_tile_rect(0, "l", 32, 0, 32, 0);
+	const std::size_t on_small = held(small);
+	editor& wide = open("edit-wide.cfg");
+	const std::string untouched = wide.current_level_text();
+	wide.add_tile_rect(0, "l", 32, 0, 32, 0);
+	const std::size_t one = held(wide);
+	EXPECT_EQ(one, on_small);
+	EXPECT_LT(one, 256u);
+	wide.add_tile_rect(0, "l", 0, 32, 9 * 32, 32);
+	const std::size_t ten = held(wide);
+	EXPECT_GT(ten, one);
+	EXPECT_LE(ten, 10 * one);
+	wide.undo();
+	wide.undo();
+	EXPECT_TRUE(wide.current_level_text() == untouched);
+	wide.redo();
+	EXPECT_EQ(held(wide), one) << "redone, it holds what it held";
+}
+
 TEST_F(editor_tiles, clearing_erases_every_visible_layer_and_undo_restores_those_that_had_tiles)
 {
 	editor& e = open("stairway-to-the-sky.cfg");

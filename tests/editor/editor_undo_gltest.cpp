@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -18,6 +19,7 @@
 #include "objects/custom_object.hpp"
 #include "objects/editor_entity_info.hpp"
 #include "tests/editor/support/editor_fixture.hpp"
+#include "zml/zml_node.hpp"
 
 namespace
 {
@@ -102,6 +104,34 @@ class editor_undo : public editor_test::fixture
 		while (!e.history().undo_stack().empty()) {
 			e.undo();
 		}
+	}
+	// Places the palette's object of that type at the level point, as the add-object tool does.
+	static void place(editor& e, const std::string& type, int x, int y)
+	{
+		const std::vector<editor::enemy_type>& palette = editor::all_characters();
+		for (std::size_t i = 0; i < palette.size(); ++i) {
+			if (palette[i].node->attr("type").str() == type) {
+				e.set_object(int(i));
+				e.place_object(x, y, false, false);
+				return;
+			}
+		}
+		ADD_FAILURE() << "no " << type << " in the palette";
+	}
+	// The players the level shows; its list of players, its player and what a save writes must agree.
+	static int players_shown(const editor& e)
+	{
+		const level& lvl = e.get_level();
+		std::vector<entity_ptr> shown;
+		for (const entity_ptr& c : lvl.get_chars()) {
+			if (c->is_human()) {
+				shown.push_back(c);
+			}
+		}
+		EXPECT_EQ(lvl.players(), shown);
+		EXPECT_EQ(lvl.player(), shown.empty() ? entity_ptr() : shown.front());
+		EXPECT_EQ(count(e.current_level_text(), "type=\"quillby_playable\""), int(shown.size()));
+		return int(shown.size());
 	}
 	static int count(const std::string& text, const std::string& what)
 	{
@@ -204,6 +234,43 @@ TEST_F(editor_undo, the_shortest_failing_sequences_give_the_level_back)
 		     undo_all(e);
 		     EXPECT_EQ(count(e.current_level_text(), "[objects_destroyed]"), 0);
 	     }},
+	    {"cottage-cellar.cfg", "a player placed and undone, then another placed and undone",
+	     [](editor& e) {
+		     place(e, "quillby_playable", 160, 32);
+		     EXPECT_EQ(players_shown(e), 1);
+		     e.undo();
+		     EXPECT_EQ(players_shown(e), 0);
+		     place(e, "quillby_playable", 192, 64);
+		     EXPECT_EQ(players_shown(e), 1);
+		     e.undo();
+		     EXPECT_EQ(players_shown(e), 0) << "the first player must not come back";
+		     e.redo();
+		     EXPECT_EQ(players_shown(e), 1);
+		     EXPECT_EQ(e.get_level().player()->x(), 192);
+		     e.undo();
+	     }},
+	    {"long-meadow.cfg", "the player deleted, another placed, undo, paint, undo, undo, redo, redo",
+	     [](editor& e) {
+		     e.change_tool(TOOL_SELECT_OBJECT);
+		     select(e, {e.get_level().player()});
+		     key(e, SDLK_DELETE);
+		     EXPECT_EQ(players_shown(e), 0);
+		     place(e, "quillby_playable", 320, 256);
+		     EXPECT_EQ(players_shown(e), 1);
+		     e.undo();
+		     EXPECT_EQ(players_shown(e), 0) << "the deleted player must not come back";
+		     e.set_tileset(0);
+		     e.paint_tile_rect(0, 0, 40, 40);
+		     e.undo();
+		     e.undo();
+		     EXPECT_EQ(players_shown(e), 1);
+		     e.redo();
+		     EXPECT_EQ(players_shown(e), 0);
+		     e.redo();
+		     EXPECT_EQ(players_shown(e), 0);
+		     undo_all(e);
+		     EXPECT_EQ(players_shown(e), 1);
+	     }},
 	    {"pond.cfg", "a paint at a zorder the level has no layer for, then undone",
 	     [](editor& e) {
 		     EXPECT_FALSE(e.get_level().tile_maps().count(-100));
@@ -269,6 +336,19 @@ TEST_F(editor_undo, untouched_levels_save_the_same_bytes)
 	}
 }
 
+// A layer made by a paint below its top (rows without cells above the paint) saves the same text once
+// reloaded as it did when painted.
+TEST_F(editor_undo, a_painted_level_reloaded_and_saved_gives_back_the_same_text)
+{
+	editor& e = open("cottage-cellar.cfg");
+	e.add_tile_rect(-100, "T", -47, 84, 85, 140);
+	const std::string painted = save(e);
+	open("cottage-cellar.cfg");
+	EXPECT_EQ(editor_->unsaved_changes(), 0);
+	const std::string again = save(*editor_);
+	EXPECT_TRUE(again == painted) << first_difference(again, painted);
+}
+
 // Labels the level file does not give are made from what each object is and where it stands: the same
 // in every run that opens the level.
 TEST_F(editor_undo, generated_labels_are_the_same_each_time_a_level_is_opened)
@@ -301,142 +381,174 @@ TEST_F(editor_undo, generated_labels_are_the_same_each_time_a_level_is_opened)
 }
 
 // The property: random operations, some saves among them, then everything undone, give back the untouched
-// save; and after each operation the change count is 0 exactly when the level's text is its file's.
+// save; and after each operation the change count is 0 exactly when the level's text is its file's, and
+// the players shown are the level's players.
 TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 {
 	// Bounded and seeded by the level's name: the same sequences every run, a few seconds in all.
+	// QUILLBY_UNDO_SEEDS=N runs N seeds per level instead of one, for a longer search.
 	const int operations = 80;
-	for (const char* name : sample_levels) {
-		SCOPED_TRACE(name);
-		std::mt19937 random(std::hash<std::string>()(name) & 0xffff);
-		const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-		const auto between = [&random](int lo, int hi) { return lo + int(random() % unsigned(hi - lo + 1)); };
-		editor& e = open(name);
-		const std::string path = "data/level/" + e.filename();
-		const std::string untouched = save(e);
-		editor_dialogs::editor_level_properties_dialog properties(e);
-		const rect b = e.get_level().boundaries();
-		const auto random_objects = [&] {
-			std::vector<entity_ptr> chosen;
-			const std::vector<entity_ptr>& chars = e.get_level().get_chars();
-			for (int n = between(1, 3); n > 0 && !chars.empty(); --n) {
-				const entity_ptr c = chars[std::size_t(pick(int(chars.size())))];
-				if (std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
-					chosen.push_back(c);
+	const char* const seeds_asked = std::getenv("QUILLBY_UNDO_SEEDS");
+	const int seeds = seeds_asked ? std::max(1, std::atoi(seeds_asked)) : 1;
+	write("data/editor/scripts.cfg", "[scripts]\n[script]\nid=\"ant\"\nscript=\"add_object('ant_black', "
+	                                 "200, 100, 1)\"\n[/script]\n[/scripts]\n");
+	for (int seed = 0; seed < seeds; ++seed) {
+		for (const char* name : sample_levels) {
+			SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
+			std::mt19937 random((std::hash<std::string>()(name) & 0xffff) + unsigned(seed) * 65536u);
+			const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+			const auto between = [&random](int lo, int hi) {
+				return lo + int(random() % unsigned(hi - lo + 1));
+			};
+			editor& e = open(name);
+			const std::string path = "data/level/" + e.filename();
+			const std::string untouched = save(e);
+			editor_dialogs::editor_level_properties_dialog properties(e);
+			int player_index = 0;
+			for (std::size_t i = 0; i < editor::all_characters().size(); ++i) {
+				if (editor::all_characters()[i].node->attr("type").str() == "quillby_playable") {
+					player_index = int(i);
 				}
 			}
-			return chosen;
-		};
-		std::string log;
-		for (int step = 0; step < operations; ++step) {
-			const int op = pick(15);
-			log += std::to_string(op) + " ";
-			SCOPED_TRACE("operations " + log);
-			switch (op) {
-			case 0:
-				e.set_tileset(pick(int(editor::all_tilesets().size())));
-				e.paint_tile_rect(between(b.x(), b.x2()), between(b.y(), b.y2()), between(b.x(), b.x2()),
-				                  between(b.y(), b.y2()));
-				break;
-			case 1:
-				e.clear_tile_rect(between(b.x() - 50, b.x2()), between(b.y() - 50, b.y2()),
-				                  between(b.x(), b.x2() + 50), between(b.y(), b.y2() + 50));
-				break;
-			case 2: {
-				const std::vector<entity_ptr> objects = random_objects();
-				if (!objects.empty()) {
-					drag(e, objects, between(-200, 200), between(-200, 200), pick(2) == 0);
+			const rect b = e.get_level().boundaries();
+			const auto random_objects = [&] {
+				std::vector<entity_ptr> chosen;
+				const std::vector<entity_ptr>& chars = e.get_level().get_chars();
+				for (int n = between(1, 3); n > 0 && !chars.empty(); --n) {
+					const entity_ptr c = chars[std::size_t(pick(int(chars.size())))];
+					if (std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
+						chosen.push_back(c);
+					}
 				}
-				break;
-			}
-			case 3:
-				select(e, random_objects());
-				e.duplicate_selection();
-				break;
-			case 4:
-				e.change_tool(TOOL_SELECT_OBJECT);
-				select(e, random_objects());
-				key(e, SDLK_DELETE);
-				break;
-			case 5:
-				select(e, random_objects());
-				e.group_selection();
-				break;
-			case 6:
-			case 7: {
-				const std::vector<entity_ptr> objects = random_objects();
-				if (objects.empty() || !dynamic_cast<custom_object*>(objects.front().get())) {
+				return chosen;
+			};
+			std::string log;
+			for (int step = 0; step < operations; ++step) {
+				const int op = pick(17);
+				log += std::to_string(op) + " ";
+				SCOPED_TRACE("operations " + log);
+				switch (op) {
+				case 0:
+					e.set_tileset(pick(int(editor::all_tilesets().size())));
+					e.paint_tile_rect(between(b.x(), b.x2()), between(b.y(), b.y2()), between(b.x(), b.x2()),
+					                  between(b.y(), b.y2()));
+					break;
+				case 1:
+					e.clear_tile_rect(between(b.x() - 50, b.x2()), between(b.y() - 50, b.y2()),
+					                  between(b.x(), b.x2() + 50), between(b.y(), b.y2() + 50));
+					break;
+				case 2: {
+					const std::vector<entity_ptr> objects = random_objects();
+					if (!objects.empty()) {
+						drag(e, objects, between(-200, 200), between(-200, 200), pick(2) == 0);
+					}
 					break;
 				}
-				editor_dialogs::property_editor_dialog& panel = *e.property_dialog();
-				panel.set_entity(objects.front());
-				const const_editor_entity_info_ptr info = objects.front()->editor_info();
-				bool stepped = false;
-				for (const editor_variable_info& var :
-				     info ? info->vars() : std::vector<editor_variable_info>()) {
-					const variant v = objects.front()->vars()->query_value(var.variable_name());
-					if (var.type() == editor_variable_info::type_boolean) {
-						panel.toggle_property(var.variable_name());
-						stepped = true;
-					} else if (v.is_int() && var.type() != editor_variable_info::type_x &&
-					           var.type() != editor_variable_info::type_y) {
-						panel.change_numeric_property(var.variable_name(), pick(2) ? 10 : -1);
-						stepped = true;
-					}
-					if (stepped) {
+				case 3:
+					select(e, random_objects());
+					e.duplicate_selection();
+					break;
+				case 4:
+					e.change_tool(TOOL_SELECT_OBJECT);
+					select(e, random_objects());
+					key(e, SDLK_DELETE);
+					break;
+				case 5:
+					select(e, random_objects());
+					e.group_selection();
+					break;
+				case 6:
+				case 7: {
+					const std::vector<entity_ptr> objects = random_objects();
+					if (objects.empty() || !dynamic_cast<custom_object*>(objects.front().get())) {
 						break;
 					}
+					editor_dialogs::property_editor_dialog& panel = *e.property_dialog();
+					panel.set_entity(objects.front());
+					const const_editor_entity_info_ptr info = objects.front()->editor_info();
+					bool stepped = false;
+					for (const editor_variable_info& var :
+					     info ? info->vars() : std::vector<editor_variable_info>()) {
+						const variant v = objects.front()->vars()->query_value(var.variable_name());
+						if (var.type() == editor_variable_info::type_boolean) {
+							panel.toggle_property(var.variable_name());
+							stepped = true;
+						} else if (v.is_int() && var.type() != editor_variable_info::type_x &&
+						           var.type() != editor_variable_info::type_y) {
+							panel.change_numeric_property(var.variable_name(), pick(2) ? 10 : -1);
+							stepped = true;
+						}
+						if (stepped) {
+							break;
+						}
+					}
+					if (!stepped) {
+						panel.change_max_difficulty(between(-1, 2));
+					}
+					break;
 				}
-				if (!stepped) {
-					panel.change_max_difficulty(between(-1, 2));
+				case 8:
+					e.set_level_var("segment_difficulty_start_" + std::to_string(pick(3)),
+					                variant(between(-5, 5)));
+					break;
+				case 9:
+					properties.set_segmentation(pick(2) == 0, pick(2) == 0);
+					break;
+				case 10: {
+					const std::vector<std::string> ids = properties.background_choices();
+					properties.execute_change_background(ids, pick(int(ids.size()) + 1));
+					break;
 				}
-				break;
+				case 11:
+					for (int n = between(1, 4); n > 0; --n) {
+						e.undo();
+					}
+					break;
+				case 13:
+					select(e, random_objects());
+					key(e, pick(2) ? SDLK_KP4 : SDLK_KP8);
+					break;
+				case 14:
+					e.change_tool(TOOL_RECT_SELECT);
+					e.get_level().editor_clear_selection();
+					e.select_tile_rect(between(b.x(), b.x2()), between(b.y(), b.y2()), between(b.x(), b.x2()),
+					                   between(b.y(), b.y2()));
+					key(e, SDLK_DELETE);
+					break;
+				case 12:
+					if (pick(3) == 0) {
+						ASSERT_TRUE(e.save_level());
+					} else {
+						e.redo();
+					}
+					break;
+				case 15: {
+					// Players among the rest, a Shift placement a further one.
+					const int count = int(editor::all_characters().size());
+					e.set_object(pick(3) == 0 ? player_index : pick(count));
+					const bool ctrl = pick(2) == 0, shift = pick(2) == 0;
+					e.place_object(between(b.x(), b.x2()), between(b.y(), b.y2()), ctrl, shift);
+					break;
+				}
+				case 16:
+					e.run_script("ant");
+					break;
+				}
+				// Painting rebuilds tiles in the background; the level's codes are what is saved.
+				e.get_level().complete_rebuild_tiles_in_background();
+				EXPECT_EQ(e.unsaved_changes() == 0, e.current_level_text() == read(path));
+			// What is shown of the players is what the level takes for its players, and what a save writes.
+			players_shown(e);
 			}
-			case 8:
-				e.set_level_var("segment_difficulty_start_" + std::to_string(pick(3)),
-				                variant(between(-5, 5)));
-				break;
-			case 9:
-				properties.set_segmentation(pick(2) == 0, pick(2) == 0);
-				break;
-			case 10: {
-				const std::vector<std::string> ids = properties.background_choices();
-				properties.execute_change_background(ids, pick(int(ids.size()) + 1));
-				break;
-			}
-			case 11:
-				for (int n = between(1, 4); n > 0; --n) {
-					e.undo();
-				}
-				break;
-			case 13:
-				select(e, random_objects());
-				key(e, pick(2) ? SDLK_KP4 : SDLK_KP8);
-				break;
-			case 14:
-				e.change_tool(TOOL_RECT_SELECT);
-				e.get_level().editor_clear_selection();
-				e.select_tile_rect(between(b.x(), b.x2()), between(b.y(), b.y2()), between(b.x(), b.x2()),
-				                   between(b.y(), b.y2()));
-				key(e, SDLK_DELETE);
-				break;
-			case 12:
-				if (pick(3) == 0) {
-					ASSERT_TRUE(e.save_level());
-				} else {
-					e.redo();
-				}
-				break;
-			}
-			// Painting rebuilds tiles in the background; the level's codes are what is saved.
+			undo_all(e);
 			e.get_level().complete_rebuild_tiles_in_background();
-			EXPECT_EQ(e.unsaved_changes() == 0, e.current_level_text() == read(path));
+			const std::string undone = save(e);
+			EXPECT_TRUE(undone == untouched) << "operations " << log << "\n"
+			                                 << first_difference(undone, untouched);
+			if (HasFailure()) {
+				return;
+			}
 		}
-		undo_all(e);
-		e.get_level().complete_rebuild_tiles_in_background();
-		const std::string undone = save(e);
-		EXPECT_TRUE(undone == untouched) << "operations " << log << "\n"
-		                                 << first_difference(undone, untouched);
 	}
 }
 

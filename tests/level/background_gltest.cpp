@@ -331,14 +331,15 @@ TEST_F(background_draw, double_scale_flag_clears_the_lowest_bit)
 	EXPECT_EQ(read_pixel(11, 100), green);
 }
 
-TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw)
+TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw_and_is_saved_as_zero)
 {
 	background bg = make({{"top", "102030"}, {"bottom", "102030"}, {"height", "10000"}},
 	                     {{{"image", image_name("strip")}, {"yoffset", "500"}}});
 	EXPECT_EQ(bg.layers()[0].y2, 0);
 	draw(bg, 0, 0);
 	EXPECT_EQ(bg.layers()[0].y2, 4);
-	EXPECT_EQ(bg.write()->children()[0]->attr("y2").str(), "4");
+	// The height is the image's, found by drawing: a save writes what the file gave.
+	EXPECT_EQ(bg.write()->children()[0]->attr("y2").str(), "0");
 }
 
 // A window taller than 600 rows: with the horizon more than 600 rows above the

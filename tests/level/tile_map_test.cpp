@@ -133,6 +133,62 @@ TEST_F(tile_map_test, the_key_that_puts_tiles_outside_the_level_coordinates)
 	}
 }
 
+// A layer that grew rows of no cells (painted below its top) writes them as lone commas, which read back
+// as empty cells: the first save and every save after a reload list the same codes.
+TEST_F(tile_map_test, rows_without_cells_save_the_same_after_a_reload)
+{
+	tile_map m;
+	ASSERT_TRUE(m.set_tile(0, 64, "T"));
+	ASSERT_TRUE(m.set_tile(32, 64, "T"));
+	const zml::node_ptr first = m.write();
+	EXPECT_EQ(first->attr("tiles").str(), "\n,\n,\nT,T");
+	const zml::node_ptr second = round_trip(m).write();
+	EXPECT_EQ(second->attr("tiles").str(), first->attr("tiles").str());
+	EXPECT_EQ(second->attr("unique_tiles").str(), first->attr("unique_tiles").str());
+	EXPECT_EQ(round_trip(round_trip(m)).write()->attr("unique_tiles").str(),
+	          first->attr("unique_tiles").str());
+}
+
+// An edit's log takes the layer back exactly, however the edit grew it (left, up, down, along a row, on
+// a layer off the grid), with its table of codes and its variations; it holds what changed, and the
+// same edit run again after the undo leaves the layer as the first run did.
+TEST_F(tile_map_test, an_edit_log_takes_the_edit_back_exactly)
+{
+	const struct {
+		const char* what;
+		int x, y;
+		const char* code;
+	} cases[] = {
+	    {"overwrite", 32, 32, "b"},  {"a new code", 0, 0, "c"},         {"left", -70, 32, "a"},
+	    {"up", 40, -100, "b"},       {"down and right", 200, 300, "a"}, {"along a row", 130, 10, "a"},
+	    {"erase below", 0, 400, ""}, {"erase a cell", 32, 32, ""},      {"the same code", 0, 32, "a"},
+	};
+	for (const int offset : {0, 16}) {
+		for (const auto& c : cases) {
+			SCOPED_TRACE(std::string(c.what) + " at offset " + std::to_string(offset));
+			tile_map m = make_layer("x=\"" + std::to_string(offset) + "\"\ny=\"" + std::to_string(offset) +
+			                        "\"\ntiles=\"a,b\n,a,\nb\"\nvariations=\"1,2\n0,1\"");
+			const std::string before = zml::output(m.write());
+			const std::vector<std::vector<int>> cells = m.map(), variations = m.variations();
+			const std::size_t table = m.unique_tiles().size();
+			tile_map::edit_log log;
+			m.set_tile(c.x, c.y, c.code, &log);
+			m.set_tile(c.x + 32, c.y, c.code, &log);
+			const std::string after = zml::output(m.write());
+			EXPECT_LE(log.bytes(), 16 * sizeof(int) * 4) << "a few steps for two cells";
+			m.undo_edits(log);
+			EXPECT_EQ(zml::output(m.write()), before);
+			EXPECT_EQ(m.map(), cells);
+			EXPECT_EQ(m.variations(), variations);
+			EXPECT_EQ(m.unique_tiles().size(), table);
+			tile_map::edit_log again;
+			m.set_tile(c.x, c.y, c.code, &again);
+			m.set_tile(c.x + 32, c.y, c.code, &again);
+			EXPECT_EQ(zml::output(m.write()), after);
+		}
+	}
+}
+
 TEST_F(tile_map_test, numbers_and_defaults)
 {
 	const tile_map m = make_layer("x=\"-64\"\ny=\"32abc\"\nx_speed=\"\"\ny_speed=\"50\"\nzorder=\"-3\"");
