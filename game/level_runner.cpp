@@ -144,7 +144,6 @@ level_runner_backend real_level_runner_backend()
 	b.delay = SDL_Delay;
 	b.wall_second = [] { return std::time(nullptr); };
 	b.poll_event = [](SDL_Event* e) { return SDL_PollEvent(e) != 0; };
-	b.mod_state = SDL_GetModState;
 	b.show_cursor = [](bool show) { SDL_ShowCursor(show ? 1 : 0); };
 	b.update_joysticks = joystick::update;
 	b.process_level = [](level& lvl) { lvl.process(); };
@@ -392,7 +391,9 @@ void level_runner::handle_events()
 			resize_window(event.resize.w, event.resize.h);
 			break;
 		case SDL_KEYDOWN:
-			handle_key(event.key.keysym, b.mod_state(), &pause_menu);
+			// The modifiers held when the key went down, not those held now: a quick
+			// Ctrl+S has let go of Ctrl before the event is read.
+			handle_key(event.key.keysym, event.key.keysym.mod, &pause_menu);
 			break;
 		default:
 			break;
@@ -524,6 +525,13 @@ bool level_runner::handle_death()
 		sound::play_music(next->music());
 	}
 	set_scene_title(next->title(), 150);
+	// Back where the game was last saved, but whole: a save point taken low
+	// on hit points would otherwise begin every life beside the same danger
+	// at the same few hit points.
+	const variant most = save->get_value("max_hitpoints");
+	if (most.is_int() && most.as_int() > save->hitpoints()) {
+		save->set_value("hitpoints", most);
+	}
 	next->add_player(save);
 	next->set_as_current_level();
 	save->save_game();
@@ -615,13 +623,22 @@ bool level_runner::follow_exit()
 
 	level_ptr next;
 	if (is_saved_game_name(level_cfg_)) {
-		// A missing or damaged save must not end the game: say so and stay.
-		try {
-			next = load_level(level_cfg_);
-		} catch (const zml::parse_error& e) {
-			std::cerr << "COULD NOT LOAD SAVED GAME " << level_cfg_ << ": " << e.message << "\n";
-		} catch (const std::exception& e) {
-			std::cerr << "COULD NOT LOAD SAVED GAME " << level_cfg_ << ": " << e.what() << "\n";
+		// A missing or damaged save must not end the game: say so and stay. A
+		// save naming an object type the game no longer has is refused before
+		// it is built, since building it would end the program.
+		std::string problem = saved_game_problem(level_cfg_);
+		if (problem.empty()) {
+			try {
+				next = load_level(level_cfg_);
+			} catch (const zml::parse_error& e) {
+				problem = e.message.substr(0, e.message.find('\n'));
+			} catch (const std::exception& e) {
+				problem = e.what();
+			}
+		}
+		if (!problem.empty()) {
+			tell_saved_game_problem(level_cfg_, problem);
+			next.reset();
 		}
 		if (!next) {
 			level_cfg_ = previous_cfg;
@@ -651,7 +668,19 @@ bool level_runner::follow_exit()
 	}
 
 	const entity_ptr player = lvl_->player();
-	if (player && player->is_human() && !portal.saved_game) {
+	const entity_ptr own = next->player();
+	if (!next->saveable() && own && own->is_human() && !portal.saved_game) {
+		// A level that is no place to go on from (the title) is outside every
+		// game: the player arriving leaves the game it was in behind, and the
+		// level's own player, new as at a start, is the one that goes on from
+		// here, as the start of the program makes it.
+		own->set_centi_pos(arrival.x * 100, arrival.y * 100);
+		if (!own->no_move_to_standing()) {
+			own->move_to_standing(*next);
+		}
+		own->is_human()->set_current_level(level_cfg_);
+		own->save_game();
+	} else if (player && player->is_human() && !portal.saved_game) {
 		player->set_centi_pos(arrival.x * 100, arrival.y * 100);
 		next->add_player(player);
 		if (!player->no_move_to_standing()) {

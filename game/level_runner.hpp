@@ -32,7 +32,6 @@ struct level_runner_backend {
 	// The wall-clock second the per-second statistics roll over on.
 	std::function<std::time_t()> wall_second;
 	std::function<bool(SDL_Event* event)> poll_event;
-	std::function<SDLMod()> mod_state;
 	std::function<void(bool show)> show_cursor;
 	std::function<void()> update_joysticks;
 	std::function<void(level& lvl)> process_level;

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the program, in their fixed orders, and the choice of mode.
 #include "game/program.hpp"
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/unit_test.hpp"
@@ -12,6 +13,7 @@
 #include "game/loading_screen.hpp"
 #include "game/multiplayer.hpp"
 #include "game/preferences.hpp"
+#include "game/saved_game.hpp"
 #include "game/sound.hpp"
 #include "game/stats.hpp"
 #include "game/scene_overlays.hpp"
@@ -170,8 +172,10 @@ void play_waiting_room(level& lvl, const std::string& server_host, std::string& 
 	lvl.set_multiplayer_slot(multiplayer::slot());
 }
 
-// The loop over levels, one turn per level, until the player quits.
-void play_game(startup_options& options)
+// The loop over levels, one turn per level, until the player quits. False
+// when a saved game to start with cannot be played: its data error is told,
+// naming the file and line, and the game ends in order.
+bool play_game(startup_options& options)
 {
 	std::string& level_cfg = options.level_cfg;
 	std::string& start_level_cfg = options.start_level_cfg;
@@ -179,6 +183,15 @@ void play_game(startup_options& options)
 	level::install_level_builder();
 	bool quit = false;
 	while (!quit) {
+		if (level_cfg == "save.cfg" || level_cfg == "autosave.cfg") {
+			// Built as it is, it would end the program at its first unknown
+			// object with no word of where that is.
+			const std::string problem = saved_game_problem(level_cfg);
+			if (!problem.empty()) {
+				assert_internal::write_data_error(problem);
+				return false;
+			}
+		}
 		level_ptr lvl = load_level(level_cfg);
 		std::unique_ptr<multiplayer::manager> turn(new multiplayer::manager(lvl->players().size() > 1));
 		if (lvl->players().size() > 1) {
@@ -205,6 +218,7 @@ void play_game(startup_options& options)
 		turn.reset();
 		lvl.reset();
 	}
+	return true;
 }
 
 } // namespace
@@ -439,6 +453,6 @@ int run_program(int argc, char** argv)
 		return shut_down_other_modes(s, exit_ok);
 	}
 
-	play_game(options);
-	return shut_down_after_game(s, exit_ok);
+	const bool played = play_game(options);
+	return shut_down_after_game(s, played ? exit_ok : EXIT_FAILURE);
 }

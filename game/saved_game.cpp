@@ -5,16 +5,20 @@
 #include <string>
 
 #include "core/filesystem.hpp"
+#include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
 #include "game/sound.hpp"
 #include "level/level.hpp"
+#include "objects/custom_object_type.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 #include "zml/zml_utils.hpp"
 #include "zml/zml_writer.hpp"
 
 const char* const saved_game_sign = "Game saved";
 const char* const unsaved_while_down_sign = "No saving while down";
+const char* const unsaved_here_sign = "Nothing is saved here: the saved game is kept";
 const char* const save_failed_sign = "The game could not be saved";
 
 namespace
@@ -46,15 +50,92 @@ bool player_is_down(const level& lvl)
 	return player && player->is_human() && player->hitpoints() <= 0;
 }
 
-bool save_game_for_player(level& lvl)
+const char* unsaved_sign(const level& lvl)
 {
-	std::cerr << "SAVING...\n";
-	if (player_is_down(lvl)) {
-		// A save of a player without hit points could only be loaded into another death.
-		set_scene_title(unsaved_while_down_sign, sign_frames);
-		return false;
+	if (!lvl.saveable()) {
+		return unsaved_here_sign;
 	}
+	// A save of a player without hit points could only be loaded into another death.
+	if (player_is_down(lvl)) {
+		return unsaved_while_down_sign;
+	}
+	return nullptr;
+}
+
+bool write_saved_game_and_tell(level& lvl)
+{
 	const bool written = write_saved_game(lvl);
 	set_scene_title(written ? saved_game_sign : save_failed_sign, sign_frames);
 	return written;
+}
+
+bool save_game_for_player(level& lvl)
+{
+	std::cerr << "SAVING...\n";
+	if (const char* sign = unsaved_sign(lvl)) {
+		// The level and its cycle, for whoever reads the log: the file does not tell them now.
+		std::cerr << "NOT SAVED: " << lvl.id() << ", cycle " << lvl.cycle() << ": " << sign << "\n";
+		set_scene_title(sign, sign_frames);
+		return false;
+	}
+	return write_saved_game_and_tell(lvl);
+}
+
+namespace
+{
+
+// The first object, depth first, whose type the game has no file for (or
+// whose sub-object its type lacks): where its "type" was read and what it
+// names. The level would end the program on it while building its objects.
+std::string unknown_object_type(const zml::const_node_ptr& node, const std::string& path)
+{
+	for (auto it = node->begin_children(); it != node->end_children(); ++it) {
+		const zml::const_node_ptr& child = *it;
+		if (child->name() == "character" && !child->get_child("type")) {
+			const zml::value& type = child->attr("type");
+			const std::string& id = type.str();
+			const std::string base = id.substr(0, id.find('.'));
+			if (!custom_object_type::get_object_path(base + ".cfg") ||
+			    (base != id && !custom_object_type::get(id))) {
+				return zml::value_place(type, path) + ": unknown object type '" + id + "'";
+			}
+		}
+		if (child->name() != "type") {
+			const std::string found = unknown_object_type(child, path);
+			if (!found.empty()) {
+				return found;
+			}
+		}
+	}
+	return std::string();
+}
+
+} // namespace
+
+std::string saved_game_problem(const std::string& name)
+{
+	const std::string path =
+	    name == "autosave.cfg" ? preferences::auto_save_file_path() : preferences::save_file_path();
+	if (!file_exists(path)) {
+		return std::string();
+	}
+	zml::const_node_ptr doc;
+	try {
+		doc = load_level_zml(name);
+	} catch (const zml::parse_error& e) {
+		// The report's first line names the file and line; the rest points at the text.
+		return e.message.substr(0, e.message.find('\n'));
+	}
+	return unknown_object_type(doc, path);
+}
+
+void tell_saved_game_problem(const std::string& name, const std::string& problem)
+{
+	const std::string shown = "The saved game cannot be read: " + problem;
+	const std::vector<std::string>& told = scene_overlays::debug_message_texts();
+	if (!told.empty() && told.back() == scene_overlays::debug_message_text(shown)) {
+		return;
+	}
+	std::cerr << "COULD NOT LOAD SAVED GAME " << name << ": " << problem << "\n";
+	add_shown_message(shown);
 }

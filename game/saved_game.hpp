@@ -1,6 +1,8 @@
 // The saved game: the running level written to the save file, for the save hot key and for scripts.
 #pragma once
 
+#include <string>
+
 class level;
 
 // Writes the level as it is now, with the music playing at the moment in
@@ -14,13 +16,36 @@ bool write_saved_game(level& lvl);
 // dead): no save point and no saved game is taken of it then.
 bool player_is_down(const level& lvl);
 
+// Why the level may not be saved now, as the sign that tells the player so
+// (unsaved_while_down_sign, unsaved_here_sign); null when it may. A level
+// that is no place to go on from (level::saveable) keeps the saved game as
+// it is: saving the title over it would lose the player's game.
+const char* unsaved_sign(const level& lvl);
+
+// The saved game written (write_saved_game) and the player told on screen, in
+// the scene's title: saved_game_sign, or save_failed_sign. Every save the
+// player makes, by the hot key or at a save stone, says so the same way.
+bool write_saved_game_and_tell(level& lvl);
+
 // The save hot key (Ctrl+S), in play and during a conversation: prints
 // "SAVING..." on standard error and writes the saved game, then tells the
 // player on screen, in the scene's title, that the game was saved
-// (saved_game_sign), or why not (unsaved_while_down_sign,
-// save_failed_sign). True when the file was written.
+// (saved_game_sign), or why not (unsaved_sign, save_failed_sign). True
+// when the file was written.
 bool save_game_for_player(level& lvl);
+
+// Why the saved game of that name ("save.cfg", "autosave.cfg") cannot be
+// played, beginning with its file and line ("userdata/save.cfg line 91:
+// ..."): a file that does not parse, or an object of a type the game does
+// not have. Empty when it can be played, and when there is no such file.
+std::string saved_game_problem(const std::string& name);
+
+// The problem told on standard error ("COULD NOT LOAD SAVED GAME save.cfg: "
+// and the problem) and on screen, among the shown messages; a problem that is
+// the newest message already is not told again.
+void tell_saved_game_problem(const std::string& name, const std::string& problem);
 
 extern const char* const saved_game_sign;
 extern const char* const unsaved_while_down_sign;
+extern const char* const unsaved_here_sign;
 extern const char* const save_failed_sign;

@@ -234,6 +234,7 @@ void level::read_document(const std::string& level_cfg)
 
 	dark_color_ = graphics::color_transform(0, 0, 0, 0);
 	dark_ = bool_attr(doc, "dark");
+	no_save_ = bool_attr(doc, "no_save");
 	if (!doc->attr("dark_color").str().empty()) {
 		dark_color_ = graphics::color_transform(doc->attr("dark_color").str());
 	}
@@ -527,7 +528,7 @@ level::level(const level& o)
       tile_maps_(o.tile_maps_), xscale_(o.xscale_), yscale_(o.yscale_), editor_(o.editor_),
       editor_highlight_(o.editor_highlight_), editor_selection_(o.editor_selection_),
       show_foreground_(o.show_foreground_), show_background_(o.show_background_), dark_(o.dark_),
-      dark_color_(o.dark_color_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
+      dark_color_(o.dark_color_), no_save_(o.no_save_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
       water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_), end_game_(o.end_game_),
       preloads_(o.preloads_), water_(o.water_), movement_scripts_(o.movement_scripts_),
       active_movement_scripts_(o.active_movement_scripts_), lock_screen_(o.lock_screen_),

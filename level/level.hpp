@@ -205,6 +205,10 @@ class level : public game_logic::formula_callable
 	void set_segment_height(int h) { segment_height_ = h; }
 	const graphics::color_transform& dark_color() const { return dark_color_; }
 	bool dark() const { return dark_; }
+	// False for a level that is no place to go on from (a title, a menu): the save key and the scripts'
+	// saves leave the saved game as it is there, and a player arriving keeps no part of the game it came
+	// from ("no_save" in the level file).
+	bool saveable() const { return !no_save_; }
 	int num_compiled_tiles() const { return num_compiled_tiles_; }
 	const std::vector<rect>& opaque_rects() const { return opaque_rects_; }
 	int widest_tile() const { return widest_tile_; }
@@ -610,6 +614,7 @@ class level : public game_logic::formula_callable
 	bool show_background_;
 	bool dark_;
 	graphics::color_transform dark_color_;
+	bool no_save_ = false;
 	point auto_move_camera_;
 	int air_resistance_;
 	int water_resistance_;

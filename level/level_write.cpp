@@ -124,6 +124,9 @@ zml::node_ptr level::write()
 	if (dark_color_.to_string() != graphics::color_transform(0, 0, 0, 0).to_string()) {
 		res->set_attr("dark_color", dark_color_.to_string());
 	}
+	if (no_save_) {
+		res->set_attr("no_save", "yes");
+	}
 	if (cycle_ != 0) {
 		res->set_attr("cycle", int_text(cycle_));
 	}

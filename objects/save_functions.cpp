@@ -23,9 +23,12 @@ class save_game_command : public entity_command_callable
 	// still writes the level, so that a scripted save is never lost. A player
 	// without hit points left (dying beside a save stone) is saved neither
 	// way: the last save point and the saved game stay those of a live player.
+	// Nor is a level that is no place to go on from (the title): the player's
+	// game stays saved as it was. A written save says so on screen, as the
+	// save key's does.
 	void execute(level& lvl, entity&) const override
 	{
-		if (player_is_down(lvl)) {
+		if (unsaved_sign(lvl)) {
 			return;
 		}
 		const entity_ptr& player = lvl.player();
@@ -33,7 +36,7 @@ class save_game_command : public entity_command_callable
 			info->get_entity().save_game();
 		}
 		if (write_) {
-			write_saved_game(lvl);
+			write_saved_game_and_tell(lvl);
 		}
 	}
 
@@ -76,9 +79,19 @@ variant load_game_function::execute(const formula_callable&) const
 	return variant(new load_game_command);
 }
 
-// Only the save file counts, never the automatic save; asked anew each time.
+// Only the save file counts, never the automatic save; asked anew each time. A save that cannot be
+// played (cut short, or naming an object type the game no longer has) is not offered: the player is
+// told why, with its file and line, and the file stays as it is.
 variant can_load_game_function::execute(const formula_callable&) const
 {
 	game_logic::check_non_static();
-	return variant(file_exists(preferences::save_file_path()) ? 1 : 0);
+	if (!file_exists(preferences::save_file_path())) {
+		return variant(0);
+	}
+	const std::string problem = saved_game_problem("save.cfg");
+	if (!problem.empty()) {
+		tell_saved_game_problem("save.cfg", problem);
+		return variant(0);
+	}
+	return variant(1);
 }

@@ -4,8 +4,8 @@
     play_session.py PROGRAM SAMPLE_DIR SESSION
 
 SESSION "title": the game starts on the title level, which shows the game's name and waits (its cycle
-counter advances in the saves Ctrl+S writes, and it stays the title); walking right starts the cottage
-walk ("id" of the save), F11 writes a screenshot of its earth; the game saved there, "Return to
+counter advances in the lines Ctrl+S prints there, saving nothing, and it stays the title); walking right
+starts the cottage walk ("id" of the save), F11 writes a screenshot of its earth; the game saved there, "Return to
 Titlescreen" shows the title's offer to go on from it, and walking left to the stone goes on from the
 saved cycle; a closed window ends the program with 0 and preferences.cfg written.
 SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
@@ -33,6 +33,10 @@ SESSION "controls": started on "to-the-cottage.cfg", the pause menu's "Controls.
 to J; back in play J makes the hedgehog jump and A no longer does.
 SESSION "save_sign": started on "to-the-cottage.cfg", Ctrl+S shows "Game saved" across the middle of the
 view, and the sign goes again.
+SESSION "saved_game": from the title to the cottage, where every quick Ctrl+S saves; back on the title
+Ctrl+S, slow and quick, keeps the save and says so; the stone goes on in the cottage where it was saved.
+SESSION "broken_save": a save cut short, and one naming an unknown object type, are not offered on the
+title, which tells why with the file and line; "--level save.cfg" ends with that data error.
 SESSION "neighbour": in a copy of the sample with pond.cfg cut short, the long meadow plays on; walking
 on into the pond reports the pond's parse error with its file and line.
 
@@ -117,9 +121,17 @@ def fail(message):
     sys.exit(1)
 
 
+# What the game prints when Ctrl+S keeps the saved game as it is: the level and its cycle.
+NOT_SAVED = re.compile(r"^NOT SAVED: (\S+), cycle (\d+): ", re.M)
+
+
 class Game:
-    def __init__(self, program, sample_dir, args):
+    def __init__(self, program, sample_dir, args, files=None):
+        """files: user data files (name: text) in place before the program starts."""
         self.userdata = tempfile.mkdtemp(prefix="quillby-play-")
+        for name, text in (files or {}).items():
+            with open(os.path.join(self.userdata, name), "w") as f:
+                f.write(text)
         self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
         self.proc = subprocess.Popen([program, "--no-tests", "--config-path=" + self.userdata] + args,
                                      cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
@@ -178,6 +190,16 @@ class Game:
             xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
             xlib.XSync(self.display, 0)
             time.sleep(0.05)
+
+    def quick_key(self, name, modifier):
+        """The modifier and the key pressed and let go of at once, as a practised hand does: all four
+        events reach the game before it reads any of them."""
+        xtst.XTestFakeMotionEvent(self.display, -1, 100, 100, 0)
+        m = xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(modifier.encode()))
+        k = xlib.XKeysymToKeycode(self.display, xlib.XStringToKeysym(name.encode()))
+        for code, down in ((m, 1), (k, 1), (k, 0), (m, 0)):
+            xtst.XTestFakeKeyEvent(self.display, code, down, 0)
+        xlib.XSync(self.display, 0)
 
     def move(self, x, y):
         """The pointer to window pixel (x, y)."""
@@ -267,6 +289,36 @@ class Game:
             if not self.alive():
                 fail("the program ended:\n" + self.output())
         fail("Ctrl+S wrote no save")
+
+    def save_stamp(self):
+        """What tells one save file from the next (a save is renamed into place), or None."""
+        try:
+            st = os.stat(os.path.join(self.userdata, "save.cfg"))
+        except FileNotFoundError:
+            return None
+        return (st.st_ino, st.st_mtime_ns, st.st_size)
+
+    def state(self, timeout=20, press=None):
+        """Ctrl+S until the game answers, leaving any saved game in place: (level id, cycle, the save's
+        text), the text None where the level is not saved (the title), whose id and cycle are read from
+        the line the game prints then. press makes the key press (a quick one, say)."""
+        path = os.path.join(self.userdata, "save.cfg")
+        end = time.time() + timeout
+        while time.time() < end:
+            before, told = self.save_stamp(), len(NOT_SAVED.findall(self.output()))
+            (press or (lambda: self.key("s", "Control_L")))()
+            for _ in range(10):
+                if self.save_stamp() != before:
+                    with open(path) as f:
+                        text = f.read()
+                    return level_attr(text, "id"), int(level_attr(text, "cycle") or 0), text
+                found = NOT_SAVED.findall(self.output())
+                if len(found) > told:
+                    return found[-1][0], int(found[-1][1]), None
+                time.sleep(0.05)
+            if not self.alive():
+                fail("the program ended:\n" + self.output())
+        fail("Ctrl+S had no answer")
 
     def wait_exit(self, timeout=30):
         try:
@@ -383,10 +435,13 @@ def session_title(program, sample):
                 fail("the title never showed the game's name")
             time.sleep(0.2)
         # The title waits for the player: its cycle goes on past four seconds and it is still the title.
+        # (Ctrl+S saves nothing there: the game prints which level it kept from the save, and its cycle.)
         saves = []
         while not saves or saves[-1][1] < 200:
-            text = game.save(timeout=60)
-            saves.append((level_attr(text, "id"), int(level_attr(text, "cycle") or 0)))
+            name, cycle, text = game.state(timeout=60)
+            if text is not None:
+                fail("Ctrl+S on the title wrote a saved game")
+            saves.append((name, cycle))
             if saves[-1][0] != "titlescreen.cfg":
                 fail("the title did not wait for the player: " + str(saves))
             if len(saves) > 400:
@@ -407,15 +462,15 @@ def session_title(program, sample):
 
         # Starting anew: right, off the meadow, onto the cottage walk.
         game.hold("Right", True)
-        text = game.save()
+        name, _, text = game.state()
         for _ in range(100):
-            if level_attr(text, "id") != "titlescreen.cfg":
+            if name != "titlescreen.cfg":
                 break
             time.sleep(0.1)
-            text = game.save()
+            name, _, text = game.state()
         game.hold("Right", False)
-        if level_attr(text, "id") != "to-the-cottage.cfg":
-            fail("walking right on the title did not start the cottage walk: " + str(level_attr(text, "id")))
+        if name != "to-the-cottage.cfg" or text is None:
+            fail("walking right on the title did not start the cottage walk: " + str(name))
 
         # The pace the game keeps, for the record (never asserted: the machine is shared).
         t0, c0 = time.time(), int(level_attr(text, "cycle") or 0)
@@ -433,8 +488,7 @@ def session_title(program, sample):
             fail("the screenshot does not show the cottage's earth tiles (%d rows matched)" % matched)
         print("screenshot: %d tile rows of earth match the sheet cell" % matched)
 
-        # Back to the title through the pause menu: now it offers the game just saved. (No Ctrl+S here: it
-        # would save the title over it.)
+        # Back to the title through the pause menu: now it offers the game just saved.
         on_title = False
         for _ in range(3):
             # A busy machine may show the menu late: the pair is tried again until the title is there.
@@ -706,6 +760,176 @@ def session_save_sign(program, sample):
         game.close()
 
 
+def wait_for_title(game, offer, timeout=60, must=True):
+    """Until the title shows the game's name, with the offer to go on from the save when offer is set:
+    the picture, or None when it did not come in time and need not."""
+    end = time.time() + timeout
+    while True:
+        rows = title_rows(game)
+        if white_pixels(rows, TITLE_NAME_BOX) >= 2000 and (white_pixels(rows, TITLE_GO_ON_BOX) > 200) == offer:
+            return rows
+        if time.time() > end:
+            if not must:
+                return None
+            fail("the title never showed its name%s" % (" and the offer to go on" if offer else ""))
+        time.sleep(0.2)
+
+
+# Where starting anew puts the hedgehog on the cottage walk (the title's portal).
+COTTAGE_START_X = 64
+
+
+def session_saved_game(program, sample):
+    """The saved game kept whole: from the title, starting anew leads to the cottage, where every quick
+    Ctrl+S (both keys let go of at once) saves; back on the title through the pause menu, Ctrl+S, slowly
+    and quickly, keeps the saved game as it is and says so across the middle of the view; walking left
+    to the stone goes on in the cottage where the game was saved."""
+    game = Game(program, sample, [])
+    try:
+        game.find_window()
+        wait_for_title(game, offer=False)
+        game.hold("Right", True)
+        name, _, text = game.state()
+        for _ in range(100):
+            if name != "titlescreen.cfg":
+                break
+            time.sleep(0.1)
+            name, _, text = game.state()
+        game.hold("Right", False)
+        if name != "to-the-cottage.cfg":
+            fail("starting anew did not lead to the cottage: " + str(name))
+
+        # A few steps along, where a new cottage walk does not start; then ten quick presses, ten saves.
+        game.hold("Right", True)
+        time.sleep(1.2)
+        game.hold("Right", False)
+        time.sleep(0.5)
+        saved = 0
+        for i in range(10):
+            name, cycle, text = game.state(timeout=3, press=lambda: game.quick_key("s", "Control_L"))
+            if text is None or name != "to-the-cottage.cfg":
+                fail("quick Ctrl+S number %d in the cottage did not save: %s" % (i + 1, name))
+            saved += 1
+        saved_text = text
+        saved_x, saved_cycle = int(player_of(text)["x"]), cycle
+        print("cottage: %d quick saves of %d, the last at x %d, cycle %d" % (saved, 10, saved_x, saved_cycle))
+
+        # To the title through the pause menu; it offers the save.
+        for _ in range(3):
+            game.key("Escape")
+            time.sleep(1.5)
+            game.click(*MENU_TITLESCREEN)
+            if wait_for_title(game, offer=True, timeout=8, must=False):
+                break
+        else:
+            fail("the pause menu did not lead to the title")
+        path = os.path.join(game.userdata, "save.cfg")
+        for how, press in (("slow", None), ("quick", lambda: game.quick_key("s", "Control_L"))):
+            # The sign of the press before goes first.
+            end = time.time() + 15
+            while white_in_middle(game) > 0 and time.time() < end:
+                time.sleep(0.3)
+            quiet = white_in_middle(game)
+            name, cycle, text = game.state(press=press)
+            shown = white_in_middle(game)
+            with open(path) as f:
+                now = f.read()
+            print("%s Ctrl+S on the title: %s cycle %d not saved, %d white pixels in the middle (%d before)" %
+                  (how, name, cycle, shown, quiet))
+            if text is not None or now != saved_text:
+                fail("%s Ctrl+S on the title wrote over the saved game" % how)
+            if name != "titlescreen.cfg":
+                fail("%s Ctrl+S was not on the title: %s" % (how, name))
+            if shown < quiet + 50:
+                fail("%s Ctrl+S on the title said nothing on screen: %d white pixels" % (how, shown))
+
+        # Going on from the save: Left is let go of as soon as the title is gone (read from the window,
+        # which is quicker than F11), so that the hedgehog walks on little in the cottage.
+        game.hold("Left", True)
+        end = time.time() + 30
+        while white_pixels(game.grab(top=TITLE_NAME_BOX[1], h=TITLE_NAME_BOX[3]), TITLE_NAME_BOX) >= 100:
+            if time.time() > end:
+                fail("walking left to the stone did not leave the title")
+            time.sleep(0.05)
+        game.hold("Left", False)
+        time.sleep(0.5)
+        name, cycle, text = game.state()
+        if name != "to-the-cottage.cfg" or text is None:
+            fail("walking left to the stone did not go on in the cottage: " + str(name))
+        x = int(player_of(text)["x"])
+        print("went on in %s at x %d, cycle %d" % (name, x, cycle))
+        if cycle < saved_cycle or abs(x - saved_x) > 80 or x < COTTAGE_START_X + 100:
+            fail("the cottage did not go on from the save (x %d, cycle %d; saved at x %d, cycle %d)" %
+                 (x, cycle, saved_x, saved_cycle))
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        print("saved_game session passed")
+    finally:
+        game.close()
+
+
+# Saved games that cannot be played, and the line of each that tells why.
+BROKEN_SAVES = {
+    "cut short": ("[level]\nid=\"to-the-cottage.cfg\"\ntitle=\"Cut\"\n[tile_map\nx=\"0\"\n", 4),
+    "unknown type": ("[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"no_such_type\"\nx=\"10\"\n"
+                     "y=\"10\"\n[/character]\n[/level]\n", 4),
+}
+# Where the game's shown messages begin, left of the title's name (their light text on a dark band).
+MESSAGE_BOX = (5, 80, 195, 98)
+
+
+def session_broken_save(program, sample):
+    """A saved game that cannot be played (cut short, or naming an object type the game does not have)
+    is not offered on the title, which tells why with the file and line, on screen and in the log; the
+    hedgehog walking to the stone stays on the title, and the file is left as it was. Started with
+    "--level save.cfg", the game ends saying the same, and the preferences are written."""
+    for kind, (text, line) in sorted(BROKEN_SAVES.items()):
+        game = Game(program, sample, [], files={"save.cfg": text})
+        try:
+            game.find_window()
+            rows = wait_for_title(game, offer=False)
+            if os.environ.get("PLAY_DEBUG"):
+                write_png("/tmp/broken-save-%s.png" % kind.replace(" ", "-"), 800, 600, rows)
+            told = count_pixels(rows, MESSAGE_BOX, lambda c: min(c) > 180)
+            where = os.path.join(game.userdata, "save.cfg") + " line %d" % line
+            print("%s: %d white pixels of the message on the title" % (kind, told))
+            if told < 30:
+                fail("%s: the title does not tell that the save cannot be read" % kind)
+            if "COULD NOT LOAD SAVED GAME save.cfg: " + where not in game.output():
+                fail("%s: the log does not name %s:\n%s" % (kind, where, game.output()[-3000:]))
+            game.hold("Left", True)
+            time.sleep(4)
+            game.hold("Left", False)
+            name, _, saved = game.state()
+            if name != "titlescreen.cfg" or saved is not None:
+                fail("%s: walking to the stone left the title for %s" % (kind, name))
+            with open(os.path.join(game.userdata, "save.cfg")) as f:
+                if f.read() != text:
+                    fail("%s: the save file was changed" % kind)
+            game.close_window()
+            rc = game.wait_exit()
+            if rc != 0:
+                fail("%s: closing the window ended the program with %d:\n%s" % (kind, rc, game.output()[-3000:]))
+        finally:
+            game.close()
+
+        game = Game(program, sample, ["--level", "save.cfg"], files={"save.cfg": text})
+        try:
+            rc = game.wait_exit(60)
+            out = game.output()
+            where = os.path.join(game.userdata, "save.cfg") + " line %d" % line
+            print("%s, --level save.cfg: ended with %d: %s" % (kind, rc, out.strip().splitlines()[-1]))
+            if rc != 1 or "DATA ERROR: " + where not in out:
+                fail("%s: --level save.cfg did not end with the data error at %s:\n%s" % (kind, where, out[-3000:]))
+            if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
+                fail("%s: --level save.cfg wrote no preferences" % kind)
+        finally:
+            game.close()
+    print("broken_save session passed")
+
+
 def session_compiled(program, sample):
     """SAMPLE_DIR here is a copy of the sample both compilers wrote their data into without a display
     (tests/program_tests.cmake): started with "--compiled" on "to-the-cottage.cfg", the level plays, the
@@ -861,9 +1085,9 @@ def session_pause(program, sample):
         game.button(False)
         game.click(*MENU_TITLESCREEN)
         time.sleep(1.0)
-        text = game.save(timeout=60)
-        if level_attr(text, "id") != "titlescreen.cfg":
-            fail("\"Return to Titlescreen\" led to " + str(level_attr(text, "id")))
+        name, _, _ = game.state(timeout=60)
+        if name != "titlescreen.cfg":
+            fail("\"Return to Titlescreen\" led to " + str(name))
 
         game.key("Escape")
         time.sleep(1.0)
@@ -957,6 +1181,19 @@ def session_speech(program, sample):
             fail("no tail over the speech box points at the speaker: %d pixels" % tail)
         if os.environ.get("PLAY_DEBUG"):
             write_png("/tmp/speech-session-box.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+
+        # Ctrl+S in the conversation saves the game and leaves the page where it is: Ctrl, pressed first,
+        # is no answer of its own.
+        page, before = None, -1
+        while page != before:
+            before, page = page, count_pixels(game.grab(top=340), SPEECH_PANE, is_gold)
+            time.sleep(0.3)
+        game.save(timeout=60)
+        time.sleep(0.5)
+        after = count_pixels(game.grab(top=340), SPEECH_PANE, is_gold)
+        print("Ctrl+S in the conversation: %d pixels of the page's text before, %d after" % (page, after))
+        if after != page:
+            fail("Ctrl+S turned the conversation's page: %d pixels of its text, then %d" % (page, after))
 
         # Two pages more to the question; its answers come in a window with the cursor at the first. Return
         # is pressed only while no answers show and the page is shown whole (its text no longer grows):
@@ -1095,7 +1332,8 @@ def main():
     {"title": session_title, "death": session_death, "pond": session_pond, "dialog": session_dialog,
      "pause": session_pause, "walk": session_walk, "speech": session_speech,
      "controls": session_controls, "save_sign": session_save_sign,
-     "neighbour": session_neighbour, "compiled": session_compiled}[session](program, sample)
+     "neighbour": session_neighbour, "compiled": session_compiled, "saved_game": session_saved_game,
+     "broken_save": session_broken_save}[session](program, sample)
 
 
 if __name__ == "__main__":

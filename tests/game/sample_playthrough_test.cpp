@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/filesystem.hpp"
+#include "formula/formula.hpp"
 #include "formula/game_registry.hpp"
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
@@ -25,13 +26,16 @@
 #include "game/saved_game.hpp"
 #include "game/scene_overlays.hpp"
 #include "gui/graphical_font.hpp"
+#include "gui/pause_game_dialog.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/raster.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/player_info.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "zml/zml_node.hpp"
@@ -283,7 +287,12 @@ TEST_P(level_playthrough, reaches_the_exit_standing_where_it_should_with_its_hit
 		}
 		EXPECT_EQ(lvl_->id(), p.arrives_in) << "at cycle " << cycle_;
 		ASSERT_TRUE(lvl_->player());
-		EXPECT_EQ(lvl_->player(), hedgehog) << "the hedgehog came along, alive";
+		if (lvl_->saveable()) {
+			EXPECT_EQ(lvl_->player(), hedgehog) << "the hedgehog came along, alive";
+		} else {
+			// Back on the title the game is over: the next one starts with the title's own hedgehog.
+			EXPECT_NE(lvl_->player(), hedgehog) << "a place that is not saved keeps its own hedgehog";
+		}
 		EXPECT_EQ(lvl_->player()->hitpoints(), p.hitpoints);
 		for (int c : p.standing_at) {
 			EXPECT_TRUE(std::find(stood_at_.begin(), stood_at_.end(), c) != stood_at_.end())
@@ -326,23 +335,50 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "no saved game, nothing to go on from";
 	EXPECT_LT(player().x(), 100) << "it walked to the meadow's left end";
 
-	// A save that cannot be read: the stone offers it, the failure is told once, with the file and line,
-	// and the hedgehog stays on the title with the file as it was.
-	const std::string broken = "[level]\nid=\"x.cfg\"\n[tile_map\n";
-	write_file(preferences::save_file_path(), broken);
-	start("titlescreen.cfg");
-	testing::internal::CaptureStderr();
-	for (int i = 0; i != 200; ++i) {
-		step(mask_of("L"));
+	// Saves that cannot be played: cut short, or naming an object type the game does not have (a save of a
+	// type since renamed). The stone does not offer them; the title tells why, with the file and line,
+	// once, on screen and on standard error; walking left to the stone stays on the title, and the file is
+	// left as it was.
+	const struct {
+		const char* name;
+		const char* text;
+		int line;
+	} broken_saves[] = {
+	    {"cut short", "[level]\nid=\"x.cfg\"\n[tile_map\n", 3},
+	    {"an unknown type",
+	     "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"no_such_type\"\nx=\"10\"\ny=\"10\"\n"
+	     "[/character]\n[/level]\n",
+	     4},
+	};
+	for (const auto& broken : broken_saves) {
+		SCOPED_TRACE(broken.name);
+		write_file(preferences::save_file_path(), broken.text);
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		start("titlescreen.cfg");
+		for (int i = 0; i != 200; ++i) {
+			step(mask_of("L"));
+		}
+		const std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+		const std::string where = std::string(preferences::save_file_path()) + " line " + std::to_string(broken.line);
+		const std::string message = "COULD NOT LOAD SAVED GAME save.cfg: " + where;
+		const std::size_t first = told.find(message);
+		EXPECT_NE(first, std::string::npos) << told;
+		EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
+		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+		EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+		                        [&where](const std::string& m) { return m.find(where) != std::string::npos; }),
+		          1)
+		    << "told on screen, once";
+		// Neither the stone nor its caption offers it.
+		const entity_ptr stone = lvl_->get_entity_by_label("saved_game");
+		const entity_ptr go_on = lvl_->get_entity_by_label("go_on");
+		ASSERT_TRUE(stone && go_on);
+		EXPECT_EQ(stone->get_value("alpha"), variant(0));
+		EXPECT_EQ(go_on->get_value("text_alpha"), variant(0));
+		EXPECT_EQ(read_file(preferences::save_file_path()), broken.text);
 	}
-	const std::string told = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
-	const std::string message =
-	    std::string("COULD NOT LOAD SAVED GAME save.cfg: ") + preferences::save_file_path() + " line 3";
-	const std::size_t first = told.find(message);
-	EXPECT_NE(first, std::string::npos) << told;
-	EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
-	EXPECT_EQ(read_file(preferences::save_file_path()), broken);
 
 	// A game saved on the cottage walk, a little way along and one hit point down.
 	start("to-the-cottage.cfg");
@@ -793,7 +829,6 @@ TEST_F(sample_playthrough, the_meadow_saved_on_the_way_keeps_every_creature_and_
 	}
 	fake_.key(SDLK_s, KMOD_LCTRL);
 	step(0);
-	fake_.mods = KMOD_NONE;
 	GTEST_ASSERT_TRUE(file_exists(preferences::save_file_path()));
 	// Every creature of the meadow waits in its segment in the save, and those in play are there too.
 	const std::multiset<std::string> in_file =
@@ -889,7 +924,6 @@ TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cell
 	ASSERT_GT(ants, 0u);
 	fake_.key(SDLK_s, KMOD_LCTRL);
 	step(0);
-	fake_.mods = KMOD_NONE;
 
 	runner_.reset();
 	lvl_.reset();
@@ -902,4 +936,144 @@ TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cell
 		step(0);
 	}
 	EXPECT_TRUE(lvl_->solid(ground.x, ground.y));
+}
+
+namespace
+{
+
+// Puts the player's middle dx pixels right of the object's middle: within a save stone's reach at 0.
+void put_beside(custom_object& p, const entity& target, int dx)
+{
+	p.set_centi_pos((target.midpoint().x + dx - (p.midpoint().x - p.x())) * 100,
+	                (target.midpoint().y - (p.midpoint().y - p.y())) * 100);
+}
+
+const custom_object_callable& object_definition()
+{
+	static const custom_object_callable def;
+	return def;
+}
+
+// Runs a command formula as the object's own handler would.
+void run_on(custom_object& o, const std::string& text)
+{
+	game_logic::formula f(text, get_custom_object_functions_symbol_table(), &object_definition());
+	o.execute_command(f.execute(o));
+}
+
+} // namespace
+
+TEST_F(sample_playthrough, every_save_at_the_stone_says_so_on_screen_as_the_save_key_does)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	for (int visit = 0; visit != 3; ++visit) {
+		SCOPED_TRACE("visit " + std::to_string(visit + 1));
+		set_scene_title("", 0);
+		std::remove(preferences::save_file_path());
+		put_beside(player(), *stone, 0);
+		step(0);
+		EXPECT_TRUE(file_exists(preferences::save_file_path()));
+		EXPECT_EQ(scene_overlays::title_text(), saved_game_sign);
+		EXPECT_GT(scene_overlays::title_frames_left(), 0);
+		put_beside(player(), *stone, 200);
+		for (int i = 0; i != 5; ++i) {
+			step(0);
+		}
+	}
+}
+
+TEST_F(sample_playthrough, a_hedgehog_saved_low_comes_back_after_a_death_with_all_its_hit_points)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	const int full = player().hitpoints();
+	player().set_value("hitpoints", variant(1));
+	put_beside(player(), *stone, 0);
+	step(0);
+	GTEST_ASSERT_EQ(saved_hitpoints(), "1") << "saved with one hit point";
+	put_beside(player(), *stone, 200);
+	for (int i = 0; i != 5; ++i) {
+		step(0);
+	}
+	// Two lives in a row: each comes back beside the stone, whole.
+	for (int life = 0; life != 2; ++life) {
+		SCOPED_TRACE("death " + std::to_string(life + 1));
+		const entity_ptr dead = lvl_->player();
+		player().set_value("hitpoints", variant(0));
+		for (int i = 0; i != 40 && lvl_->player() == dead; ++i) {
+			step(0);
+		}
+		GTEST_ASSERT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
+		EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
+		EXPECT_EQ(player().hitpoints(), full);
+		EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 100) << "where it was saved";
+	}
+}
+
+TEST_F(sample_playthrough, the_title_keeps_the_saved_game_from_the_save_key_and_from_scripts)
+{
+	const std::string kept = "[level]\nid=\"to-the-cottage.cfg\"\ntitle=\"Kept\"\n[/level]\n";
+	write_file(preferences::save_file_path(), kept);
+	start("titlescreen.cfg");
+	step(0);
+	const entity_ptr save_point = player().save_condition();
+	fake_.key(SDLK_s, KMOD_LCTRL);
+	step(0);
+	EXPECT_EQ(read_file(preferences::save_file_path()), kept);
+	EXPECT_EQ(scene_overlays::title_text(), unsaved_here_sign) << "and says so";
+	EXPECT_GT(scene_overlays::title_frames_left(), 0);
+	custom_object& caption = dynamic_cast<custom_object&>(*lvl_->get_entity_by_label("name"));
+	for (const char* call : {"save_game()", "checkpoint_game()"}) {
+		SCOPED_TRACE(call);
+		run_on(caption, call);
+		EXPECT_EQ(read_file(preferences::save_file_path()), kept);
+		EXPECT_EQ(player().save_condition(), save_point) << "nor a save point taken";
+	}
+}
+
+TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_hedgehog)
+{
+	// Out of the pond's exit back to the title, two hit points down, with a save point in the pond.
+	start("pond.cfg");
+	step(0);
+	player().set_value("hitpoints", variant(2));
+	player().save_game();
+	const entity_ptr old = lvl_->player();
+	for (int i = 0; i != 100 && lvl_->id() == "pond.cfg"; ++i) {
+		player().set_centi_pos(760 * 100, 300 * 100);
+		step(0);
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "titlescreen.cfg");
+	EXPECT_NE(lvl_->player(), old) << "the title's own hedgehog";
+	EXPECT_EQ(player().hitpoints(), 4);
+	for (int i = 0; i != 300 && lvl_->id() == "titlescreen.cfg"; ++i) {
+		step(mask_of("R"));
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "to-the-cottage.cfg") << "started anew";
+	EXPECT_NE(lvl_->player(), old);
+	EXPECT_EQ(player().hitpoints(), 4);
+	const entity_ptr save_point = player().save_condition();
+	ASSERT_TRUE(save_point) << "a death before the first stone comes back to the new game's start";
+	EXPECT_EQ(save_point->hitpoints(), 4);
+	EXPECT_EQ(save_point->is_human()->current_level(), "titlescreen.cfg");
+
+	// The pause menu's way back to the title leads to the same: the game starts its loop again there.
+	player().set_value("hitpoints", variant(2));
+	fake_.pause_result = PAUSE_GAME_GO_TO_TITLESCREEN;
+	fake_.key(SDLK_ESCAPE);
+	step(0);
+	GTEST_ASSERT_EQ(start_cfg_, "titlescreen.cfg");
+	const entity_ptr hurt = lvl_->player();
+	start(start_cfg_);
+	for (int i = 0; i != 300 && lvl_->id() == "titlescreen.cfg"; ++i) {
+		step(mask_of("R"));
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "to-the-cottage.cfg");
+	EXPECT_NE(lvl_->player(), hurt);
+	EXPECT_EQ(player().hitpoints(), 4);
 }

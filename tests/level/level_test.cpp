@@ -325,7 +325,7 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	    {"title=\"T\"\nmusic=\"m.ogg\"\ndark=\"true\"\ndark_color=\"1,2,3,4\"\ncycle=\"5\"\nlock_screen=\"3,"
 	     "4\"\n"
 	     "preloads=\"a.cfg, b.cfg\"\nx_resolution=\"640\"\ncamera_rotation=\"cycle*10\"\nreplay_data=\"r\"\n"
-	     "next_level=\"n.cfg\"\nprevious_level=\"p.cfg\"\ngui=\"hud\"",
+	     "next_level=\"n.cfg\"\nprevious_level=\"p.cfg\"\ngui=\"hud\"\nno_save=\"true\"",
 	     "[solid_rect]\nrect=\"0,0,63,31\"\nfriction=\"50\"\n[/solid_rect]\n"
 	     "[portal]\nrect=\"1,2,3,4\"\nlevel=\"q.cfg\"\ndest=\"5,6\"\nautomatic=\"no\"\ntransition=\"flip\"\n"
 	     "[/portal]\n"
@@ -357,6 +357,8 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	const zml::node_ptr node = finished("rt.cfg")->write();
 	EXPECT_EQ(node->attr("dark").str(), "yes");
 	EXPECT_EQ(node->attr("dark_color").str(), "1,2,3,4");
+	EXPECT_EQ(node->attr("no_save").str(), "yes");
+	EXPECT_FALSE(finished("rt.cfg")->saveable());
 	EXPECT_EQ(node->attr("x_resolution").str(), "640");
 	EXPECT_EQ(node->attr("y_resolution").str(), "0");
 	EXPECT_EQ(node->attr("preloads").str(), "a.cfg,b.cfg");
@@ -378,6 +380,8 @@ TEST_F(level_fixture, written_levels_read_back_to_the_same_text)
 	EXPECT_FALSE(plain->has_attr("dark_color"));
 	EXPECT_FALSE(plain->has_attr("cycle"));
 	EXPECT_FALSE(plain->has_attr("gui"));
+	EXPECT_FALSE(plain->has_attr("no_save"));
+	EXPECT_TRUE(finished("rt.cfg")->saveable());
 	EXPECT_FALSE(plain->get_child("vars"));
 }
 

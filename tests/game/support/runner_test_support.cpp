@@ -105,7 +105,6 @@ fake_backend::fake_backend() : saved_(runner_backend())
 		events.pop_front();
 		return true;
 	};
-	b.mod_state = [this] { return mods; };
 	b.show_cursor = [](bool) {};
 	b.update_joysticks = [] {};
 	b.process_level = [this](level&) {
@@ -144,7 +143,6 @@ void fake_backend::key(SDLKey sym, SDLMod mod)
 	e.type = SDL_KEYDOWN;
 	e.key.keysym.sym = sym;
 	e.key.keysym.mod = mod;
-	mods = mod;
 	events.push_back(e);
 }
 

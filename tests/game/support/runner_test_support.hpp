@@ -120,7 +120,6 @@ struct fake_backend {
 	std::vector<bool> drawn_for_real;
 	int swaps = 0;
 	std::deque<SDL_Event> events;
-	SDLMod mods = KMOD_NONE;
 	// "out flip", "in flip", "out fade", "out iris".
 	std::vector<std::string> transitions;
 	int pause_menus = 0;
