@@ -294,8 +294,8 @@ TEST_F(editor_level_file, a_back_link_changes_only_its_own_line_in_each_sample_l
 			if (written != now.end()) {
 				const std::size_t at = std::size_t(written - now.begin());
 				if (zml::parse_zml(before)->has_attr(back)) {
-					GTEST_ASSERT_EQ(now.size(), was.size());
-					now[at] = was[at];
+					EXPECT_EQ(now.size(), was.size());
+					now[at] = at < was.size() ? was[at] : std::string();
 				} else {
 					now.erase(written);
 				}
@@ -352,8 +352,8 @@ TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the
 	// A back link changed since by another hand is left as that hand made it.
 	std::string by_hand = level_text("pond.cfg");
 	const std::string::size_type at = by_hand.find("next_level=\"lantern-garden.cfg\"");
-	GTEST_ASSERT_NE(at, std::string::npos);
-	by_hand.replace(at, 31, "next_level=\"long-meadow.cfg\"");
+	EXPECT_NE(at, std::string::npos);
+	by_hand.replace(std::min(at, by_hand.size()), 31, "next_level=\"long-meadow.cfg\"");
 	write("data/level/pond.cfg", by_hand);
 	e.undo();
 	e.undo();
