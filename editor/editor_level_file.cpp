@@ -121,7 +121,8 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 // level (was gets what it named); a neighbour whose file is missing is left so,
 // to be made or mended by the designer. Every outcome is told by the
 // neighbour's name; none stops the save. True when the file was changed.
-bool fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side, std::string* was)
+bool fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side,
+                   std::string* was)
 {
 	const std::string path = shown_path(neighbour);
 	const std::string what = std::string("the ") + side.link + " " + neighbour;

@@ -243,7 +243,8 @@ std::vector<std::string> level_files_in_dir(const std::string& dir)
 {
 	std::vector<std::string> files;
 	get_files_in_dir(dir, &files, nullptr, true);
-	files.erase(std::remove_if(files.begin(), files.end(), [](const std::string& f) { return !is_level_file_name(f); }),
+	files.erase(std::remove_if(files.begin(), files.end(),
+	                           [](const std::string& f) { return !is_level_file_name(f); }),
 	            files.end());
 	return files;
 }

@@ -21,7 +21,10 @@
 namespace
 {
 
-std::vector<std::string> level_files() { return level_files_in_dir(preferences::level_path()); }
+std::vector<std::string> level_files()
+{
+	return level_files_in_dir(preferences::level_path());
+}
 
 level_ptr make_finished_level(const std::string& name)
 {

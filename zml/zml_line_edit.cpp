@@ -6,14 +6,19 @@
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
 
-namespace zml {
+namespace zml
+{
 
-namespace {
+namespace
+{
 
 typedef std::string::size_type offset;
 const offset npos = std::string::npos;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool is_blank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
 
 offset skip_blanks(const std::string& text, offset p, offset end)
 {
@@ -53,7 +58,10 @@ offset past_break(const std::string& text, offset end)
 	return text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
 }
 
-std::string quoted(const std::string& value) { return "\"" + value + "\""; }
+std::string quoted(const std::string& value)
+{
+	return "\"" + value + "\"";
+}
 
 // The attribute written on one line as `name = value  # comment`: its value
 // replaced (the comment and the blanks kept), or the line removed.
@@ -121,7 +129,8 @@ bool add_after_opening_tag(std::string& text, const std::string& root, const std
 			*why = "the file does not begin with its " + tag + " tag";
 			return false;
 		}
-		const std::string line_break = end == text.size() ? std::string("\n") : text.substr(end, past_break(text, end) - end);
+		const std::string line_break =
+		    end == text.size() ? std::string("\n") : text.substr(end, past_break(text, end) - end);
 		const offset next = past_break(text, end);
 		const std::string indent =
 		    next < text.size() ? text.substr(next, skip_blanks(text, next, line_end(text, next)) - next) : "";

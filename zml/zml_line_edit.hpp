@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace zml {
+namespace zml
+{
 
 // Gives the root element of the document text (read from the file fname) the
 // attribute name with the value: the value on the attribute's own line is

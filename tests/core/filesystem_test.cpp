@@ -124,10 +124,18 @@ TEST(filesystem, temporary_file_names_are_a_write_s_and_no_others)
 		const char* name;
 		bool temporary;
 	} cases[] = {
-	    {"long-meadow.cfg.tmp-4242-0", true}, {"a.tmp-1-23", true},  {"shot.png.tmp-77", true},
-	    {"long-meadow.cfg", false},           {"a.tmp-", false},     {"a.tmp-1-", false},
-	    {"a.tmp-1-2-3", false},               {"a.tmp-x1", false},   {".tmp-1-2", false},
-	    {"a.tmp-1-2.cfg", false},             {"tmp-1-2", false},    {"a.tmp--1", false},
+	    {"long-meadow.cfg.tmp-4242-0", true},
+	    {"a.tmp-1-23", true},
+	    {"shot.png.tmp-77", true},
+	    {"long-meadow.cfg", false},
+	    {"a.tmp-", false},
+	    {"a.tmp-1-", false},
+	    {"a.tmp-1-2-3", false},
+	    {"a.tmp-x1", false},
+	    {".tmp-1-2", false},
+	    {"a.tmp-1-2.cfg", false},
+	    {"tmp-1-2", false},
+	    {"a.tmp--1", false},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(is_temporary_file_name(c.name), c.temporary) << c.name;

@@ -267,7 +267,8 @@ void set_link(editor& e, bool previous, const std::string& name)
 	e.execute_command([set, name] { set(name); }, [set, old] { set(old); });
 }
 
-TEST_F(editor_level_file, a_back_link_changes_only_its_own_line_in_each_sample_level_and_goes_again_with_the_link)
+TEST_F(editor_level_file,
+       a_back_link_changes_only_its_own_line_in_each_sample_level_and_goes_again_with_the_link)
 {
 	const std::vector<std::string> samples = level_files_in_dir(path() + "/data/level");
 	GTEST_ASSERT_GE(samples.size(), 8u);
@@ -277,7 +278,8 @@ TEST_F(editor_level_file, a_back_link_changes_only_its_own_line_in_each_sample_l
 		for (const std::string& neighbour : samples) {
 			SCOPED_TRACE(link + " " + neighbour);
 			const std::string before = level_text(neighbour);
-			write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
+			write("data/level/edit-a.cfg",
+			      small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
 			// The cache holds the last round's file.
 			clear_level_zml_cache();
 			editor& e = open("edit-a.cfg");
@@ -325,7 +327,8 @@ TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the
 	std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(level_doc("to-the-cottage.cfg")->attr("next_level").str(), "lantern-garden.cfg");
 	const std::string told = "Changed data/level/to-the-cottage.cfg: next_level ";
-	EXPECT_NE(err.find(told + "\"stairway-to-the-sky.cfg\" is now \"lantern-garden.cfg\"\n"), std::string::npos)
+	EXPECT_NE(err.find(told + "\"stairway-to-the-sky.cfg\" is now \"lantern-garden.cfg\"\n"),
+	          std::string::npos)
 	    << err;
 	EXPECT_TRUE(shown(told + "\"stairway-to-the-sky.cfg\" is now"));
 
@@ -335,7 +338,8 @@ TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the
 	err = testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(level_doc("lantern-garden.cfg")->has_attr("previous_level"));
 	EXPECT_EQ(level_text("to-the-cottage.cfg"), cottage);
-	EXPECT_NE(err.find(told + "\"lantern-garden.cfg\" is now \"stairway-to-the-sky.cfg\"\n"), std::string::npos)
+	EXPECT_NE(err.find(told + "\"lantern-garden.cfg\" is now \"stairway-to-the-sky.cfg\"\n"),
+	          std::string::npos)
 	    << err;
 	EXPECT_TRUE(shown(told + "\"lantern-garden.cfg\" is now"));
 	EXPECT_EQ(e.unsaved_changes(), 0);
@@ -381,7 +385,8 @@ TEST_F(editor_level_file, an_editor_open_on_the_neighbour_takes_the_new_link_as_
 	EXPECT_EQ(other->get_level().right_portal().dest_str, "left");
 	EXPECT_EQ(other->unsaved_changes(), 0) << "its file holds the link it shows";
 	EXPECT_TRUE(other->save_level());
-	EXPECT_EQ(level_doc("edit-p.cfg")->attr("next_level").str(), "edit-a.cfg") << "the old link is not written back";
+	EXPECT_EQ(level_doc("edit-p.cfg")->attr("next_level").str(), "edit-a.cfg")
+	    << "the old link is not written back";
 
 	// The link removed: the neighbour's file and its editor lead where they led before.
 	set_link(e, true, "");

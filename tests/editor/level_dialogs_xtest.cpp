@@ -198,7 +198,9 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_none_removes_i
 	const gui::label title("Next Level", graphics::color_white(), 48);
 	gui::grid measure(1);
 	measure.add_col(gui::widget_ptr(new gui::label(known[0], graphics::color_white(), 14)));
-	const auto row = [&](int n) { return point(20, title.height() + 10 + measure.row_height() * n + measure.row_height() / 2); };
+	const auto row = [&](int n) {
+		return point(20, title.height() + 10 + measure.row_height() * n + measure.row_height() / 2);
+	};
 	const auto type = [](KeySym k) { return [k](gui_test::xtest_input& in) { in.key(k); }; };
 
 	std::vector<step> steps = click_steps(set);

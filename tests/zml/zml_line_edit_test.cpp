@@ -7,7 +7,8 @@
 #include "zml/zml_line_edit.hpp"
 #include "zml/zml_parser.hpp"
 
-namespace {
+namespace
+{
 
 TEST(zml_line_edit, only_the_attribute_s_line_changes)
 {
@@ -75,7 +76,8 @@ TEST(zml_line_edit, a_change_that_would_touch_other_lines_is_refused_and_told)
 	for (const auto& c : cases) {
 		std::string text = c.before;
 		std::string why;
-		EXPECT_FALSE(zml::set_root_attr_in_text(text, "data/level/a.cfg", "next_level", c.value, &why)) << c.name;
+		EXPECT_FALSE(zml::set_root_attr_in_text(text, "data/level/a.cfg", "next_level", c.value, &why))
+		    << c.name;
 		EXPECT_EQ(text, c.before) << c.name;
 		EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
 	}
