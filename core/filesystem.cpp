@@ -120,6 +120,31 @@ bool write_file(const std::string& fname, const std::string& data)
 	return true;
 }
 
+bool is_temporary_file_name(const std::string& name)
+{
+	static const std::string mark = ".tmp-";
+	const std::string::size_type at = name.rfind(mark);
+	if (at == std::string::npos || at == 0) {
+		return false;
+	}
+	// Digits, and at most one "-" between two runs of them.
+	std::string::size_type i = at + mark.size();
+	bool dash = false;
+	bool digit = false;
+	for (; i < name.size(); ++i) {
+		const char c = name[i];
+		if (c >= '0' && c <= '9') {
+			digit = true;
+		} else if (c == '-' && digit && !dash) {
+			dash = true;
+			digit = false;
+		} else {
+			return false;
+		}
+	}
+	return digit;
+}
+
 bool do_file_exists(const std::string& fname)
 {
 	std::ifstream file(platform::native_path(fname).c_str(), std::ios_base::in | std::ios_base::binary);

@@ -16,6 +16,11 @@ std::string read_file(const std::string& fname);
 // the result is false.
 bool write_file(const std::string& fname, const std::string& data);
 
+// Whether a file name is one a write gives its temporary file ("NAME.tmp-PID-N",
+// or "NAME.tmp-PID" for a picture): such a file is a write that has not finished
+// (or was killed), never a file of its own.
+bool is_temporary_file_name(const std::string& name);
+
 // True when the file can be opened for reading.
 bool file_exists(const std::string& fname);
 bool do_file_exists(const std::string& fname);

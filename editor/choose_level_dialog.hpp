@@ -15,6 +15,11 @@ class dialog;
 // quit before anything was chosen.
 std::string show_choose_level_dialog(const std::string& title);
 
+// The same list under a first row "none", for a link that may lead nowhere:
+// true when a row was chosen, with *choice the level's name, or "" for "none";
+// false, *choice untouched, when nothing was chosen.
+bool show_choose_level_or_none_dialog(const std::string& title, std::string* choice);
+
 // The list's selection callback: a row index inside the names closes the dialog
 // and stores that name; any other index (a click beside the rows) does nothing.
 void on_level_chosen(gui::dialog* d, const std::vector<std::string>& levels, int index, std::string* result);

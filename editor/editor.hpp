@@ -442,6 +442,15 @@ class editor
 	command_history history_;
 	// What the level file holds: the level's text when loaded, then when last saved.
 	std::string saved_text_;
+	// The back links this editor's saves wrote into neighbours' files, by the
+	// back link's name and the neighbour, with what each file held before: once
+	// the level no longer leads there (the link undone, changed or removed), the
+	// next save gives the neighbour its own link back.
+	struct written_back_link {
+		std::string was;
+		std::string written;
+	};
+	std::map<std::pair<std::string, std::string>, written_back_link> written_back_links_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;
 	int selected_segment_;

@@ -2,6 +2,7 @@
 // before leaving, saving under another name, and the level's play statistics.
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "core/filesystem.hpp"
 #include "editor/editor.hpp"
@@ -15,6 +16,7 @@
 #include "gui/dialog.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
+#include "zml/zml_line_edit.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -60,39 +62,38 @@ const std::string& neighbour_on(const level& lvl, const neighbour_side& side)
 	return &side == &previous_side ? lvl.previous_level() : lvl.next_level();
 }
 
-// Makes the neighbour's file name the edited level back. The file is read as
-// the markup it is, not as a level: a level built for play is cut into its
-// segments, and writing that back would lose the objects inside them. Only the
-// one attribute changes, and only when it named another level; a neighbour
-// whose file is missing is left so, to be made or mended by the designer.
-// Every outcome is told by the neighbour's name; none stops the save.
-void fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side)
+// The neighbour's markup, read as the markup it is, not as a level: a level
+// built for play is cut into its segments. Null, told, when it cannot be read.
+zml::node_ptr read_neighbour(const std::string& path, const std::string& what, std::string* text)
 {
-	const std::string path = shown_path(neighbour);
-	const std::string what = std::string("the ") + side.link + " " + neighbour;
-	if (path.empty() || !file_exists(path)) {
-		editor_error(what + " does not exist: it is left alone, and nothing leads back to " + id);
-		return;
-	}
-	zml::node_ptr doc;
+	*text = read_file(path);
 	try {
-		doc = zml::parse_zml_of_file(path, read_file(path), true);
+		return zml::parse_zml_of_file(path, *text, true);
 	} catch (const zml::parse_error& e) {
 		editor_error("could not update " + what + ": " + e.message);
-		return;
+		return zml::node_ptr();
 	}
-	const std::string was = doc->attr(side.back_link).str();
-	if (was == id) {
-		return;
+}
+
+// Gives the neighbour's back link the value (none when empty) in its file,
+// where only the line of that one attribute changes, so that the designer's
+// layout and comments stay as they were written; then in the markup the cache
+// holds for it and in an editor open on it. Told by the neighbour's name,
+// whatever the outcome; false when the file was not changed.
+bool write_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& what,
+                     std::string text, const std::string& was, const std::string& value)
+{
+	const std::string path = shown_path(neighbour);
+	std::string why;
+	if (!zml::set_root_attr_in_text(text, path, side.back_link, value, &why)) {
+		editor_error("could not update " + what + " (" + path + "): " + why);
+		return false;
 	}
-	doc->set_attr(side.back_link, zml::value(id));
-	std::string text;
-	zml::write(doc, text);
 	if (!write_file(path, text)) {
 		editor_error("could not write " + what + " (" + path + "): it still leads elsewhere");
-		return;
+		return false;
 	}
-	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + id + "\"");
+	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + value + "\"");
 	std::string error;
 	// A later load of the neighbour, in the editor or the game, reads what was just written.
 	if (!reload_level_zml(neighbour, &error)) {
@@ -105,13 +106,54 @@ void fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 		const bool as_saved = open->second->unsaved_changes() == 0;
 		level& other = open->second->get_level();
 		if (&side == &previous_side) {
-			other.set_next_level(id);
+			other.set_next_level(value);
 		} else {
-			other.set_previous_level(id);
+			other.set_previous_level(value);
 		}
 		if (as_saved) {
 			open->second->mark_saved_as_is();
 		}
+	}
+	return true;
+}
+
+// Makes the neighbour's file name the edited level back, when it named another
+// level (was gets what it named); a neighbour whose file is missing is left so,
+// to be made or mended by the designer. Every outcome is told by the
+// neighbour's name; none stops the save. True when the file was changed.
+bool fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side,
+                   std::string* was)
+{
+	const std::string path = shown_path(neighbour);
+	const std::string what = std::string("the ") + side.link + " " + neighbour;
+	if (path.empty() || !file_exists(path)) {
+		editor_error(what + " does not exist: it is left alone, and nothing leads back to " + id);
+		return false;
+	}
+	std::string text;
+	const zml::node_ptr doc = read_neighbour(path, what, &text);
+	if (!doc) {
+		return false;
+	}
+	*was = doc->attr(side.back_link).str();
+	return *was != id && write_back_link(neighbour, side, what, text, *was, id);
+}
+
+// A neighbour the edited level no longer leads to, whose back link a save of
+// this editor wrote, gets back the link it had, unless its link was changed
+// since (by hand, or by another level's save): that change is left as it is.
+void put_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& was,
+                   const std::string& written)
+{
+	const std::string path = shown_path(neighbour);
+	const std::string what = std::string("the former ") + side.link + " " + neighbour;
+	if (path.empty() || !file_exists(path)) {
+		return;
+	}
+	std::string text;
+	const zml::node_ptr doc = read_neighbour(path, what, &text);
+	if (doc && doc->attr(side.back_link).str() == written) {
+		write_back_link(neighbour, side, what, text, written, was);
 	}
 }
 
@@ -154,8 +196,25 @@ bool editor::save_level()
 	for (const neighbour_side* side : both_sides) {
 		// A copy: the neighbour's own editor, when open, is told of the link.
 		const std::string neighbour = neighbour_on(*lvl_, *side);
-		if (!neighbour.empty()) {
-			fix_neighbour(neighbour, filename_, *side);
+		for (auto i = written_back_links_.begin(); i != written_back_links_.end();) {
+			if (i->first.first == side->back_link && i->first.second != neighbour) {
+				put_back_link(i->first.second, *side, i->second.was, i->second.written);
+				i = written_back_links_.erase(i);
+			} else {
+				++i;
+			}
+		}
+		std::string was;
+		if (!neighbour.empty() && fix_neighbour(neighbour, filename_, *side, &was)) {
+			const auto key = std::make_pair(std::string(side->back_link), neighbour);
+			const auto known = written_back_links_.find(key);
+			// Written over again (the level saved under another name): what the
+			// neighbour had before the first of these saves is what it gets back.
+			if (known != written_back_links_.end() && known->second.written == was) {
+				known->second.written = filename_;
+			} else {
+				written_back_links_[key] = written_back_link{was, filename_};
+			}
 		}
 	}
 	return true;

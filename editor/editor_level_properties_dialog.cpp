@@ -153,10 +153,12 @@ void editor_level_properties_dialog::change_title()
 
 void editor_level_properties_dialog::change_next_level()
 {
-	const std::string name = show_choose_level_dialog("Next Level");
+	// "none" removes the link; the next save gives the level it led to back its own.
+	std::string name;
+	const bool chosen = show_choose_level_or_none_dialog("Next Level", &name);
 	level* const lvl = &editor_.get_level();
 	const std::string old = lvl->next_level();
-	if (name.empty() || name == old) {
+	if (!chosen || name == old) {
 		init();
 		return;
 	}
@@ -165,10 +167,11 @@ void editor_level_properties_dialog::change_next_level()
 
 void editor_level_properties_dialog::change_previous_level()
 {
-	const std::string name = show_choose_level_dialog("Previous Level");
+	std::string name;
+	const bool chosen = show_choose_level_or_none_dialog("Previous Level", &name);
 	level* const lvl = &editor_.get_level();
 	const std::string old = lvl->previous_level();
-	if (name.empty() || name == old) {
+	if (!chosen || name == old) {
 		init();
 		return;
 	}

@@ -234,13 +234,24 @@ void clear_level_zml_cache()
 	}
 }
 
-std::vector<std::string> get_known_levels()
+bool is_level_file_name(const std::string& name)
+{
+	return !name.empty() && name[0] != '.' && !is_temporary_file_name(name);
+}
+
+std::vector<std::string> level_files_in_dir(const std::string& dir)
 {
 	std::vector<std::string> files;
-	get_files_in_dir(preferences::level_path(), &files, nullptr, true);
+	get_files_in_dir(dir, &files, nullptr, true);
 	files.erase(std::remove_if(files.begin(), files.end(),
-	                           [](const std::string& f) { return !f.empty() && f[0] == '.'; }),
+	                           [](const std::string& f) { return !is_level_file_name(f); }),
 	            files.end());
+	return files;
+}
+
+std::vector<std::string> get_known_levels()
+{
+	std::vector<std::string> files = level_files_in_dir(preferences::level_path());
 	for (const std::string& pkg : package::list_packages()) {
 		const std::vector<std::string> levels = package::list_package_levels(pkg);
 		files.insert(files.end(), levels.begin(), levels.end());

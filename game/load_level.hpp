@@ -72,5 +72,12 @@ bool reload_level_zml(const std::string& name, std::string* error);
 // Empties the cache of parsed level files.
 void clear_level_zml_cache();
 
+// Whether a file found in a level directory is a level: not hidden, and not the
+// temporary file of a save that has not finished (or was killed while writing).
+bool is_level_file_name(const std::string& name);
+// The names of the directory's level files (is_level_file_name), sorted. Whatever
+// lists levels (the Open list, the compilers, the benchmarks) lists them so.
+std::vector<std::string> level_files_in_dir(const std::string& dir);
+
 // The level files of the level directory and of every package, sorted.
 std::vector<std::string> get_known_levels();

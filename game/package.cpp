@@ -6,13 +6,12 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "game/load_level.hpp"
 #include "game/preferences.hpp"
 
 namespace package {
 
 namespace {
-
-bool hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
 // "." or ".." as a package or file name would lead out of the directory the
 // id is meant to name.
@@ -37,13 +36,9 @@ std::vector<std::string> list_packages()
 
 std::vector<std::string> list_package_levels(const std::string& package)
 {
-	std::vector<std::string> files;
-	get_files_in_dir(packages_path() + "/" + package + "/level", &files, nullptr, true);
 	std::vector<std::string> ids;
-	for (const std::string& file : files) {
-		if (!hidden(file)) {
-			ids.push_back(package + "/" + file);
-		}
+	for (const std::string& file : level_files_in_dir(packages_path() + "/" + package + "/level")) {
+		ids.push_back(package + "/" + file);
 	}
 	return ids;
 }

@@ -200,9 +200,7 @@ void level::read_document(const std::string& level_cfg)
 				current = load_level_zml(saved_id);
 			}
 		} else {
-			std::vector<std::string> files;
-			get_files_in_dir("data/compiled/level/", &files, nullptr, true);
-			for (const std::string& f : files) {
+			for (const std::string& f : level_files_in_dir("data/compiled/level/")) {
 				if (is_saved_game(f) || !level_file_exists(f)) {
 					continue;
 				}

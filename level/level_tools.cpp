@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/random.hpp"
 #include "core/unit_test.hpp"
+#include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "level/level.hpp"
 #include "objects/collision_utils.hpp"
@@ -20,9 +23,7 @@ namespace
 
 std::vector<std::string> level_files()
 {
-	std::vector<std::string> files;
-	get_files_in_dir(preferences::level_path(), &files, nullptr, true);
-	return files;
+	return level_files_in_dir(preferences::level_path());
 }
 
 level_ptr make_finished_level(const std::string& name)
@@ -96,8 +97,10 @@ void compile_levels(const std::vector<std::string>&)
 	preferences::set_compiling_tiles(true);
 	int failures = 0;
 	const zml::node_ptr index(new zml::node("level_index"));
-	std::error_code ignored;
-	std::filesystem::create_directories("data/compiled/level", ignored);
+	// Every level is built and turned into its compiled markup before any file
+	// is written: a level that fails ends the run with nothing written, not with
+	// the compiled levels before it next to an older run's after it.
+	std::vector<std::pair<std::string, zml::node_ptr>> compiled;
 	for (const std::string& f : level_files()) {
 		const level_ptr lvl = make_finished_level(f);
 		lvl->record_zorders();
@@ -107,12 +110,17 @@ void compile_levels(const std::vector<std::string>&)
 		} catch (const tile_data_error& e) {
 			DATA_ASSERT_LOG(false, e.what());
 		}
-		write_level("data/compiled/level/" + f, node, failures);
+		compiled.emplace_back("data/compiled/level/" + f, node);
 		zml::node_ptr entry(new zml::node("level"));
 		entry->set_attr("level", lvl->id());
 		entry->set_attr("title", lvl->title());
 		entry->set_attr("music", lvl->music());
 		index->add_child(entry);
+	}
+	std::error_code ignored;
+	std::filesystem::create_directories("data/compiled/level", ignored);
+	for (const auto& level_node : compiled) {
+		write_level(level_node.first, level_node.second, failures);
 	}
 	write_level("data/compiled/level_index.cfg", index, failures);
 	level_object::compiled_files tiles;

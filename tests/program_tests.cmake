@@ -255,6 +255,21 @@ quillby_program_test(utility_compile_levels
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile
   "NOT_EXPECT=ASSERTION|COULD NOT"
   PRESENT_FILE=${CMAKE_BINARY_DIR}/program-levels-compile/data/compiled/level_index.cfg)
+# A save killed while writing leaves its temporary file beside the level: it is no level, and the
+# compiler passes it by. A level that does not parse (sorting after every other) ends the run before
+# anything is written.
+quillby_program_test(utility_compile_levels_passes_a_save_s_temporary_file
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile-temporary
+  BREAK_FILE=data/level/long-meadow.cfg.tmp-4242-0 "BREAK_TEXT=[level]\nid=\"long-meadow.cfg\"\n[tile_map]\ntiles=\"\n,,g"
+  "EXPECT=(^|\n)compile_levels: wrote [0-9]+ levels in data/compiled/level/"
+  "NOT_EXPECT=ASSERTION|COULD NOT|tmp-4242")
+quillby_program_test(utility_compile_levels_writes_nothing_when_a_level_fails
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile-failing
+  BREAK_FILE=data/level/zz-cut-short.cfg "BREAK_TEXT=[level]\nid=\"zz-cut-short.cfg\"\n[tile_map]\n" EXIT_CODE=1
+  "EXPECT=zz-cut-short\\.cfg" "NOT_EXPECT=compile_levels: wrote"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-levels-compile-failing/data/compiled)
 quillby_program_test(utility_correct_solidity
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity

@@ -7,7 +7,11 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -87,6 +91,55 @@ TEST(filesystem, write_file_replaces_the_content_and_leaves_no_temporary)
 	EXPECT_EQ(read_file(path), "");
 	EXPECT_TRUE(file_exists(path));
 	EXPECT_EQ(entries_of(tmp.path()), names{"out.cfg"});
+}
+
+// A write killed half-way (here by the file size limit, as a full disk or a
+// killed editor would stop it) leaves its temporary file beside the target,
+// which the rule knows for what it is.
+TEST(filesystem, a_write_killed_half_way_leaves_a_temporary_file_known_as_such)
+{
+	temp_dir tmp;
+	const std::string path = tmp.file("level.cfg");
+	const pid_t child = fork();
+	GTEST_ASSERT_GE(child, 0);
+	if (child == 0) {
+		const rlimit limit = {16, 16};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		write_file(path, std::string(4096, 'x'));
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+	const names left = entries_of(tmp.path());
+	GTEST_ASSERT_EQ(left.size(), 1u);
+	EXPECT_EQ(left[0].rfind("level.cfg.tmp-", 0), 0u) << left[0];
+	EXPECT_TRUE(is_temporary_file_name(left[0])) << left[0];
+	EXPECT_FALSE(file_exists(path));
+}
+
+TEST(filesystem, temporary_file_names_are_a_write_s_and_no_others)
+{
+	const struct {
+		const char* name;
+		bool temporary;
+	} cases[] = {
+	    {"long-meadow.cfg.tmp-4242-0", true},
+	    {"a.tmp-1-23", true},
+	    {"shot.png.tmp-77", true},
+	    {"long-meadow.cfg", false},
+	    {"a.tmp-", false},
+	    {"a.tmp-1-", false},
+	    {"a.tmp-1-2-3", false},
+	    {"a.tmp-x1", false},
+	    {".tmp-1-2", false},
+	    {"a.tmp-1-2.cfg", false},
+	    {"tmp-1-2", false},
+	    {"a.tmp--1", false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(is_temporary_file_name(c.name), c.temporary) << c.name;
+	}
 }
 
 TEST(filesystem, failed_write_is_reported_and_changes_nothing)

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/filesystem.hpp"
 #include "editor/editor.hpp"
@@ -225,6 +228,198 @@ TEST_F(editor_level_file, a_segmented_neighbour_keeps_the_objects_of_its_segment
 	}
 	// The markup the cache holds for the neighbour is the file's: opened next, it leads back.
 	EXPECT_EQ(load_level_zml("edit-b.cfg")->attr("previous_level").str(), "edit-a.cfg");
+	e.get_level().set_as_current_level();
+}
+
+// The lines of a text, each with its line break.
+std::vector<std::string> lines_of(const std::string& text)
+{
+	std::vector<std::string> lines;
+	for (std::string::size_type start = 0; start < text.size();) {
+		const std::string::size_type end = std::min(text.find('\n', start), text.size() - 1) + 1;
+		lines.push_back(text.substr(start, end - start));
+		start = end;
+	}
+	return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+	std::string text;
+	for (const std::string& line : lines) {
+		text += line;
+	}
+	return text;
+}
+
+// Sets one of the level's links as the level properties do: one command.
+void set_link(editor& e, bool previous, const std::string& name)
+{
+	level* const lvl = &e.get_level();
+	const auto set = [lvl, previous](const std::string& to) {
+		if (previous) {
+			lvl->set_previous_level(to);
+		} else {
+			lvl->set_next_level(to);
+		}
+	};
+	const std::string old = previous ? lvl->previous_level() : lvl->next_level();
+	e.execute_command([set, name] { set(name); }, [set, old] { set(old); });
+}
+
+TEST_F(editor_level_file,
+       a_back_link_changes_only_its_own_line_in_each_sample_level_and_goes_again_with_the_link)
+{
+	const std::vector<std::string> samples = level_files_in_dir(path() + "/data/level");
+	GTEST_ASSERT_GE(samples.size(), 8u);
+	for (const bool previous : {true, false}) {
+		const std::string link = previous ? "previous_level" : "next_level";
+		const std::string back = previous ? "next_level" : "previous_level";
+		for (const std::string& neighbour : samples) {
+			SCOPED_TRACE(link + " " + neighbour);
+			const std::string before = level_text(neighbour);
+			write("data/level/edit-a.cfg",
+			      small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
+			// The cache holds the last round's file.
+			clear_level_zml_cache();
+			editor& e = open("edit-a.cfg");
+			testing::internal::CaptureStderr();
+			EXPECT_TRUE(e.save_level());
+			const std::string after = level_text(neighbour);
+
+			// Every line as it was but the back link's: its value replaced where it
+			// stands, or one line for it where there was none.
+			const std::vector<std::string> was = lines_of(before);
+			std::vector<std::string> now = lines_of(after);
+			const auto written = std::find(now.begin(), now.end(), back + "=\"edit-a.cfg\"\n");
+			EXPECT_NE(written, now.end()) << after;
+			if (written != now.end()) {
+				const std::size_t at = std::size_t(written - now.begin());
+				if (zml::parse_zml(before)->has_attr(back)) {
+					EXPECT_EQ(now.size(), was.size());
+					now[at] = at < was.size() ? was[at] : std::string();
+				} else {
+					now.erase(written);
+				}
+				EXPECT_EQ(joined(now), before);
+			}
+
+			// The link removed, the next save gives the neighbour's file back as it was.
+			set_link(e, previous, "");
+			EXPECT_TRUE(e.save_level());
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(level_text(neighbour), before) << err;
+			e.get_level().set_as_current_level();
+			editor_.reset();
+		}
+	}
+}
+
+// The designer's case: the garden's previous level set to the cottage and saved, then undone and saved.
+TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the_next_save)
+{
+	const std::string cottage = level_text("to-the-cottage.cfg");
+	const std::string pond = level_text("pond.cfg");
+	editor& e = open("lantern-garden.cfg");
+	set_link(e, true, "to-the-cottage.cfg");
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(level_doc("to-the-cottage.cfg")->attr("next_level").str(), "lantern-garden.cfg");
+	const std::string told = "Changed data/level/to-the-cottage.cfg: next_level ";
+	EXPECT_NE(err.find(told + "\"stairway-to-the-sky.cfg\" is now \"lantern-garden.cfg\"\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_TRUE(shown(told + "\"stairway-to-the-sky.cfg\" is now"));
+
+	e.undo();
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(level_doc("lantern-garden.cfg")->has_attr("previous_level"));
+	EXPECT_EQ(level_text("to-the-cottage.cfg"), cottage);
+	EXPECT_NE(err.find(told + "\"lantern-garden.cfg\" is now \"stairway-to-the-sky.cfg\"\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_TRUE(shown(told + "\"lantern-garden.cfg\" is now"));
+	EXPECT_EQ(e.unsaved_changes(), 0);
+
+	testing::internal::CaptureStderr();
+	// From one neighbour to another: the first gets its own link back, the second leads to the garden.
+	set_link(e, true, "to-the-cottage.cfg");
+	EXPECT_TRUE(e.save_level());
+	set_link(e, true, "pond.cfg");
+	EXPECT_TRUE(e.save_level());
+	EXPECT_EQ(level_text("to-the-cottage.cfg"), cottage);
+	EXPECT_EQ(level_doc("pond.cfg")->attr("next_level").str(), "lantern-garden.cfg");
+
+	// A back link changed since by another hand is left as that hand made it.
+	std::string by_hand = level_text("pond.cfg");
+	const std::string::size_type at = by_hand.find("next_level=\"lantern-garden.cfg\"");
+	EXPECT_NE(at, std::string::npos);
+	by_hand.replace(std::min(at, by_hand.size()), 31, "next_level=\"long-meadow.cfg\"");
+	write("data/level/pond.cfg", by_hand);
+	e.undo();
+	e.undo();
+	EXPECT_TRUE(e.save_level());
+	testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(level_doc("lantern-garden.cfg")->has_attr("previous_level"));
+	EXPECT_EQ(level_text("pond.cfg"), by_hand);
+	EXPECT_EQ(level_text("to-the-cottage.cfg"), cottage);
+	EXPECT_NE(pond, by_hand);
+}
+
+// An editor open on the neighbour holds its level in memory, and its own next save writes it.
+TEST_F(editor_level_file, an_editor_open_on_the_neighbour_takes_the_new_link_as_saved)
+{
+	write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\nprevious_level=\"edit-p.cfg\""));
+	write("data/level/edit-p.cfg", small_level("id=\"edit-p.cfg\"\nnext_level=\"edit-z.cfg\""));
+	write("data/level/edit-z.cfg", small_level("id=\"edit-z.cfg\""));
+	std::unique_ptr<editor> other(new editor("edit-p.cfg"));
+	editor& e = open("edit-a.cfg");
+	editor::cache()["edit-a.cfg"] = &e;
+	editor::cache()["edit-p.cfg"] = other.get();
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	EXPECT_EQ(other->get_level().next_level(), "edit-a.cfg");
+	EXPECT_EQ(other->get_level().right_portal().dest_str, "left");
+	EXPECT_EQ(other->unsaved_changes(), 0) << "its file holds the link it shows";
+	EXPECT_TRUE(other->save_level());
+	EXPECT_EQ(level_doc("edit-p.cfg")->attr("next_level").str(), "edit-a.cfg")
+	    << "the old link is not written back";
+
+	// The link removed: the neighbour's file and its editor lead where they led before.
+	set_link(e, true, "");
+	EXPECT_TRUE(e.save_level());
+	EXPECT_EQ(level_doc("edit-p.cfg")->attr("next_level").str(), "edit-z.cfg");
+	EXPECT_EQ(other->get_level().next_level(), "edit-z.cfg");
+	EXPECT_EQ(other->unsaved_changes(), 0);
+
+	// An editor with work of its own takes the link and still counts its work.
+	other->add_tile_rect(0, "g", 0, 0, 0, 0);
+	e.undo();
+	EXPECT_TRUE(e.save_level());
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(other->get_level().next_level(), "edit-a.cfg");
+	EXPECT_EQ(other->unsaved_changes(), 1);
+	editor::cache().clear();
+	other.reset();
+	e.get_level().set_as_current_level();
+}
+
+TEST_F(editor_level_file, the_cached_markup_of_a_rewritten_neighbour_is_its_new_file_without_a_reload)
+{
+	write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\nnext_level=\"edit-b.cfg\""));
+	write("data/level/edit-b.cfg", small_level("id=\"edit-b.cfg\""));
+	// Loaded once, as a preload of the game or an editor would.
+	EXPECT_FALSE(load_level_zml("edit-b.cfg")->has_attr("previous_level"));
+	editor& e = open("edit-a.cfg");
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(e.save_level());
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(load_level_zml("edit-b.cfg")->attr("previous_level").str(), "edit-a.cfg");
+	level b("edit-b.cfg");
+	EXPECT_EQ(b.previous_level(), "edit-a.cfg");
 	e.get_level().set_as_current_level();
 }
 

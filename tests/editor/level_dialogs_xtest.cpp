@@ -184,7 +184,7 @@ TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
 	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
-TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_keeps_it)
+TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_none_removes_it_and_escape_keeps_it)
 {
 	write("data/level/edit-next.cfg",
 	      editor_test::small_level("id=\"edit-next.cfg\"\nnext_level=\"pond.cfg\""));
@@ -194,11 +194,13 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_kee
 	const point set = centre(control_showing(d, "Set"));
 	const std::vector<std::string> known = get_known_levels();
 	GTEST_ASSERT_EQ(known.size() > 2, true);
-	// The chooser: its title, then one row per known level.
+	// The chooser: its title, a row "none", then one row per known level.
 	const gui::label title("Next Level", graphics::color_white(), 48);
 	gui::grid measure(1);
 	measure.add_col(gui::widget_ptr(new gui::label(known[0], graphics::color_white(), 14)));
-	const point second(20, title.height() + 10 + measure.row_height() * 3 / 2);
+	const auto row = [&](int n) {
+		return point(20, title.height() + 10 + measure.row_height() * n + measure.row_height() / 2);
+	};
 	const auto type = [](KeySym k) { return [k](gui_test::xtest_input& in) { in.key(k); }; };
 
 	std::vector<step> steps = click_steps(set);
@@ -209,12 +211,22 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_and_escape_kee
 	EXPECT_EQ(e.unsaved_changes(), 0);
 
 	steps = click_steps(set);
-	append(steps, click_steps(second));
+	append(steps, click_steps(row(2)));
 	steps.push_back(type(XK_Return));
 	run_modal(d, steps);
 	EXPECT_EQ(e.get_level().next_level(), known[1]);
 	EXPECT_NE(control_showing(d, known[1]).w(), 0);
 	EXPECT_EQ(e.unsaved_changes(), 1);
+
+	// "none" takes the link away, and undo gives it back. The longer name moved the button.
+	steps = click_steps(centre(control_showing(d, "Set")));
+	append(steps, click_steps(row(0)));
+	steps.push_back(type(XK_Return));
+	run_modal(d, steps);
+	EXPECT_EQ(e.get_level().next_level(), "");
+	EXPECT_EQ(e.unsaved_changes(), 2);
+	e.undo();
+	EXPECT_EQ(e.get_level().next_level(), known[1]);
 	e.undo();
 	EXPECT_EQ(e.get_level().next_level(), "pond.cfg");
 }

@@ -474,12 +474,15 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 	}
 }
 
-TEST_F(level_zml_test, known_levels_are_the_level_files_and_the_package_levels_sorted)
+TEST_F(level_zml_test, known_levels_are_the_level_files_and_the_package_levels_sorted_without_temporaries)
 {
 	dir_->write("data/level/b.cfg", "");
 	dir_->write("data/level/a.cfg", "");
 	dir_->write("data/level/Z.cfg", "");
 	dir_->write("data/level/.hidden.cfg", "");
+	// A save killed while writing leaves its temporary file beside the level.
+	dir_->write("data/level/b.cfg.tmp-4242-0", "[level]\n[tile_map]\n");
+	dir_->write("userdata/packages/pkg/level/z.cfg.tmp-17-3", "[level]\n");
 	dir_->make_dir("data/level/subdir");
 	dir_->write("userdata/packages/pkg/level/z.cfg", "");
 	dir_->write("userdata/packages/pkg/level/.x", "");
