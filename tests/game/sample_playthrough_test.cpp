@@ -27,6 +27,7 @@
 #include "gui/graphical_font.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/surface_cache.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
@@ -34,9 +35,14 @@
 #include "objects/custom_object_type.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
+#include "tools/object_image_dialog.hpp"
+#include "tools/object_image_widget.hpp"
+#include "tools/utility_object_editor.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_schema.hpp"
+#include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
 
 namespace
 {
@@ -215,13 +221,24 @@ const std::vector<playthrough>& playthroughs()
 	static const std::vector<playthrough> all = {
 	    // Starting anew: off the title's meadow to the right, onto the cottage walk.
 	    {"titlescreen.cfg", {{30, ""}, {200, "R"}}, "to-the-cottage.cfg", 4, {25, 60}},
-	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out, up
-	    // onto the cellar the lever brings, and on to the portal.
+	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out, along
+	    // the ledge over the lever, up onto the cellar the lever brings, over the cellar's ant, and on to the
+	    // portal.
 	    {"to-the-cottage.cfg",
-	     {{112, "R"}, {1, "RJ"}, {230, "R"}, {1, "RJ"}, {32, "R"}, {1, "RJ"}, {400, "R"}},
+	     {{112, "R"},
+	      {1, "RJ"},
+	      {230, "R"},
+	      {1, "RJ"},
+	      {32, "R"},
+	      {1, "RJ"},
+	      {118, "R"},
+	      {1, "RJ"},
+	      {40, "R"},
+	      {1, "RJ"},
+	      {250, "R"}},
 	     "stairway-to-the-sky.cfg",
 	     4,
-	     {60, 250, 420, 520}},
+	     {60, 250, 420, 532, 600}},
 	    // Up the ledges to the right, past the ant halfway, back to the left above them and out at the top.
 	    {"stairway-to-the-sky.cfg",
 	     {{10, ""},  {1, "J"},  {50, ""},  {15, "R"}, {1, "RJ"}, {60, ""},  {20, "R"}, {1, "RJ"}, {60, ""},
@@ -479,10 +496,144 @@ std::string file_stem(const ::testing::TestParamInfo<const char*>& info)
 	return test_name_of(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(sample, level_start,
-                         ::testing::Values("titlescreen.cfg", "to-the-cottage.cfg", "stairway-to-the-sky.cfg",
-                                           "lantern-garden.cfg", "long-meadow.cfg", "pond.cfg"),
-                         file_stem);
+// The levels of the game, from the title round to the pond (not the test ground, test.cfg, which drops its
+// hedgehog over a pit on purpose, nor the cellar, which is a part of the cottage).
+const std::vector<const char*>& game_levels()
+{
+	static const std::vector<const char*> levels = {"titlescreen.cfg", "to-the-cottage.cfg",
+	                                                "stairway-to-the-sky.cfg", "lantern-garden.cfg",
+	                                                "long-meadow.cfg", "pond.cfg"};
+	return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(sample, level_start, ::testing::ValuesIn(game_levels()), file_stem);
+
+// A way out of a level that brings the player somewhere: a portal, an edge with a neighbour, a burrow.
+struct exit_point {
+	std::string level;
+	std::string what;
+	enum { portal, left_edge, right_edge, burrow } kind;
+	rect area;         // the portal's
+	std::string label; // the burrow's
+	std::string leads_to;
+};
+
+// Every exit of the game's levels, as their files name them.
+std::vector<exit_point> game_exits()
+{
+	std::vector<exit_point> exits;
+	for (const char* file : game_levels()) {
+		const zml::node_ptr doc = zml::parse_zml_from_file(std::string("data/level/") + file);
+		const std::string id = doc->attr("id").str();
+		int n = 0;
+		for (const zml::node_ptr& p : zml::get_children(doc, "portal")) {
+			const std::string dest = p->attr("level").str();
+			exits.push_back({id, "portal " + std::to_string(n++), exit_point::portal, rect(p->attr("rect").str()), "",
+			                 dest.empty() ? id : dest});
+		}
+		if (!doc->attr("previous_level").str().empty()) {
+			exits.push_back({id, "left edge", exit_point::left_edge, rect(), "", doc->attr("previous_level").str()});
+		}
+		if (!doc->attr("next_level").str().empty()) {
+			exits.push_back({id, "right edge", exit_point::right_edge, rect(), "", doc->attr("next_level").str()});
+		}
+		for (const zml::node_ptr& c : zml::get_children(doc, "character")) {
+			if (c->attr("type").str() == "burrow") {
+				const zml::node_ptr vars = c->get_child("vars");
+				std::string dest = vars ? vars->attr("destination").str() : std::string();
+				dest.erase(std::remove(dest.begin(), dest.end(), '\''), dest.end());
+				exits.push_back({id, "burrow " + c->attr("label").str(), exit_point::burrow, rect(),
+				                 c->attr("label").str(), dest});
+			}
+		}
+	}
+	return exits;
+}
+
+// Where every exit brings the player is as safe as a start: ten seconds of standing still there cost no
+// hit point and send the player nowhere (no exit sends it straight into another, or back where it came
+// from), it stands, inside the level, and it goes on from there the way it was going.
+TEST_F(sample_playthrough, every_arrival_is_safe_to_stand_on_and_to_go_on_from)
+{
+	const std::vector<exit_point> exits = game_exits();
+	std::set<std::string> kinds;
+	for (const exit_point& e : exits) {
+		SCOPED_TRACE(e.level + ", " + e.what + " to " + e.leads_to);
+		kinds.insert(e.what.substr(0, e.what.find(' ')));
+		cycle_ = 0;
+		start(e.level);
+		step(0);
+		custom_object& p = player();
+		const rect body = p.body_rect();
+		const int dx = body.x() - p.x(), dy = body.y() - p.y();
+		const rect& b = lvl_->boundaries();
+		const bool same_level = e.leads_to == e.level;
+		const point before(p.x(), p.y());
+		switch (e.kind) {
+		case exit_point::portal:
+			p.set_centi_pos((e.area.x() + (e.area.w() - body.w()) / 2 - dx) * 100,
+			                (e.area.y() + std::max(0, (e.area.h() - body.h()) / 2) - dy) * 100);
+			step(0);
+			break;
+		case exit_point::left_edge:
+			p.set_centi_pos((b.x() - body.w() / 2 - dx) * 100, p.y() * 100);
+			step(0);
+			break;
+		case exit_point::right_edge:
+			p.set_centi_pos((b.x2() - body.w() / 2 - dx) * 100, p.y() * 100);
+			step(0);
+			break;
+		case exit_point::burrow: {
+			const entity_ptr burrow = lvl_->get_entity_by_label(e.label);
+			GTEST_ASSERT_TRUE(burrow);
+			p.set_centi_pos((burrow->midpoint().x - (p.midpoint().x - p.x())) * 100,
+			                (burrow->midpoint().y - (p.midpoint().y - p.y())) * 100);
+			step(0);
+			for (int i = 0; i != 10 && lvl_->id() == e.level; ++i) {
+				step(mask_of("U"));
+			}
+			break;
+		}
+		}
+		for (int i = 0; i != 5 && lvl_->id() == e.level && !same_level; ++i) {
+			step(0);
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to);
+		if (same_level) {
+			EXPECT_GT(std::abs(player().x() - before.x) + std::abs(player().y() - before.y), 100) << "it moved";
+		}
+		if (lvl_->id() != e.leads_to || !lvl_->player()) {
+			continue;
+		}
+		const int hitpoints = player().hitpoints();
+		const point arrived(player().x(), player().y());
+		lowest_hitpoints_ = hitpoints;
+		for (int i = 0; i != 500 && lvl_->id() == e.leads_to; ++i) {
+			step(0);
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to) << "sent on from " << arrived.x << "," << arrived.y << " at cycle "
+		                                  << cycle_;
+		if (lvl_->id() != e.leads_to) {
+			continue;
+		}
+		EXPECT_EQ(lowest_hitpoints_, hitpoints) << "arriving at " << arrived.x << "," << arrived.y;
+		EXPECT_TRUE(player().is_standing(*lvl_)) << "at " << player().x() << "," << player().y();
+		const rect& in = lvl_->boundaries();
+		EXPECT_TRUE(in.x() <= player().body_rect().x() && player().body_rect().x2() <= in.x2() &&
+		            player().body_rect().y2() <= in.y2())
+		    << "at " << player().x() << "," << player().y();
+		// On the way it was going: leftwards from a left edge, else rightwards, the way the sample runs.
+		const int way = e.kind == exit_point::left_edge ? -1 : 1;
+		const int from_x = player().x();
+		for (int i = 0; i != 40 && lvl_->id() == e.leads_to; ++i) {
+			step(mask_of(way < 0 ? "L" : "R"));
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to) << "going on";
+		EXPECT_GT((player().x() - from_x) * way, 40) << "going on from " << from_x;
+	}
+	// Each kind of way out the game has: portals, burrows, edges (the garden's and the meadow's right ones).
+	EXPECT_EQ(kinds, (std::set<std::string>{"burrow", "portal", "right"}));
+}
 
 // Keys that must not reach a level's exit: the level's route asks for more of the player.
 struct shortcut {
@@ -519,9 +670,11 @@ INSTANTIATE_TEST_SUITE_P(sample, level_shortcut,
                              // Along the ground floor to its walled right edge: the way on is the climb.
                              shortcut{"stairway-to-the-sky.cfg", "R", 750, "lantern-garden.cfg"},
                              // Along the pond's floor: the far bank asks for strokes.
-                             shortcut{"pond.cfg", "R", 750, "titlescreen.cfg"}),
+                             shortcut{"pond.cfg", "R", 750, "titlescreen.cfg"},
+                             // The stairway's left edge is a wall: back to the cottage is no way on.
+                             shortcut{"stairway-to-the-sky.cfg", "L", 300, "to-the-cottage.cfg"}),
                          [](const ::testing::TestParamInfo<shortcut>& info) {
-	                         return test_name_of(info.param.level);
+	                         return test_name_of(info.param.level) + "_" + info.param.keys;
                          });
 
 // Swimming out of the pond with Right held and the jump key pressed in a steady beat: however long each
@@ -903,3 +1056,57 @@ TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cell
 	}
 	EXPECT_TRUE(lvl_->solid(ground.x, ground.y));
 }
+
+namespace
+{
+
+// The hedgehog passing the cottage's lever: from where it starts, with the keys held.
+struct lever_pass {
+	const char* name;
+	int x, y;
+	const char* keys;
+};
+
+void PrintTo(const lever_pass& l, std::ostream* os)
+{
+	*os << l.name;
+}
+
+class lever_passed : public sample_playthrough, public ::testing::WithParamInterface<lever_pass>
+{
+};
+
+// However the hedgehog passes the lever, along the ground, along the ledge above it or leaping over it,
+// the lever is pulled and the cellar comes.
+TEST_P(lever_passed, brings_the_cellar)
+{
+	const lever_pass& l = GetParam();
+	start("to-the-cottage.cfg");
+	const entity_ptr lever = lvl_->get_entity_by_label("cellar_lever");
+	ASSERT_TRUE(lever);
+	// Waiting a little way before it until the camera has followed, so that the lever is in play.
+	for (int i = 0; i != 60; ++i) {
+		player().set_centi_pos(1200 * 100, 416 * 100);
+		step(0);
+	}
+	ASSERT_FALSE(lvl_->sub_levels().at("cottage-cellar").active);
+	player().set_centi_pos(l.x * 100, l.y * 100);
+	for (int i = 0; i != 60 && !lvl_->sub_levels().at("cottage-cellar").active; ++i) {
+		step(mask_of(i == 0 ? l.keys : "R"));
+	}
+	EXPECT_TRUE(lvl_->sub_levels().at("cottage-cellar").active)
+	    << "the hedgehog at " << player().x() << "," << player().y() << ", the lever at " << lever->x() << ","
+	    << lever->y();
+}
+
+INSTANTIATE_TEST_SUITE_P(sample, lever_passed,
+                         ::testing::Values(lever_pass{"along_the_ground", 1300, 416, "R"},
+                                           // The ledge over the lever is at 352: the hedgehog's feet are
+                                           // 58 pixels below its top.
+                                           lever_pass{"along_the_ledge_above", 1290, 294, "R"},
+                                           lever_pass{"leaping_over", 1320, 416, "RJ"}),
+                         [](const ::testing::TestParamInfo<lever_pass>& info) {
+	                         return std::string(info.param.name);
+                         });
+
+} // namespace
