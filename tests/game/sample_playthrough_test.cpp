@@ -1110,3 +1110,111 @@ INSTANTIATE_TEST_SUITE_P(sample, lever_passed,
                          });
 
 } // namespace
+
+namespace
+{
+
+// A new object type made as the README tells a designer to: the object editor's file from a prototype and
+// the sample's beetle sheet, then each animation laid out over a row of the sheet's boxes (the top row
+// walks, the bottom row stands) and written back as "Ok" writes it. Nothing is added by hand.
+void make_beetle(const std::string& name, const std::string& prototype)
+{
+	const std::string image = object_editor::find_image("beetle.png");
+	ASSERT_EQ(image, "objects/beetle.png");
+	ASSERT_TRUE(write_file(object_editor::new_object_path(name),
+	                       object_editor::new_object_text(
+	                           name, prototype, image,
+	                           zml::parse_zml_from_file("data/object_prototypes/" + prototype + ".cfg"))));
+	custom_object_type::clear_cache();
+	const zml::node_ptr own = zml::parse_zml_from_file(object_editor::new_object_path(name));
+	const zml::node_ptr merged = custom_object_type::merge_prototype(zml::deep_copy(own));
+	const object_editor::animation_write_back back(own, merged);
+	const surface sheet = graphics::convert_to_engine_format(surface_cache::get(image));
+	const std::vector<rect> boxes = find_frame_boxes(sheet);
+	ASSERT_EQ(boxes.size(), 8u);
+	for (const zml::node_ptr& anim : zml::get_children(merged, "animation")) {
+		const int first = anim->attr("id").str() == "walk" ? 0 : 4;
+		const rect drag(boxes[first].x() + 2, boxes[first].y() + 2, boxes[first + 3].x() - boxes[first].x(),
+		                boxes[first + 3].y() - boxes[first].y() + 1);
+		const frame_rows rows = grid_in_area(boxes, drag);
+		ASSERT_EQ(rows.size(), 1u);
+		ASSERT_EQ(rows.front().size(), 4u);
+		ASSERT_TRUE(lay_out_animation(anim, merged, sheet, rows));
+	}
+	ASSERT_TRUE(back.changed());
+	back.write_back();
+	ASSERT_TRUE(write_file(object_editor::new_object_path(name), zml::output(own)));
+	custom_object_type::clear_cache();
+}
+
+// The lowest row of the beetle's pictures that is drawn, in its frame's pixels.
+int beetle_drawn_bottom()
+{
+	const surface sheet = graphics::convert_to_engine_format(surface_cache::get("objects/beetle.png"));
+	return drawn_area(sheet, {find_frame_boxes(sheet)}).y2();
+}
+
+} // namespace
+
+// A walker made by the object editor, placed over the cottage's ground and over its first ledge: it comes
+// down onto what is below it and stands there with the feet of its picture, walks, and turns at the wall
+// at the level's left end and at the ledge's ends.
+TEST_F(sample_playthrough, a_walker_the_object_editor_makes_stands_on_the_ground_and_walks)
+{
+	make_beetle("beetle", "walker");
+	if (HasFatalFailure()) {
+		return;
+	}
+	start("to-the-cottage.cfg");
+	step(0);
+	// The ground is at 480, the ledge over the hump at 352 (from 320 to 479); the beetle's pictures are 64
+	// pixels high, drawn at twice their size.
+	struct placed {
+		const char* where;
+		int x, y;
+		bool face_right;
+		int ground;
+	};
+	const std::vector<placed> places = {{"over the ground, facing the wall", 160, 380, false, 480},
+	                                    {"over the ledge", 380, 260, true, 352}};
+	std::vector<entity_ptr> beetles;
+	for (const placed& p : places) {
+		beetles.push_back(entity_ptr(new custom_object("beetle", p.x, p.y, p.face_right)));
+		lvl_->add_character(beetles.back());
+	}
+	std::vector<int> lowest(places.size(), INT_MAX), highest(places.size(), INT_MIN);
+	std::vector<int> last_x(places.size()), turns(places.size(), 0), way(places.size(), 0);
+	for (std::size_t n = 0; n != places.size(); ++n) {
+		last_x[n] = beetles[n]->x();
+	}
+	for (int i = 0; i != 300; ++i) {
+		step(0);
+		for (std::size_t n = 0; n != places.size(); ++n) {
+			const int x = beetles[n]->x();
+			lowest[n] = std::min(lowest[n], x);
+			highest[n] = std::max(highest[n], x);
+			const int w = x > last_x[n] ? 1 : x < last_x[n] ? -1 : 0;
+			if (w != 0 && way[n] != 0 && w != way[n]) {
+				++turns[n];
+			}
+			way[n] = w != 0 ? w : way[n];
+			last_x[n] = x;
+		}
+	}
+	const int drawn_bottom = beetle_drawn_bottom();
+	for (std::size_t n = 0; n != places.size(); ++n) {
+		SCOPED_TRACE(places[n].where);
+		custom_object& b = dynamic_cast<custom_object&>(*beetles[n]);
+		EXPECT_TRUE(b.is_standing(*lvl_)) << "at " << b.x() << "," << b.y();
+		EXPECT_EQ(b.feet_y(), places[n].ground);
+		// Its picture's feet touch the ground: neither under it nor above it.
+		EXPECT_NEAR(b.y() + drawn_bottom * 2, places[n].ground, 2);
+		EXPECT_GE(highest[n] - lowest[n], 60) << "it walks";
+		EXPECT_GE(turns[n], 1) << "it turns";
+		EXPECT_EQ(b.current_frame().id(), "walk");
+	}
+	EXPECT_LT(lowest[0], 20) << "to the wall";
+	// Along the ledge and back, never off it.
+	EXPECT_GE(lowest[1], 320 - 40);
+	EXPECT_LE(highest[1], 480 - 20);
+}
