@@ -125,7 +125,7 @@ rect drawn_area(const surface& sheet, const frame_rows& rows)
 	return rect(left, top, right - left + 1, bottom - top + 1);
 }
 
-bool write_solid_area(const zml::node_ptr& animation, const zml::const_node_ptr& object, const surface& sheet,
+bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                       const frame_rows& rows)
 {
 	if (!animation || !object || object->has_attr("solid_area") || object->get_child("solid") ||
@@ -133,15 +133,37 @@ bool write_solid_area(const zml::node_ptr& animation, const zml::const_node_ptr&
 	    object->attr("use_image_for_collisions").str() == "true") {
 		return false;
 	}
-	const rect area = drawn_area(sheet, rows);
+	rect area = drawn_area(sheet, rows);
 	if (area.w() * area.h() == 0) {
 		return false;
 	}
+	// One area for every animation laid out on the sheet, the one all their pictures fill: a change of
+	// animation then never grows the creature into a wall or a neighbour, which the engine refuses.
+	const std::string& image = animation->attr("image").str();
+	std::vector<zml::node_ptr> same_sheet;
+	for (const zml::node_ptr& a : zml::get_children(object, "animation")) {
+		if (a == animation || a->attr("image").str() != image || a->attr("rect").str().empty()) {
+			continue;
+		}
+		same_sheet.push_back(a);
+		const rect other = drawn_area(
+		    sheet, animation_frame_rows(rect(a->attr("rect").str()), std::max(1, std::atoi(a->attr("frames").str().c_str())),
+		                                a->has_attr("frames_per_row") ? std::atoi(a->attr("frames_per_row").str().c_str())
+		                                                              : -1,
+		                                std::atoi(a->attr("pad").str().c_str())));
+		if (other.w() * other.h() != 0) {
+			area = rect::from_coordinates(std::min(area.x(), other.x()), std::min(area.y(), other.y()),
+			                              std::max(area.x2(), other.x2()) - 1, std::max(area.y2(), other.y2()) - 1);
+		}
+	}
 	animation->set_attr("solid_area", zml::value(area.to_string()));
+	for (const zml::node_ptr& a : same_sheet) {
+		a->set_attr("solid_area", zml::value(area.to_string()));
+	}
 	return true;
 }
 
-bool lay_out_animation(const zml::node_ptr& animation, const zml::const_node_ptr& object, const surface& sheet,
+bool lay_out_animation(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                        const frame_rows& rows)
 {
 	if (!write_frame_rects(animation, rows)) {

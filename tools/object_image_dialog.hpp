@@ -30,15 +30,16 @@ rect drawn_area(const surface& sheet, const frame_rows& rows);
 
 // Picked rows also give the animation the solid area its pictures fill, "solid_area" over drawn_area, so
 // that a creature made from a prototype stands on its picture's feet and meets walls with its picture's
-// sides, whatever the size of its pictures. An object that keeps solidity of its own (a solid area of the
-// whole object, solid masks, its image for collisions) is left alone, as are rows with nothing drawn.
-// Returns whether it wrote.
-bool write_solid_area(const zml::node_ptr& animation, const zml::const_node_ptr& object, const surface& sheet,
+// sides, whatever the size of its pictures. Every other animation of the object laid out on the same sheet
+// takes part and gets the same area: the one that all their pictures fill. An object that keeps solidity
+// of its own (a solid area of the whole object, solid masks, its image for collisions) is left alone, as
+// are rows with nothing drawn. Returns whether it wrote.
+bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                       const frame_rows& rows);
 
 // What picked rows do to the current animation: write_frame_rects, then write_solid_area. Returns whether
 // the frames were written.
-bool lay_out_animation(const zml::node_ptr& animation, const zml::const_node_ptr& object, const surface& sheet,
+bool lay_out_animation(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                        const frame_rows& rows);
 
 // An "animation" key read as the dialog shows it: "duration" by atoi, 1 when empty or absent; "reverse"

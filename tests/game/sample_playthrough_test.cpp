@@ -1165,6 +1165,12 @@ TEST_F(sample_playthrough, a_walker_the_object_editor_makes_stands_on_the_ground
 	if (HasFatalFailure()) {
 		return;
 	}
+	// Standing and walking, it keeps one solid area: the one all its pictures fill.
+	const std::vector<zml::node_ptr> written =
+	    zml::get_children(zml::parse_zml_from_file(object_editor::new_object_path("beetle")), "animation");
+	GTEST_ASSERT_EQ(written.size(), 2u);
+	EXPECT_EQ(written[0]->attr("solid_area").str(), "4,8,30,27");
+	EXPECT_EQ(written[1]->attr("solid_area").str(), "4,8,30,27");
 	start("to-the-cottage.cfg");
 	step(0);
 	// The ground is at 480, the ledge over the hump at 352 (from 320 to 479); the beetle's pictures are 64

@@ -334,6 +334,18 @@ TEST(frame_layout, picked_rows_give_the_animation_the_solid_area_its_pictures_fi
 	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
 	EXPECT_FALSE(write_solid_area(anim, obj, sheet_from(blank(14, 8)), rows));
 	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
+
+	// Two animations on the sheet: laying out the second gives both the area all their pictures fill, so
+	// that changing from one to the other never changes the creature's solid area.
+	const zml::node_ptr two = zml::parse_zml("[object_type]\n[animation]\nid=\"stand\"\n[/animation]\n"
+	                                         "[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
+	const std::vector<zml::node_ptr> anims = zml::get_children(two, "animation");
+	EXPECT_TRUE(lay_out_animation(anims[0], two, sheet, {{rect(8, 1, 5, 5)}}));
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "4,4,4,4");
+	EXPECT_FALSE(anims[1]->has_attr("solid_area")) << "not laid out yet";
+	EXPECT_TRUE(lay_out_animation(anims[1], two, sheet, {{rect(1, 1, 5, 5)}}));
+	EXPECT_EQ(anims[1]->attr("solid_area").str(), "1,1,4,4");
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "1,1,4,4");
 }
 
 TEST(animation_rows, duration_and_reverse_read_as_the_dialog_shows_them)
