@@ -147,13 +147,15 @@ bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& objec
 		}
 		same_sheet.push_back(a);
 		const rect other = drawn_area(
-		    sheet, animation_frame_rows(rect(a->attr("rect").str()), std::max(1, std::atoi(a->attr("frames").str().c_str())),
-		                                a->has_attr("frames_per_row") ? std::atoi(a->attr("frames_per_row").str().c_str())
-		                                                              : -1,
-		                                std::atoi(a->attr("pad").str().c_str())));
+		    sheet,
+		    animation_frame_rows(
+		        rect(a->attr("rect").str()), std::max(1, std::atoi(a->attr("frames").str().c_str())),
+		        a->has_attr("frames_per_row") ? std::atoi(a->attr("frames_per_row").str().c_str()) : -1,
+		        std::atoi(a->attr("pad").str().c_str())));
 		if (other.w() * other.h() != 0) {
 			area = rect::from_coordinates(std::min(area.x(), other.x()), std::min(area.y(), other.y()),
-			                              std::max(area.x2(), other.x2()) - 1, std::max(area.y2(), other.y2()) - 1);
+			                              std::max(area.x2(), other.x2()) - 1,
+			                              std::max(area.y2(), other.y2()) - 1);
 		}
 	}
 	animation->set_attr("solid_area", zml::value(area.to_string()));
@@ -378,7 +380,8 @@ void object_image_dialog::new_animation()
 void object_image_dialog::set_frame_rects(frame_rows rows)
 {
 	const surface source = surface_cache::get(image_);
-	if (lay_out_animation(anim_, obj_, source ? graphics::convert_to_engine_format(source) : surface(), rows)) {
+	if (lay_out_animation(anim_, obj_, source ? graphics::convert_to_engine_format(source) : surface(),
+	                      rows)) {
 		rebuild_frame();
 	}
 }

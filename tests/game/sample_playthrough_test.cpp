@@ -221,9 +221,9 @@ const std::vector<playthrough>& playthroughs()
 	static const std::vector<playthrough> all = {
 	    // Starting anew: off the title's meadow to the right, onto the cottage walk.
 	    {"titlescreen.cfg", {{30, ""}, {200, "R"}}, "to-the-cottage.cfg", 4, {25, 60}},
-	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out, along
-	    // the ledge over the lever, up onto the cellar the lever brings, over the cellar's ant, and on to the
-	    // portal.
+	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out,
+	    // along the ledge over the lever, up onto the cellar the lever brings, over the cellar's ant, and on
+	    // to the portal.
 	    {"to-the-cottage.cfg",
 	     {{112, "R"},
 	      {1, "RJ"},
@@ -500,9 +500,9 @@ std::string file_stem(const ::testing::TestParamInfo<const char*>& info)
 // hedgehog over a pit on purpose, nor the cellar, which is a part of the cottage).
 const std::vector<const char*>& game_levels()
 {
-	static const std::vector<const char*> levels = {"titlescreen.cfg", "to-the-cottage.cfg",
+	static const std::vector<const char*> levels = {"titlescreen.cfg",         "to-the-cottage.cfg",
 	                                                "stairway-to-the-sky.cfg", "lantern-garden.cfg",
-	                                                "long-meadow.cfg", "pond.cfg"};
+	                                                "long-meadow.cfg",         "pond.cfg"};
 	return levels;
 }
 
@@ -528,14 +528,16 @@ std::vector<exit_point> game_exits()
 		int n = 0;
 		for (const zml::node_ptr& p : zml::get_children(doc, "portal")) {
 			const std::string dest = p->attr("level").str();
-			exits.push_back({id, "portal " + std::to_string(n++), exit_point::portal, rect(p->attr("rect").str()), "",
-			                 dest.empty() ? id : dest});
+			exits.push_back({id, "portal " + std::to_string(n++), exit_point::portal,
+			                 rect(p->attr("rect").str()), "", dest.empty() ? id : dest});
 		}
 		if (!doc->attr("previous_level").str().empty()) {
-			exits.push_back({id, "left edge", exit_point::left_edge, rect(), "", doc->attr("previous_level").str()});
+			exits.push_back(
+			    {id, "left edge", exit_point::left_edge, rect(), "", doc->attr("previous_level").str()});
 		}
 		if (!doc->attr("next_level").str().empty()) {
-			exits.push_back({id, "right edge", exit_point::right_edge, rect(), "", doc->attr("next_level").str()});
+			exits.push_back(
+			    {id, "right edge", exit_point::right_edge, rect(), "", doc->attr("next_level").str()});
 		}
 		for (const zml::node_ptr& c : zml::get_children(doc, "character")) {
 			if (c->attr("type").str() == "burrow") {
@@ -600,7 +602,8 @@ TEST_F(sample_playthrough, every_arrival_is_safe_to_stand_on_and_to_go_on_from)
 		}
 		EXPECT_EQ(lvl_->id(), e.leads_to);
 		if (same_level) {
-			EXPECT_GT(std::abs(player().x() - before.x) + std::abs(player().y() - before.y), 100) << "it moved";
+			EXPECT_GT(std::abs(player().x() - before.x) + std::abs(player().y() - before.y), 100)
+			    << "it moved";
 		}
 		if (lvl_->id() != e.leads_to || !lvl_->player()) {
 			continue;
@@ -611,8 +614,8 @@ TEST_F(sample_playthrough, every_arrival_is_safe_to_stand_on_and_to_go_on_from)
 		for (int i = 0; i != 500 && lvl_->id() == e.leads_to; ++i) {
 			step(0);
 		}
-		EXPECT_EQ(lvl_->id(), e.leads_to) << "sent on from " << arrived.x << "," << arrived.y << " at cycle "
-		                                  << cycle_;
+		EXPECT_EQ(lvl_->id(), e.leads_to)
+		    << "sent on from " << arrived.x << "," << arrived.y << " at cycle " << cycle_;
 		if (lvl_->id() != e.leads_to) {
 			continue;
 		}

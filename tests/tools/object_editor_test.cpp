@@ -327,7 +327,8 @@ TEST(frame_layout, picked_rows_give_the_animation_the_solid_area_its_pictures_fi
 		EXPECT_EQ(anim->has_attr("solid_area"), *c.solid_area != 0) << c.what;
 	}
 	// Laid out again, the area follows the new pictures; with nothing drawn there is none to give.
-	const zml::node_ptr obj = zml::parse_zml("[object_type]\n[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
+	const zml::node_ptr obj =
+	    zml::parse_zml("[object_type]\n[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
 	const zml::node_ptr anim = obj->get_child("animation");
 	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, rows));
 	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, {{rect(8, 1, 5, 5)}}));
