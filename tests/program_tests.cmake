@@ -231,7 +231,7 @@ quillby_program_test(benchmark_object_types
   "NOT_EXPECT=ASSERTION")
 quillby_program_test(utility_object_definition
   "ARGS=${program_userdata} --no-tests --utility=object_definition quillby_playable ant_black"
-  "EXPECT=OBJECT quillby_playable\n---\n[^@]*\n\\[hittable\\]\n[^@]*id=\"quillby_playable\"[^@]*prototype=\"walker,hittable\"[^@]*\\[/hittable\\]\n+---\nOBJECT ant_black\n---\n[^@]*on_end_walk_anim=\"\\[\\[\\], \\[\\]\\]\"[^@]*traction=\"800\"[^@]*\\[/hittable\\]\n+---\n$"
+  "EXPECT=OBJECT quillby_playable\n---\n[^@]*\n\\[hittable\\]\n[^@]*id=\"quillby_playable\"[^@]*prototype=\"hittable\"[^@]*\\[/hittable\\]\n+---\nOBJECT ant_black\n---\n[^@]*on_end_walk_anim=\"\\[\\[\\], \\[\\]\\]\"[^@]*traction=\"800\"[^@]*\\[/hittable\\]\n+---\n$"
   "NOT_EXPECT=ASSERTION")
 quillby_program_test(utility_object_definition_unknown
   "ARGS=${program_userdata} --no-tests --utility=object_definition ant_black x" EXIT_CODE=1

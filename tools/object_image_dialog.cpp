@@ -6,6 +6,7 @@
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid_widget.hpp"
+#include "graphics/surface_cache.hpp"
 #include "gui/text_entry_widget.hpp"
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
@@ -14,6 +15,8 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -85,6 +88,90 @@ bool write_frame_rects(const zml::node_ptr& animation, const frame_rows& rows)
 	animation->set_attr("frames", zml::value(std::to_string(top.size() * rows.size())));
 	animation->set_attr("frames_per_row", zml::value(std::to_string(top.size())));
 	animation->set_attr("pad", zml::value(std::to_string(gap)));
+	return true;
+}
+
+rect drawn_area(const surface& sheet, const frame_rows& rows)
+{
+	if (!sheet || sheet->format->BytesPerPixel != 4) {
+		return rect();
+	}
+	const SDL_Surface* s = sheet.get();
+	// The frame's own pixels, as an animation's areas are given: the first box's top-left is (0, 0).
+	int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+	for (const std::vector<rect>& row : rows) {
+		for (const rect& box : row) {
+			for (int y = std::max(0, box.y()); y < box.y2() && y < s->h; ++y) {
+				for (int x = std::max(0, box.x()); x < box.x2() && x < s->w; ++x) {
+					const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+					// Transparent, the sheet's key colour or the frame marker: not drawn.
+					const bool key = p[0] == 111 && p[1] == 109 && p[2] == 81;
+					const bool marker =
+					    p[0] == frame_marker_red && p[1] == frame_marker_green && p[2] == frame_marker_blue;
+					if (p[3] == 0 || key || marker) {
+						continue;
+					}
+					left = std::min(left, x - box.x());
+					right = std::max(right, x - box.x());
+					top = std::min(top, y - box.y());
+					bottom = std::max(bottom, y - box.y());
+				}
+			}
+		}
+	}
+	if (left > right) {
+		return rect();
+	}
+	return rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
+                      const frame_rows& rows)
+{
+	if (!animation || !object || object->has_attr("solid_area") || object->get_child("solid") ||
+	    object->attr("use_image_for_collisions").str() == "yes" ||
+	    object->attr("use_image_for_collisions").str() == "true") {
+		return false;
+	}
+	rect area = drawn_area(sheet, rows);
+	if (area.w() * area.h() == 0) {
+		return false;
+	}
+	// One area for every animation laid out on the sheet, the one all their pictures fill: a change of
+	// animation then never grows the creature into a wall or a neighbour, which the engine refuses.
+	const std::string& image = animation->attr("image").str();
+	std::vector<zml::node_ptr> same_sheet;
+	for (const zml::node_ptr& a : zml::get_children(object, "animation")) {
+		if (a == animation || a->attr("image").str() != image || a->attr("rect").str().empty()) {
+			continue;
+		}
+		same_sheet.push_back(a);
+		const rect other = drawn_area(
+		    sheet,
+		    animation_frame_rows(
+		        rect(a->attr("rect").str()), std::max(1, std::atoi(a->attr("frames").str().c_str())),
+		        a->has_attr("frames_per_row") ? std::atoi(a->attr("frames_per_row").str().c_str()) : -1,
+		        std::atoi(a->attr("pad").str().c_str())));
+		if (other.w() * other.h() != 0) {
+			area = rect::from_coordinates(std::min(area.x(), other.x()), std::min(area.y(), other.y()),
+			                              std::max(area.x2(), other.x2()) - 1,
+			                              std::max(area.y2(), other.y2()) - 1);
+		}
+	}
+	animation->set_attr("solid_area", zml::value(area.to_string()));
+	for (const zml::node_ptr& a : same_sheet) {
+		a->set_attr("solid_area", zml::value(area.to_string()));
+	}
+	return true;
+}
+
+bool lay_out_animation(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
+                       const frame_rows& rows)
+{
+	if (!write_frame_rects(animation, rows)) {
+		return false;
+	}
+	write_solid_area(animation, object, sheet, rows);
 	return true;
 }
 
@@ -292,7 +379,9 @@ void object_image_dialog::new_animation()
 
 void object_image_dialog::set_frame_rects(frame_rows rows)
 {
-	if (write_frame_rects(anim_, rows)) {
+	const surface source = surface_cache::get(image_);
+	if (lay_out_animation(anim_, obj_, source ? graphics::convert_to_engine_format(source) : surface(),
+	                      rows)) {
 		rebuild_frame();
 	}
 }

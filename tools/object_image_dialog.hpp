@@ -23,6 +23,25 @@ frame_rows animation_frame_rows(const rect& first, int frames, int frames_per_ro
 // after the first box across, else down, else 0). Empty rows change nothing; returns whether it wrote.
 bool write_frame_rects(const zml::node_ptr& animation, const frame_rows& rows);
 
+// The smallest rectangle, in a frame's own image pixels (the box's top-left is 0, 0), that holds every pixel
+// drawn (neither transparent, nor the key colour, nor the frame marker) in any box of the rows of an
+// engine-layout sheet; an empty rectangle when none is drawn.
+rect drawn_area(const surface& sheet, const frame_rows& rows);
+
+// Picked rows also give the animation the solid area its pictures fill, "solid_area" over drawn_area, so
+// that a creature made from a prototype stands on its picture's feet and meets walls with its picture's
+// sides, whatever the size of its pictures. Every other animation of the object laid out on the same sheet
+// takes part and gets the same area: the one that all their pictures fill. An object that keeps solidity
+// of its own (a solid area of the whole object, solid masks, its image for collisions) is left alone, as
+// are rows with nothing drawn. Returns whether it wrote.
+bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
+                      const frame_rows& rows);
+
+// What picked rows do to the current animation: write_frame_rects, then write_solid_area. Returns whether
+// the frames were written.
+bool lay_out_animation(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
+                       const frame_rows& rows);
+
 // An "animation" key read as the dialog shows it: "duration" by atoi, 1 when empty or absent; "reverse"
 // true only for "yes" or "true".
 int animation_duration(const zml::node_ptr& animation);

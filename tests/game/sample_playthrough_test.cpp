@@ -29,6 +29,7 @@
 #include "gui/pause_game_dialog.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/raster.hpp"
+#include "graphics/surface_cache.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
@@ -38,9 +39,14 @@
 #include "objects/player_info.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
+#include "tools/object_image_dialog.hpp"
+#include "tools/object_image_widget.hpp"
+#include "tools/utility_object_editor.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_schema.hpp"
+#include "zml/zml_utils.hpp"
+#include "zml/zml_writer.hpp"
 
 namespace
 {
@@ -219,13 +225,24 @@ const std::vector<playthrough>& playthroughs()
 	static const std::vector<playthrough> all = {
 	    // Starting anew: off the title's meadow to the right, onto the cottage walk.
 	    {"titlescreen.cfg", {{30, ""}, {200, "R"}}, "to-the-cottage.cfg", 4, {25, 60}},
-	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out, up
-	    // onto the cellar the lever brings, and on to the portal.
+	    // Over the hump that keeps the ants from the start, down onto two of them, into the pit and out,
+	    // along the ledge over the lever, up onto the cellar the lever brings, over the cellar's ant, and on
+	    // to the portal.
 	    {"to-the-cottage.cfg",
-	     {{112, "R"}, {1, "RJ"}, {230, "R"}, {1, "RJ"}, {32, "R"}, {1, "RJ"}, {400, "R"}},
+	     {{112, "R"},
+	      {1, "RJ"},
+	      {230, "R"},
+	      {1, "RJ"},
+	      {32, "R"},
+	      {1, "RJ"},
+	      {118, "R"},
+	      {1, "RJ"},
+	      {40, "R"},
+	      {1, "RJ"},
+	      {250, "R"}},
 	     "stairway-to-the-sky.cfg",
 	     4,
-	     {60, 250, 420, 520}},
+	     {60, 250, 420, 532, 600}},
 	    // Up the ledges to the right, past the ant halfway, back to the left above them and out at the top.
 	    {"stairway-to-the-sky.cfg",
 	     {{10, ""},  {1, "J"},  {50, ""},  {15, "R"}, {1, "RJ"}, {60, ""},  {20, "R"}, {1, "RJ"}, {60, ""},
@@ -515,10 +532,147 @@ std::string file_stem(const ::testing::TestParamInfo<const char*>& info)
 	return test_name_of(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(sample, level_start,
-                         ::testing::Values("titlescreen.cfg", "to-the-cottage.cfg", "stairway-to-the-sky.cfg",
-                                           "lantern-garden.cfg", "long-meadow.cfg", "pond.cfg"),
-                         file_stem);
+// The levels of the game, from the title round to the pond (not the test ground, test.cfg, which drops its
+// hedgehog over a pit on purpose, nor the cellar, which is a part of the cottage).
+const std::vector<const char*>& game_levels()
+{
+	static const std::vector<const char*> levels = {"titlescreen.cfg",         "to-the-cottage.cfg",
+	                                                "stairway-to-the-sky.cfg", "lantern-garden.cfg",
+	                                                "long-meadow.cfg",         "pond.cfg"};
+	return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(sample, level_start, ::testing::ValuesIn(game_levels()), file_stem);
+
+// A way out of a level that brings the player somewhere: a portal, an edge with a neighbour, a burrow.
+struct exit_point {
+	std::string level;
+	std::string what;
+	enum { portal, left_edge, right_edge, burrow } kind;
+	rect area;         // the portal's
+	std::string label; // the burrow's
+	std::string leads_to;
+};
+
+// Every exit of the game's levels, as their files name them.
+std::vector<exit_point> game_exits()
+{
+	std::vector<exit_point> exits;
+	for (const char* file : game_levels()) {
+		const zml::node_ptr doc = zml::parse_zml_from_file(std::string("data/level/") + file);
+		const std::string id = doc->attr("id").str();
+		int n = 0;
+		for (const zml::node_ptr& p : zml::get_children(doc, "portal")) {
+			const std::string dest = p->attr("level").str();
+			exits.push_back({id, "portal " + std::to_string(n++), exit_point::portal,
+			                 rect(p->attr("rect").str()), "", dest.empty() ? id : dest});
+		}
+		if (!doc->attr("previous_level").str().empty()) {
+			exits.push_back(
+			    {id, "left edge", exit_point::left_edge, rect(), "", doc->attr("previous_level").str()});
+		}
+		if (!doc->attr("next_level").str().empty()) {
+			exits.push_back(
+			    {id, "right edge", exit_point::right_edge, rect(), "", doc->attr("next_level").str()});
+		}
+		for (const zml::node_ptr& c : zml::get_children(doc, "character")) {
+			if (c->attr("type").str() == "burrow") {
+				const zml::node_ptr vars = c->get_child("vars");
+				std::string dest = vars ? vars->attr("destination").str() : std::string();
+				dest.erase(std::remove(dest.begin(), dest.end(), '\''), dest.end());
+				exits.push_back({id, "burrow " + c->attr("label").str(), exit_point::burrow, rect(),
+				                 c->attr("label").str(), dest});
+			}
+		}
+	}
+	return exits;
+}
+
+// Where every exit brings the player is as safe as a start: ten seconds of standing still there cost no
+// hit point and send the player nowhere (no exit sends it straight into another, or back where it came
+// from), it stands, inside the level, and it goes on from there the way it was going.
+TEST_F(sample_playthrough, every_arrival_is_safe_to_stand_on_and_to_go_on_from)
+{
+	const std::vector<exit_point> exits = game_exits();
+	std::set<std::string> kinds;
+	for (const exit_point& e : exits) {
+		SCOPED_TRACE(e.level + ", " + e.what + " to " + e.leads_to);
+		kinds.insert(e.what.substr(0, e.what.find(' ')));
+		cycle_ = 0;
+		start(e.level);
+		step(0);
+		custom_object& p = player();
+		const rect body = p.body_rect();
+		const int dx = body.x() - p.x(), dy = body.y() - p.y();
+		const rect& b = lvl_->boundaries();
+		const bool same_level = e.leads_to == e.level;
+		const point before(p.x(), p.y());
+		switch (e.kind) {
+		case exit_point::portal:
+			p.set_centi_pos((e.area.x() + (e.area.w() - body.w()) / 2 - dx) * 100,
+			                (e.area.y() + std::max(0, (e.area.h() - body.h()) / 2) - dy) * 100);
+			step(0);
+			break;
+		case exit_point::left_edge:
+			p.set_centi_pos((b.x() - body.w() / 2 - dx) * 100, p.y() * 100);
+			step(0);
+			break;
+		case exit_point::right_edge:
+			p.set_centi_pos((b.x2() - body.w() / 2 - dx) * 100, p.y() * 100);
+			step(0);
+			break;
+		case exit_point::burrow: {
+			const entity_ptr burrow = lvl_->get_entity_by_label(e.label);
+			GTEST_ASSERT_TRUE(burrow);
+			p.set_centi_pos((burrow->midpoint().x - (p.midpoint().x - p.x())) * 100,
+			                (burrow->midpoint().y - (p.midpoint().y - p.y())) * 100);
+			step(0);
+			for (int i = 0; i != 10 && lvl_->id() == e.level; ++i) {
+				step(mask_of("U"));
+			}
+			break;
+		}
+		}
+		for (int i = 0; i != 5 && lvl_->id() == e.level && !same_level; ++i) {
+			step(0);
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to);
+		if (same_level) {
+			EXPECT_GT(std::abs(player().x() - before.x) + std::abs(player().y() - before.y), 100)
+			    << "it moved";
+		}
+		if (lvl_->id() != e.leads_to || !lvl_->player()) {
+			continue;
+		}
+		const int hitpoints = player().hitpoints();
+		const point arrived(player().x(), player().y());
+		lowest_hitpoints_ = hitpoints;
+		for (int i = 0; i != 500 && lvl_->id() == e.leads_to; ++i) {
+			step(0);
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to)
+		    << "sent on from " << arrived.x << "," << arrived.y << " at cycle " << cycle_;
+		if (lvl_->id() != e.leads_to) {
+			continue;
+		}
+		EXPECT_EQ(lowest_hitpoints_, hitpoints) << "arriving at " << arrived.x << "," << arrived.y;
+		EXPECT_TRUE(player().is_standing(*lvl_)) << "at " << player().x() << "," << player().y();
+		const rect& in = lvl_->boundaries();
+		EXPECT_TRUE(in.x() <= player().body_rect().x() && player().body_rect().x2() <= in.x2() &&
+		            player().body_rect().y2() <= in.y2())
+		    << "at " << player().x() << "," << player().y();
+		// On the way it was going: leftwards from a left edge, else rightwards, the way the sample runs.
+		const int way = e.kind == exit_point::left_edge ? -1 : 1;
+		const int from_x = player().x();
+		for (int i = 0; i != 40 && lvl_->id() == e.leads_to; ++i) {
+			step(mask_of(way < 0 ? "L" : "R"));
+		}
+		EXPECT_EQ(lvl_->id(), e.leads_to) << "going on";
+		EXPECT_GT((player().x() - from_x) * way, 40) << "going on from " << from_x;
+	}
+	// Each kind of way out the game has: portals, burrows, edges (the garden's and the meadow's right ones).
+	EXPECT_EQ(kinds, (std::set<std::string>{"burrow", "portal", "right"}));
+}
 
 // Keys that must not reach a level's exit: the level's route asks for more of the player.
 struct shortcut {
@@ -555,9 +709,11 @@ INSTANTIATE_TEST_SUITE_P(sample, level_shortcut,
                              // Along the ground floor to its walled right edge: the way on is the climb.
                              shortcut{"stairway-to-the-sky.cfg", "R", 750, "lantern-garden.cfg"},
                              // Along the pond's floor: the far bank asks for strokes.
-                             shortcut{"pond.cfg", "R", 750, "titlescreen.cfg"}),
+                             shortcut{"pond.cfg", "R", 750, "titlescreen.cfg"},
+                             // The stairway's left edge is a wall: back to the cottage is no way on.
+                             shortcut{"stairway-to-the-sky.cfg", "L", 300, "to-the-cottage.cfg"}),
                          [](const ::testing::TestParamInfo<shortcut>& info) {
-	                         return test_name_of(info.param.level);
+	                         return test_name_of(info.param.level) + "_" + info.param.keys;
                          });
 
 // Swimming out of the pond with Right held and the jump key pressed in a steady beat: however long each
@@ -961,6 +1117,100 @@ void run_on(custom_object& o, const std::string& text)
 	o.execute_command(f.execute(o));
 }
 
+// The hedgehog passing the cottage's lever: from where it starts, with the keys held.
+struct lever_pass {
+	const char* name;
+	int x, y;
+	const char* keys;
+};
+
+void PrintTo(const lever_pass& l, std::ostream* os)
+{
+	*os << l.name;
+}
+
+class lever_passed : public sample_playthrough, public ::testing::WithParamInterface<lever_pass>
+{
+};
+
+// However the hedgehog passes the lever, along the ground, along the ledge above it or leaping over it,
+// the lever is pulled and the cellar comes.
+TEST_P(lever_passed, brings_the_cellar)
+{
+	const lever_pass& l = GetParam();
+	start("to-the-cottage.cfg");
+	const entity_ptr lever = lvl_->get_entity_by_label("cellar_lever");
+	ASSERT_TRUE(lever);
+	// Waiting a little way before it until the camera has followed, so that the lever is in play.
+	for (int i = 0; i != 60; ++i) {
+		player().set_centi_pos(1200 * 100, 416 * 100);
+		step(0);
+	}
+	ASSERT_FALSE(lvl_->sub_levels().at("cottage-cellar").active);
+	player().set_centi_pos(l.x * 100, l.y * 100);
+	for (int i = 0; i != 60 && !lvl_->sub_levels().at("cottage-cellar").active; ++i) {
+		step(mask_of(i == 0 ? l.keys : "R"));
+	}
+	EXPECT_TRUE(lvl_->sub_levels().at("cottage-cellar").active)
+	    << "the hedgehog at " << player().x() << "," << player().y() << ", the lever at " << lever->x() << ","
+	    << lever->y();
+}
+
+INSTANTIATE_TEST_SUITE_P(sample, lever_passed,
+                         ::testing::Values(lever_pass{"along_the_ground", 1300, 416, "R"},
+                                           // The ledge over the lever is at 352: the hedgehog's feet are
+                                           // 58 pixels below its top.
+                                           lever_pass{"along_the_ledge_above", 1290, 294, "R"},
+                                           lever_pass{"leaping_over", 1320, 416, "RJ"}),
+                         [](const ::testing::TestParamInfo<lever_pass>& info) {
+	                         return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace
+{
+
+// A new object type made as the README tells a designer to: the object editor's file from a prototype and
+// the sample's beetle sheet, then each animation laid out over a row of the sheet's boxes (the top row
+// walks, the bottom row stands) and written back as "Ok" writes it. Nothing is added by hand.
+void make_beetle(const std::string& name, const std::string& prototype)
+{
+	const std::string image = object_editor::find_image("beetle.png");
+	ASSERT_EQ(image, "objects/beetle.png");
+	ASSERT_TRUE(write_file(object_editor::new_object_path(name),
+	                       object_editor::new_object_text(
+	                           name, prototype, image,
+	                           zml::parse_zml_from_file("data/object_prototypes/" + prototype + ".cfg"))));
+	custom_object_type::clear_cache();
+	const zml::node_ptr own = zml::parse_zml_from_file(object_editor::new_object_path(name));
+	const zml::node_ptr merged = custom_object_type::merge_prototype(zml::deep_copy(own));
+	const object_editor::animation_write_back back(own, merged);
+	const surface sheet = graphics::convert_to_engine_format(surface_cache::get(image));
+	const std::vector<rect> boxes = find_frame_boxes(sheet);
+	ASSERT_EQ(boxes.size(), 8u);
+	for (const zml::node_ptr& anim : zml::get_children(merged, "animation")) {
+		const int first = anim->attr("id").str() == "walk" ? 0 : 4;
+		const rect drag(boxes[first].x() + 2, boxes[first].y() + 2, boxes[first + 3].x() - boxes[first].x(),
+		                boxes[first + 3].y() - boxes[first].y() + 1);
+		const frame_rows rows = grid_in_area(boxes, drag);
+		ASSERT_EQ(rows.size(), 1u);
+		ASSERT_EQ(rows.front().size(), 4u);
+		ASSERT_TRUE(lay_out_animation(anim, merged, sheet, rows));
+	}
+	ASSERT_TRUE(back.changed());
+	back.write_back();
+	ASSERT_TRUE(write_file(object_editor::new_object_path(name), zml::output(own)));
+	custom_object_type::clear_cache();
+}
+
+// The lowest row of the beetle's pictures that is drawn, in its frame's pixels.
+int beetle_drawn_bottom()
+{
+	const surface sheet = graphics::convert_to_engine_format(surface_cache::get("objects/beetle.png"));
+	return drawn_area(sheet, {find_frame_boxes(sheet)}).y2();
+}
+
 } // namespace
 
 TEST_F(sample_playthrough, every_save_at_the_stone_says_so_on_screen_as_the_save_key_does)
@@ -1076,4 +1326,73 @@ TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_he
 	GTEST_ASSERT_EQ(lvl_->id(), "to-the-cottage.cfg");
 	EXPECT_NE(lvl_->player(), hurt);
 	EXPECT_EQ(player().hitpoints(), 4);
+}
+
+// A walker made by the object editor, placed over the cottage's ground and over its first ledge: it comes
+// down onto what is below it and stands there with the feet of its picture, walks, and turns at the wall
+// at the level's left end and at the ledge's ends.
+TEST_F(sample_playthrough, a_walker_the_object_editor_makes_stands_on_the_ground_and_walks)
+{
+	make_beetle("beetle", "walker");
+	if (HasFatalFailure()) {
+		return;
+	}
+	// Standing and walking, it keeps one solid area: the one all its pictures fill.
+	const std::vector<zml::node_ptr> written =
+	    zml::get_children(zml::parse_zml_from_file(object_editor::new_object_path("beetle")), "animation");
+	GTEST_ASSERT_EQ(written.size(), 2u);
+	EXPECT_EQ(written[0]->attr("solid_area").str(), "4,8,30,27");
+	EXPECT_EQ(written[1]->attr("solid_area").str(), "4,8,30,27");
+	start("to-the-cottage.cfg");
+	step(0);
+	// The ground is at 480, the ledge over the hump at 352 (from 320 to 479); the beetle's pictures are 64
+	// pixels high, drawn at twice their size.
+	struct placed {
+		const char* where;
+		int x, y;
+		bool face_right;
+		int ground;
+	};
+	const std::vector<placed> places = {{"over the ground, facing the wall", 160, 380, false, 480},
+	                                    {"over the ledge", 380, 260, true, 352}};
+	std::vector<entity_ptr> beetles;
+	for (const placed& p : places) {
+		beetles.push_back(entity_ptr(new custom_object("beetle", p.x, p.y, p.face_right)));
+		lvl_->add_character(beetles.back());
+	}
+	std::vector<int> lowest(places.size(), INT_MAX), highest(places.size(), INT_MIN);
+	std::vector<int> last_x(places.size()), turns(places.size(), 0), way(places.size(), 0);
+	for (std::size_t n = 0; n != places.size(); ++n) {
+		last_x[n] = beetles[n]->x();
+	}
+	for (int i = 0; i != 300; ++i) {
+		step(0);
+		for (std::size_t n = 0; n != places.size(); ++n) {
+			const int x = beetles[n]->x();
+			lowest[n] = std::min(lowest[n], x);
+			highest[n] = std::max(highest[n], x);
+			const int w = x > last_x[n] ? 1 : x < last_x[n] ? -1 : 0;
+			if (w != 0 && way[n] != 0 && w != way[n]) {
+				++turns[n];
+			}
+			way[n] = w != 0 ? w : way[n];
+			last_x[n] = x;
+		}
+	}
+	const int drawn_bottom = beetle_drawn_bottom();
+	for (std::size_t n = 0; n != places.size(); ++n) {
+		SCOPED_TRACE(places[n].where);
+		custom_object& b = dynamic_cast<custom_object&>(*beetles[n]);
+		EXPECT_TRUE(b.is_standing(*lvl_)) << "at " << b.x() << "," << b.y();
+		EXPECT_EQ(b.feet_y(), places[n].ground);
+		// Its picture's feet touch the ground: neither under it nor above it.
+		EXPECT_NEAR(b.y() + drawn_bottom * 2, places[n].ground, 2);
+		EXPECT_GE(highest[n] - lowest[n], 60) << "it walks";
+		EXPECT_GE(turns[n], 1) << "it turns";
+		EXPECT_EQ(b.current_frame().id(), "walk");
+	}
+	EXPECT_LT(lowest[0], 20) << "to the wall";
+	// Along the ledge and back, never off it.
+	EXPECT_GE(lowest[1], 320 - 40);
+	EXPECT_LE(highest[1], 480 - 20);
 }

@@ -39,7 +39,8 @@ std::string text_of(const frame_rows& rows)
 	return s;
 }
 
-// A sheet drawn from text: "#" is the marker colour, anything else a key-coloured pixel.
+// A sheet drawn from text: "#" is the marker colour, "o" a drawn pixel, "_" a transparent one, anything else
+// a key-coloured pixel.
 surface sheet_from(const std::vector<std::string>& rows)
 {
 	const int w = int(rows.front().size()), h = int(rows.size());
@@ -47,11 +48,11 @@ surface sheet_from(const std::vector<std::string>& rows)
 	for (int y = 0; y < h; ++y) {
 		for (int x = 0; x < w; ++x) {
 			Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-			const bool marker = rows[y][x] == '#';
-			p[0] = marker ? frame_marker_red : 111;
-			p[1] = marker ? frame_marker_green : 109;
-			p[2] = marker ? frame_marker_blue : 81;
-			p[3] = 255;
+			const bool marker = rows[y][x] == '#', drawn = rows[y][x] == 'o';
+			p[0] = marker ? frame_marker_red : drawn ? 40 : 111;
+			p[1] = marker ? frame_marker_green : drawn ? 160 : 109;
+			p[2] = marker ? frame_marker_blue : drawn ? 70 : 81;
+			p[3] = rows[y][x] == '_' ? 0 : 255;
 		}
 	}
 	return s;
@@ -284,6 +285,68 @@ TEST(animation_rows, picked_rows_write_the_layout_keys)
 	EXPECT_FALSE(write_frame_rects(zml::node_ptr(), {{rect(0, 0, 2, 2)}}));
 	EXPECT_EQ(anim->attr("rect").str(), "0,0,1,1");
 	EXPECT_FALSE(anim->has_attr("frames"));
+}
+
+// Picked boxes give the animation the solid area their pictures fill, in the frame's own pixels, over every
+// box: a creature stands where its pictures' feet are, whatever their size.
+TEST(frame_layout, picked_rows_give_the_animation_the_solid_area_its_pictures_fill)
+{
+	std::vector<std::string> r = blank(14, 8);
+	outline(r, 0, 0, 7, 7);
+	outline(r, 7, 0, 7, 7);
+	// Box insides at (1, 1) and (8, 1), 5 by 5: the first draws its frame pixels (1, 1) and (2, 3), the
+	// second (4, 4); a transparent pixel counts as nothing drawn.
+	r[2][2] = 'o';
+	r[4][3] = 'o';
+	r[5][12] = 'o';
+	r[1][1] = '_';
+	const surface sheet = sheet_from(r);
+	const frame_rows rows = {{rect(1, 1, 5, 5), rect(8, 1, 5, 5)}};
+	EXPECT_EQ(drawn_area(sheet, rows), rect(1, 1, 4, 4));
+	EXPECT_EQ(drawn_area(sheet, {{rect(8, 1, 5, 5)}}), rect(4, 4, 1, 1));
+	EXPECT_EQ(drawn_area(sheet_from(blank(14, 8)), rows).w(), 0) << "nothing drawn";
+
+	struct object_case {
+		const char* what;
+		const char* object;
+		const char* solid_area;
+	};
+	const std::vector<object_case> cases = {
+	    {"an object with no solidity of its own", "", "1,1,4,4"},
+	    {"an object-wide solid area", "solid_area=\"2,2,12,13\"\n", ""},
+	    {"solid masks", "[solid]\nimage=\"x.png\"\narea=\"0,0,3,3\"\n[/solid]\n", ""},
+	    {"its image for collisions", "use_image_for_collisions=\"yes\"\n", ""},
+	};
+	for (const object_case& c : cases) {
+		const zml::node_ptr obj = zml::parse_zml(std::string("[object_type]\nid=\"bob\"\n") + c.object +
+		                                         "[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
+		const zml::node_ptr anim = obj->get_child("animation");
+		EXPECT_TRUE(lay_out_animation(anim, obj, sheet, rows)) << c.what;
+		EXPECT_EQ(anim->attr("rect").str(), "1,1,5,5") << c.what;
+		EXPECT_EQ(anim->attr("solid_area").str(), c.solid_area) << c.what;
+		EXPECT_EQ(anim->has_attr("solid_area"), *c.solid_area != 0) << c.what;
+	}
+	// Laid out again, the area follows the new pictures; with nothing drawn there is none to give.
+	const zml::node_ptr obj =
+	    zml::parse_zml("[object_type]\n[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
+	const zml::node_ptr anim = obj->get_child("animation");
+	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, rows));
+	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, {{rect(8, 1, 5, 5)}}));
+	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
+	EXPECT_FALSE(write_solid_area(anim, obj, sheet_from(blank(14, 8)), rows));
+	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
+
+	// Two animations on the sheet: laying out the second gives both the area all their pictures fill, so
+	// that changing from one to the other never changes the creature's solid area.
+	const zml::node_ptr two = zml::parse_zml("[object_type]\n[animation]\nid=\"stand\"\n[/animation]\n"
+	                                         "[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
+	const std::vector<zml::node_ptr> anims = zml::get_children(two, "animation");
+	EXPECT_TRUE(lay_out_animation(anims[0], two, sheet, {{rect(8, 1, 5, 5)}}));
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "4,4,4,4");
+	EXPECT_FALSE(anims[1]->has_attr("solid_area")) << "not laid out yet";
+	EXPECT_TRUE(lay_out_animation(anims[1], two, sheet, {{rect(1, 1, 5, 5)}}));
+	EXPECT_EQ(anims[1]->attr("solid_area").str(), "1,1,4,4");
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "1,1,4,4");
 }
 
 TEST(animation_rows, duration_and_reverse_read_as_the_dialog_shows_them)

@@ -422,6 +422,8 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 	EXPECT_EQ(anims[0]->attr("pad").str(), "4");
 	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
 	EXPECT_EQ(anims[0]->attr("image").str(), "objects/beetle.png");
+	// The walker gives no solid area: the one the four pictures fill, from the shell's top to the feet.
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "4,10,30,27");
 	// The animation the dialog left alone stays as the file had it: its timing still comes from the
 	// prototype, and so a later change to the prototype reaches it.
 	EXPECT_EQ(anims[1]->attr("id").str(), "walk");
