@@ -263,7 +263,8 @@ quillby_program_test(utility_correct_solidity
 # Scripted game sessions: the real program in its own Xvfb, driven with XTest
 # keys and a window manager's close request, user data in a temporary folder.
 if(TARGET quillby)
-  foreach(session title death pond dialog pause walk speech controls save_sign neighbour)
+  foreach(session title death pond dialog pause walk speech controls save_sign neighbour broken_preload
+                  broken_portal)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
