@@ -218,8 +218,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		const zml::value& type_name = node.attr("type");
 		const std::string place = zml::value_place(type_name, "");
 		DATA_ASSERT_LOG(custom_object_type::has_type(type_name.str()),
-		                (place.empty() ? "" : place + ": ") << "Could not find file for object '"
-		                                                    << type_name.str() << "'");
+		                (place.empty() ? "" : place + ": ")
+		                    << "Could not find file for object '" << type_name.str() << "'");
 		type_ = custom_object_type::get(type_name.str());
 	}
 	// A type of a known file is there or its load ended the program; a

@@ -141,7 +141,9 @@ TEST(asserts_death, a_data_error_unwinds_inside_its_threads_scope_only)
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: another thread\n$");
 	EXPECT_EXIT(
 	    {
-		    { const data_errors_unwind_scope unwind; }
+		    {
+			    const data_errors_unwind_scope unwind;
+		    }
 		    DATA_ASSERT_LOG(three() < 0, "after the scope");
 	    },
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: after the scope\n$");

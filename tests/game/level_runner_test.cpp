@@ -656,17 +656,24 @@ TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_told_and_the_player_p
 		return nullptr;
 	};
 	const std::vector<unloadable_case> cases = {
-	    {"instant", {}, cut_short, "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of zml document"},
-	    // Built ahead, on a loader thread.
-	    {"fade", {"out fade", "in fade"}, cut_short,
+	    {"instant",
+	     {},
+	     cut_short,
 	     "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of zml document"},
-	    {"flip", {"out flip", "in flip"},
+	    // Built ahead, on a loader thread.
+	    {"fade",
+	     {"out fade", "in fade"},
+	     cut_short,
+	     "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of zml document"},
+	    {"flip",
+	     {"out flip", "in flip"},
 	     [](const std::string&) -> level* {
 		     throw level_load_error("segment_width in there.cfg is not divisible by 32");
 	     },
 	     "segment_width in there.cfg is not divisible by 32"},
 	    // Its sub-level finished, with the controls set up for it, before its own objects failed.
-	    {"", {"out iris", "in iris"},
+	    {"",
+	     {"out iris", "in iris"},
 	     [](const std::string&) -> level* {
 		     controls::new_level(0, 1, 0);
 		     DATA_ASSERT_LOG(false, "data/level/there.cfg line 9: Could not find file for object 'x'");
@@ -701,7 +708,8 @@ TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_told_and_the_player_p
 		EXPECT_EQ(448, controls::internal::get_state().starting_cycle);
 		const std::vector<std::string> told = {"The level there.cfg could not be loaded:", c.told};
 		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
-		EXPECT_EQ(told, std::vector<std::string>(shown.begin(), shown.begin() + std::min<std::size_t>(2, shown.size())));
+		EXPECT_EQ(told, std::vector<std::string>(shown.begin(),
+		                                         shown.begin() + std::min<std::size_t>(2, shown.size())));
 
 		// Back through the same exit: nothing is tried or told again, and the level plays on.
 		const std::size_t built = levels_.built.size();
@@ -737,9 +745,10 @@ TEST_F(level_runner_test, an_edge_to_a_level_that_cannot_be_loaded_holds_the_pla
 		EXPECT_EQ(player, lvl_->player());
 		EXPECT_EQ(lvl_->boundaries().x2(), player->body_rect().x2());
 		EXPECT_EQ(1u, levels_.built.size()) << "tried once";
-		EXPECT_EQ(attempt == 0, err.text().find("COULD NOT LOAD LEVEL there.cfg: DATA ERROR: data/level/there.cfg "
-		                                        "line 4: Could not find file for object 'no_such_type'") !=
-		                            std::string::npos)
+		EXPECT_EQ(attempt == 0,
+		          err.text().find("COULD NOT LOAD LEVEL there.cfg: DATA ERROR: data/level/there.cfg "
+		                          "line 4: Could not find file for object 'no_such_type'") !=
+		              std::string::npos)
 		    << err.text();
 	}
 	// The second time the frame went on.
