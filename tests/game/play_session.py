@@ -35,8 +35,8 @@ SESSION "save_sign": started on "to-the-cottage.cfg", Ctrl+S shows "Game saved" 
 view, and the sign goes again.
 SESSION "neighbour": in a copy of the sample with pond.cfg cut short, the long meadow plays on; walking
 out of its exit tells the pond's parse error with its file and line, and the meadow plays on.
-SESSION "broken_preload": with the stairway cut short, the cottage, which preloads it, plays on; its portal
-to the stairway tells the stairway's fault, and the cottage plays on.
+SESSION "broken_preload": with the stairway cut short, the cottage, which preloads it, entered from the
+title plays on; its portal to the stairway tells the stairway's fault, and the cottage plays on.
 SESSION "broken_portal": with the cottage naming an unknown object type, the title's portal to it tells
 the cottage's file and line, and the title plays on.
 
@@ -862,14 +862,34 @@ def walk_on(game):
 
 
 def session_broken_preload(program, sample):
-    """The cottage names the stairway among its preloads; with the stairway cut short the cottage plays on
-    past the preload, which tells nothing, and the stairway's fault is told, with its file and line, only
-    when the hedgehog walks through the cottage's portal to it, after which the cottage goes on."""
+    """The cottage names the stairway among its preloads; with the stairway cut short, the cottage entered
+    from the title plays on past the preload, which tells nothing, and the stairway's fault is told, with
+    its file and line, only when the hedgehog walks through the cottage's portal to it, after which the
+    cottage goes on."""
     copy = broken_sample(sample, "stairway-to-the-sky.cfg", cut_in_half)
     game = None
     try:
-        game = Game(program, copy, ["--level", "to-the-cottage.cfg"])
+        game = Game(program, copy, [])
         game.find_window()
+        deadline = time.time() + 60
+        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
+            if time.time() > deadline:
+                fail("the title never showed the game's name")
+            time.sleep(0.2)
+        # Right, off the title's meadow, into the cottage (saves on the title, if it makes any, are the
+        # title's and are passed over).
+        game.hold("Right", True)
+        try:
+            text = game.save(timeout=60)
+            for _ in range(100):
+                if level_attr(text, "id") != "titlescreen.cfg":
+                    break
+                time.sleep(0.1)
+                text = game.save(timeout=60)
+        finally:
+            game.hold("Right", False)
+        if level_attr(text, "id") != "to-the-cottage.cfg":
+            fail("walking right on the title did not enter the cottage: " + str(level_attr(text, "id")))
         cycles = []
         for _ in range(5):
             time.sleep(1)
