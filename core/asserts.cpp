@@ -12,7 +12,9 @@ namespace {
 // Non-local statics are set up before main, on the thread that runs it.
 const std::thread::id main_thread_id = std::this_thread::get_id();
 
-data_error_handler installed_handler = nullptr;
+// Per thread: a loader building a level ahead ends its own data errors by
+// unwinding while the main thread's stay as they are.
+thread_local data_error_handler installed_handler = nullptr;
 
 void write_report(const std::string& line)
 {
@@ -45,15 +47,16 @@ data_error_handler set_data_error_handler(data_error_handler handler)
 
 void offer_to_data_error_handler(const std::string& line)
 {
-	if (installed_handler && std::this_thread::get_id() == main_thread_id) {
+	if (installed_handler) {
 		installed_handler(line);
 	}
 }
 
 void exit_with_report(const std::string& line)
 {
-	write_report(line);
+	// Taken by a handler, the line is told by whoever catches it, once.
 	offer_to_data_error_handler(line);
+	write_report(line);
 	if (std::this_thread::get_id() != main_thread_id) {
 		// Bad data met on a worker (a level loading ahead, say): running the
 		// static destructors here would tear down state the main thread is
@@ -65,3 +68,31 @@ void exit_with_report(const std::string& line)
 }
 
 } // namespace assert_internal
+
+namespace
+{
+
+// The report's first line (a type error's report goes on with the formula's
+// frames, already written to standard error), without the "ERROR: " a type
+// error's begins with.
+[[noreturn]] void throw_data_error(const std::string& report)
+{
+	std::string line = report.substr(0, report.find('\n'));
+	const std::string prefix = "ERROR: ";
+	if (line.compare(0, prefix.size(), prefix) == 0) {
+		line.erase(0, prefix.size());
+	}
+	throw data_error(line);
+}
+
+} // namespace
+
+data_errors_unwind_scope::data_errors_unwind_scope()
+    : previous_(assert_internal::set_data_error_handler(throw_data_error))
+{
+}
+
+data_errors_unwind_scope::~data_errors_unwind_scope()
+{
+	assert_internal::set_data_error_handler(previous_);
+}

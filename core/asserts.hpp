@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -17,16 +18,18 @@ namespace assert_internal {
 // program in an orderly way.
 [[noreturn]] void exit_with_report(const std::string& line);
 
-// A host that reads many untrusted inputs in one process (the fuzz targets)
-// ends a data error met on the main thread by unwinding instead of exiting:
-// exit_with_report calls the handler after writing the line, and the handler
-// must throw. Null, the default, keeps the exit. On other threads the program
-// still ends. Answers the handler it replaces, so that a scope can put it back.
+// A thread that can go on without what it was reading (the editor opening a
+// level, the game's loader building one ahead, a fuzz target) ends a data
+// error by unwinding instead of exiting: exit_with_report hands the line to
+// the handler installed on the calling thread instead of writing it, and the
+// handler must throw; whoever catches that tells the fault. Each thread has
+// its own handler; null, the default, keeps the exit. Answers the handler it
+// replaces, so that a scope can put it back.
 typedef void (*data_error_handler)(const std::string& line);
 data_error_handler set_data_error_handler(data_error_handler handler);
-// For the other data errors that end the program (the formula type errors):
-// hands the report line to the installed handler when there is one and this
-// is the main thread; returns when not.
+// For the other data errors that end the program (the formula type errors,
+// which write their own report first): hands the report line to the calling
+// thread's handler when it has one; returns when not.
 void offer_to_data_error_handler(const std::string& line);
 
 // Writes the finished line "DATA ERROR: " + message to standard error and
@@ -48,6 +51,30 @@ template <typename Index> bool index_in_range(const Index& index, std::size_t si
 }
 
 } // namespace assert_internal
+
+// What a data error becomes inside a data_errors_unwind_scope: the first line
+// of its report ("DATA ERROR: " and what is wrong, naming the file and line at
+// fault where the data has them; a type error's without its "ERROR: ").
+struct data_error : std::runtime_error {
+	explicit data_error(const std::string& report) : std::runtime_error(report) {}
+};
+
+// While one is alive, bad data met on this thread (a data assertion in a
+// level or object file, a formula's type error) throws data_error instead of
+// ending the program, for a caller with something to go back to: a level or
+// a script that fails must not take the designer's unsaved work, nor the
+// player's game, with it. Other threads keep their own handling.
+class data_errors_unwind_scope
+{
+  public:
+	data_errors_unwind_scope();
+	~data_errors_unwind_scope();
+	data_errors_unwind_scope(const data_errors_unwind_scope&) = delete;
+	data_errors_unwind_scope& operator=(const data_errors_unwind_scope&) = delete;
+
+  private:
+	assert_internal::data_error_handler previous_;
+};
 
 // The report is built with the stream insertion operator, so a message may be
 // a chain of values: ASSERT_LOG(ok, "bad value " << v).

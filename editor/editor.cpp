@@ -84,34 +84,6 @@ void editor_notice(const std::string& text)
 	add_shown_message(text);
 }
 
-namespace
-{
-
-// The report's first line, for one line of the editor's (a type error's report
-// goes on with the formula's frames, already written to standard error),
-// without the "ERROR: " it begins with there.
-[[noreturn]] void throw_editor_data_error(const std::string& report)
-{
-	std::string line = report.substr(0, report.find('\n'));
-	const std::string prefix = "ERROR: ";
-	if (line.compare(0, prefix.size(), prefix) == 0) {
-		line.erase(0, prefix.size());
-	}
-	throw editor_data_error(line);
-}
-
-} // namespace
-
-data_errors_unwind_scope::data_errors_unwind_scope()
-    : previous_(assert_internal::set_data_error_handler(throw_editor_data_error))
-{
-}
-
-data_errors_unwind_scope::~data_errors_unwind_scope()
-{
-	assert_internal::set_data_error_handler(previous_);
-}
-
 editor::tileset::tileset(const zml::const_node_ptr& node)
     : category(node->attr("category").str()), type(node->attr("type").str()),
       zorder(int_attr(node, "zorder", 0)), x_speed(int_attr(node, "x_speed", 100)),

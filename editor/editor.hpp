@@ -13,6 +13,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "core/asserts.hpp"
 #include "core/geometry.hpp"
 #include "core/variant.hpp"
 #include "editor/command_history.hpp"
@@ -70,25 +71,10 @@ int tile_grid_floor(int n);
 void editor_error(const std::string& text);
 void editor_notice(const std::string& text);
 
-// Bad data met on the main thread while one is alive (a formula's type error, a
-// data assertion in a level or object file) throws editor_data_error, holding
-// the first line of the report, instead of ending the program: a level or a script that fails
-// must not take the designer's unsaved work with it. Other threads still end
-// the program.
-struct editor_data_error : std::runtime_error {
-	explicit editor_data_error(const std::string& report) : std::runtime_error(report) {}
-};
-class data_errors_unwind_scope
-{
-  public:
-	data_errors_unwind_scope();
-	~data_errors_unwind_scope();
-	data_errors_unwind_scope(const data_errors_unwind_scope&) = delete;
-	data_errors_unwind_scope& operator=(const data_errors_unwind_scope&) = delete;
-
-  private:
-	void (*previous_)(const std::string&);
-};
+// Bad data met while a data_errors_unwind_scope is alive (core/asserts.hpp)
+// throws this instead of ending the program: a level or a script that fails
+// must not take the designer's unsaved work with it.
+typedef data_error editor_data_error;
 
 class editor
 {

@@ -1,7 +1,9 @@
 // The level runner's frame cycle: the schedule, events and hot keys, processing, drawing and waiting.
 #include "game/level_runner.hpp"
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "formula/formula_fwd.hpp"
 #include "game/draw_scene.hpp"
 #include "game/joystick.hpp"
 #include "game/load_level.hpp"
@@ -478,7 +480,10 @@ void level_runner::jump_to_next_level()
 	if (name.empty()) {
 		return;
 	}
-	const level_ptr next = load_level(name);
+	const level_ptr next = load_level_in_play(name);
+	if (!next) {
+		return;
+	}
 	next->set_as_current_level();
 	if (!next->music().empty()) {
 		sound::play_music(next->music());
@@ -580,7 +585,61 @@ void move_player(level& lvl, entity& player, const point& arrival)
 	}
 }
 
+// Back over the level's edge the player stepped past, so that an edge leading
+// to a level that cannot be loaded holds the player like a wall.
+void keep_player_inside(level& lvl)
+{
+	const entity_ptr player = lvl.player();
+	if (!player) {
+		return;
+	}
+	const rect body = player->body_rect();
+	const rect& bounds = lvl.boundaries();
+	int dx = 0;
+	if (body.x() < bounds.x()) {
+		dx = bounds.x() - body.x();
+	} else if (bounds.x2() < body.x2()) {
+		dx = bounds.x2() - body.x2();
+	}
+	if (dx != 0) {
+		player->set_centi_pos(player->centi_x() + dx * 100, player->centi_y());
+	}
+}
+
 } // namespace
+
+level_ptr level_runner::load_level_in_play(const std::string& name)
+{
+	std::string reason;
+	try {
+		// The level being played is there to go back to: bad data in the
+		// other one must not end the game and take the player's progress.
+		const data_errors_unwind_scope unwind;
+		return load_level(name);
+	} catch (const std::exception& e) {
+		reason = e.what();
+	} catch (const game_logic::formula_error&) {
+		// The formula language has written where.
+		reason = "a formula in it does not compile";
+	}
+	unloadable_levels_.insert(name);
+	// A level given up while it was finished may have set the controls up for
+	// itself (its sub-levels are finished first): they are the played level's.
+	controls::new_level(lvl_->cycle(), lvl_->players().empty() ? 1 : int(lvl_->players().size()),
+	                    multiplayer::slot());
+	std::cerr << "COULD NOT LOAD LEVEL " << name << ": " << reason << "\n";
+	// The player, who has not asked for debug mode, is told too: the list of
+	// shown messages stays on screen.
+	const std::string data_prefix = QUILLBY_DATA_ERROR_PREFIX;
+	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
+		reason.erase(0, data_prefix.size());
+	}
+	add_shown_message("The level " + name + " could not be loaded:");
+	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
+		add_shown_message(line);
+	}
+	return level_ptr();
+}
 
 bool level_runner::follow_exit()
 {
@@ -588,8 +647,17 @@ bool level_runner::follow_exit()
 	if (!found) {
 		return false;
 	}
+	const bool edge = found == &lvl_->left_portal() || found == &lvl_->right_portal();
+	if (unloadable_levels_.count(found->level_dest)) {
+		// Told when it failed; the player goes on here.
+		if (edge) {
+			keep_player_inside(*lvl_);
+		}
+		return false;
+	}
 	level::portal portal = *found;
 	const std::string previous_cfg = level_cfg_;
+	const std::string previous_music = sound::current_music();
 	level_cfg_ = portal.level_dest;
 	level_runner_backend& b = runner_backend();
 
@@ -646,7 +714,21 @@ bool level_runner::follow_exit()
 			return true;
 		}
 	} else {
-		next = load_level(level_cfg_);
+		next = load_level_in_play(level_cfg_);
+		if (!next) {
+			// The player stays where they are, with everything they have.
+			level_cfg_ = previous_cfg;
+			if (sound::current_music() != previous_music && !previous_music.empty()) {
+				sound::play_music(previous_music);
+			}
+			if (edge) {
+				keep_player_inside(*lvl_);
+			}
+			if (animated) {
+				b.transition(*lvl_, last_draw_position(), false, kind);
+			}
+			return true;
+		}
 	}
 	if (!preferences::load_compiled() && !next->music().empty()) {
 		sound::play_music(next->music());

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,12 @@ class level_runner
   private:
 	// False when the player died without a save point.
 	bool handle_death();
-	// True when the frame ends here (another level came in).
+	// True when the frame ends here (another level came in, or a try to).
 	bool follow_exit();
+	// The finished level of that name, or null when it cannot be loaded: then
+	// the fault is told, on standard error and on screen, and the runner
+	// keeps the name so as not to try it again.
+	level_ptr load_level_in_play(const std::string& name);
 	void handle_events();
 	void handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_menu);
 	void save_game_to_file();
@@ -114,6 +119,8 @@ class level_runner
 	bool done_;
 	Uint32 start_time_;
 	int pause_time_;
+	// Levels this runner could not load: their exits lead nowhere while it plays.
+	std::set<std::string> unloadable_levels_;
 };
 
 // 21 frames of a transition, one frame time apart; reads no events.

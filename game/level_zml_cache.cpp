@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 #include <map>
 #include <memory>
 
@@ -98,13 +97,16 @@ class zml_loader
 	explicit zml_loader(const std::string& name) : name_(name) {}
 	void operator()() const
 	{
-		const std::string path = level_zml_path(name_);
 		++parses;
 		try {
+			// A name the level directories cannot hold waits the same way.
+			const data_errors_unwind_scope unwind;
+			const std::string path = level_zml_path(name_);
 			if (file_exists(path)) {
 				cache().set(name_, parse_markup_file(path));
 			}
 		} catch (const zml::parse_error&) {
+		} catch (const data_error&) {
 		}
 	}
 
@@ -148,7 +150,6 @@ void parse_level_zml(const std::string& name)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
 	} catch (...) {
-		std::cerr << "FAILED TO LOAD " << path << "\n";
 		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << path);
 	}
 }

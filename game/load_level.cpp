@@ -23,10 +23,11 @@ level_builder& builder()
 }
 
 // A level being preloaded: its loader, then what the loader built (null
-// while it runs, and when it gave up).
+// while it runs, and when it gave up), or the data error it met instead.
 struct loading_record {
 	std::unique_ptr<threading::thread> thread;
 	level_ptr lvl;
+	std::string data_error_report;
 };
 
 // The registry is the only state the main thread shares with the loaders;
@@ -67,14 +68,20 @@ class level_loader
   public:
 	explicit level_loader(const std::string& name) : name_(name) {}
 
-	// Whatever goes wrong here, the main thread builds the level again when
-	// it is asked for and meets the same fault itself, where it can be
-	// handled.
+	// Bad data in the level (a file cut short, an unknown object type) must
+	// not end the level being played, which may never lead there: the report
+	// waits, unsaid, for the main thread to ask for the level. Whatever else
+	// goes wrong here, the main thread builds the level again when it is
+	// asked for and meets the same fault itself, where it can be handled.
 	void operator()() const
 	{
 		level_ptr lvl;
+		std::string data_error_report;
 		try {
+			const data_errors_unwind_scope unwind;
 			lvl = construct_level(name_);
+		} catch (const data_error& e) {
+			data_error_report = std::string(e.what()) + "\n";
 		} catch (const graphics::texture::worker_thread_error&) {
 			report_loader_failure(name_, "it needs new texture names");
 		} catch (const std::exception& e) {
@@ -83,7 +90,9 @@ class level_loader
 			report_loader_failure(name_, "an error was raised");
 		}
 		threading::lock l(loading_levels_mutex());
-		loading_levels()[name_].lvl = lvl;
+		loading_record& record = loading_levels()[name_];
+		record.lvl = lvl;
+		record.data_error_report = data_error_report;
 	}
 
   private:
@@ -129,6 +138,7 @@ level_ptr load_level(const std::string& name)
 	loader.reset();
 
 	level_ptr lvl;
+	std::string data_error_report;
 	{
 		// The record goes before anything here can fail, so that a later
 		// preload of the name starts afresh.
@@ -136,8 +146,14 @@ level_ptr load_level(const std::string& name)
 		const auto it = loading_levels().find(name);
 		if (it != loading_levels().end()) {
 			lvl = it->second.lvl;
+			data_error_report = it->second.data_error_report;
 			loading_levels().erase(it);
 		}
+	}
+	if (!data_error_report.empty()) {
+		// Met here, as if the level were built on this thread: the caller's
+		// handling of data errors decides whether the program ends.
+		assert_internal::exit_with_report(data_error_report);
 	}
 	if (!lvl) {
 		lvl = construct_level(name);

@@ -30,11 +30,14 @@ void set_level_builder(const level_builder& builder);
 const level_builder& get_level_builder();
 
 // Starts constructing the level on a loader thread, unless it is already
-// being (or has been) preloaded. An empty name is a programming error.
+// being (or has been) preloaded. An empty name is a programming error. Bad
+// data the loader meets ends nothing there: it is kept for load_level.
 void preload_level(const std::string& name);
 
 // The finished level, newly made: the preloaded one (its loader joined) or,
 // when there is none or its loader gave up, one built here. Main thread only.
+// Bad data in the level, met here or kept by its loader, ends the program
+// with its report, or throws data_error inside a data_errors_unwind_scope.
 level_ptr load_level(const std::string& name);
 
 // Lives on main's stack; its destructor joins every level loader and every

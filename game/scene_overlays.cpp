@@ -140,6 +140,28 @@ std::string debug_message_text(const std::string& text)
 	return text.size() > 100 ? text.substr(0, 90) + "..." : text;
 }
 
+std::vector<std::string> shown_message_lines(const std::string& text)
+{
+	const std::size_t width = 90;
+	std::vector<std::string> lines;
+	std::size_t pos = text.find_first_not_of(' ');
+	while (pos != std::string::npos) {
+		std::size_t end = pos + width;
+		if (end >= text.size()) {
+			end = text.size();
+		} else {
+			const std::size_t blank = text.rfind(' ', end);
+			if (blank != std::string::npos && blank > pos) {
+				end = blank;
+			}
+		}
+		const std::size_t last = text.find_last_not_of(' ', end - 1);
+		lines.push_back(text.substr(pos, last + 1 - pos));
+		pos = text.find_first_not_of(' ', end);
+	}
+	return lines;
+}
+
 std::string statistics_line(const performance_data& p, int active_objects)
 {
 	std::ostringstream s;

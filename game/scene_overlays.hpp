@@ -61,6 +61,9 @@ title_alpha title_alphas(int frames_left);
 
 // What a debug message is shown as: over 100 characters, the first 90 and "...".
 std::string debug_message_text(const std::string& text);
+// A text to be read whole (a file and a line at the end of it) as messages of
+// at most 90 characters, broken at blanks; a longer word is cut.
+std::vector<std::string> shown_message_lines(const std::string& text);
 
 // The statistics lines: the frame line, and (several players only) the packet line.
 std::string statistics_line(const performance_data& perf, int active_objects);

@@ -647,9 +647,10 @@ void level::finish_loading()
 
 	// Fetched here rather than while the level is built: construction also
 	// runs on loader threads, and the script is shared with the level being
-	// played, whose cycle a preload must not restart.
+	// played, whose cycle a preload must not restart. It restarts once the
+	// objects are built: a level whose objects cannot be read is given up,
+	// and the level being played goes on with its script as it was.
 	gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
-	gui_algorithm_->new_level();
 
 	const bool literal_mode = editor_ || preferences::compiling_tiles();
 	if (literal_mode) {
@@ -699,6 +700,7 @@ void level::finish_loading()
 		std::vector<entity_ptr> sub_level_copies;
 		switch_saved_sub_levels_on(&sub_level_copies);
 
+		gui_algorithm_->new_level();
 		controls::new_level(cycle_, players_.empty() ? 1 : int(players_.size()), multiplayer::slot());
 
 		// The editor never walks into a neighbour, whose file may be missing or

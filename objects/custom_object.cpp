@@ -213,7 +213,14 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		type_node_ = zml::deep_copy(type_node);
 		type_.reset(new custom_object_type(type_node));
 	} else {
-		type_ = custom_object_type::get(node.attr("type").str());
+		// Named where the object is placed (a level, a saved game): the file
+		// to mend is that one, not an object file.
+		const zml::value& type_name = node.attr("type");
+		const std::string place = zml::value_place(type_name, "");
+		DATA_ASSERT_LOG(custom_object_type::has_type(type_name.str()),
+		                (place.empty() ? "" : place + ": ")
+		                    << "Could not find file for object '" << type_name.str() << "'");
+		type_ = custom_object_type::get(type_name.str());
 	}
 	// A type of a known file is there or its load ended the program; a
 	// sub-object the type does not have ("crate.lid") is the data's mistake.

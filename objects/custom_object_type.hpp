@@ -52,6 +52,9 @@ class custom_object_type
 	static std::vector<const_custom_object_type_ptr> get_all();
 	// The path of an object file ("crate.cfg") or null; valid until clear_cache.
 	static const std::string* get_object_path(const std::string& file_name);
+	// Whether get finds the type of that id, or for "a.b" the type a, without
+	// ending the program for want of its file: cached, or with a file.
+	static bool has_type(const std::string& id);
 	// "data/compiled/objects/" with compiled data, else "data/objects/".
 	static std::string object_directory();
 	// Forgets every cached type and both file maps: the next load rescans.

@@ -156,6 +156,13 @@ const std::string* custom_object_type::get_object_path(const std::string& file_n
 	return it == files.end() ? nullptr : &it->second;
 }
 
+bool custom_object_type::has_type(const std::string& id)
+{
+	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());
+	const std::string base = id.substr(0, id.find('.'));
+	return state().cache.count(base) != 0 || get_object_path(base + ".cfg") != nullptr;
+}
+
 void custom_object_type::clear_cache()
 {
 	std::lock_guard<std::recursive_mutex> l(custom_object_type_internal::construction_mutex());

@@ -203,11 +203,26 @@ quillby_program_test_of(quillby_with_test_additions unhandled_data_error
   EXIT_CODE=1
   "EXPECT=(^|\n)DATA ERROR: Error parsing ZML in data/later\\.cfg: data/later\\.cfg line 3: unexpected end of zml document\n$")
 # A starting level that is not there ends the program before the game runs,
-# so the settings are not rewritten.
+# so the settings are not rewritten. It is said once, as the data error it is.
 quillby_program_test(game_missing_level
   "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-game --no-tests --level first.cfg" EXIT_CODE=1
-  "EXPECT=FAILED TO LOAD data/level/first\\.cfg"
+  "EXPECT=(^|\n)DATA ERROR: FAILED TO LOAD data/level/first\\.cfg\n$" "NOT_EXPECT=(^|\n)FAILED TO LOAD"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-game/preferences.cfg)
+# The first level of a run that cannot be loaded has no level to go back to: it ends the program with
+# its data error, naming the file and the line, as a level cut short or naming an unknown type.
+quillby_program_test(game_broken_first_level
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-broken-first --no-tests --level stairway-to-the-sky.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-first-level BREAK_FILE=data/level/stairway-to-the-sky.cfg
+  "BREAK_TEXT=[level]\ntitle=\"Cut\"\n[tile_map]\n" EXIT_CODE=1
+  "EXPECT=(^|\n)DATA ERROR: ERROR PARSING LEVEL ZML: data/level/stairway-to-the-sky\\.cfg line 4: unexpected end of zml document\n$"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-broken-first/preferences.cfg)
+quillby_program_test(game_first_level_of_an_unknown_type
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-unknown-first --no-tests --level stairway-to-the-sky.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-unknown-first-level BREAK_FILE=data/level/stairway-to-the-sky.cfg
+  "BREAK_TEXT=[level]\ntitle=\"Odd\"\n[character]\ntype=\"no_such_type\"\nx=\"0\"\ny=\"0\"\n[/character]\n[/level]\n"
+  EXIT_CODE=1
+  "EXPECT=(^|\n)DATA ERROR: data/level/stairway-to-the-sky\\.cfg line 4: Could not find file for object 'no_such_type'\n$"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-unknown-first/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
 # A user function whose formula does not compile stops start-up the same way: where it is, what it
@@ -279,7 +294,7 @@ quillby_program_test(utility_correct_solidity
 # keys and a window manager's close request, user data in a temporary folder.
 if(TARGET quillby)
   foreach(session title death pond dialog pause walk speech controls save_sign saved_game broken_save
-                  neighbour)
+                  neighbour broken_preload broken_portal)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})

@@ -103,3 +103,48 @@ TEST(asserts_death, data_failures_on_a_worker_thread_end_without_static_teardown
 	    },
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: y\\.cfg\n$");
 }
+
+// Inside the scope a data error unwinds on the thread that made the scope, leaving its line, unwritten,
+// to the catcher; other threads, and the same thread once the scope is left, end as before.
+TEST(asserts_death, a_data_error_unwinds_inside_its_threads_scope_only)
+{
+	testing::internal::CaptureStderr();
+	std::string caught;
+	try {
+		const data_errors_unwind_scope unwind;
+		DATA_ASSERT_LOG(three() < 0, "data/level/cut.cfg line 3: unexpected end");
+	} catch (const data_error& e) {
+		caught = e.what();
+	}
+	EXPECT_EQ(caught, "DATA ERROR: data/level/cut.cfg line 3: unexpected end");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+	// A worker with a scope of its own carries its error back.
+	std::thread worker([&caught] {
+		try {
+			const data_errors_unwind_scope unwind;
+			DATA_ASSERT_LOG(three() < 0, "on the worker");
+		} catch (const data_error& e) {
+			caught = e.what();
+		}
+	});
+	worker.join();
+	EXPECT_EQ(caught, "DATA ERROR: on the worker");
+
+	EXPECT_EXIT(
+	    {
+		    const data_errors_unwind_scope unwind;
+		    std::thread other([] { DATA_ASSERT_LOG(three() < 0, "another thread"); });
+		    other.join();
+		    std::exit(0);
+	    },
+	    ::testing::ExitedWithCode(1), "^DATA ERROR: another thread\n$");
+	EXPECT_EXIT(
+	    {
+		    {
+			    const data_errors_unwind_scope unwind;
+		    }
+		    DATA_ASSERT_LOG(three() < 0, "after the scope");
+	    },
+	    ::testing::ExitedWithCode(1), "^DATA ERROR: after the scope\n$");
+}

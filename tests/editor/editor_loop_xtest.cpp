@@ -572,8 +572,8 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 	    {"edit-odd.cfg",
 	     "[level]\nid=\"edit-odd.cfg\"\n[character]\ntype=\"no_such_creature\"\nx=\"0\"\ny=\"0\"\n"
 	     "[/character]\n[/level]\n",
-	     "could not open the level edit-odd.cfg: DATA ERROR: Could not find file for object "
-	     "'no_such_creature'"},
+	     "could not open the level edit-odd.cfg: DATA ERROR: data/level/edit-odd.cfg line 4: Could not find "
+	     "file for object 'no_such_creature'"},
 	};
 	for (const broken_case& c : cases) {
 		write(std::string("data/level/") + c.name, c.text);

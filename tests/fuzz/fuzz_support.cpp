@@ -167,7 +167,9 @@ bool runs_through(void (*body)(void* context), void* context)
 	try {
 		body(context);
 		return true;
-	} catch (const data_error_end&) {
+	} catch (const data_error_end& e) {
+		// Handed over unsaid: the input ends with its report, as a run would.
+		std::cerr << e.line;
 	} catch (const zml::parse_error&) {
 	} catch (const game_logic::formula_error&) {
 	} catch (const level_load_error&) {

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "core/filesystem.hpp"
+#include "game/controls.hpp"
+#include "game/controls_internal.hpp"
 #include "game/level_runner.hpp"
 #include "game/load_level.hpp"
 #include "game/message_dialog.hpp"
@@ -635,6 +637,122 @@ TEST_F(level_runner_test, a_missing_or_damaged_saved_game_is_reported_and_play_g
 		EXPECT_TRUE(r.play_cycle());
 		EXPECT_EQ(1, r.cycle());
 	}
+}
+
+// The bad data of a level the player walks into, met on the main thread or by the loader that built it
+// ahead, or a level refused while it was built: told with its file and line, and the player plays on
+// where they are. The exit is not tried again.
+TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_told_and_the_player_plays_on)
+{
+	struct unloadable_case {
+		const char* transition;
+		std::vector<std::string> played;
+		std::function<level*(const std::string&)> make;
+		const char* told;
+	};
+	const std::function<level*(const std::string&)> cut_short = [](const std::string&) -> level* {
+		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of "
+		                       "zml document");
+		return nullptr;
+	};
+	const std::vector<unloadable_case> cases = {
+	    {"instant",
+	     {},
+	     cut_short,
+	     "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of zml document"},
+	    // Built ahead, on a loader thread.
+	    {"fade",
+	     {"out fade", "in fade"},
+	     cut_short,
+	     "ERROR PARSING LEVEL ZML: data/level/there.cfg line 7: unexpected end of zml document"},
+	    {"flip",
+	     {"out flip", "in flip"},
+	     [](const std::string&) -> level* {
+		     throw level_load_error("segment_width in there.cfg is not divisible by 32");
+	     },
+	     "segment_width in there.cfg is not divisible by 32"},
+	    // Its sub-level finished, with the controls set up for it, before its own objects failed.
+	    {"",
+	     {"out iris", "in iris"},
+	     [](const std::string&) -> level* {
+		     controls::new_level(0, 1, 0);
+		     DATA_ASSERT_LOG(false, "data/level/there.cfg line 9: Could not find file for object 'x'");
+		     return nullptr;
+	     },
+	     "data/level/there.cfg line 9: Could not find file for object 'x'"},
+	};
+	for (const unloadable_case& c : cases) {
+		SCOPED_TRACE(c.transition);
+		scene_overlays::reset();
+		fake_.transitions.clear();
+		levels_.built.clear();
+		levels_.make = c.make;
+		lvl_.reset(new named_level("here.cfg"));
+		lvl_->set_cycle(448);
+		controls::new_level(448, 1, 0);
+		const test_entity_ptr player = add_player(100, 200);
+		const level_ptr here = lvl_;
+		lvl_->force_enter_portal(portal_to("there.cfg", c.transition));
+		level_runner r(lvl_, level_cfg_, start_cfg_);
+		{
+			captured_cerr err;
+			EXPECT_TRUE(r.play_cycle());
+			EXPECT_NE(std::string::npos, err.text().find("COULD NOT LOAD LEVEL there.cfg: ")) << err.text();
+		}
+		EXPECT_EQ(c.played, fake_.transitions);
+		EXPECT_EQ(here, lvl_);
+		EXPECT_EQ("here.cfg", level_cfg_);
+		EXPECT_EQ(player, lvl_->player());
+		EXPECT_EQ(point(100, 200), point(player->x(), player->y()));
+		EXPECT_TRUE(player->events().empty());
+		EXPECT_EQ(448, controls::internal::get_state().starting_cycle);
+		const std::vector<std::string> told = {"The level there.cfg could not be loaded:", c.told};
+		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+		EXPECT_EQ(told, std::vector<std::string>(shown.begin(),
+		                                         shown.begin() + std::min<std::size_t>(2, shown.size())));
+
+		// Back through the same exit: nothing is tried or told again, and the level plays on.
+		const std::size_t built = levels_.built.size();
+		const std::size_t messages = shown.size();
+		lvl_->force_enter_portal(portal_to("there.cfg", c.transition));
+		EXPECT_TRUE(r.play_cycle());
+		EXPECT_EQ(built, levels_.built.size());
+		EXPECT_EQ(messages, scene_overlays::debug_message_texts().size());
+		EXPECT_EQ(here, lvl_);
+		EXPECT_EQ(1, r.cycle());
+	}
+	controls::internal::reset_state();
+}
+
+// An edge leading to a level that cannot be loaded holds the player like a wall.
+TEST_F(level_runner_test, an_edge_to_a_level_that_cannot_be_loaded_holds_the_player_inside)
+{
+	levels_.make = [](const std::string&) -> level* {
+		DATA_ASSERT_LOG(false, "data/level/there.cfg line 4: Could not find file for object 'no_such_type'");
+		return nullptr;
+	};
+	lvl_->set_next_level("there.cfg");
+	const test_entity_ptr player = add_player(100, 200);
+	const int width = player->body_rect().w();
+	level_runner r(lvl_, level_cfg_, start_cfg_);
+	for (int attempt = 0; attempt != 2; ++attempt) {
+		SCOPED_TRACE(attempt);
+		player->set_pos(lvl_->boundaries().x2() - width + 5, 200);
+		captured_cerr err;
+		r.play_cycle();
+		EXPECT_EQ("here.cfg", static_cast<named_level&>(*lvl_).name);
+		EXPECT_EQ("here.cfg", level_cfg_);
+		EXPECT_EQ(player, lvl_->player());
+		EXPECT_EQ(lvl_->boundaries().x2(), player->body_rect().x2());
+		EXPECT_EQ(1u, levels_.built.size()) << "tried once";
+		EXPECT_EQ(attempt == 0,
+		          err.text().find("COULD NOT LOAD LEVEL there.cfg: DATA ERROR: data/level/there.cfg "
+		                          "line 4: Could not find file for object 'no_such_type'") !=
+		              std::string::npos)
+		    << err.text();
+	}
+	// The second time the frame went on.
+	EXPECT_EQ(1, r.cycle());
 }
 
 TEST_F(level_runner_test, a_dead_player_is_brought_back_to_the_save_point_30_cycles_later)

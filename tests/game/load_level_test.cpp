@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/asserts.hpp"
 #include "game/load_level.hpp"
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
@@ -64,6 +65,8 @@ struct fake_builder {
 	std::map<std::string, std::string> fail_off_main;
 	// name -> fails everywhere
 	std::set<std::string> always_fail;
+	// name -> meets bad data, as a level file cut short does, on a loader thread
+	std::set<std::string> bad_data_off_main;
 	bool read_markup = false;
 	int destroyed = 0;
 	Uint32 main_thread = SDL_ThreadID();
@@ -80,6 +83,8 @@ struct fake_builder {
 		if (always_fail.count(name)) {
 			throw std::runtime_error("broken level " + name);
 		}
+		DATA_ASSERT_LOG(on_main || !bad_data_off_main.count(name),
+		                "data/level/" << name << " line 2: unexpected end of zml document");
 		const auto fail = fail_off_main.find(name);
 		if (!on_main && fail != fail_off_main.end()) {
 			if (fail->second == "texture") {
@@ -237,6 +242,36 @@ TEST_F(load_level_test, a_level_that_cannot_be_built_anywhere_reaches_the_caller
 	EXPECT_FALSE(load_level_internal::has_loading_record("bad.cfg"));
 	EXPECT_THROW(load_level("bad.cfg"), std::runtime_error);
 	EXPECT_EQ(load_level_internal::num_loading_records(), 0);
+}
+
+// Preloading a level that cannot be read ends nothing: the level being played goes on, and the fault
+// is met when the level is asked for, on the asking thread, which ends the program unless it unwinds
+// data errors. The loader's report is not said before then, and the level is not built again.
+TEST_F(load_level_test, bad_data_met_by_a_loader_waits_for_the_level_to_be_asked_for)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const std::string report = "DATA ERROR: data/level/cut.cfg line 2: unexpected end of zml document";
+	builder_->bad_data_off_main.insert("cut.cfg");
+	testing::internal::CaptureStderr();
+	preload_level("cut.cfg");
+	std::string caught;
+	try {
+		const data_errors_unwind_scope unwind;
+		load_level("cut.cfg");
+	} catch (const data_error& e) {
+		caught = e.what();
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(caught, report);
+	EXPECT_EQ(builder_->constructed("cut.cfg"), 1);
+	EXPECT_FALSE(load_level_internal::has_loading_record("cut.cfg"));
+
+	EXPECT_EXIT(
+	    {
+		    preload_level("cut.cfg");
+		    load_level("cut.cfg");
+	    },
+	    testing::ExitedWithCode(1), "^" + report + "\n$");
 }
 
 TEST_F(load_level_test, shut_down_joins_loaders_and_throws_away_unclaimed_levels)
@@ -443,8 +478,9 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 	    {"empty.cfg",
 	     "^DATA ERROR: ERROR PARSING LEVEL ZML: data/level/empty\\.cfg line 1: empty zml document for "
 	     "filename 'data/level/empty\\.cfg'\n$"},
-	    {"none.cfg",
-	     "^FAILED TO LOAD data/level/none\\.cfg\nDATA ERROR: FAILED TO LOAD data/level/none\\.cfg\n$"},
+	    // Said once.
+	    {"none.cfg", "^DATA ERROR: FAILED TO LOAD data/level/none\\.cfg\n$"},
+	    {"a/b/c", "^DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: a/b/c\n$"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(load_level_zml(c.name), testing::ExitedWithCode(1), c.report) << c.name;
@@ -456,10 +492,11 @@ TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)
 		    load_level_zml("broken.cfg");
 	    },
 	    testing::ExitedWithCode(1), cases[0].report);
-	// A broken or missing neighbour preloaded while another level plays ends nothing: play goes on past
-	// the loader's end, and only going there reports it, naming the neighbour and its line.
+	// A broken or missing neighbour, or a name no level directory holds, preloaded while another level
+	// plays ends nothing: play goes on past the loader's end, and only going there reports it, naming
+	// the neighbour and its line.
 	dir_->write("data/level/playing.cfg", level_file("Playing"));
-	for (const auto& c : {cases[1], cases[3]}) {
+	for (const auto& c : {cases[1], cases[3], cases[4]}) {
 		EXPECT_EXIT(
 		    {
 			    load_level_zml("playing.cfg");

@@ -38,7 +38,11 @@ Ctrl+S, slow and quick, keeps the save and says so; the stone goes on in the cot
 SESSION "broken_save": a save cut short, and one naming an unknown object type, are not offered on the
 title, which tells why with the file and line; "--level save.cfg" ends with that data error.
 SESSION "neighbour": in a copy of the sample with pond.cfg cut short, the long meadow plays on; walking
-on into the pond reports the pond's parse error with its file and line.
+out of its exit tells the pond's parse error with its file and line, and the meadow plays on.
+SESSION "broken_preload": with the stairway cut short, the cottage, which preloads it, entered from the
+title plays on; its portal to the stairway tells the stairway's fault, and the cottage plays on.
+SESSION "broken_portal": with the cottage naming an unknown object type, the title's portal to it tells
+the cottage's file and line, and the title plays on.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -964,20 +968,79 @@ def session_compiled(program, sample):
         game.close()
 
 
+# Where the messages the game tells the player are written: from the left edge under the status layer,
+# light text on a darkened strip (the title's name, white, lies right of it).
+MESSAGE_BOX = (0, 78, 190, 140)
+
+
+def message_pixels(game):
+    """The pixels of the told messages' text: light in every channel, which the skies and hills of the
+    sample's scenes there are not."""
+    x1, y1, x2, y2 = MESSAGE_BOX
+    rows = game.grab(top=y1, h=y2)
+    return sum(1 for row in rows[y1:y2] for (r, g, b) in row[x1:x2] if min(r, g, b) >= 150)
+
+
+def broken_sample(sample, level, breaker):
+    """A copy of the sample, without its user data, whose level file is broken by breaker (text to text)."""
+    copy = tempfile.mkdtemp(prefix="quillby-sample-")
+    shutil.copytree(sample, copy, dirs_exist_ok=True)
+    shutil.rmtree(os.path.join(copy, "userdata"), ignore_errors=True)
+    path = os.path.join(copy, "data", "level", level)
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(breaker(text))
+    return copy
+
+
+def cut_in_half(text):
+    return text[:len(text) // 2]
+
+
+def wait_until_told(game, pattern, timeout, keep_going=None):
+    """Plays on (keep_going is called between looks) until the program's output holds the pattern; fails
+    when the program ends first. The output."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if not game.alive():
+            fail("the program ended instead of telling the broken level:\n" + game.output()[-3000:])
+        out = game.output()
+        if re.search(pattern, out):
+            return out
+        if keep_going:
+            keep_going()
+        else:
+            time.sleep(0.5)
+    fail("the broken level was never told (%s):\n%s" % (pattern, game.output()[-3000:]))
+
+
+def told_and_played_on(game, level, pattern, seconds=3):
+    """The broken level is told on screen, the program lives on for some seconds, and its window closes
+    with 0."""
+    shown = message_pixels(game)
+    print("told: %d pixels of the message on screen" % shown)
+    if shown < 200:
+        fail("the broken level is not told on screen: %d pixels of text" % shown)
+    if not re.search(r"COULD NOT LOAD LEVEL " + re.escape(level) + ": .*" + pattern, game.output()):
+        fail("standard error does not name the level at fault:\n" + game.output()[-3000:])
+    time.sleep(seconds)
+    if not game.alive():
+        fail("the program ended after telling the broken level:\n" + game.output()[-3000:])
+    game.close_window()
+    rc = game.wait_exit()
+    if rc != 0:
+        fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+
+
 def session_neighbour(program, sample):
     """A neighbour level whose file is cut short does not end the level being played: the long meadow
-    plays on while the pond, its neighbour, waits unreadable; going there reports the pond's parse error,
-    naming its file and line, as any broken level does."""
-    copy = tempfile.mkdtemp(prefix="quillby-sample-")
+    plays on while the pond, its neighbour, waits unreadable; walking out of the meadow's exit tells the
+    pond's parse error with its file and line, on screen and on standard error, and the hedgehog goes on
+    in the meadow with its hit points, held inside it by the exit that leads nowhere."""
+    copy = broken_sample(sample, "pond.cfg", cut_in_half)
     game = None
     try:
-        shutil.copytree(sample, copy, dirs_exist_ok=True)
-        shutil.rmtree(os.path.join(copy, "userdata"), ignore_errors=True)
-        pond = os.path.join(copy, "data", "level", "pond.cfg")
-        with open(pond) as f:
-            text = f.read()
-        with open(pond, "w") as f:
-            f.write(text[:len(text) // 2])
         game = Game(program, copy, ["--level", "long-meadow.cfg"])
         game.find_window()
         cycles = []
@@ -989,18 +1052,131 @@ def session_neighbour(program, sample):
             cycles.append(int(level_attr(text, "cycle") or 0))
         if any(b <= a for a, b in zip(cycles, cycles[1:])):
             fail("the meadow did not play on: " + str(cycles))
+        if message_pixels(game) != 0:
+            fail("a message is on screen before the hedgehog went anywhere")
         game.hold("Right", True)
         try:
-            rc = game.proc.wait(120)
-        except subprocess.TimeoutExpired:
-            fail("walking to the pond did not end the program")
+            out = wait_until_told(game, r"data/level/pond\.cfg line \d+", 120)
+            # On against the exit for a while: it holds the hedgehog.
+            time.sleep(3)
+            text = game.save()
         finally:
             game.hold("Right", False)
-        out = game.output()
-        if rc == 0 or not re.search(r"ERROR PARSING LEVEL ZML: data/level/pond\.cfg line \d+", out):
-            fail("going to the broken pond ended with %d and did not report it:\n%s" % (rc, out[-3000:]))
-        print("neighbour: the meadow played %d cycles; then: %s" % (cycles[-1], out.strip().splitlines()[-1]))
+        player = player_of(text) or {}
+        print("neighbour: the meadow played %d cycles; then: %s; the hedgehog at x %s with HP %s" %
+              (cycles[-1], out.strip().splitlines()[-1], player.get("x"), player.get("hitpoints")))
+        if level_attr(text, "id") != "long-meadow.cfg" or int(level_attr(text, "cycle") or 0) <= cycles[-1]:
+            fail("the meadow is not played on after the broken pond: " + str(level_attr(text, "id")))
+        if not player or int(player.get("x", "0")) > 1919 or int(player.get("hitpoints", "0")) <= 0:
+            fail("the hedgehog did not stay in the meadow with its hit points: " + str(player))
+        told_and_played_on(game, "pond.cfg", r"ERROR PARSING LEVEL ZML: data/level/pond\.cfg line \d+")
         print("neighbour session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
+def walk_on(game):
+    """One stretch of the cottage walk: Right held, the jump key now and then (as session_walk does)."""
+    game.hold("Right", True)
+    for _ in range(3):
+        game.key("a")
+        time.sleep(0.3)
+
+
+def session_broken_preload(program, sample):
+    """The cottage names the stairway among its preloads; with the stairway cut short, the cottage entered
+    from the title plays on past the preload, which tells nothing, and the stairway's fault is told, with
+    its file and line, only when the hedgehog walks through the cottage's portal to it, after which the
+    cottage goes on."""
+    copy = broken_sample(sample, "stairway-to-the-sky.cfg", cut_in_half)
+    game = None
+    try:
+        game = Game(program, copy, [])
+        game.find_window()
+        deadline = time.time() + 60
+        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
+            if time.time() > deadline:
+                fail("the title never showed the game's name")
+            time.sleep(0.2)
+        # Right, off the title's meadow, into the cottage (saves on the title, if it makes any, are the
+        # title's and are passed over).
+        game.hold("Right", True)
+        try:
+            text = game.save(timeout=60)
+            for _ in range(100):
+                if level_attr(text, "id") != "titlescreen.cfg":
+                    break
+                time.sleep(0.1)
+                text = game.save(timeout=60)
+        finally:
+            game.hold("Right", False)
+        if level_attr(text, "id") != "to-the-cottage.cfg":
+            fail("walking right on the title did not enter the cottage: " + str(level_attr(text, "id")))
+        cycles = []
+        for _ in range(5):
+            time.sleep(1)
+            text = game.save(timeout=60)
+            if level_attr(text, "id") != "to-the-cottage.cfg":
+                fail("the cottage is not being played: " + str(level_attr(text, "id")))
+            cycles.append(int(level_attr(text, "cycle") or 0))
+        if any(b <= a for a, b in zip(cycles, cycles[1:])):
+            fail("the cottage did not play on past its preload: " + str(cycles))
+        if "stairway" in game.output() or message_pixels(game) != 0:
+            fail("the stairway was told before the hedgehog went there:\n" + game.output()[-3000:])
+        try:
+            wait_until_told(game, r"data/level/stairway-to-the-sky\.cfg line \d+", 150, lambda: walk_on(game))
+        finally:
+            game.hold("Right", False)
+        time.sleep(1)
+        text = game.save()
+        player = player_of(text) or {}
+        print("preload: the cottage played past cycle %d; the hedgehog at x %s with HP %s" %
+              (cycles[-1], player.get("x"), player.get("hitpoints")))
+        if level_attr(text, "id") != "to-the-cottage.cfg" or not player:
+            fail("the hedgehog is not in the cottage after the broken stairway: " + str(level_attr(text, "id")))
+        told_and_played_on(game, "stairway-to-the-sky.cfg",
+                           r"ERROR PARSING LEVEL ZML: data/level/stairway-to-the-sky\.cfg line \d+")
+        print("broken_preload session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
+def session_broken_portal(program, sample):
+    """The title's portal leads to the cottage, which here names an object type the game does not have:
+    walking right on the title tells the cottage's fault with its file and the line of the type, and the
+    title goes on (its name still drawn)."""
+    def unknown_type(text):
+        return text.replace('type="ant_black"', 'type="no_such_type"', 1)
+
+    copy = broken_sample(sample, "to-the-cottage.cfg", unknown_type)
+    game = None
+    try:
+        with open(os.path.join(copy, "data", "level", "to-the-cottage.cfg")) as f:
+            line = next(n for n, l in enumerate(f, 1) if 'type="no_such_type"' in l)
+        game = Game(program, copy, [])
+        game.find_window()
+        deadline = time.time() + 60
+        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
+            if time.time() > deadline:
+                fail("the title never showed the game's name")
+            time.sleep(0.2)
+        game.hold("Right", True)
+        try:
+            pattern = r"data/level/to-the-cottage\.cfg line %d: Could not find file for object 'no_such_type'" % line
+            wait_until_told(game, pattern, 60)
+            time.sleep(1)
+        finally:
+            game.hold("Right", False)
+        name = white_pixels(title_rows(game), TITLE_NAME_BOX)
+        print("portal: told; %d pixels of the title's name" % name)
+        if name < 2000:
+            fail("the title is not played on after the broken cottage: %d pixels of its name" % name)
+        told_and_played_on(game, "to-the-cottage.cfg", pattern)
+        print("broken_portal session passed")
     finally:
         if game:
             game.close()
@@ -1333,7 +1509,8 @@ def main():
      "pause": session_pause, "walk": session_walk, "speech": session_speech,
      "controls": session_controls, "save_sign": session_save_sign,
      "neighbour": session_neighbour, "compiled": session_compiled, "saved_game": session_saved_game,
-     "broken_save": session_broken_save}[session](program, sample)
+     "broken_save": session_broken_save, "broken_preload": session_broken_preload,
+     "broken_portal": session_broken_portal}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -119,6 +119,34 @@ TEST_F(scene_overlays_test, long_debug_messages_are_cut)
 	EXPECT_EQ(scene_overlays::debug_message_text(""), "");
 }
 
+// A text to be read whole goes on over as many messages as it needs, none of which is cut.
+TEST_F(scene_overlays_test, a_long_text_is_shown_as_lines_broken_at_blanks)
+{
+	const std::string word90(90, 'w');
+	const struct {
+		std::string text;
+		std::vector<std::string> lines;
+	} cases[] = {
+	    {"", {}},
+	    {"  ", {}},
+	    {"short", {"short"}},
+	    {word90, {word90}},
+	    {word90 + " tail", {word90, "tail"}},
+	    {std::string(85, 'a') + " bbbbbbbbbb c", {std::string(85, 'a'), "bbbbbbbbbb c"}},
+	    {"x" + word90 + "yz", {"x" + std::string(89, 'w'), "wyz"}},
+	    {"ERROR PARSING LEVEL ZML: data/level/stairway-to-the-sky.cfg line 212: unexpected end of zml "
+	     "document",
+	     {"ERROR PARSING LEVEL ZML: data/level/stairway-to-the-sky.cfg line 212: unexpected end of",
+	      "zml document"}},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(scene_overlays::shown_message_lines(c.text), c.lines) << c.text;
+		for (const std::string& line : scene_overlays::shown_message_lines(c.text)) {
+			EXPECT_EQ(scene_overlays::debug_message_text(line), line);
+		}
+	}
+}
+
 TEST_F(scene_overlays_test, debug_messages_only_in_debug_mode_and_at_most_eight)
 {
 	graphics::texture::manager textures;

@@ -494,6 +494,21 @@ TEST_F(custom_object_test, a_character_of_an_unknown_sub_object_type_is_a_data_e
 	}
 }
 
+// A character of a type the game has no file for is the fault of the file that places it (a level, a
+// saved game): the data error names that file and the line of the type; a character made by code has
+// no place to name.
+TEST_F(custom_object_test, a_character_of_a_type_without_a_file_names_where_it_is_placed)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const zml::node_ptr placed = zml::parse_zml_of_file(
+	    "data/level/odd.cfg",
+	    "[level]\n[character]\nx=\"0\"\ntype=\"no_such_type\"\n[/character]\n[/level]\n");
+	EXPECT_EXIT(custom_object c(placed->get_child("character")), ::testing::ExitedWithCode(1),
+	            "^DATA ERROR: data/level/odd\\.cfg line 4: Could not find file for object 'no_such_type'\n$");
+	EXPECT_EXIT(character("type=\"no_such_type\""), ::testing::ExitedWithCode(1),
+	            "^DATA ERROR: Could not find file for object 'no_such_type'\n$");
+}
+
 TEST_F(custom_object_test, fatal_writes)
 {
 	const struct {
