@@ -373,7 +373,7 @@ TEST_F(editor_loop, a_save_over_a_file_changed_since_it_was_read_asks_first)
 	EXPECT_FALSE(b.save_level());
 	EXPECT_EQ(read("data/level/edit-a.cfg"), by_a) << "A's save is kept";
 	EXPECT_EQ(b.unsaved_changes(), 1) << "B's work is still unsaved";
-	ASSERT_EQ(asked.size(), 1u);
+	GTEST_ASSERT_EQ(asked.size(), 1u);
 	EXPECT_EQ(asked[0], "data/level/edit-a.cfg");
 	answer = true;
 	EXPECT_TRUE(b.save_level());
