@@ -182,8 +182,10 @@ int ask_to_save(bool* cancelled)
 bool ask_to_overwrite(const std::string& path)
 {
 	int answer = 1;
-	const std::unique_ptr<gui::dialog> prompt = editor::make_prompt(
-	    "The file " + path + " has changed since this editor read it. Overwrite it?", {"Yes", "No"}, &answer);
+	const std::unique_ptr<gui::dialog> prompt =
+	    editor::make_prompt("Overwrite " + path + "?", {"Yes", "No"}, &answer);
+	prompt->add_widget(gui::widget_ptr(
+	    new gui::label("It changed since this editor read or saved it.", graphics::color_white(), 14)));
 	prompt->show_modal();
 	return !prompt->cancelled() && !closed_by_quit(*prompt) && answer == 0;
 }
