@@ -142,4 +142,9 @@ void character_editor_dialog::close_context_menu(int)
 	close_menu(*this, context_menu_);
 }
 
+bool character_editor_dialog::handle_event(const SDL_Event& event, bool claimed)
+{
+	return escape_closes_menu(*this, context_menu_, event, claimed) || gui::dialog::handle_event(event, claimed);
+}
+
 } // namespace editor_dialogs

@@ -31,6 +31,8 @@ class character_editor_dialog : public gui::dialog
 	// The palette index of the shown category's first entry; -1 when it has none.
 	int first_index() const { return first_index_; }
 	const gui::widget_ptr& context_menu() const { return context_menu_; }
+	// Escape with its menu open closes the menu only.
+	bool handle_event(const SDL_Event& event, bool claimed) override;
 
   private:
 	editor& editor_;

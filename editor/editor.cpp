@@ -173,7 +173,17 @@ void editor::forget_palettes()
 
 void editor::create_new_object()
 {
-	create_object_from_prototype();
+	// Whatever goes wrong in making the object is told, and the level's unsaved work stays.
+	try {
+		const data_errors_unwind_scope unwind;
+		create_object_from_prototype();
+	} catch (const custom_object_type::load_error& e) {
+		editor_error("Could not make the new object: " + e.message);
+	} catch (const zml::parse_error& e) {
+		editor_error("Could not make the new object: " + e.message);
+	} catch (const std::exception& e) {
+		editor_error(std::string("Could not make the new object: ") + e.what());
+	}
 	load_characters();
 }
 
@@ -229,6 +239,7 @@ editor::editor(const std::string& level_cfg)
 	lvl_->finish_loading();
 	lvl_->set_as_current_level();
 	saved_text_ = current_level_text();
+	note_file_as_known();
 
 	editor_menu_dialog_.reset(new editor_menu_dialog(*this));
 	group_property_dialog_.reset(new editor_dialogs::group_property_editor_dialog(*this));

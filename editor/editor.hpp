@@ -228,6 +228,8 @@ class editor
 	// The level as it is now is what its file holds (a save, or a link another
 	// save wrote into the file).
 	void mark_saved_as_is();
+	// The level file holds what this editor knows it to (it was just read or written).
+	void note_file_as_known();
 
 	// Tile edits, each one command.
 	void add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2);
@@ -259,6 +261,8 @@ class editor
 	bool save_level();
 	// Tells which of the level's neighbours names a file that does not exist.
 	void report_missing_neighbours() const;
+	// Leaving the editor: every open level with unsaved work is asked about in turn, this one first;
+	// "Yes" saves it, "Cancel" (or the window closed at the prompt) stays. True when the editor may go.
 	bool confirm_quit();
 	void quit();
 	void save_level_as(const std::string& name);
@@ -266,9 +270,16 @@ class editor
 	// cancelled; replaceable so that the prompt's decisions can be driven.
 	typedef boost::function<int(bool* cancelled)> save_prompt;
 	static save_prompt& prompt_to_save();
+	// The level file the save prompt asks about while it is shown; empty otherwise.
+	static const std::string& level_asked_about();
 	// The prompt that the standard answer shows: "Do you want to save the level?"
-	// over "Yes", "No" and "Cancel", each storing its answer and closing it.
-	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer);
+	// over "Yes", "No" and "Cancel", each storing its answer and closing it, and
+	// below them the level's file name when one is given.
+	static std::unique_ptr<gui::dialog> make_save_prompt(int* answer, const std::string& level = std::string());
+	// Whether to write over a level file that changed on disk since this editor
+	// read or wrote it (another editor saved it, say); given the file's path.
+	typedef boost::function<bool(const std::string& path)> overwrite_prompt;
+	static overwrite_prompt& prompt_to_overwrite();
 	// A question over one button per answer; a button stores its index and closes it.
 	static std::unique_ptr<gui::dialog> make_prompt(const std::string& question,
 	                                                const std::vector<std::string>& answers, int* answer);
@@ -437,6 +448,9 @@ class editor
 		std::string written;
 	};
 	std::map<std::pair<std::string, std::string>, written_back_link> written_back_links_;
+	// The level file's bytes as this editor last read or wrote them: a save
+	// finding others there asks before writing over them.
+	std::string file_as_known_;
 	std::vector<entity_ptr> ghost_objects_;
 	std::vector<boost::shared_ptr<stats::record>> stats_;
 	int selected_segment_;

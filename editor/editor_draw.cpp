@@ -271,7 +271,9 @@ void editor::draw_boundaries(int lx, int ly) const
 	const rect r = dragged_boundaries(lvl.boundaries(), lx, ly);
 	const int x1 = r.x() / zoom_ - xpos_ / zoom_, x2 = r.x2() / zoom_ - xpos_ / zoom_;
 	const int y1 = r.y() / zoom_ - ypos_ / zoom_, y2 = r.y2() / zoom_ - ypos_ / zoom_;
-	const grabbed_edge_flags grabbed = grabbed_edges(), near = edges_near(lx, ly);
+	// Lit where a press would grab: only the layout tool grabs edges.
+	const grabbed_edge_flags grabbed = grabbed_edges(),
+	                         near = tool() == TOOL_EDIT_SEGMENTS ? edges_near(lx, ly) : grabbed_edge_flags{};
 	const graphics::color yellow(255, 255, 0, 255), white(255, 255, 255, 255);
 	struct edge {
 		bool lit;

@@ -1,6 +1,10 @@
 // The edited level's file: saving it with its neighbours' portal links made to match, the prompt to save
 // before leaving, saving under another name, and the level's play statistics.
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -33,6 +37,28 @@ std::string shown_path(const std::string& id)
 		path.erase(i, 1);
 	}
 	return path;
+}
+
+// A file whose bytes can be read and compared: not a directory in the level's place.
+bool is_plain_file(const std::string& path)
+{
+	std::error_code ignored;
+	return std::filesystem::is_regular_file(path, ignored);
+}
+
+// Whether the file holds other bytes than the known ones. A file that cannot be
+// read now is not taken as changed: the save will say what is wrong with it.
+bool changed_elsewhere(const std::string& path, const std::string& known)
+{
+	if (path.empty() || !is_plain_file(path)) {
+		return false;
+	}
+	const std::string now = read_file(path);
+	std::error_code ignored;
+	if (now.empty() && std::filesystem::file_size(path, ignored) != 0) {
+		return false;
+	}
+	return now != known;
 }
 
 bool write_level(level& lvl, const std::string& id, bool keep_cycle)
@@ -102,6 +128,8 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 	// An editor open on the neighbour would write the old link back at its next save.
 	const auto open = editor::cache().find(neighbour);
 	if (open != editor::cache().end() && open->second) {
+		// Its file was changed by this editor, not behind its back.
+		open->second->note_file_as_known();
 		// Held as its file was, it is held as its file is now.
 		const bool as_saved = open->second->unsaved_changes() == 0;
 		level& other = open->second->get_level();
@@ -163,19 +191,57 @@ void close_dialog_with_result(gui::dialog* d, int* result, int value)
 	*result = value;
 }
 
+std::string& asked_level()
+{
+	static std::string name;
+	return name;
+}
+
+// A window closed while a prompt is up ends its modal loop with the quit left
+// queued for the loop beneath: the prompt counts as cancelled, and the quit is
+// taken, or the editor would ask again at once.
+bool closed_by_quit(const gui::dialog& prompt)
+{
+	if (!prompt.opened()) {
+		return false;
+	}
+	SDL_PumpEvents();
+	SDL_Event quit;
+	while (SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+	}
+	return true;
+}
+
 int ask_to_save(bool* cancelled)
 {
 	int answer = 0;
-	const std::unique_ptr<gui::dialog> prompt = editor::make_save_prompt(&answer);
+	const std::unique_ptr<gui::dialog> prompt = editor::make_save_prompt(&answer, asked_level());
 	prompt->show_modal();
-	*cancelled = prompt->cancelled();
+	*cancelled = prompt->cancelled() || closed_by_quit(*prompt);
 	return answer;
+}
+
+bool ask_to_overwrite(const std::string& path)
+{
+	int answer = 1;
+	const std::unique_ptr<gui::dialog> prompt =
+	    editor::make_prompt("Overwrite " + path + "?", {"Yes", "No"}, &answer);
+	prompt->add_widget(gui::widget_ptr(
+	    new gui::label("It changed since this editor read or saved it.", graphics::color_white(), 14)));
+	prompt->show_modal();
+	return !prompt->cancelled() && !closed_by_quit(*prompt) && answer == 0;
 }
 
 } // namespace
 
 bool editor::save_level()
 {
+	// Another editor, or another program, may have saved the file since: its work is not written over unasked.
+	const std::string path = shown_path(filename_);
+	if (changed_elsewhere(path, file_as_known_) && !prompt_to_overwrite()(path)) {
+		editor_notice("Did not save the level " + filename_ + ": " + path + " was changed elsewhere");
+		return false;
+	}
 	lvl_->set_id(filename_);
 	remove_ghost_objects();
 	ghost_objects_.clear();
@@ -186,6 +252,7 @@ bool editor::save_level()
 		return false;
 	}
 	mark_saved_as_is();
+	note_file_as_known();
 	editor_notice("Saved the level " + filename_);
 	std::string error;
 	// What the level is loaded from next is the file just written.
@@ -240,9 +307,25 @@ editor::save_prompt& editor::prompt_to_save()
 	return prompt;
 }
 
-std::unique_ptr<gui::dialog> editor::make_save_prompt(int* answer)
+const std::string& editor::level_asked_about()
 {
-	return make_prompt("Do you want to save the level?", {"Yes", "No", "Cancel"}, answer);
+	return asked_level();
+}
+
+editor::overwrite_prompt& editor::prompt_to_overwrite()
+{
+	static overwrite_prompt prompt = ask_to_overwrite;
+	return prompt;
+}
+
+std::unique_ptr<gui::dialog> editor::make_save_prompt(int* answer, const std::string& level)
+{
+	std::unique_ptr<gui::dialog> d = make_prompt("Do you want to save the level?", {"Yes", "No", "Cancel"}, answer);
+	// Below the buttons, which stay where they always were: with several levels open, which one is asked about.
+	if (!level.empty()) {
+		d->add_widget(gui::widget_ptr(new gui::label(level, graphics::color_white(), 14)));
+	}
+	return d;
 }
 
 std::unique_ptr<gui::dialog> editor::make_prompt(const std::string& question,
@@ -301,19 +384,39 @@ int editor::unsaved_changes()
 	return counted != 0 ? counted : 1;
 }
 
+void editor::note_file_as_known()
+{
+	const std::string path = shown_path(filename_);
+	file_as_known_ = !path.empty() && is_plain_file(path) ? read_file(path) : std::string();
+}
+
 bool editor::confirm_quit()
 {
-	if (unsaved_changes() == 0) {
-		return true;
+	// Leaving leaves every level open here: the work kept in memory on a level
+	// switched away from is lost as surely as this one's.
+	std::vector<editor*> unsaved;
+	if (unsaved_changes() != 0) {
+		unsaved.push_back(this);
 	}
-	bool cancelled = false;
-	const int answer = prompt_to_save()(&cancelled);
-	// Escape on the prompt is "Cancel", not a silent "Yes" that drops the save.
-	if (cancelled || answer == 2) {
-		return false;
+	for (const auto& entry : cache()) {
+		editor* const e = entry.second;
+		if (e && std::find(unsaved.begin(), unsaved.end(), e) == unsaved.end() && e != this &&
+		    e->unsaved_changes() != 0) {
+			unsaved.push_back(e);
+		}
 	}
-	if (answer == 0) {
-		return save_level();
+	for (editor* const e : unsaved) {
+		asked_level() = e->filename_;
+		bool cancelled = false;
+		const int answer = prompt_to_save()(&cancelled);
+		asked_level().clear();
+		// Escape on the prompt is "Cancel", not a silent "Yes" that drops the save.
+		if (cancelled || answer == 2) {
+			return false;
+		}
+		if (answer == 0 && !e->save_level()) {
+			return false;
+		}
 	}
 	return true;
 }
@@ -331,6 +434,8 @@ void editor::save_level_as(const std::string& name)
 	editors.erase(filename_);
 	editors[name] = this;
 	filename_ = name;
+	// A file of that name was agreed to be replaced when it was chosen.
+	note_file_as_known();
 	save_level();
 	requested_level() = name;
 }

@@ -6,6 +6,7 @@
 
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
+#include "editor/palette_menu.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
@@ -217,6 +218,11 @@ void editor_level_properties_dialog::execute_change_background(const std::vector
 		}
 		record_change([lvl, id] { lvl->set_background_by_id(id); }, [lvl, old] { lvl->set_background(old); });
 	}
+}
+
+bool editor_level_properties_dialog::handle_event(const SDL_Event& event, bool claimed)
+{
+	return escape_closes_menu(*this, context_menu_, event, claimed) || gui::dialog::handle_event(event, claimed);
 }
 
 } // namespace editor_dialogs

@@ -37,6 +37,8 @@ class editor_level_properties_dialog : public gui::dialog
 	// A segmented level's size: the next multiple of 32 from the size up.
 	static int segmented_size(int size);
 	const gui::widget_ptr& background_menu() const { return context_menu_; }
+	// Escape with its menu open closes the menu only.
+	bool handle_event(const SDL_Event& event, bool claimed) override;
 
 	// One segmentation box ticked or unticked, undoably.
 	void set_segmentation(bool value, bool horizontal);

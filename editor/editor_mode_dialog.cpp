@@ -25,7 +25,7 @@ const tool_button tool_buttons[NUM_EDITOR_TOOLS] = {
     {"editor_eyedropper", "Pick tiles or objects"},
     {"editor_add_object", "Add Objects"},
     {"editor_select_object", "Select Objects"},
-    {"editor_rect_select", "Edit Level Segments"},
+    {"editor_rect_select", "Move Level Edges, Edit Segments"},
 };
 
 graphics::color frame_shown()
@@ -55,12 +55,9 @@ void editor_mode_dialog::init()
 	clear();
 	tool_borders_.clear();
 	const gui::grid_ptr g(new gui::grid(3));
-	const level& lvl = editor_.get_level();
-	const bool segmented = lvl.segment_width() != 0 || lvl.segment_height() != 0;
+	// Every level has the layout tool: it alone moves the level's edges, and on a segmented level it
+	// also edits the segments.
 	for (int i = 0; i < NUM_EDITOR_TOOLS; ++i) {
-		if (i == TOOL_EDIT_SEGMENTS && !segmented) {
-			break;
-		}
 		const gui::widget_ptr icon(new gui::gui_section_widget(tool_buttons[i].icon, 26, 26, 1));
 		const gui::widget_ptr b(new gui::button(
 		    icon, [this, i] { select_tool(i); }, gui::BUTTON_STYLE_NORMAL, gui::BUTTON_RESOLUTION_NORMAL));

@@ -101,7 +101,10 @@ void editor::handle_mouse_button_down(const SDL_MouseButtonEvent& event)
 		// The loop pans the view with it.
 		return;
 	}
-	if (grab_edges_near(anchorx_, anchory_)) {
+	// Only the layout tool grabs an edge: with every other tool a press near the
+	// edge is that tool's work (a ground rectangle from the level's very edge),
+	// never a drag that leaves the level one column wide.
+	if (tool() == TOOL_EDIT_SEGMENTS && grab_edges_near(anchorx_, anchory_)) {
 		return;
 	}
 	drawing_rect_ = false;

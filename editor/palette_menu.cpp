@@ -44,4 +44,13 @@ void close_menu(gui::dialog& panel, gui::widget_ptr& slot)
 	slot.reset();
 }
 
+bool escape_closes_menu(gui::dialog& panel, gui::widget_ptr& slot, const SDL_Event& event, bool claimed)
+{
+	if (claimed || !slot || event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_ESCAPE) {
+		return false;
+	}
+	close_menu(panel, slot);
+	return true;
+}
+
 } // namespace editor_dialogs

@@ -2,6 +2,8 @@
 // and how they close.
 #pragma once
 
+#include <SDL.h>
+
 #include "core/geometry.hpp"
 #include "graphics/color_utils.hpp"
 
@@ -27,5 +29,8 @@ point menu_position(const gui::dialog& panel, const gui::widget& menu);
 void show_menu(gui::dialog& panel, gui::widget_ptr& slot, const gui::widget_ptr& menu, int x, int y);
 // Takes the slot's menu off the panel (when it is still there) and empties the slot.
 void close_menu(gui::dialog& panel, gui::widget_ptr& slot);
+// Escape while the slot holds a menu closes that menu only: true, the key taken, so that it neither
+// closes the dialog holding the menu nor reaches the editor, which would leave.
+bool escape_closes_menu(gui::dialog& panel, gui::widget_ptr& slot, const SDL_Event& event, bool claimed);
 
 } // namespace editor_dialogs

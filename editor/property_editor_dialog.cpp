@@ -11,6 +11,7 @@
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
 #include "editor/palette_menu.hpp"
+#include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "game/load_level.hpp"
 #include "graphics/raster.hpp"
@@ -88,9 +89,25 @@ bool offered_labels(const level& current, const entity& e, const editor_variable
 			          << "\": there is no such level file\n";
 			return false;
 		}
-		level other(source);
-		other.finish_loading();
-		other.get_all_labels(*labels);
+		// A level that does not load is told, as opening it is, and the editor goes on with its work.
+		std::string error;
+		try {
+			const data_errors_unwind_scope unwind;
+			if (reload_level_zml(source, &error)) {
+				level other(source);
+				other.finish_loading();
+				other.get_all_labels(*labels);
+			}
+		} catch (const std::exception& failure) {
+			error = failure.what();
+			// Reading the level's objects had it on; nothing else in the editor does.
+			game_logic::set_string_literal_mode(false);
+		}
+		if (!error.empty()) {
+			editor_error("cannot list the labels of level " + source + " for " + var.variable_name() + ": " +
+			             error);
+			return false;
+		}
 	}
 	labels->erase(std::remove_if(labels->begin(), labels->end(), is_hidden_name), labels->end());
 	return true;
@@ -375,6 +392,11 @@ void property_editor_dialog::change_numeric_property(const std::string& id, int 
 		return;
 	}
 	set_variable(id, current + variant(delta));
+}
+
+bool property_editor_dialog::handle_event(const SDL_Event& event, bool claimed)
+{
+	return escape_closes_menu(*this, context_menu_, event, claimed) || gui::dialog::handle_event(event, claimed);
 }
 
 } // namespace editor_dialogs

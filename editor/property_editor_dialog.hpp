@@ -45,6 +45,8 @@ class property_editor_dialog : public gui::dialog
 	void set_label_property(const std::string& id, const std::vector<std::string>& labels, int row);
 
 	const gui::widget_ptr& context_menu() const { return context_menu_; }
+	// Escape with its menu open closes the menu only.
+	bool handle_event(const SDL_Event& event, bool claimed) override;
 
   private:
 	// Runs the change as one undoable command of the editor and shows the result.

@@ -50,6 +50,9 @@ void segment_editor_dialog::init()
 	clear();
 	set_padding(20);
 	if (segment_ < 0) {
+		// The one tool that moves the level's edges says so.
+		add_widget(gui::widget_ptr(new gui::label("Drag a level edge", graphics::color_white(), 14)), 5, 5);
+		add_widget(gui::widget_ptr(new gui::label("to move it", graphics::color_white(), 14)));
 		return;
 	}
 	const int d = start_difficulty(editor_.get_level(), segment_);

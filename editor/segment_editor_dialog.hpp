@@ -1,4 +1,4 @@
-// The side panel of the "Edit Level Segments" tool: the starting difficulty of the selected segment, a
+// The side panel of the "Move Level Edges, Edit Segments" tool: the starting difficulty of the selected segment, a
 // level variable saved with the level, and four buttons that step it.
 #pragma once
 

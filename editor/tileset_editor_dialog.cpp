@@ -148,6 +148,9 @@ bool tileset_editor_dialog::handle_event(const SDL_Event& event, bool claimed)
 	if (claimed) {
 		return gui::dialog::handle_event(event, true);
 	}
+	if (escape_closes_menu(*this, context_menu_, event, claimed)) {
+		return true;
+	}
 	if (context_menu_) {
 		SDL_Event ev = event;
 		normalize_event(&ev);

@@ -5,6 +5,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/unit_test.hpp"
+#include "editor/editor.hpp"
 #include "editor/object_utilities.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
@@ -19,6 +20,7 @@
 #include "zml/zml_writer.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 #include <map>
 
@@ -118,6 +120,22 @@ int choose_prototype(const std::vector<std::string>& names)
 	return chosen;
 }
 
+// Empty when the object type loads; else what is wrong with it.
+std::string why_type_does_not_load(const std::string& name)
+{
+	try {
+		const data_errors_unwind_scope unwind;
+		if (!custom_object_type::get(name)) {
+			return "its file is not found";
+		}
+	} catch (const custom_object_type::load_error& e) {
+		return e.message;
+	} catch (const std::exception& e) {
+		return e.what();
+	}
+	return std::string();
+}
+
 void create_object(const std::vector<std::string>& args)
 {
 	// The object editor makes and edits the source objects, as the compiler reads them, also while
@@ -151,6 +169,16 @@ void create_object(const std::vector<std::string>& args)
 			return;
 		}
 		custom_object_type::clear_cache();
+		// An object that does not load would end the level editor at its next look at the objects, and
+		// the object editor and the compiler on it: it is told, and its file goes.
+		const std::string why = why_type_does_not_load(name);
+		if (!why.empty()) {
+			std::remove(new_object_path(name).c_str());
+			custom_object_type::clear_cache();
+			editor_error("Could not make the object " + name + " from the prototype " + prototype + ": " + why +
+			             "; nothing was written");
+			return;
+		}
 	}
 	edit_object_animations(name);
 	custom_object_type::clear_cache();
@@ -223,9 +251,17 @@ std::string new_object_text(const std::string& name, const std::string& prototyp
 	text += "\t[base:animation]\n";
 	text += "\timage=\"" + image + "\"\n";
 	text += "\t[/animation]\n";
-	for (const zml::const_node_ptr& a : zml::get_children(prototype, "animation")) {
+	const std::vector<zml::const_node_ptr> animations = zml::get_children(prototype, "animation");
+	for (const zml::const_node_ptr& a : animations) {
 		text += "\t[animation]\n";
 		text += "\tid=\"" + a->attr("id").str() + "\"\n";
+		text += "\t[/animation]\n";
+	}
+	// An object needs an animation to be drawn and to load at all; a prototype of behaviour only gives
+	// none, and the object then has the one every object falls back to.
+	if (animations.empty()) {
+		text += "\t[animation]\n";
+		text += "\tid=\"normal\"\n";
 		text += "\t[/animation]\n";
 	}
 	// Without it the level editor's object palette would never offer the new object.

@@ -31,7 +31,8 @@ std::string find_image(const std::string& typed);
 std::vector<std::string> prototype_names();
 
 // The new object's file: its id, prototype, one base animation giving every animation the image, one
-// animation per animation of the prototype (its id only: the rest comes from the prototype) and the
+// animation per animation of the prototype (its id only: the rest comes from the prototype; a "normal" one
+// when the prototype gives none) and the
 // editor information the level editor's object palette lists it by: the prototype's category (the
 // prototype's name when it gives none) and one variable per key of the prototype's "vars" that its own
 // editor information does not offer already. Each line as the developer would type it (tab-indented

@@ -114,6 +114,19 @@ TEST_F(object_palette, a_category_from_the_menu_then_an_entry_becomes_the_curren
 	EXPECT_EQ(e.get_object(), 0) << "and makes its first entry current";
 }
 
+TEST_F(object_palette, escape_closes_the_open_category_menu_only)
+{
+	editor& e = open("test.cfg");
+	e.change_tool(TOOL_ADD_OBJECT);
+	editor_dialogs::character_editor_dialog& d = *e.character_dialog();
+	const std::string category = d.category();
+	click(d, editor_test::button_with_text(d, category));
+	ASSERT_TRUE(d.context_menu());
+	EXPECT_EQ(key(d, XK_Escape), 1) << "the key is claimed";
+	EXPECT_FALSE(d.context_menu());
+	EXPECT_EQ(d.category(), category);
+}
+
 TEST_F(object_palette, the_facing_button_flips_the_editor_and_reads_the_new_facing)
 {
 	editor& e = open("test.cfg");

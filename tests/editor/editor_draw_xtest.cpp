@@ -144,14 +144,20 @@ TEST_F(editor_draw, a_grabbed_edge_is_yellow_and_the_others_white)
 	}
 	EXPECT_TRUE(top_white) << "the top edge is not grabbed";
 	editor::grab_edges(false, false, false, false);
-	// The pointer within 6 pixels of the top edge lights it.
+	// The pointer within 6 pixels of the top edge lights it with the tool that moves edges, and only then:
+	// with another tool a press there is that tool's work.
 	move(e, 300, 104);
-	draw(e);
-	bool top_yellow = false;
-	for (int y = 98; y <= 101; ++y) {
-		top_yellow = top_yellow || pixel(300, y) == yellow;
-	}
-	EXPECT_TRUE(top_yellow);
+	const auto top_lit = [&] {
+		draw(e);
+		bool top_yellow = false;
+		for (int y = 98; y <= 101; ++y) {
+			top_yellow = top_yellow || pixel(300, y) == yellow;
+		}
+		return top_yellow;
+	};
+	EXPECT_FALSE(top_lit()) << "the rectangle tool does not move edges";
+	e.change_tool(TOOL_EDIT_SEGMENTS);
+	EXPECT_TRUE(top_lit());
 }
 
 TEST_F(editor_draw, segments_show_difficulties_dividers_and_the_links_of_the_chosen_one)
@@ -246,10 +252,11 @@ TEST_F(editor_draw, the_placement_preview_snaps_to_the_grid_and_hides_over_an_ob
 	EXPECT_EQ(lit_in(64, 32), 0);
 }
 
-TEST_F(editor_draw, the_palette_has_seven_buttons_or_eight_on_a_segmented_level)
+// Every level has the tool that moves its edges, the eighth.
+TEST_F(editor_draw, the_palette_has_eight_buttons_on_every_level)
 {
 	editor& plain = open_level();
-	EXPECT_EQ(plain.mode_dialog()->tool_borders().size(), 7u);
+	EXPECT_EQ(plain.mode_dialog()->tool_borders().size(), 8u);
 	editor& segmented = open_level("segment_height=\"512\"\n");
 	EXPECT_EQ(segmented.mode_dialog()->tool_borders().size(), 8u);
 	const editor_mode_dialog& d = *segmented.mode_dialog();
@@ -285,9 +292,8 @@ TEST_F(editor_draw, the_white_frame_follows_the_tool_in_effect)
 	d.select_tool(8);
 	d.select_tool(-1);
 	EXPECT_EQ(e.selected_tool(), TOOL_SELECT_OBJECT);
-	// The segment tool's button is gone on this level: nothing is framed.
 	e.change_tool(TOOL_EDIT_SEGMENTS);
-	EXPECT_TRUE(framed().empty());
+	EXPECT_EQ(framed(), std::vector<int>({TOOL_EDIT_SEGMENTS}));
 }
 
 TEST_F(editor_draw, a_click_on_a_button_selects_its_tool_unless_ctrl_is_held)

@@ -315,7 +315,8 @@ TEST_F(editor_level_file,
 	}
 }
 
-// The designer's case: the garden's previous level set to the cottage and saved, then undone and saved.
+// The designer's case: the garden's previous level set to the cottage (whose own right edge leads
+// nowhere) and saved, then undone and saved.
 TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the_next_save)
 {
 	const std::string cottage = level_text("to-the-cottage.cfg");
@@ -327,10 +328,8 @@ TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the
 	std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(level_doc("to-the-cottage.cfg")->attr("next_level").str(), "lantern-garden.cfg");
 	const std::string told = "Changed data/level/to-the-cottage.cfg: next_level ";
-	EXPECT_NE(err.find(told + "\"stairway-to-the-sky.cfg\" is now \"lantern-garden.cfg\"\n"),
-	          std::string::npos)
-	    << err;
-	EXPECT_TRUE(shown(told + "\"stairway-to-the-sky.cfg\" is now"));
+	EXPECT_NE(err.find(told + "\"\" is now \"lantern-garden.cfg\"\n"), std::string::npos) << err;
+	EXPECT_TRUE(shown(told + "\"\" is now"));
 
 	e.undo();
 	testing::internal::CaptureStderr();
@@ -338,9 +337,7 @@ TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the
 	err = testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(level_doc("lantern-garden.cfg")->has_attr("previous_level"));
 	EXPECT_EQ(level_text("to-the-cottage.cfg"), cottage);
-	EXPECT_NE(err.find(told + "\"lantern-garden.cfg\" is now \"stairway-to-the-sky.cfg\"\n"),
-	          std::string::npos)
-	    << err;
+	EXPECT_NE(err.find(told + "\"lantern-garden.cfg\" is now \"\"\n"), std::string::npos) << err;
 	EXPECT_TRUE(shown(told + "\"lantern-garden.cfg\" is now"));
 	EXPECT_EQ(e.unsaved_changes(), 0);
 

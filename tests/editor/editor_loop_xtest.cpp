@@ -92,6 +92,7 @@ class editor_loop : public editor_test::fixture
 				return 1;
 			}
 			seen_.push_back(current_window());
+			asked_about_.push_back(editor::level_asked_about());
 			const int a = answers_.empty() ? 1 : answers_.front();
 			if (!answers_.empty()) {
 				answers_.erase(answers_.begin());
@@ -151,6 +152,7 @@ class editor_loop : public editor_test::fixture
 
 	std::vector<int> answers_;
 	std::vector<window_seen> seen_;
+	std::vector<std::string> asked_about_;
 	gui_test::modal_feeder* feeder_ = nullptr;
 };
 
@@ -297,6 +299,101 @@ TEST_F(editor_loop, closing_the_window_asks_as_escape_does)
 	EXPECT_EQ(editor::cache()["edit-a.cfg"]->unsaved_changes(), 1);
 }
 
+// Painted in one level, on to another with its own paint, then Escape: both are asked about, the one on
+// screen first, and "Yes" saves each.
+TEST_F(editor_loop, leaving_asks_about_every_open_level_with_unsaved_work)
+{
+	changed("edit-a.cfg");
+	editor* const b = new editor("edit-b.cfg");
+	editor::cache()["edit-b.cfg"] = b;
+	b->add_tile_rect(0, "g", 64, 0, 64, 0);
+	// An open level without changes is not asked about.
+	write("data/level/edit-c.cfg", editor_test::small_level("id=\"edit-c.cfg\""));
+	editor::cache()["edit-c.cfg"] = new editor("edit-c.cfg");
+	const std::string c_file = read("data/level/edit-c.cfg");
+	answer_prompts({0, 0});
+	edit("edit-b.cfg", {key(XK_Escape)});
+	EXPECT_EQ(asked_about_, (std::vector<std::string>{"edit-b.cfg", "edit-a.cfg"}));
+	for (const char* name : {"edit-a.cfg", "edit-b.cfg"}) {
+		EXPECT_EQ(editor::cache()[name]->unsaved_changes(), 0) << name;
+	}
+	EXPECT_EQ(read("data/level/edit-c.cfg"), c_file);
+	// Each file holds its level as painted.
+	for (const char* name : {"edit-a.cfg", "edit-b.cfg"}) {
+		EXPECT_EQ(read(std::string("data/level/") + name), editor::cache()[name]->current_level_text()) << name;
+	}
+}
+
+// "Cancel" about any level stays in the editor, with every level's work as it was.
+TEST_F(editor_loop, cancel_about_another_level_stays)
+{
+	editor& a = changed("edit-a.cfg");
+	editor::cache()["edit-b.cfg"] = new editor("edit-b.cfg");
+	const std::string a_file = read("data/level/edit-a.cfg");
+	answer_prompts({2, 1});
+	edit("edit-b.cfg", {key(XK_Escape), wait(300), key(XK_Escape)});
+	EXPECT_EQ(asked_about_, (std::vector<std::string>{"edit-a.cfg", "edit-a.cfg"}))
+	    << "edit-b.cfg has no changes; edit-a.cfg is asked about on each Escape";
+	EXPECT_EQ(read("data/level/edit-a.cfg"), a_file);
+	EXPECT_EQ(a.unsaved_changes(), 1);
+}
+
+// The real prompt, the window closed while it is up: that is "Cancel", the editor goes on and nothing is
+// saved; the next Escape asks again and "No" leaves.
+TEST_F(editor_loop, closing_the_window_at_the_prompt_cancels)
+{
+	changed("edit-a.cfg");
+	const std::string file = read("data/level/edit-a.cfg");
+	int asked = 0;
+	count_real_prompts(&asked);
+	const auto close_window = [](gui_test::xtest_input&) {
+		SDL_Event quit;
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
+	};
+	steps s = {key(XK_Escape), wait(500), close_window, wait(500), key(XK_Escape), wait(500)};
+	const steps no = click_at(prompt_button(1, 1060, 640));
+	s.insert(s.end(), no.begin(), no.end());
+	edit("edit-a.cfg", s);
+	EXPECT_EQ(asked, 2) << "the closed prompt kept the editor running, and asked no more by itself";
+	EXPECT_EQ(read("data/level/edit-a.cfg"), file) << "closing the window at the prompt saved the level";
+	EXPECT_EQ(editor::cache()["edit-a.cfg"]->unsaved_changes(), 1);
+}
+
+// Two editors on one file: the second save finds the first's on disk and asks, naming the file; "No"
+// keeps the file as the first saved it, "Yes" writes over it.
+TEST_F(editor_loop, a_save_over_a_file_changed_since_it_was_read_asks_first)
+{
+	editor& a = open("edit-a.cfg");
+	editor b("edit-a.cfg");
+	a.add_tile_rect(0, "g", 64, 0, 64, 0);
+	ASSERT_TRUE(a.save_level());
+	const std::string by_a = read("data/level/edit-a.cfg");
+	b.add_tile_rect(0, "g", 0, 0, 0, 0);
+	std::vector<std::string> asked;
+	bool answer = false;
+	struct restore {
+		editor::overwrite_prompt real = editor::prompt_to_overwrite();
+		~restore() { editor::prompt_to_overwrite() = real; }
+	} restored;
+	editor::prompt_to_overwrite() = [&](const std::string& path) {
+		asked.push_back(path);
+		return answer;
+	};
+	EXPECT_FALSE(b.save_level());
+	EXPECT_EQ(read("data/level/edit-a.cfg"), by_a) << "A's save is kept";
+	EXPECT_EQ(b.unsaved_changes(), 1) << "B's work is still unsaved";
+	GTEST_ASSERT_EQ(asked.size(), 1u);
+	EXPECT_EQ(asked[0], "data/level/edit-a.cfg");
+	answer = true;
+	EXPECT_TRUE(b.save_level());
+	EXPECT_NE(read("data/level/edit-a.cfg"), by_a);
+	// Its own saves since then ask nothing.
+	b.add_tile_rect(0, "g", 96, 0, 96, 0);
+	EXPECT_TRUE(b.save_level());
+	EXPECT_EQ(asked.size(), 2u);
+}
+
 // The middle of a level's row in the choose-level dialog of a window w by h.
 point level_row(const std::string& name, int w, int h)
 {
@@ -331,7 +428,8 @@ TEST_F(editor_loop, o_goes_on_with_the_chosen_level_and_leaving_it_leaves_both)
 	EXPECT_NE(editor::cache()["edit-b.cfg"], nullptr) << "b was edited";
 	EXPECT_EQ(editor::cache()["edit-a.cfg"], &a);
 	EXPECT_EQ(a.history().undo_stack().size(), 1u) << "a keeps its history";
-	EXPECT_TRUE(seen_.empty()) << "switching does not ask; leaving b, unchanged, does not either";
+	// Switching does not ask; leaving b, unchanged, asks about a's unsaved work alone ("No" leaves).
+	EXPECT_EQ(asked_about_, std::vector<std::string>{"edit-a.cfg"});
 	EXPECT_EQ(current_window().w, 800);
 }
 

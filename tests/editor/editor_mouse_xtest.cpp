@@ -500,10 +500,11 @@ TEST_F(editor_mouse, the_picker_over_an_object_chooses_its_type_for_placing)
 	EXPECT_TRUE(e.history().undo_stack().empty());
 }
 
-// Where a press grabs the level's edges, by distance from them and zoom.
+// Where a press of the tool that moves edges grabs them, by distance from them and zoom.
 TEST_F(editor_mouse, edges_are_grabbed_within_six_pixels_per_zoom_step)
 {
 	editor& e = open_level(std::string(), 1024, 768);
+	e.change_tool(TOOL_EDIT_SEGMENTS);
 	struct grab_case {
 		int zoom, lx, ly;
 		bool left, right, top, bottom;
@@ -548,14 +549,70 @@ TEST_F(editor_mouse, edges_are_grabbed_within_six_pixels_per_zoom_step)
 		EXPECT_EQ(g.right, c.right) << where;
 		EXPECT_EQ(g.top, c.top) << where;
 		EXPECT_EQ(g.bottom, c.bottom) << where;
-		EXPECT_EQ(e.drawing_rect(), !(c.left || c.right || c.top || c.bottom)) << where;
 		editor::grab_edges(false, false, false, false);
 	}
+}
+
+// With every other tool a press beside an edge is the tool's own work, the edges stay: the first ground
+// rectangle of a new level, pressed 5 pixels from its left edge and dragged right, paints and leaves the
+// level as wide as it was; a box selection at zoom 8 beside the right edge selects.
+TEST_F(editor_mouse, no_other_tool_drags_an_edge)
+{
+	{
+		editor& e = open_level(std::string(), 1024, 768);
+		const rect whole = e.get_level().boundaries();
+		struct near_edge {
+			int zoom, x, y;
+		};
+		// Beside the left edge, the top edge, and at zoom 8 the right edge (level x 1024, screen 128).
+		const near_edge presses[] = {{1, 5, 485}, {1, 300, 3}, {8, 125, 50}};
+		for (int t = 0; t < NUM_EDITOR_TOOLS; ++t) {
+			if (t == TOOL_EDIT_SEGMENTS) {
+				continue;
+			}
+			e.change_tool(t);
+			for (const near_edge& p : presses) {
+				while (e.zoom() < p.zoom) {
+					e.zoom_out();
+				}
+				while (e.zoom() > p.zoom) {
+					e.zoom_in();
+				}
+				e.set_pos(0, 0);
+				const std::string where = "tool " + std::to_string(t) + " at zoom " + std::to_string(p.zoom) +
+				                          " " + std::to_string(p.x) + "," + std::to_string(p.y);
+				SDL_MouseButtonEvent press = {};
+				press.type = SDL_MOUSEBUTTONDOWN;
+				press.button = SDL_BUTTON_LEFT;
+				press.x = Uint16(p.x);
+				press.y = Uint16(p.y);
+				move(e, p.x, p.y);
+				e.handle_mouse_button_down(press);
+				const editor::grabbed_edge_flags g = editor::grabbed_edges();
+				EXPECT_FALSE(g.left || g.right || g.top || g.bottom) << where;
+				move(e, 400, 300);
+				SDL_MouseButtonEvent release = press;
+				release.type = SDL_MOUSEBUTTONUP;
+				e.handle_mouse_button_up(release);
+				EXPECT_EQ(e.get_level().boundaries(), whole) << where;
+			}
+		}
+	}
+	editor& e = open_level(std::string(), 1024, 768);
+	e.set_pos(0, 0);
+	const rect whole = e.get_level().boundaries();
+	e.change_tool(TOOL_DRAW_RECT);
+	drag(e, {point(5, 485), point(400, 490), point(768, 500)});
+	EXPECT_EQ(e.get_level().boundaries(), whole) << "the left edge stays";
+	EXPECT_EQ(e.history().undo_stack().size(), 1u) << "one rectangle painted";
+	EXPECT_NE(tile_at(e, 5, 485), "");
+	EXPECT_NE(tile_at(e, 760, 500), "");
 }
 
 TEST_F(editor_mouse, dragging_an_edge_moves_it_on_the_grid_as_one_command)
 {
 	editor& e = open_level(std::string(), 1024, 768);
+	e.change_tool(TOOL_EDIT_SEGMENTS);
 	e.set_pos(1024 - 300, 0);
 	// The right edge is at screen x 300.
 	drag(e, {point(302, 200), point(350, 200), point(410, 220)});

@@ -48,15 +48,16 @@ class level_dialogs : public editor_test::fixture
 	}
 };
 
-TEST_F(level_dialogs, the_segment_panel_is_empty_until_a_segment_is_set)
+// Without a segment the layout tool's panel says what else the tool does: it moves the level's edges.
+TEST_F(level_dialogs, the_segment_panel_tells_how_edges_move_until_a_segment_is_set)
 {
 	editor& e = open("long-meadow.cfg");
 	editor_dialogs::segment_editor_dialog d(e);
 	EXPECT_TRUE(d.widgets().empty());
 	d.set_segment(1);
-	EXPECT_FALSE(d.widgets().empty());
+	EXPECT_EQ(widget_texts(d).front().rfind("Difficulty: ", 0), 0u);
 	d.set_segment(-1);
-	EXPECT_TRUE(d.widgets().empty());
+	EXPECT_EQ(widget_texts(d), (texts{"Drag a level edge", "to move it"}));
 	EXPECT_EQ(d.padding(), 20);
 }
 

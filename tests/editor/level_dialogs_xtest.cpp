@@ -152,6 +152,26 @@ TEST_F(level_dialogs_input, level_properties_segment_the_level_and_choose_a_back
 	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
+// Escape with the background menu open closes the menu, not the page: Return then closes the page as
+// "Ok", with the background as it was.
+TEST_F(level_dialogs_input, escape_closes_the_background_menu_not_the_page)
+{
+	write("data/level/edit-wide.cfg",
+	      "[level]\nid=\"edit-wide.cfg\"\ntitle=\"Wide\"\ndimensions=\"0,0,999,95\"\n[/level]\n");
+	editor& e = open("edit-wide.cfg");
+	editor_dialogs::editor_level_properties_dialog d(e);
+	std::vector<step> steps = click_steps(centre(control_showing(d, "(no background)")));
+	steps.push_back([](gui_test::xtest_input&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+	steps.push_back([](gui_test::xtest_input& in) { in.key(XK_Escape); });
+	steps.push_back([](gui_test::xtest_input&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+	steps.push_back([](gui_test::xtest_input& in) { in.key(XK_Return); });
+	run_modal(d, steps);
+	EXPECT_FALSE(d.cancelled()) << "Escape closed the page";
+	EXPECT_FALSE(d.background_menu());
+	EXPECT_EQ(e.get_level().get_background_id(), "");
+	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
 TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)
 {
 	write("data/level/edit-title.cfg", editor_test::small_level("id=\"edit-title.cfg\"\ntitle=\"Old\""));

@@ -198,6 +198,25 @@ TEST_F(property_panel, labels_of_a_missing_level_open_no_menu)
 	EXPECT_NE(err.find("edit-far.cfg"), std::string::npos) << err;
 }
 
+// A level file cut short: told as opening it with "o" is, no menu, and the editor goes on.
+TEST_F(property_panel, labels_of_a_level_that_does_not_parse_are_told_and_open_no_menu)
+{
+	write("data/level/edit-far.cfg", "[level]\nid=\"edit-far.cfg\"\n[character]\ntype=\"edit_gad");
+	const entity_ptr g = open_gadget();
+	panel().set_entity(g);
+	testing::internal::CaptureStderr();
+	panel().change_label_property("far_friend");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(panel().context_menu());
+	EXPECT_NE(err.find("ERROR: cannot list the labels of level edit-far.cfg for far_friend: "), std::string::npos)
+	    << err;
+	EXPECT_TRUE(editor_test::shown("cannot list the labels of level edit-far.cfg")) << "told on screen";
+	EXPECT_EQ(&level::current(), &editor_->get_level());
+	// The panel goes on: this level's labels still open their menu.
+	panel().change_label_property("partner");
+	EXPECT_TRUE(panel().context_menu());
+}
+
 TEST_F(property_panel, labels_come_from_the_level_the_variable_names_without_generated_ones)
 {
 	write("data/level/edit-far.cfg",

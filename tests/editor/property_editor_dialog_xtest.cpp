@@ -103,6 +103,18 @@ TEST_F(property_input, a_label_comes_from_the_menu_of_the_level_labels)
 	EXPECT_TRUE(editor_test::button_with_text(panel(), "beta").widget) << "the button shows the label";
 }
 
+// Escape with the label menu open closes the menu only: the key is taken, so the editor does not leave.
+TEST_F(property_input, escape_closes_the_open_label_menu_only)
+{
+	const entity_ptr g = open_gadget();
+	click(panel(), editor_test::button_with_text(panel(), "(set label)"));
+	ASSERT_TRUE(panel().context_menu());
+	EXPECT_EQ(key(panel(), XK_Escape), 1) << "the key is claimed";
+	EXPECT_FALSE(panel().context_menu());
+	EXPECT_EQ(g->query_value("partner"), variant()) << "nothing chosen";
+	EXPECT_EQ(key(panel(), XK_Escape), 0) << "with no menu open Escape goes on to the editor";
+}
+
 TEST_F(property_input, escape_at_set_label_keeps_the_label_and_return_applies_the_entry)
 {
 	const entity_ptr g = open_gadget();

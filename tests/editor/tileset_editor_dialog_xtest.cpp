@@ -104,4 +104,17 @@ TEST_F(tileset_palette, the_open_menu_takes_every_event_and_a_row_picks_the_cate
 	EXPECT_EQ(d.category(), "ledges");
 }
 
+// Escape with the category menu open closes the menu only: claimed, so it never reaches the editor's quit.
+TEST_F(tileset_palette, escape_closes_the_open_category_menu_only)
+{
+	editor& e = open_spread();
+	editor_dialogs::tileset_editor_dialog& d = *e.tileset_dialog();
+	click(d, editor_test::button_with_text(d, "ground"));
+	ASSERT_TRUE(d.context_menu());
+	EXPECT_EQ(key(d, XK_Escape), 1) << "the key is claimed";
+	EXPECT_FALSE(d.context_menu());
+	EXPECT_EQ(d.category(), "ground");
+	EXPECT_EQ(key(d, XK_Escape), 0) << "with no menu open Escape goes on to the editor";
+}
+
 } // namespace

@@ -358,6 +358,47 @@ TEST_F(object_editor_session, a_new_object_that_cannot_be_written_says_where_and
 	EXPECT_FALSE(std::filesystem::exists("data/objects"));
 }
 
+// Every prototype the chooser offers, the first (highlighted) one too, makes an object that loads: one of
+// behaviour only ("hittable") gives the object an animation of its own.
+TEST_F(object_editor_session, every_prototype_offered_makes_an_object_that_loads)
+{
+	const std::vector<std::string> prototypes = object_editor::prototype_names();
+	GTEST_ASSERT_GE(prototypes.size(), 2u);
+	GTEST_ASSERT_EQ(prototypes.front(), "hittable") << "the case the chooser's default row once failed on";
+	for (std::size_t row = 0; row < prototypes.size(); ++row) {
+		const std::string name = "bob" + std::to_string(row);
+		play(then(then(then(type_line(name), type_line("beetle.png")), click(prototype_row(int(row)))),
+		          key(XK_Escape)),
+		     [] { create_object_from_prototype(); });
+		ASSERT_TRUE(file_exists("data/objects/" + name + ".cfg")) << prototypes[row];
+		custom_object_type::clear_cache();
+		const_custom_object_type_ptr type;
+		try {
+			type = custom_object_type::get(name);
+		} catch (const custom_object_type::load_error& e) {
+			ADD_FAILURE() << prototypes[row] << ": " << e.message;
+		}
+		EXPECT_TRUE(type) << prototypes[row];
+	}
+}
+
+// A prototype whose objects cannot load: the new object is told, its file goes, and the program goes on.
+TEST_F(object_editor_session, a_new_object_that_does_not_load_is_told_and_leaves_no_file)
+{
+	dir_->write("data/object_prototypes/aaa_broken.cfg",
+	            "[aaa_broken]\n[animation]\nid=\"stand\"\nrect=\"0,0,9999,9999\"\nframes=\"99\"\n"
+	            "[/animation]\n[/aaa_broken]\n");
+	const std::map<std::string, std::string> before = object_files();
+	testing::internal::CaptureStderr();
+	play(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(0))),
+	     [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: Could not make the object bob from the prototype aaa_broken: "), std::string::npos)
+	    << err;
+	EXPECT_EQ(object_files(), before) << "no file is left behind";
+	EXPECT_EQ(err.find("OBJECT NODE"), std::string::npos) << "no animation dialog on it: " << err;
+}
+
 // The picked boxes and the preview as the screen shows them, read while the dialog is up.
 struct dialog_screens {
 	std::mutex lock;

@@ -128,6 +128,12 @@ void fixture::SetUp()
 	}();
 	(void)art_loaded;
 	saved_prompt_ = editor::prompt_to_save();
+	saved_overwrite_prompt_ = editor::prompt_to_overwrite();
+	// The real question would wait for ever for an answer no test gives.
+	editor::prompt_to_overwrite() = [](const std::string& path) {
+		ADD_FAILURE() << "asked whether to overwrite " << path;
+		return false;
+	};
 	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
 	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
 	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
@@ -153,6 +159,7 @@ void fixture::TearDown()
 	}
 	reset_caches();
 	editor::prompt_to_save() = saved_prompt_;
+	editor::prompt_to_overwrite() = saved_overwrite_prompt_;
 	preferences::set_config_path("userdata");
 	preferences::parse_arg("--no-debug");
 	dir_.reset();

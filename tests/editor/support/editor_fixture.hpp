@@ -53,6 +53,7 @@ class fixture : public ::testing::Test
 	std::unique_ptr<test_support::scratch_cwd> dir_;
 	std::unique_ptr<editor> editor_;
 	editor::save_prompt saved_prompt_;
+	editor::overwrite_prompt saved_overwrite_prompt_;
 };
 
 } // namespace editor_test
