@@ -76,6 +76,41 @@ TEST(sample_tiles, load_silently_and_build_every_kind)
 	}
 }
 
+// The ground's sides are drawn where it meets empty cells; at a level's left and right ends the ground
+// goes on past the edge, so that no side is seen running down the edge of the view.
+TEST(sample_tiles, no_level_shows_the_grounds_side_at_its_left_or_right_end)
+{
+	level_test::ensure_texture_manager();
+	init_sample_index();
+	tile_map::load_all();
+	int levels = 0;
+	for (const fs::directory_entry& f : fs::directory_iterator("data/level")) {
+		const std::string name = f.path().filename().string();
+		// The cellar is put into another level: its sides are the walls of a block in that level.
+		if (f.path().extension() != ".cfg" || name == "cottage-cellar.cfg") {
+			continue;
+		}
+		SCOPED_TRACE(name);
+		const zml::node_ptr doc = zml::parse_zml_from_file(f.path().string());
+		const rect dims(doc->attr("dimensions").str());
+		const auto layers = doc->child_equal_range("tile_map");
+		for (auto layer = layers.first; layer != layers.second; ++layer) {
+			std::vector<level_tile> tiles;
+			tile_map(layer->second).build_tiles(tiles);
+			for (const level_tile& t : tiles) {
+				const std::string id = t.object ? t.object->id() : std::string();
+				if (id != "ground_side" && id != "ground_corner") {
+					continue;
+				}
+				EXPECT_FALSE(t.x + 31 >= dims.x() && t.x <= dims.x() + 31) << id << " at " << t.x << "," << t.y;
+				EXPECT_FALSE(t.x <= dims.x2() - 1 && t.x + 31 >= dims.x2() - 32) << id << " at " << t.x << "," << t.y;
+			}
+		}
+		++levels;
+	}
+	EXPECT_GE(levels, 6);
+}
+
 // Copies what the tileset needs into a scratch directory.
 void copy_sample(const fs::path& from, const fs::path& to)
 {
