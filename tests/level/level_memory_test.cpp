@@ -172,11 +172,14 @@ TEST_F(level_memory, far_tiles_and_rectangles_cost_what_they_hold)
 TEST_F(level_memory, segments_cost_what_they_hold)
 {
 	std::string row;
-	for (int n = 0; n < 1000; ++n) {
-		row += n ? ",x" : "x";
+	for (int n = 0; n < 4096; ++n) {
+		row += n == 0 ? "x" : n < 1000 ? ",x" : ",";
 	}
-	// 4096 segments of 32 pixels, the first 1000 holding a tile each.
-	level_file("dimensions=\"0,0,131071,599\"\nsegment_width=\"32\"", layer(0, 0, row));
+	// 4096 segments of 32 pixels, the first 1000 holding a tile each, of a
+	// level with a long title and a layer of 4096 cells: what the level holds
+	// beside its tiles is not the segments'.
+	level_file("dimensions=\"0,0,131071,599\"\nsegment_width=\"32\"\ntitle=\"" + std::string(16384, 't') + "\"",
+	           layer(0, 0, row));
 	level_ptr lvl;
 	{
 		const heap_bound bound(48 << 20);
