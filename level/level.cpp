@@ -185,17 +185,18 @@ level::level()
 	layers_.insert(0);
 }
 
-level::level(const std::string& level_cfg) : level()
-{
+// Out of memory, the file is named once what was built of the level has been
+// given back (the handler of a constructor's try block runs after that), so
+// that the message itself finds room.
+level::level(const std::string& level_cfg)
+try : level() {
 	id_ = level_cfg;
-	try {
-		read_document(level_cfg);
-	} catch (const out_of_memory_reading&) {
-		// A sub-level's file, named where it ran out.
-		throw;
-	} catch (const std::bad_alloc&) {
-		throw out_of_memory_reading(level_zml_path(level_cfg));
-	}
+	read_document(level_cfg);
+} catch (const out_of_memory_reading&) {
+	// A sub-level's file, named where it ran out.
+	throw;
+} catch (const std::bad_alloc&) {
+	throw out_of_memory_reading(level_zml_path(level_cfg));
 }
 
 void level::read_document(const std::string& level_cfg)

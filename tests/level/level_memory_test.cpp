@@ -233,4 +233,40 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 	}
 }
 
+// Running out of memory while a level file is read names the file: the
+// level's own, or the sub-level's that it names.
+TEST_F(level_memory, running_out_of_memory_while_reading_a_level_names_its_file)
+{
+	std::string rows;
+	for (int n = 0; n < 64; ++n) {
+		rows += std::string(n ? "\n" : "") + "x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x";
+	}
+	dir_.write("data/level/big.cfg", "[level]\n" + layer(0, 0, rows) + "[/level]\n");
+	dir_.write("data/level/outer.cfg", "[level]\nsub_levels=\"big\"\n[/level]\n");
+	const struct {
+		const char* name;
+		const char* file;
+	} cases[] = {
+	    {"big.cfg", "data/level/big.cfg"},
+	    {"outer.cfg", "data/level/big.cfg"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		clear_level_zml_cache();
+		// The document is read first, so that what runs out is the level's own building.
+		load_level_zml(c.name);
+		load_level_zml("big.cfg");
+		std::string what;
+		{
+			const heap_bound bound(256 << 10);
+			try {
+				level lvl(c.name);
+			} catch (const std::bad_alloc& e) {
+				what = e.what();
+			}
+		}
+		EXPECT_EQ(what, std::string("out of memory while reading ") + c.file);
+	}
+}
+
 } // namespace
