@@ -32,7 +32,7 @@ namespace
 void bound_memory()
 {
 #ifndef QUILLBY_REPLAY_SANITIZED
-	const rlimit bound{rlim_t(1) << 30, rlim_t(1) << 30};
+	const rlimit bound{rlim_t(512) << 20, rlim_t(512) << 20};
 	setrlimit(RLIMIT_DATA, &bound);
 #endif
 }
