@@ -3,6 +3,7 @@
 #include "game/load_level_internal.hpp"
 
 #include "core/asserts.hpp"
+#include "core/filesystem.hpp"
 #include "core/thread.hpp"
 #include "graphics/texture.hpp"
 #include "objects/level_interface.hpp"
@@ -121,6 +122,23 @@ void preload_level(const std::string& name)
 	loading_levels()[name].thread.reset(new threading::thread(level_loader(name)));
 }
 
+namespace
+{
+
+// Finishing builds the objects the file holds: running out of memory there names the file too.
+void finish_read_level(level& lvl, const std::string& name)
+{
+	try {
+		finish_level(lvl);
+	} catch (const out_of_memory_reading&) {
+		throw;
+	} catch (const std::bad_alloc&) {
+		throw out_of_memory_reading(level_zml_path(name));
+	}
+}
+
+} // namespace
+
 level_ptr load_level(const std::string& name)
 {
 	std::unique_ptr<threading::thread> loader;
@@ -130,7 +148,7 @@ level_ptr load_level(const std::string& name)
 		if (it == loading_levels().end()) {
 			// A loader finishing meanwhile waits for this to end.
 			const level_ptr lvl = construct_level(name);
-			finish_level(*lvl);
+			finish_read_level(*lvl, name);
 			return lvl;
 		}
 		loader = std::move(it->second.thread);
@@ -158,7 +176,7 @@ level_ptr load_level(const std::string& name)
 	if (!lvl) {
 		lvl = construct_level(name);
 	}
-	finish_level(*lvl);
+	finish_read_level(*lvl, name);
 	return lvl;
 }
 

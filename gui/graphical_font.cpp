@@ -142,6 +142,56 @@ rect graphical_font::dimensions(const std::string& text, int size) const
 	return do_draw(0, 0, text, false, size);
 }
 
+namespace
+{
+
+// The glyphs laid out at most before they are handed to OpenGL: a long text
+// is drawn in runs, so that the arrays stay small whatever its length.
+const std::size_t glyphs_per_run = 1024;
+
+void draw_run(std::vector<GLfloat>& vertices, std::vector<GLfloat>& texcoords)
+{
+	if (!vertices.empty()) {
+		glVertexPointer(2, GL_FLOAT, 0, &vertices.front());
+		glTexCoordPointer(2, GL_FLOAT, 0, &texcoords.front());
+		glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+		vertices.clear();
+		texcoords.clear();
+	}
+}
+
+// The part of the plane the current transformation shows, in the coordinates
+// glyphs are placed in; false when the view is not a plain scaling and shift
+// (a rotated one), where every glyph is drawn.
+bool visible_area(GLfloat* x1, GLfloat* y1, GLfloat* x2, GLfloat* y2)
+{
+	GLfloat mv[16], pr[16];
+	glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+	glGetFloatv(GL_PROJECTION_MATRIX, pr);
+	for (const GLfloat* m : {mv, pr}) {
+		if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[15] != 1) {
+			return false;
+		}
+	}
+	const GLfloat sx = pr[0] * mv[0], sy = pr[5] * mv[5];
+	if (sx == 0 || sy == 0) {
+		return false;
+	}
+	const GLfloat tx = pr[0] * mv[12] + pr[12], ty = pr[5] * mv[13] + pr[13];
+	*x1 = std::min((-1 - tx) / sx, (1 - tx) / sx);
+	*x2 = std::max((-1 - tx) / sx, (1 - tx) / sx);
+	*y1 = std::min((-1 - ty) / sy, (1 - ty) / sy);
+	*y2 = std::max((-1 - ty) / sy, (1 - ty) / sy);
+	return true;
+}
+
+} // namespace
+
+std::size_t graphical_font::glyph_arrays_capacity()
+{
+	return font_vertex_array().capacity() + font_texcoord_array().capacity();
+}
+
 rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, int size) const
 {
 	if (text.empty()) {
@@ -149,11 +199,18 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 	}
 	std::vector<GLfloat>& vertices = font_vertex_array();
 	std::vector<GLfloat>& texcoords = font_texcoord_array();
+	// Drawn, only what the screen shows is laid out: the rest of a line past
+	// its right edge is skipped, and nothing below its bottom edge is read, so
+	// that a long text costs what can be seen of it. The rectangle returned
+	// then covers what was laid out.
+	GLfloat view_x1 = 0, view_y1 = 0, view_x2 = 0, view_y2 = 0;
+	bool culled = false;
 	if (draw) {
 		// Coordinate scaling follows the current texture, so make it current first.
 		texture_.set_as_current_texture();
 		vertices.clear();
 		texcoords.clear();
+		culled = visible_area(&view_x1, &view_y1, &view_x2, &view_y2);
 	}
 	const GLfloat tw = static_cast<GLfloat>(std::max(texture_.width(), 1));
 	const GLfloat th = static_cast<GLfloat>(std::max(texture_.height(), 1));
@@ -167,6 +224,16 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 			pen_x = x;
 			line_height = 0;
 			++pos;
+			if (culled && pen_y > view_y2) {
+				break;
+			}
+			continue;
+		}
+		if (culled && pen_x > view_x2) {
+			pos = text.find('\n', pos);
+			if (pos == std::string::npos) {
+				break;
+			}
 			continue;
 		}
 		std::uint32_t code_point = 0;
@@ -177,7 +244,8 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 		if (!g) {
 			continue;
 		}
-		if (draw) {
+		const bool seen = !culled || (pen_x + size * g->w() >= view_x1 && pen_y + size * g->h() >= view_y1);
+		if (draw && seen) {
 			const GLfloat s1 = graphics::texture::get_coord_x((g->x() + 0.1f) / tw);
 			const GLfloat t1 = graphics::texture::get_coord_y((g->y() + 0.1f) / th);
 			const GLfloat s2 = graphics::texture::get_coord_x((g->x() + g->w() - 0.1f) / tw);
@@ -191,6 +259,9 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 			const GLfloat coords[] = {s1, t1, s1, t1, s1, t2, s2, t1, s2, t2, s2, t2};
 			vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
 			texcoords.insert(texcoords.end(), std::begin(coords), std::end(coords));
+			if (vertices.size() >= glyphs_per_run * 12) {
+				draw_run(vertices, texcoords);
+			}
 		}
 		right = std::max(right, pen_x + size * g->w());
 		bottom = std::max(bottom, pen_y + size * g->h());
@@ -199,9 +270,7 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 	}
 	if (draw && !vertices.empty()) {
 		texture_.set_as_current_texture();
-		glVertexPointer(2, GL_FLOAT, 0, &vertices.front());
-		glTexCoordPointer(2, GL_FLOAT, 0, &texcoords.front());
-		glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+		draw_run(vertices, texcoords);
 	}
 	return rect(x, y, right - x, bottom - y);
 }

@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/unordered_map.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 	rect draw(int x, int y, const std::string& text, int size = 2) const;
 	// The rectangle draw would cover at (0, 0); no graphics call.
 	rect dimensions(const std::string& text, int size = 2) const;
+	// The floats the arrays drawing lays glyphs out in can hold, for every
+	// font: what drawing has needed at most.
+	static std::size_t glyph_arrays_capacity();
 
 	// The glyph cell of a code point, or null when the font lacks it.
 	const rect* glyph(std::uint32_t code_point) const;

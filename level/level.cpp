@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -14,6 +15,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "core/thread.hpp"
 #include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "game/controls.hpp"
@@ -76,6 +78,22 @@ std::int64_t cells_covered(const rect& r)
 		return std::int64_t(floor_div(hi - 1, 32)) - std::int64_t(floor_div(lo, 32)) + 1;
 	};
 	return span(r.x(), r.x2()) * span(r.y(), r.y2());
+}
+
+// A problem with a value of a level file is said once in a run of the
+// program: the level is built again on every visit, every restart and every
+// preload, and each time the file says the same.
+void report_once(const zml::value& v, const std::string& fallback_place, const std::string& text)
+{
+	static threading::mutex said_mutex;
+	static std::set<std::string> said;
+	{
+		threading::lock l(said_mutex);
+		if (!said.insert(zml::value_place(v, fallback_place) + ": " + text).second) {
+			return;
+		}
+	}
+	zml::report_value_problem(v, fallback_place, text);
 }
 
 // Reports a construction failure as a data error and gives up the level.
@@ -167,10 +185,18 @@ level::level()
 	layers_.insert(0);
 }
 
-level::level(const std::string& level_cfg) : level()
-{
+// Out of memory, the file is named once what was built of the level has been
+// given back (the handler of a constructor's try block runs after that), so
+// that the message itself finds room.
+level::level(const std::string& level_cfg)
+try : level() {
 	id_ = level_cfg;
 	read_document(level_cfg);
+} catch (const out_of_memory_reading&) {
+	// A sub-level's file, named where it ran out.
+	throw;
+} catch (const std::bad_alloc&) {
+	throw out_of_memory_reading(level_zml_path(level_cfg));
 }
 
 void level::read_document(const std::string& level_cfg)
@@ -249,6 +275,14 @@ void level::read_document(const std::string& level_cfg)
 	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, "segment_width in " << id_ << " is not divisible by 32");
 	segment_height_ = int_attr(doc, "segment_height", 0);
 	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, "segment_height in " << id_ << " is not divisible by 32");
+	for (const char* key : {"segment_width", "segment_height"}) {
+		const zml::value& v = doc->attr(key);
+		if (!v.str().empty()) {
+			segment_key_place_ =
+			    zml::value_place(v, id_) + ": " + key + "=\"" + zml::quoted_prefix(v.str()) + "\"";
+			break;
+		}
+	}
 
 	music_ = doc->attr("music").str();
 	replay_data_ = doc->attr("replay_data").str();
@@ -290,34 +324,35 @@ void level::read_document(const std::string& level_cfg)
 		solid_rect r;
 		const zml::value& area = (*it)->attr("rect");
 		r.area = rect(area.str());
+		r.file_rect = area.str();
+		r.friction = int_attr(*it, "friction", 100);
+		r.traction = int_attr(*it, "traction", 100);
+		r.damage = int_attr(*it, "damage", 0);
 		const std::string what = "solid_rect rect=\"" + zml::quoted_prefix(area.str()) + "\"";
 		const std::string held = "the level's dimensions and the " + std::to_string(solid_rect_margin) +
 		                         " pixels around them";
 		if (r.area.w() > 0 && r.area.h() > 0) {
 			const rect inside = part_inside(r.area, boundaries_, solid_rect_margin);
 			if (inside.w() == 0) {
-				zml::report_value_problem(area, id_, what + " lies past " + held + ": it fills nothing");
-				continue;
-			}
-			if (inside != r.area) {
-				zml::report_value_problem(area, id_,
-				                          what + " reaches past " + held + ": it fills " + inside.to_string() +
-				                              " only");
+				report_once(area, id_, what + " lies past " + held + ": it fills nothing");
+				r.area = rect();
+			} else if (inside != r.area) {
+				report_once(area, id_,
+				            what + " reaches past " + held + ": it fills " + inside.to_string() + " only");
 				r.area = inside;
 			}
 		}
 		const std::int64_t cells = cells_covered(r.area);
 		if (solid_rect_cells + cells > max_solid_rect_cells) {
-			zml::report_value_problem(area, id_,
-			                          what + " would take the level's solid rectangles past the " +
-			                              std::to_string(max_solid_rect_cells) +
-			                              " cells of 32 by 32 pixels they may fill together: it fills nothing");
-			continue;
+			report_once(area, id_,
+			            what + " would take the level's solid rectangles past the " +
+			                std::to_string(max_solid_rect_cells) +
+			                " cells of 32 by 32 pixels they may fill together: it fills nothing");
+			r.area = rect();
 		}
-		solid_rect_cells += cells;
-		r.friction = int_attr(*it, "friction", 100);
-		r.traction = int_attr(*it, "traction", 100);
-		r.damage = int_attr(*it, "damage", 0);
+		solid_rect_cells += cells_covered(r.area);
+		// Kept even when it fills nothing, so that writing the level gives the
+		// file back its rectangle.
 		solid_rects_.push_back(r);
 		add_solid_rect(r.area.x(), r.area.y(), r.area.x2(), r.area.y2(), r.friction, r.traction, r.damage);
 	}
@@ -347,11 +382,11 @@ void level::read_document(const std::string& level_cfg)
 		}
 		tile_map m(*it);
 		const char* const outside = m.key_outside_level_coordinates();
-		LEVEL_LOAD_CHECK(!outside, "tile_map in " << level_cfg << ": its " << outside
-		                                          << " puts tiles outside the " << -tile_map::max_coordinate
-		                                          << " to " << tile_map::max_coordinate
-		                                          << " pixels a level can hold: " << outside << "=\""
-		                                          << (*it)->attr(outside).str().substr(0, 40) << "\"");
+		LEVEL_LOAD_CHECK(!outside, zml::value_place((*it)->attr(outside), level_cfg)
+		                               << ": tile_map's " << outside << " puts tiles outside the "
+		                               << -tile_map::max_coordinate << " to " << tile_map::max_coordinate
+		                               << " pixels a level can hold: " << outside << "=\""
+		                               << (*it)->attr(outside).str().substr(0, 40) << "\"");
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);
@@ -553,22 +588,59 @@ void level::cut_segments()
 	if (seg_w <= 0 || seg_h <= 0) {
 		return;
 	}
+	const std::int64_t left = boundaries_.x(), top = boundaries_.y();
+	const auto count = [](std::int64_t from, std::int64_t to, int step) {
+		return to > from ? (to - from + step - 1) / step : 0;
+	};
+	const std::int64_t columns = count(left, boundaries_.x2(), seg_w);
+	const std::int64_t rows = count(top, boundaries_.y2(), seg_h);
+	LEVEL_LOAD_CHECK(columns * rows <= max_segments,
+	                 segment_key_place_ << " cuts the level's " << boundaries_.w() << " by " << boundaries_.h()
+	                                    << " pixels into " << columns * rows << " segments, more than the "
+	                                    << max_segments << " a level may have");
+
+	// Each tile goes to the segment holding its position, in order; a
+	// segment is a level holding its own tiles only, so that it costs what
+	// it holds, not a copy of the whole level.
+	std::map<std::int64_t, std::vector<level_tile>> tiles_of;
+	for (const level_tile& t : tiles_) {
+		if (t.x < left || t.y < top) {
+			continue;
+		}
+		const std::int64_t column = (t.x - left) / seg_w, row = (t.y - top) / seg_h;
+		if (column < columns && row < rows) {
+			tiles_of[row * columns + column].push_back(t);
+		}
+	}
+	// Only the parallax speeds of the layers, which their drawing needs.
+	std::map<int, tile_map> layer_speeds;
+	for (const auto& entry : tile_maps_) {
+		tile_map& m = layer_speeds[entry.first];
+		m.set_zorder(entry.second.zorder());
+		m.set_speed(entry.second.x_speed(), entry.second.y_speed());
+	}
+
 	std::vector<sub_level_data> segments;
-	for (int y = boundaries_.y(); y < boundaries_.y2(); y += seg_h) {
-		for (int x = boundaries_.x(); x < boundaries_.x2(); x += seg_w) {
-			level_ptr seg(new level(*this));
-			const rect area(x, y, seg_w, seg_h);
-			seg->boundaries_ = area;
-			std::vector<level_tile> kept;
-			for (const level_tile& t : seg->tiles_) {
-				if (t.x >= area.x() && t.y >= area.y() && t.x < area.x2() && t.y < area.y2()) {
-					kept.push_back(t);
-				}
+	segments.reserve(std::size_t(columns * rows));
+	for (std::int64_t row = 0; row < rows; ++row) {
+		for (std::int64_t column = 0; column < columns; ++column) {
+			const int x = int(left + column * seg_w), y = int(top + row * seg_h);
+			level_ptr seg(new level);
+			seg->id_ = id_;
+			seg->boundaries_ = rect(x, y, seg_w, seg_h);
+			seg->segment_width_ = segment_width_;
+			seg->segment_height_ = segment_height_;
+			seg->palettes_used_ = palettes_used_;
+			seg->xscale_ = xscale_;
+			seg->yscale_ = yscale_;
+			seg->tile_maps_ = layer_speeds;
+			const auto held = tiles_of.find(row * columns + column);
+			if (held != tiles_of.end()) {
+				seg->tiles_.swap(held->second);
+				tiles_of.erase(held);
 			}
-			seg->tiles_.swap(kept);
-			seg->solid_.clear();
-			seg->standable_.clear();
 			for (const level_tile& t : seg->tiles_) {
+				seg->layers_.insert(t.zorder);
 				seg->add_tile_solid(t);
 			}
 			seg->prepare_tiles_for_drawing();

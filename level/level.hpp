@@ -17,6 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "core/geometry.hpp"
+#include "core/sparse_grid.hpp"
 #include "core/variant.hpp"
 #include "formula/formula_callable.hpp"
 #include "formula/formula_fwd.hpp"
@@ -47,7 +48,10 @@ typedef boost::intrusive_ptr<gui_algorithm> gui_algorithm_ptr;
 
 // An area of the level file's "solid_rect" children.
 struct solid_rect {
+	// What it fills: the file's rectangle cut to what the level holds.
 	rect area;
+	// The rectangle's text as the file gives it, written back as it was.
+	std::string file_rect;
 	int friction = 0;
 	int traction = 0;
 	int damage = 0;
@@ -94,11 +98,14 @@ struct blit_info {
 	// position a tile can have, -1 too.
 	bool has_base = false;
 	int x_base = 0, y_base = 0;
-	// Per row, per column: the first vertex of the quad there, positive for an
-	// opaque tile and negated otherwise, or no_tile. 32-bit entries, so a layer
-	// may hold any number of quads.
+	// By column and row from the base: the first vertex of the quad there,
+	// positive for an opaque tile and negated otherwise, or no_tile. 32-bit
+	// entries, so a layer may hold any number of quads; kept in blocks made
+	// where tiles are, so that far tiles cost no more than near ones.
 	static constexpr std::int32_t no_tile = INT32_MAX;
-	std::vector<std::vector<std::int32_t>> tile_rows;
+	sparse_grid<std::int32_t, 4> tile_cells{no_tile};
+	// One past the last column and row holding a quad.
+	int columns = 0, rows = 0;
 	std::vector<std::uint32_t> opaque_indexes, translucent_indexes;
 	int visible_span[4] = {0, 0, 0, 0};
 };
@@ -200,6 +207,9 @@ class level : public game_logic::formula_callable
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }
+	// The most segments a level may be cut into: each is a level of its own,
+	// a few kilobytes even when it holds nothing.
+	static constexpr std::int64_t max_segments = 1 << 14;
 	// Multiples of 32, as the level file requires; 0 is not segmented.
 	void set_segment_width(int w) { segment_width_ = w; }
 	void set_segment_height(int h) { segment_height_ = h; }
@@ -636,6 +646,9 @@ class level : public game_logic::formula_callable
 	int background_palette_;
 	int segment_width_;
 	int segment_height_;
+	// Where the file sets the segment size, with the key and its value, for a
+	// message about cutting the level (empty for a level that is not cut).
+	std::string segment_key_place_;
 	std::string sub_level_str_;
 	std::map<std::string, sub_level_data> sub_levels_;
 	// Read from a saved game, taken by finishing; a copy of the level (a segment) starts without.

@@ -109,15 +109,10 @@ void level::prepare_tiles_for_drawing()
 		const int ytile = (t.y - info.y_base) / 32;
 		ASSERT_GE(xtile, 0);
 		ASSERT_GE(ytile, 0);
-		if (info.tile_rows.size() < std::size_t(ytile + 1)) {
-			info.tile_rows.resize(ytile + 1);
-		}
-		std::vector<std::int32_t>& row = info.tile_rows[ytile];
-		if (row.size() < std::size_t(xtile + 1)) {
-			row.resize(xtile + 1, blit_info::no_tile);
-		}
+		info.columns = std::max(info.columns, xtile + 1);
+		info.rows = std::max(info.rows, ytile + 1);
 		const std::int32_t first = std::int32_t(info.blit_vertexes.size()) - 4;
-		row[xtile] = t.object->is_opaque() ? first : -first;
+		info.tile_cells.at(xtile, ytile) = t.object->is_opaque() ? first : -first;
 	}
 
 	for (std::size_t i = 1; i < solid_color_rects_.size(); ++i) {
@@ -230,13 +225,12 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
 		info.opaque_indexes.clear();
 		info.translucent_indexes.clear();
 		const int row_begin = std::max(0, (y - info.y_base) / 32);
-		const int row_end = std::min(int(info.tile_rows.size()), (y + h - info.y_base) / 32 + 1);
+		const int row_end = std::min(info.rows, (y + h - info.y_base) / 32 + 1);
+		const int col_begin = std::max(0, (x - info.x_base) / 32);
+		const int col_end = std::min(info.columns, (x + w - info.x_base) / 32 + 1);
 		for (int r = row_begin; r < row_end; ++r) {
-			const std::vector<std::int32_t>& row = info.tile_rows[r];
-			const int col_begin = std::max(0, (x - info.x_base) / 32);
-			const int col_end = std::min(int(row.size()), (x + w - info.x_base) / 32 + 1);
 			for (int c = col_begin; c < col_end; ++c) {
-				const std::int32_t e = row[c];
+				const std::int32_t e = info.tile_cells.get(c, r);
 				if (e == blit_info::no_tile) {
 					continue;
 				}

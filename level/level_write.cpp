@@ -152,7 +152,7 @@ zml::node_ptr level::write()
 
 	for (const solid_rect& r : solid_rects_) {
 		zml::node_ptr node(new zml::node("solid_rect"));
-		node->set_attr("rect", r.area.to_string());
+		node->set_attr("rect", r.file_rect.empty() ? r.area.to_string() : r.file_rect);
 		node->set_attr("friction", int_text(r.friction));
 		node->set_attr("traction", int_text(r.traction));
 		node->set_attr("damage", int_text(r.damage));

@@ -226,10 +226,8 @@ const char* tile_map::key_outside_level_coordinates() const
 	for (const std::vector<int>& row : map_) {
 		columns = std::max(columns, row.size());
 	}
-	// Past the grid's last cell, and a cell more for the patterns that look
-	// beyond its edges.
-	if (outside(x_ + 32 * (std::int64_t(columns) + 1)) ||
-	    outside(y_ + 32 * (std::int64_t(map_.size()) + 1))) {
+	// The last pixel of the grid's last cell.
+	if (outside(x_ + 32 * std::int64_t(columns) - 1) || outside(y_ + 32 * std::int64_t(map_.size()) - 1)) {
 		return "tiles";
 	}
 	return nullptr;

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <bitset>
-#include <vector>
+#include <cstddef>
 
 #include "core/geometry.hpp"
+#include "core/sparse_grid.hpp"
 
 // One cell: a bit per pixel (bit x + 32 y) and values shared by its solid pixels.
 struct tile_solid_info {
@@ -19,30 +20,20 @@ struct tile_solid_info {
 	int damage;
 };
 
-// Cells by cell coordinate (floor of the pixel coordinate / 32), growing in
-// every direction: the level does the pixel arithmetic, the grid stores cells.
+// Cells by cell coordinate (floor of the pixel coordinate / 32), in every
+// direction: the level does the pixel arithmetic, the grid stores cells. Its
+// memory follows the cells it holds, wherever they lie.
 class level_solid_map
 {
   public:
-	level_solid_map() {}
+	level_solid_map() : cells_(nullptr) {}
 	// Cells are never shared or copied: a copy starts empty and is rebuilt.
-	level_solid_map(const level_solid_map&) {}
+	level_solid_map(const level_solid_map&) : cells_(nullptr) {}
 	level_solid_map& operator=(const level_solid_map&) = delete;
 	~level_solid_map();
 
 	// Never allocates; null when there is no cell.
-	const tile_solid_info* find(const point& p) const
-	{
-		const std::vector<row>& rows = p.y >= 0 ? positive_rows_ : negative_rows_;
-		const std::size_t row_index = p.y >= 0 ? p.y : -(p.y + 1);
-		if (row_index >= rows.size()) {
-			return nullptr;
-		}
-		const row& r = rows[row_index];
-		const std::vector<tile_solid_info*>& cells = p.x >= 0 ? r.positive_cells : r.negative_cells;
-		const std::size_t cell_index = p.x >= 0 ? p.x : -(p.x + 1);
-		return cell_index < cells.size() ? cells[cell_index] : nullptr;
-	}
+	const tile_solid_info* find(const point& p) const { return cells_.get(p.x, p.y); }
 
 	// The cell at p, made empty (nothing solid, damage -1) when there was none.
 	tile_solid_info& insert_or_find(const point& p);
@@ -59,16 +50,11 @@ class level_solid_map
 
 	// The number of cells (for tests and statistics).
 	int num_cells() const;
+	// The number of blocks of 16 by 16 cells that hold them: what the grid
+	// costs beside its cells.
+	std::size_t num_chunks() const { return cells_.num_chunks(); }
 
   private:
-	struct row {
-		std::vector<tile_solid_info*> positive_cells;
-		std::vector<tile_solid_info*> negative_cells;
-	};
-
-	tile_solid_info*& slot(const point& p);
-	tile_solid_info& merge_into(const point& p, const tile_solid_info* src);
-
-	std::vector<row> positive_rows_;
-	std::vector<row> negative_rows_;
+	// The grid owns the cells its slots point to.
+	sparse_grid<tile_solid_info*, 4> cells_;
 };

@@ -10,8 +10,34 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLBY_REPLAY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLBY_REPLAY_SANITIZED 1
+#endif
+#endif
+
+namespace
+{
+
+// The data the replay may hold, as a machine of modest memory would have it: an input that makes the engine
+// take more is refused an allocation and ends the replay, instead of passing after taking gigabytes. The
+// sanitizers map their shadow memory as data, so their builds are left without the bound.
+void bound_memory()
+{
+#ifndef QUILLBY_REPLAY_SANITIZED
+	const rlimit bound{rlim_t(512) << 20, rlim_t(512) << 20};
+	setrlimit(RLIMIT_DATA, &bound);
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +60,7 @@ int main(int argc, char** argv)
 		std::cerr << "no inputs to replay\n";
 		return 1;
 	}
+	bound_memory();
 	LLVMFuzzerInitialize(&argc, &argv);
 	for (const fs::path& p : inputs) {
 		std::ifstream in(p, std::ios::binary);

@@ -105,4 +105,30 @@ TEST_F(gui_algorithm_gltest, white_follows_a_script_and_the_replayed_value_draws
 	EXPECT_EQ(read_pixel(104, 100), 0u);
 }
 
+// A long text (a level title of megabytes, say) is laid out only where the
+// screen shows it: the glyph arrays stay at a screenful whatever its length,
+// and what can be seen still draws, on its first line and on the next.
+TEST_F(gui_algorithm_gltest, a_long_text_costs_what_can_be_seen_of_it)
+{
+	const const_graphical_font_ptr font = graphical_font::get("default");
+	ASSERT_TRUE(font);
+	const std::string line(1 << 20, 'A');
+	font->draw(10, 100, line + "\n" + line + "\n" + line, 2);
+	// A few runs of glyphs at most, not a megabyte of them.
+	EXPECT_LE(graphical_font::glyph_arrays_capacity(), std::size_t(4 * 1024 * 12 * 2));
+	EXPECT_EQ(read_pixel(14, 100), white);
+	// The second line begins 10 pixels below the glyphs' height.
+	const int glyph_height = font->dimensions("A", 1).h();
+	EXPECT_EQ(read_pixel(14, 100 + glyph_height + 10), white);
+	// Shifted so that its start lies left of the screen, the rest still shows.
+	glClear(GL_COLOR_BUFFER_BIT);
+	font->draw(-100000, 200, line, 2);
+	EXPECT_LE(graphical_font::glyph_arrays_capacity(), std::size_t(4 * 1024 * 12 * 2));
+	int lit = 0;
+	for (int x = 0; x < 100; ++x) {
+		lit += read_pixel(x, 200) == white ? 1 : 0;
+	}
+	EXPECT_GT(lit, 0);
+}
+
 } // namespace

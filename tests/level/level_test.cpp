@@ -210,16 +210,20 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
 	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
 	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
-	    // tiles past the coordinates a level holds (positions would overflow)
+	    // tiles past the coordinates a level holds (positions would overflow), named where the file says so
 	    {"", layer("x,x", 0, "x=\"0777777777\"\n"),
-	     "tile_map in bad.cfg: its x puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
-	     "x=\"0777777777\""},
+	     "data/level/bad.cfg line 6: tile_map's x puts tiles outside the -536870912 to 536870912 pixels a "
+	     "level can hold: x=\"0777777777\""},
 	    {"", layer("x", 2, "y=\"-2147483647\"\n"),
-	     "tile_map in bad.cfg: its y puts tiles outside the -536870912 to 536870912 pixels a level can hold: "
-	     "y=\"-2147483647\""},
-	    {"", layer("x,x,x", 0, "x=\"536870800\"\n"),
-	     "tile_map in bad.cfg: its tiles puts tiles outside the -536870912 to 536870912 pixels a level can "
-	     "hold: tiles=\"x,x,x\""},
+	     "data/level/bad.cfg line 6: tile_map's y puts tiles outside the -536870912 to 536870912 pixels a "
+	     "level can hold: y=\"-2147483647\""},
+	    // the second tile would end at 536870943
+	    {"", layer("x,x", 0, "x=\"536870880\"\n"),
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
+	     "level can hold: tiles=\"x,x\""},
+	    {"", layer("x\nx", 0, "y=\"536870880\"\n"),
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
+	     "level can hold: tiles=\"x\nx\""},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
@@ -238,6 +242,26 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		clear_level_zml_cache();
 		level_file("ok.cfg", "segment_width=\"" + std::to_string(w) + "\"");
 		EXPECT_NO_THROW(level("ok.cfg"));
+	}
+	// A layer whose last tile ends at the bound's last pixel, or begins at its first, is inside it.
+	const struct {
+		std::string where, tiles;
+		point first, last;
+	} inside[] = {
+	    {"x=\"536870880\"\n", "x", point(536870880, 0), point(536870911, 31)},
+	    {"x=\"536870848\"\ny=\"536870848\"\n", "x,x\nx,x", point(536870848, 536870848),
+	     point(536870911, 536870911)},
+	    {"x=\"-536870912\"\ny=\"-536870912\"\n", "x", point(-536870912, -536870912),
+	     point(-536870881, -536870881)},
+	};
+	for (const auto& c : inside) {
+		clear_level_zml_cache();
+		level_file("ok.cfg", "", layer(c.tiles, 0, c.where));
+		testing::internal::CaptureStderr();
+		const level_ptr lvl(new level("ok.cfg"));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.where;
+		EXPECT_TRUE(lvl->solid(c.first.x, c.first.y)) << c.where;
+		EXPECT_TRUE(lvl->solid(c.last.x, c.last.y)) << c.where;
 	}
 }
 
@@ -1472,9 +1496,10 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 	GTEST_ASSERT_EQ(lvl->tiles().size(), std::size_t(columns * rows));
 	const blit_info& info = lvl->blit_cache().at(0);
 	EXPECT_EQ(info.blit_vertexes.size(), std::size_t(4 * columns * rows));
-	GTEST_ASSERT_EQ(info.tile_rows.size(), std::size_t(rows));
+	GTEST_ASSERT_EQ(info.rows, rows);
+	GTEST_ASSERT_EQ(info.columns, columns);
 	// The last quad's first vertex, far past what 16 bits hold, is in its cell.
-	const std::int32_t last = info.tile_rows[rows - 1][columns - 1];
+	const std::int32_t last = info.tile_cells.get(columns - 1, rows - 1);
 	EXPECT_EQ(last < 0 ? -last : last, 4 * (columns * rows - 1));
 	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
 }
@@ -1482,7 +1507,8 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 // A solid rectangle fills what the level holds, its dimensions and a margin
 // around them for the walls at its edges, and the rectangles of a level fill
 // a bounded number of cells together: past that a rectangle would only take
-// memory. What it leaves out is said in one line naming the file.
+// memory. What it leaves out is said in one line naming the file, once in a
+// run of the program.
 TEST_F(level_fixture, solid_rectangles_fill_only_what_the_level_holds)
 {
 	const std::string place = "data/level/r.cfg line 4: solid_rect rect=";
@@ -1518,9 +1544,20 @@ TEST_F(level_fixture, solid_rectangles_fill_only_what_the_level_holds)
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.area;
 		std::vector<rect> kept;
 		for (const solid_rect& r : lvl->solid_rects()) {
-			kept.push_back(r.area);
+			if (r.area.w() > 0) {
+				kept.push_back(r.area);
+			}
 		}
 		EXPECT_EQ(kept, c.kept) << c.area;
+		// Only what is filled is cut: the file's rectangle is written back as it was.
+		GTEST_ASSERT_EQ(lvl->solid_rects().size(), 1u) << c.area;
+		const zml::node_ptr written = lvl->write()->get_child("solid_rect");
+		GTEST_ASSERT_TRUE(written) << c.area;
+		EXPECT_EQ(written->attr("rect").str(), c.area) << c.area;
+		// Built again, as on every visit, the level says nothing more.
+		testing::internal::CaptureStderr();
+		finished("r.cfg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.area;
 		for (const auto& p : c.solid) {
 			EXPECT_TRUE(lvl->solid(p.first, p.second)) << c.area << " at " << p.first << "," << p.second;
 		}
@@ -1537,14 +1574,14 @@ TEST_F(level_fixture, a_layer_whose_first_drawn_tile_lies_left_of_or_above_the_l
 	tile_map::load("t.cfg");
 	const struct {
 		std::string where, tiles;
-		// The cells of the grid holding a quad, row by row.
+		// The cells of the grid holding a quad, row by row over the columns and rows that hold any.
 		std::vector<std::vector<bool>> cells;
 	} cases[] = {
 	    {"x=\"-1\"\n", "x,x", {{true, true}}},
 	    // the tile at -33 lies outside what is drawn: the one at -1 is first
 	    {"x=\"-33\"\n", "x,x,x", {{true, true}}},
 	    {"y=\"-1\"\n", "x\nx", {{true}, {true}}},
-	    {"x=\"-1\"\ny=\"-1\"\n", "x,,x\n,x", {{true, false, true}, {false, true}}},
+	    {"x=\"-1\"\ny=\"-1\"\n", "x,,x\n,x", {{true, false, true}, {false, true, false}}},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
@@ -1552,10 +1589,10 @@ TEST_F(level_fixture, a_layer_whose_first_drawn_tile_lies_left_of_or_above_the_l
 		const level_ptr lvl(new level("edge.cfg"));
 		const blit_info& info = lvl->blit_cache().at(0);
 		std::vector<std::vector<bool>> cells;
-		for (const std::vector<std::int32_t>& row : info.tile_rows) {
+		for (int row = 0; row < info.rows; ++row) {
 			cells.emplace_back();
-			for (const std::int32_t first : row) {
-				cells.back().push_back(first != blit_info::no_tile);
+			for (int column = 0; column < info.columns; ++column) {
+				cells.back().push_back(info.tile_cells.get(column, row) != blit_info::no_tile);
 			}
 		}
 		EXPECT_EQ(cells, c.cells) << c.where;

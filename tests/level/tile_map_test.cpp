@@ -119,12 +119,17 @@ TEST_F(tile_map_test, the_key_that_puts_tiles_outside_the_level_coordinates)
 		const char* key;
 	} cases[] = {
 	    {"x=\"-536870912\"\ntiles=\"a\"", nullptr},
-	    {"x=\"536870848\"\ntiles=\"a\"", nullptr}, // the cell past it ends right at the bound
-	    {"x=\"536870849\"\ntiles=\"a\"", "tiles"},
+	    {"x=\"536870848\"\ntiles=\"a\"", nullptr},
+	    // the one cell's last pixel is the bound's last, or one past it
+	    {"x=\"536870880\"\ntiles=\"a\"", nullptr},
+	    {"x=\"536870881\"\ntiles=\"a\"", nullptr},
+	    {"x=\"536870882\"\ntiles=\"a\"", "tiles"},
+	    {"x=\"536870848\"\ntiles=\"a,a,a\"", "tiles"},
 	    {"x=\"536870913\"", "x"},
 	    {"x=\"0777777777\"\ntiles=\"a,a\"", "x"},
 	    {"y=\"-536870913\"", "y"},
-	    {"y=\"536870880\"\ntiles=\"a\n\"", "tiles"},
+	    {"y=\"536870880\"\ntiles=\"a\n\"", nullptr},
+	    {"y=\"536870880\"\ntiles=\"a\na\"", "tiles"},
 	    {"x=\"2147483647\"\ny=\"-2147483647\"", "x"},
 	};
 	for (const auto& c : cases) {

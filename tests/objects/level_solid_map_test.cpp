@@ -1,4 +1,5 @@
-// Tests of the level's sparse solidity grid: growth in every direction, erasing, copying and merging.
+// Tests of the level's sparse solidity grid: cells in every direction at the cost of what it holds, erasing,
+// copying and merging.
 #include "objects/level_solid_map.hpp"
 
 #include <gtest/gtest.h>
@@ -84,28 +85,51 @@ TEST(level_solid_map, merge_places_cells_at_the_offset)
 	EXPECT_TRUE(merged->bitmap.test(7));
 	EXPECT_EQ(merged->bitmap.count(), 1u);
 	EXPECT_EQ(merged->friction, 20);
-	// The empty slot for x = -1 in that row is made too, but no slot of
-	// x >= 0 in rows of y >= 0.
-	GTEST_ASSERT_NE(target.find(point(9, -1)), nullptr);
-	EXPECT_TRUE(target.find(point(9, -1))->bitmap.none());
-	EXPECT_EQ(target.num_cells(), 2);
+	// Only the cells the source holds are made, in every quadrant: its empty
+	// places, however far out, cost nothing.
+	EXPECT_EQ(target.find(point(9, -1)), nullptr);
+	EXPECT_EQ(target.num_cells(), 1);
 
-	// In rows above the origin every slot is made, on both sides.
-	level_solid_map above;
-	above.insert_or_find(point(2, -1));
-	above.insert_or_find(point(-1, -2));
+	level_solid_map scattered;
+	const point far[] = {point(2, -1), point(-1, -2), point(-(1 << 25), -(1 << 25)), point(1 << 25, 3)};
+	for (const point& p : far) {
+		scattered.insert_or_find(p);
+	}
 	level_solid_map target2;
-	target2.merge(above, 0, 0);
-	for (const point& p : {point(0, -1), point(1, -1), point(2, -1), point(-1, -2)}) {
-		EXPECT_NE(target2.find(p), nullptr) << p.x << "," << p.y;
+	target2.merge(scattered, 1, 1);
+	for (const point& p : far) {
+		EXPECT_NE(target2.find(point(p.x + 1, p.y + 1)), nullptr) << p.x << "," << p.y;
 	}
 	EXPECT_EQ(target2.num_cells(), 4);
+	EXPECT_LE(target2.num_chunks(), 4u);
+}
 
-	level_solid_map below;
-	below.insert_or_find(point(3, 1));
-	level_solid_map target3;
-	target3.merge(below, 0, 0);
-	EXPECT_EQ(target3.num_cells(), 1);
+// The grid costs what it holds: cells far from the origin, in every
+// direction, take one block of cells each, not the rows and columns out to them.
+TEST(level_solid_map, far_cells_cost_no_more_than_near_ones)
+{
+	level_solid_map grid;
+	const int far = 1 << 26;
+	const point cells[] = {point(0, -far), point(-far, -far), point(far - 1, far - 1), point(-far, 0),
+	                       point(far - 1, -1)};
+	for (const point& p : cells) {
+		grid.insert_or_find(p).friction = 7;
+	}
+	EXPECT_EQ(grid.num_cells(), 5);
+	EXPECT_EQ(grid.num_chunks(), 5u);
+	for (const point& p : cells) {
+		GTEST_ASSERT_NE(grid.find(p), nullptr) << p.x << "," << p.y;
+		EXPECT_EQ(grid.find(p)->friction, 7);
+		// Their neighbours, in the same block or the next, hold nothing.
+		EXPECT_EQ(grid.find(point(p.x ^ 1, p.y)), nullptr) << p.x << "," << p.y;
+		EXPECT_EQ(grid.find(point(p.x, p.y + (p.y < 0 ? 1 : -1) * 16)), nullptr) << p.x << "," << p.y;
+	}
+	// Erasing where nothing was makes nothing.
+	grid.erase(point(12345, -54321));
+	EXPECT_EQ(grid.num_chunks(), 5u);
+	grid.clear();
+	EXPECT_EQ(grid.num_chunks(), 0u);
+	EXPECT_EQ(grid.find(point(0, -far)), nullptr);
 }
 
 TEST(level_solid_map, merge_combines_values)

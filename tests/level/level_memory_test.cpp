@@ -1,0 +1,272 @@
+// What a level costs in memory: small files whose tiles, rectangles or segments lie far from 0,0, or whose
+// segments are many, are built, finished and prepared for the editor within a bounded heap. The heap of this
+// test program is counted, and past the bound a request is refused (as a machine without the memory would
+// refuse it), so that a level that would take gigabytes fails here at once instead of taking them.
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/load_level.hpp"
+#include "level/level.hpp"
+#include "tests/level/support/level_test_support.hpp"
+
+namespace
+{
+
+// Bytes asked for and not yet given back, by the operators below; and the most
+// the bounded part of a test may hold (0: no bound).
+std::size_t live_bytes = 0;
+std::size_t bound_bytes = 0;
+
+// Each block carries its size in front, kept at the alignment operator new gives.
+constexpr std::size_t header = 16;
+
+void* counted_alloc(std::size_t size)
+{
+	if (bound_bytes != 0 && live_bytes + size > bound_bytes) {
+		throw std::bad_alloc();
+	}
+	char* p = static_cast<char*>(std::malloc(size + header));
+	if (!p) {
+		throw std::bad_alloc();
+	}
+	*reinterpret_cast<std::size_t*>(p) = size;
+	live_bytes += size;
+	return p + header;
+}
+
+void counted_free(void* block)
+{
+	if (!block) {
+		return;
+	}
+	char* p = static_cast<char*>(block) - header;
+	live_bytes -= *reinterpret_cast<std::size_t*>(p);
+	std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+	try {
+		return counted_alloc(size);
+	} catch (...) {
+		return nullptr;
+	}
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+
+namespace
+{
+
+// While one lives, the heap may hold at most that many bytes more than when it was made.
+class heap_bound
+{
+  public:
+	explicit heap_bound(std::size_t bytes) : was_(bound_bytes) { bound_bytes = live_bytes + bytes; }
+	~heap_bound() { bound_bytes = was_; }
+	heap_bound(const heap_bound&) = delete;
+	heap_bound& operator=(const heap_bound&) = delete;
+
+  private:
+	std::size_t was_;
+};
+
+// A scratch game with one wholly solid tile, "x" in layers and "solid_x" for "tile" children.
+class level_memory : public ::testing::Test
+{
+  protected:
+	void SetUp() override
+	{
+		level_test::reset_level_caches();
+		dir_.make_dir("data/level");
+		level_test::write_cell_sheet("sheet.png", 64, 64);
+		dir_.write_tile_file("t.cfg", "[tile_pattern]\nid=\"solid_x\"\nimage=\"sheet.png\"\ntiles=\"00\"\n"
+		                              "solid=\"yes\"\npattern=\"x\"\n[/tile_pattern]\n");
+		dir_.set_index("x=\"t.cfg\"");
+		tile_map::load("t.cfg");
+	}
+	void TearDown() override { level_test::release_levels(); }
+
+	void level_file(const std::string& attributes, const std::string& children)
+	{
+		dir_.write("data/level/far.cfg", "[level]\n" + attributes + "\n" + children + "[/level]\n");
+	}
+
+	level_test::tile_dir dir_;
+};
+
+std::string layer(int x, int y, const std::string& tiles)
+{
+	return "[tile_map]\nx=\"" + std::to_string(x) + "\"\ny=\"" + std::to_string(y) +
+	       "\"\nunique_tiles=\"x\"\ntiles=\"" + tiles + "\"\n[/tile_map]\n";
+}
+
+std::string tile(int x, int y)
+{
+	return "[tile]\nx=\"" + std::to_string(x) + "\"\ny=\"" + std::to_string(y) +
+	       "\"\nzorder=\"0\"\ntile=\"solid_x\"\n[/tile]\n";
+}
+
+// The solid map and the layers' drawing grids grow with the cells a level
+// holds, not with how far from 0,0 they lie: a level of a few tiles or one
+// rectangle anywhere, played or in the editor, stays within a few megabytes.
+TEST_F(level_memory, far_tiles_and_rectangles_cost_what_they_hold)
+{
+	const int far = 1 << 29;
+	const struct {
+		const char* name;
+		std::string attributes, children;
+		bool editor;
+		// Solid pixels the level must have.
+		std::vector<point> solid;
+	} cases[] = {
+	    {"one tile far above", "", layer(0, -far, "x"), false, {point(0, -far), point(31, -far + 31)}},
+	    {"one tile far right", "", layer(far - 64, 0, "x"), false, {point(far - 64, 0)}},
+	    {"a row of tiles far left and far right", "", layer(-far, 0, "x") + layer(far - 64, 0, "x"), false,
+	     {point(-far, 0), point(far - 33, 31)}},
+	    {"a block far up and left in the editor, a tile at the origin", "",
+	     tile(0, 0) + tile(-far, -far) + tile(-far + 32, -far) + tile(-far, -far + 32) + tile(-far + 32, -far + 32),
+	     true, {point(0, 0), point(-far, -far), point(-far + 63, -far + 63)}},
+	    {"huge dimensions and one far rectangle", "dimensions=\"0,0,2147483000,2147483000\"",
+	     "[solid_rect]\nrect=\"2147480000,2147480000,2147480063,2147480063\"\n[/solid_rect]\n", false,
+	     {point(2147480000, 2147480000), point(2147480063, 2147480063)}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		clear_level_zml_cache();
+		level_file(c.attributes, c.children);
+		level_ptr lvl;
+		{
+			const heap_bound bound(32 << 20);
+			try {
+				lvl.reset(new level("far.cfg"));
+				lvl->finish_loading();
+				if (c.editor) {
+					lvl->set_editor();
+					lvl->prepare_tiles_for_drawing();
+				}
+			} catch (const std::bad_alloc&) {
+				ADD_FAILURE() << "the level takes more than 32 MB";
+				continue;
+			}
+		}
+		for (const point& p : c.solid) {
+			EXPECT_TRUE(lvl->solid(p.x, p.y)) << p.x << "," << p.y;
+		}
+		EXPECT_FALSE(lvl->solid(-1, -1));
+	}
+}
+
+// A segment is a level holding its own tiles, not a copy of the whole level:
+// many segments of a level of many tiles cost their tiles once.
+TEST_F(level_memory, segments_cost_what_they_hold)
+{
+	std::string row;
+	for (int n = 0; n < 4096; ++n) {
+		row += n == 0 ? "x" : n < 1000 ? ",x" : ",";
+	}
+	// 4096 segments of 32 pixels, the first 1000 holding a tile each, of a
+	// level with a long title and a layer of 4096 cells: what the level holds
+	// beside its tiles is not the segments'.
+	level_file("dimensions=\"0,0,131071,599\"\nsegment_width=\"32\"\ntitle=\"" + std::string(16384, 't') + "\"",
+	           layer(0, 0, row));
+	level_ptr lvl;
+	{
+		const heap_bound bound(48 << 20);
+		try {
+			lvl.reset(new level("far.cfg"));
+			lvl->finish_loading();
+		} catch (const std::bad_alloc&) {
+			FAIL() << "the segments take more than 48 MB";
+		}
+	}
+	GTEST_ASSERT_EQ(lvl->sub_levels().size(), 4096u);
+	EXPECT_EQ(lvl->sub_levels().at("999").lvl->tiles().size(), 1u);
+	EXPECT_EQ(lvl->sub_levels().at("1000").lvl->tiles().size(), 0u);
+	EXPECT_TRUE(lvl->sub_levels().at("999").lvl->solid(999 * 32, 0));
+	EXPECT_FALSE(lvl->sub_levels().at("998").lvl->solid(999 * 32, 0));
+}
+
+// More segments than memory could hold is a data error naming the file and
+// the line of the segment size, before any segment is made.
+TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
+{
+	const struct {
+		std::string attributes, message;
+	} cases[] = {
+	    {"dimensions=\"0,0,2147483646,599\"\nsegment_width=\"32\"",
+	     "data/level/far.cfg line 3: segment_width=\"32\" cuts the level's 2147483647 by 600 pixels into "
+	     "67108864 segments, more than the 16384 a level may have"},
+	    {"dimensions=\"0,0,799,524319\"\nsegment_height=\"32\"",
+	     "data/level/far.cfg line 3: segment_height=\"32\" cuts the level's 800 by 524320 pixels into "
+	     "16385 segments, more than the 16384 a level may have"},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		level_file(c.attributes, "");
+		testing::internal::CaptureStderr();
+		std::string message;
+		{
+			const heap_bound bound(32 << 20);
+			try {
+				level_ptr lvl(new level("far.cfg"));
+				lvl->finish_loading();
+			} catch (const level_load_error& e) {
+				message = e.what();
+			} catch (const std::bad_alloc&) {
+				message = "more than 32 MB";
+			}
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(message, c.message);
+		EXPECT_EQ(said, "DATA ERROR: " + c.message + "\n");
+	}
+}
+
+// Running out of memory while a level file is read names the file: the
+// level's own, or the sub-level's that it names.
+TEST_F(level_memory, running_out_of_memory_while_reading_a_level_names_its_file)
+{
+	std::string rows;
+	for (int n = 0; n < 64; ++n) {
+		rows += std::string(n ? "\n" : "") + "x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x,x";
+	}
+	dir_.write("data/level/big.cfg", "[level]\n" + layer(0, 0, rows) + "[/level]\n");
+	dir_.write("data/level/outer.cfg", "[level]\nsub_levels=\"big\"\n[/level]\n");
+	const struct {
+		const char* name;
+		const char* file;
+	} cases[] = {
+	    {"big.cfg", "data/level/big.cfg"},
+	    {"outer.cfg", "data/level/big.cfg"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		clear_level_zml_cache();
+		// The document is read first, so that what runs out is the level's own building.
+		load_level_zml(c.name);
+		load_level_zml("big.cfg");
+		std::string what;
+		{
+			const heap_bound bound(256 << 10);
+			try {
+				level lvl(c.name);
+			} catch (const std::bad_alloc& e) {
+				what = e.what();
+			}
+		}
+		EXPECT_EQ(what, std::string("out of memory while reading ") + c.file);
+	}
+}
+
+} // namespace
