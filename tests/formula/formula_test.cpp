@@ -475,11 +475,12 @@ TEST(formula_errors, a_token_error_is_reported_by_the_tokenizer_alone)
 
 TEST(formula_errors, a_syntax_error_names_the_formula)
 {
-	const std::string file = "data/objects/frog.cfg";
+	const std::string file = "data/objects/enemies/grasshopper.cfg";
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/frog.cfg:7::\na b\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7::\na b\n"), std::string::npos)
+	    << err;
 }
 
 TEST(formula_errors, a_fold_that_divides_by_zero_is_a_type_error)
