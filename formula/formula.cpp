@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/string_utils.hpp"
 #include "formula/formula_internal.hpp"
 #include "formula/formula_tokenizer.hpp"
 #include "formula/map_formula_callable.hpp"
@@ -29,6 +30,18 @@ thread_local bool string_literal_mode_on = false;
 // unbounded recursion would otherwise run the thread out of stack.
 const int max_execution_depth = 1000;
 thread_local int execution_depth = 0;
+
+// The formula this thread is parsing, for the place of a def's body in its
+// file; formulas parsed inside it (those bodies) stand in for it meanwhile.
+thread_local const formula* parsing_formula = nullptr;
+
+struct parsing_scope {
+	explicit parsing_scope(const formula* f) : outer(parsing_formula) { parsing_formula = f; }
+	~parsing_scope() { parsing_formula = outer; }
+	parsing_scope(const parsing_scope&) = delete;
+	parsing_scope& operator=(const parsing_scope&) = delete;
+	const formula* const outer;
+};
 
 // The formula error leaving this thread's formulas whose formula has been
 // named: the innermost formula it leaves names itself, those around it add
@@ -119,6 +132,21 @@ variant call_function_value(const formula& body, const std::string* names_begin,
 	return body.execute(*scope);
 }
 
+namespace internal
+{
+
+zml::value text_in_parsed_formula(const std::string& text, std::string::const_iterator at)
+{
+	const formula* const f = parsing_formula;
+	if (f == nullptr || f->source_file() == nullptr) {
+		return zml::value(text);
+	}
+	const int line = f->source_line() + static_cast<int>(std::count(f->str().begin(), at, '\n'));
+	return zml::value(text, f->source_file(), line);
+}
+
+} // namespace internal
+
 void print_last_executed_formula()
 {
 	if (last_executed_formula != nullptr) {
@@ -147,7 +175,7 @@ formula_ptr formula::create_optional_formula(const zml::value& val, function_sym
 		if (val.filename() != nullptr) {
 			std::cerr << *val.filename() << " " << val.line() << ": ";
 		}
-		std::cerr << "ERROR parsing optional formula: '" << val.str() << "'\n";
+		std::cerr << "ERROR parsing optional formula: '" << message_quote(val.str()) << "'\n";
 		throw formula_error();
 	}
 }
@@ -227,12 +255,21 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		while (text_begin != line_end && std::isspace(static_cast<unsigned char>(*text_begin))) {
 			++text_begin;
 		}
-		const std::string indent(text_begin < bad.begin ? bad.begin - text_begin : 0, ' ');
-		std::cerr << std::string(text_begin, std::max(text_begin, bad.begin)) << "\n";
+		// The line is shown as far as the message quotes a text each way from
+		// the bad token, so that a long line does not bury the message.
+		const std::ptrdiff_t shown = 40;
+		const bool cut_before = bad.begin - text_begin > shown;
+		const std::string::const_iterator shown_begin = cut_before ? bad.begin - shown : text_begin;
+		const bool cut_after = line_end - bad.begin > shown;
+		const std::string::const_iterator shown_end = cut_after ? bad.begin + shown : line_end;
+		const std::string before = (cut_before ? "..." : "") + std::string(shown_begin, std::max(shown_begin, bad.begin));
+		const std::string indent(before.size(), ' ');
+		std::cerr << before << "\n";
 		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: ERROR WHILE PARSING FORMULA AT "
 		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " "
 		          << error_message << "\n"
-		          << std::string(text_begin, line_end) << "\n"
+		          << (cut_before ? "..." : "") << std::string(shown_begin, shown_end) << (cut_after ? "..." : "")
+		          << "\n"
 		          << indent << "^\n\n";
 		// The report is complete; the caller decides whether a bad formula is fatal.
 		throw formula_error();
@@ -243,11 +280,12 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		return;
 	}
 	try {
+		const parsing_scope parsing(this);
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
 	} catch (formula_error&) {
 		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
 		          << ":" << source_line_ << "::\n"
-		          << text_ << "\n";
+		          << message_quote(text_) << "\n";
 		throw;
 	}
 }
@@ -300,7 +338,7 @@ void formula::output_debug_info() const
 	if (source_file_ != nullptr) {
 		std::cerr << *source_file_ << " " << source_line_ << ": ";
 	}
-	std::cerr << text_ << "\n";
+	std::cerr << message_quote(text_) << "\n";
 }
 
 } // namespace game_logic
