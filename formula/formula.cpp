@@ -2,6 +2,7 @@
 #include "formula/formula.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -29,7 +30,8 @@ thread_local bool string_literal_mode_on = false;
 // substitutions, handlers that run handlers). No real script comes near this;
 // unbounded recursion would otherwise run the thread out of stack.
 const int max_execution_depth = 1000;
-thread_local int execution_depth = 0;
+// A word the width of a pointer: it indexes executing below without a widening.
+thread_local std::ptrdiff_t execution_depth = 0;
 
 // The formula this thread is parsing, for the place of a def's body in its
 // file; formulas parsed inside it (those bodies) stand in for it meanwhile.
@@ -48,12 +50,17 @@ struct parsing_scope {
 // nothing, so that a script's mistake is reported at its own file and line.
 thread_local std::exception_ptr named_error;
 
-// From the handler of a formula error leaving f.
-void name_formula_of_error(const formula& f)
+// The formulas executing, outermost first, execution_depth of them: the
+// handler of an error leaving one finds it here, so that the evaluation keeps
+// no register for it.
+thread_local const formula* executing[max_execution_depth];
+
+// From the handler of a formula error leaving the innermost formula executing.
+__attribute__((noinline, cold)) void name_formula_of_error()
 {
 	const std::exception_ptr error = std::current_exception();
 	if (error != named_error) {
-		f.output_debug_info();
+		executing[execution_depth - 1]->output_debug_info();
 		named_error = error;
 	}
 	if (execution_depth == 1) {
@@ -62,17 +69,24 @@ void name_formula_of_error(const formula& f)
 	}
 }
 
+// Out of the way of the evaluation, which then needs no room for it.
+[[noreturn]] __attribute__((noinline, cold)) void executions_nested_too_deeply(const formula& f)
+{
+	std::cerr << "formula executions nested more than " << max_execution_depth
+	          << " levels deep (unbounded recursion?)\n";
+	f.output_debug_info();
+	// Named already: the formulas it leaves do not name themselves.
+	named_error = std::make_exception_ptr(formula_error());
+	std::rethrow_exception(named_error);
+}
+
 struct execution_depth_guard {
 	explicit execution_depth_guard(const formula& f)
 	{
 		if (execution_depth >= max_execution_depth) {
-			std::cerr << "formula executions nested more than " << max_execution_depth
-			          << " levels deep (unbounded recursion?)\n";
-			f.output_debug_info();
-			// Named already: the formulas it leaves do not name themselves.
-			named_error = std::make_exception_ptr(formula_error());
-			std::rethrow_exception(named_error);
+			executions_nested_too_deeply(f);
 		}
+		executing[execution_depth] = &f;
 		++execution_depth;
 	}
 	~execution_depth_guard() { --execution_depth; }
@@ -82,7 +96,15 @@ struct execution_depth_guard {
 
 struct call_stack_scope {
 	explicit call_stack_scope(const char* text) { push_call_stack(text); }
-	~call_stack_scope() { pop_call_stack(); }
+	// What pop_call_stack does, less its test for an empty stack: the scope's
+	// own frame is there to pop.
+	~call_stack_scope()
+	{
+		using namespace call_stack_detail;
+		if (--size >= fixed_frames) {
+			pop_deeper();
+		}
+	}
 };
 
 // The two frames of a part's evaluation, the formula's text and the part's,
@@ -305,7 +327,7 @@ variant formula::execute(const formula_callable& variables) const
 	try {
 		return expression_->execute(variables);
 	} catch (const formula_error&) {
-		name_formula_of_error(*this);
+		name_formula_of_error();
 		throw;
 	}
 }
@@ -319,7 +341,7 @@ variant formula::execute_part(const formula_expression& part, const formula_call
 	try {
 		return part.execute(variables);
 	} catch (const formula_error&) {
-		name_formula_of_error(*this);
+		name_formula_of_error();
 		throw;
 	}
 }
