@@ -163,7 +163,8 @@ std::string get_call_stack()
 		if (frame == nullptr) {
 			continue;
 		}
-		result += "  FRAME " + std::to_string(i) + ": " + message_quote(frame, frame + std::strlen(frame)) + "\n";
+		result +=
+		    "  FRAME " + std::to_string(i) + ": " + message_quote(frame, frame + std::strlen(frame)) + "\n";
 	}
 	return result;
 }

@@ -284,14 +284,15 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		const std::string::const_iterator shown_begin = cut_before ? bad.begin - shown : text_begin;
 		const bool cut_after = line_end - bad.begin > shown;
 		const std::string::const_iterator shown_end = cut_after ? bad.begin + shown : line_end;
-		const std::string before = (cut_before ? "..." : "") + std::string(shown_begin, std::max(shown_begin, bad.begin));
+		const std::string before =
+		    (cut_before ? "..." : "") + std::string(shown_begin, std::max(shown_begin, bad.begin));
 		const std::string indent(before.size(), ' ');
 		std::cerr << before << "\n";
 		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: ERROR WHILE PARSING FORMULA AT "
 		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " "
 		          << error_message << "\n"
-		          << (cut_before ? "..." : "") << std::string(shown_begin, shown_end) << (cut_after ? "..." : "")
-		          << "\n"
+		          << (cut_before ? "..." : "") << std::string(shown_begin, shown_end)
+		          << (cut_after ? "..." : "") << "\n"
 		          << indent << "^\n\n";
 		// The report is complete; the caller decides whether a bad formula is fatal.
 		throw formula_error();

@@ -306,8 +306,9 @@ expression_ptr parse_definition(token_iterator first, token_iterator last, funct
 			}
 		}
 	}
-	formula_ptr body(new formula(body_begin == body_end ? zml::value(body_text)
-	                                                    : internal::text_in_parsed_formula(body_text, body_begin->begin),
+	formula_ptr body(new formula(body_begin == body_end
+	                                 ? zml::value(body_text)
+	                                 : internal::text_in_parsed_formula(body_text, body_begin->begin),
 	                             &recursive_symbols, args_definition.get()));
 	// Slot reads in the body borrow the definition: the body keeps it alive.
 	body->keep_definition(args_definition);
@@ -387,7 +388,6 @@ bool may_keep_scope(token_iterator first, token_iterator last)
 	}
 	return false;
 }
-
 
 expression_ptr parse_operator_run(token_iterator first, token_iterator last,
                                   const std::vector<token_iterator>& ops, function_symbol_table* symbols,
@@ -578,8 +578,8 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 					}
 				}
 				if (i == last) {
-					parse_error("no closing parenthesis to function call: '" + message_quote(text_of(first, last)) +
-					            "'\n");
+					parse_error("no closing parenthesis to function call: '" +
+					            message_quote(text_of(first, last)) + "'\n");
 				}
 				parse_error("unexpected tokens after function call: '" + message_quote(text_of(i + 1, last)) +
 				            "'\n");

@@ -280,9 +280,9 @@ void level::read_document(const std::string& level_cfg)
 
 	music_ = doc->attr("music").str();
 	replay_data_ = doc->attr("replay_data").str();
-	cycle_ = doc->attr("cycle").str().empty()
-	             ? 0
-	             : zml::read_int_within(doc->attr("cycle"), id_, "cycle", 0, max_cycle, "the cycles a level counts");
+	cycle_ = doc->attr("cycle").str().empty() ? 0
+	                                          : zml::read_int_within(doc->attr("cycle"), id_, "cycle", 0,
+	                                                                 max_cycle, "the cycles a level counts");
 	x_resolution_ = int_attr(doc, "x_resolution", 0);
 	y_resolution_ = int_attr(doc, "y_resolution", 0);
 	title_ = doc->attr("title").str();

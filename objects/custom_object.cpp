@@ -108,7 +108,8 @@ int read_speed(const zml::node& node, const std::string& key, const std::string&
 		return 0;
 	}
 	return zml::read_int_within(node.attr(key), "object " + type, key, -custom_object::max_speed,
-	                            custom_object::max_speed, "the hundredths of a pixel an object moves in a cycle");
+	                            custom_object::max_speed,
+	                            "the hundredths of a pixel an object moves in a cycle");
 }
 
 std::vector<int> read_int_list(const std::string& text)
@@ -249,9 +250,10 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	has_feet_ = read_bool(node, "has_feet", type_->has_feet());
 	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
 	tmp_.reset(new game_logic::formula_variable_storage(type_->tmp_variables()));
-	cycle_ = node.has_attr("cycle") ? zml::read_int_within(node.attr("cycle"), "object " + type_->id(), "cycle", 0,
-	                                                        max_cycle, "the cycles an object counts")
-	                                : 0;
+	cycle_ = node.has_attr("cycle")
+	             ? zml::read_int_within(node.attr("cycle"), "object " + type_->id(), "cycle", 0, max_cycle,
+	                                    "the cycles an object counts")
+	             : 0;
 	activation_border_ = read_int(node, "activation_border", type_->activation_border());
 	fragment_shaders_ = split(node.attr("fragment_shaders").str(), ',', 3);
 	vertex_shaders_ = split(node.attr("vertex_shaders").str(), ',', 3);

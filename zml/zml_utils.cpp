@@ -44,11 +44,12 @@ void report_value_held(const value& v, const std::string& fallback_place, const 
                        const std::string& range, const std::string& held)
 {
 	report_value_problem(v, fallback_place,
-	                     key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " + held);
+	                     key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " +
+	                         held);
 }
 
-int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min, int max,
-                    const std::string& what)
+int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min,
+                    int max, const std::string& what)
 {
 	// strtoll, not atoi: a text past the range of int is no undefined
 	// behaviour but a number past the bounds.

@@ -78,8 +78,8 @@ void report_value_held(const value& v, const std::string& fallback_place, const 
 
 // The whole number a value's text begins with (0 when none, as atoi), held to min..max: past them it is
 // read as the nearer one, said by report_value_held with the range "min to max, " followed by what.
-int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min, int max,
-                    const std::string& what);
+int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min,
+                    int max, const std::string& what);
 
 // Whether text is whole numbers separated by commas, at least min_count and at most max_count of
 // them (blanks around each allowed).

@@ -479,7 +479,8 @@ TEST(formula_errors, a_syntax_error_names_the_formula)
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7::\na b\n"), std::string::npos)
+	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7::\na b\n"),
+	          std::string::npos)
 	    << err;
 }
 
@@ -690,7 +691,8 @@ TEST(formula_errors, nesting_beyond_any_real_formula_fails_cleanly)
 	// what real formulas need still parses
 	EXPECT_EQ(text_of(formula(zml::value(std::string(100, '[') + std::string(100, ']'))).execute()).size(),
 	          200u);
-	EXPECT_EQ(formula(zml::value(std::string(300, '(') + "1" + run_of("", "+1)", 301))).execute(), variant(301));
+	EXPECT_EQ(formula(zml::value(std::string(300, '(') + "1" + run_of("", "+1)", 301))).execute(),
+	          variant(301));
 }
 
 TEST(formula_errors, a_flat_run_of_operators_is_read_and_evaluated_as_one_level)
@@ -726,8 +728,8 @@ TEST(formula_errors, a_refused_formula_is_quoted_by_its_start)
 		std::string text, err;
 	} cases[] = {
 	    {run_of("1", "+", 200000) + "+",
-	     "empty expression\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" + run_of("1", "+", 20) +
-	         "+...\n"},
+	     "empty expression\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" +
+	         run_of("1", "+", 20) + "+...\n"},
 	    {run_of("a", " + ", 100) + " + b c",
 	     "could not parse expression: 'b c'\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" +
 	         run_of("a", " + ", 10) + " + ...\n"},

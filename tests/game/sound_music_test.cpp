@@ -254,7 +254,8 @@ TEST_F(MusicTest, AMissingTrackOfALongNameIsReportedWithTheNamesStart)
 	testing::internal::CaptureStderr();
 	sound::play_music(name);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(0u, err.find("Mix_LoadMUS ERROR loading " + std::string(40, 'm') + "...: ")) << err.substr(0, 200);
+	EXPECT_EQ(0u, err.find("Mix_LoadMUS ERROR loading " + std::string(40, 'm') + "...: "))
+	    << err.substr(0, 200);
 	EXPECT_LT(err.size(), 1000u);
 	EXPECT_EQ(name, sound::current_music());
 }

@@ -1483,7 +1483,8 @@ TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_w
 {
 	object("slider", "friction=\"1000\"\n");
 	const std::string place = "data/level/h.cfg line ";
-	const std::string coordinates = " lies outside -536870912 to 536870912, the coordinates a level holds: read as ";
+	const std::string coordinates =
+	    " lies outside -536870912 to 536870912, the coordinates a level holds: read as ";
 	const struct {
 		std::string attributes, children;
 		std::function<bool(const level&)> held;
@@ -1495,15 +1496,17 @@ TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_w
 	    {"dimensions=\"0,-5,2147483647,599\"", "",
 	     [](const level& l) { return l.boundaries() == rect::from_coordinates(0, -5, 536870912, 599); },
 	     place + "2: dimensions=\"0,-5,2147483647,599\"" + coordinates + "0,-5,536870912,599\n"},
-	    {"width=\"3000000000\"", "", [](const level& l) { return l.boundaries() == rect(0, 0, 536870912, 600); },
+	    {"width=\"3000000000\"", "",
+	     [](const level& l) { return l.boundaries() == rect(0, 0, 536870912, 600); },
 	     place + "2: width=\"3000000000\"" + coordinates + "536870912\n"},
 	    {"cycle=\"2147483647\"", "", [](const level& l) { return l.cycle() == 1 << 30; },
 	     place + "2: cycle=\"2147483647\" lies outside 0 to 1073741824, the cycles a level counts: read as "
 	             "1073741824\n"},
 	    {"", character("slider", 0, 0, "velocity_x=\"2147483647\"\nlabel=\"s\"\n"),
 	     [](const level& l) { return l.get_entity_by_label("s")->velocity_x() == 1000000; },
-	     place + "7: velocity_x=\"2147483647\" lies outside -1000000 to 1000000, the hundredths of a pixel an "
-	             "object moves in a cycle: read as 1000000\n"},
+	     place +
+	         "7: velocity_x=\"2147483647\" lies outside -1000000 to 1000000, the hundredths of a pixel an "
+	         "object moves in a cycle: read as 1000000\n"},
 	};
 	for (const auto& c : cases) {
 		level_test::reset_level_caches();
@@ -1517,9 +1520,10 @@ TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_w
 	// Held, they are computed with: the cycle counts on, and the fastest
 	// object slows down by its friction without its velocity leaving int.
 	level_test::reset_level_caches();
-	level_file("h.cfg", "cycle=\"2147483647\"",
-	           character("hero", 0, 0) +
-	               character("slider", 0, 0, "velocity_x=\"-2147483648\"\nlabel=\"s\"\nalways_active=\"yes\"\n"));
+	level_file(
+	    "h.cfg", "cycle=\"2147483647\"",
+	    character("hero", 0, 0) +
+	        character("slider", 0, 0, "velocity_x=\"-2147483648\"\nlabel=\"s\"\nalways_active=\"yes\"\n"));
 	testing::internal::CaptureStderr();
 	const level_ptr lvl = finished("h.cfg");
 	testing::internal::GetCapturedStderr();

@@ -268,9 +268,10 @@ TEST_F(custom_object_test, saved_velocities_and_cycles_past_what_the_physics_com
 		testing::internal::CaptureStderr();
 		const object_ptr o(new custom_object(zml::parse_zml_of_file("userdata/save.cfg", text)));
 		EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		          c.range.empty() ? std::string()
-		                          : "userdata/save.cfg line 3: " + std::string(c.key) + "=\"" + c.text +
-		                                "\" lies outside " + c.range + ": read as " + std::to_string(c.held) + "\n");
+		          c.range.empty()
+		              ? std::string()
+		              : "userdata/save.cfg line 3: " + std::string(c.key) + "=\"" + c.text +
+		                    "\" lies outside " + c.range + ": read as " + std::to_string(c.held) + "\n");
 		EXPECT_EQ(o->get_value(c.key).as_int(), c.held) << c.key << "=" << c.text;
 	}
 }
