@@ -166,6 +166,18 @@ bool string_starts_with(const std::string& target, const std::string& prefix)
 	return target.size() >= prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string message_quote(const char* begin, const char* end)
+{
+	const std::ptrdiff_t shown = 40;
+	const char* const stop = end - begin <= shown ? end : begin + shown;
+	std::string out;
+	// Line breaks written as "\n" keep the message on one line.
+	for (const char* p = begin; p != stop; ++p) {
+		out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+	}
+	return stop == end ? out : out + "...";
+}
+
 std::string string_after_prefix(const std::string& target, const std::string& prefix)
 {
 	if (target.size() < prefix.size()) {

@@ -30,6 +30,15 @@ std::string& strip(std::string& s);
 bool is_newline(int c);
 bool is_whitespace(int c);
 
+// A stretch of text quoted in a message: the bytes whole when they are few, else their start and
+// "...", so that a long value does not bury the message (or fill a log); a line break is written
+// "\n", so that the message stays one line.
+std::string message_quote(const char* begin, const char* end);
+inline std::string message_quote(const std::string& text)
+{
+	return message_quote(text.data(), text.data() + text.size());
+}
+
 bool string_starts_with(const std::string& target, const std::string& prefix);
 // The text from the prefix's length on (the text need not begin with the prefix).
 std::string string_after_prefix(const std::string& target, const std::string& prefix);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
 #include "formula/formula_callable.hpp"
 
@@ -161,7 +163,8 @@ std::string get_call_stack()
 		if (frame == nullptr) {
 			continue;
 		}
-		result += "  FRAME " + std::to_string(i) + ": " + frame + "\n";
+		result +=
+		    "  FRAME " + std::to_string(i) + ": " + message_quote(frame, frame + std::strlen(frame)) + "\n";
 	}
 	return result;
 }

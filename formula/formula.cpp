@@ -2,11 +2,13 @@
 #include "formula/formula.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "core/string_utils.hpp"
 #include "formula/formula_internal.hpp"
 #include "formula/formula_tokenizer.hpp"
 #include "formula/map_formula_callable.hpp"
@@ -28,19 +30,37 @@ thread_local bool string_literal_mode_on = false;
 // substitutions, handlers that run handlers). No real script comes near this;
 // unbounded recursion would otherwise run the thread out of stack.
 const int max_execution_depth = 1000;
-thread_local int execution_depth = 0;
+// A word the width of a pointer: it indexes executing below without a widening.
+thread_local std::ptrdiff_t execution_depth = 0;
+
+// The formula this thread is parsing, for the place of a def's body in its
+// file; formulas parsed inside it (those bodies) stand in for it meanwhile.
+thread_local const formula* parsing_formula = nullptr;
+
+struct parsing_scope {
+	explicit parsing_scope(const formula* f) : outer(parsing_formula) { parsing_formula = f; }
+	~parsing_scope() { parsing_formula = outer; }
+	parsing_scope(const parsing_scope&) = delete;
+	parsing_scope& operator=(const parsing_scope&) = delete;
+	const formula* const outer;
+};
 
 // The formula error leaving this thread's formulas whose formula has been
 // named: the innermost formula it leaves names itself, those around it add
 // nothing, so that a script's mistake is reported at its own file and line.
 thread_local std::exception_ptr named_error;
 
-// From the handler of a formula error leaving f.
-void name_formula_of_error(const formula& f)
+// The formulas executing, outermost first, execution_depth of them: the
+// handler of an error leaving one finds it here, so that the evaluation keeps
+// no register for it.
+thread_local const formula* executing[max_execution_depth];
+
+// From the handler of a formula error leaving the innermost formula executing.
+__attribute__((noinline, cold)) void name_formula_of_error()
 {
 	const std::exception_ptr error = std::current_exception();
 	if (error != named_error) {
-		f.output_debug_info();
+		executing[execution_depth - 1]->output_debug_info();
 		named_error = error;
 	}
 	if (execution_depth == 1) {
@@ -49,17 +69,24 @@ void name_formula_of_error(const formula& f)
 	}
 }
 
+// Out of the way of the evaluation, which then needs no room for it.
+[[noreturn]] __attribute__((noinline, cold)) void executions_nested_too_deeply(const formula& f)
+{
+	std::cerr << "formula executions nested more than " << max_execution_depth
+	          << " levels deep (unbounded recursion?)\n";
+	f.output_debug_info();
+	// Named already: the formulas it leaves do not name themselves.
+	named_error = std::make_exception_ptr(formula_error());
+	std::rethrow_exception(named_error);
+}
+
 struct execution_depth_guard {
 	explicit execution_depth_guard(const formula& f)
 	{
 		if (execution_depth >= max_execution_depth) {
-			std::cerr << "formula executions nested more than " << max_execution_depth
-			          << " levels deep (unbounded recursion?)\n";
-			f.output_debug_info();
-			// Named already: the formulas it leaves do not name themselves.
-			named_error = std::make_exception_ptr(formula_error());
-			std::rethrow_exception(named_error);
+			executions_nested_too_deeply(f);
 		}
+		executing[execution_depth] = &f;
 		++execution_depth;
 	}
 	~execution_depth_guard() { --execution_depth; }
@@ -69,7 +96,15 @@ struct execution_depth_guard {
 
 struct call_stack_scope {
 	explicit call_stack_scope(const char* text) { push_call_stack(text); }
-	~call_stack_scope() { pop_call_stack(); }
+	// What pop_call_stack does, less its test for an empty stack: the scope's
+	// own frame is there to pop.
+	~call_stack_scope()
+	{
+		using namespace call_stack_detail;
+		if (--size >= fixed_frames) {
+			pop_deeper();
+		}
+	}
 };
 
 // The two frames of a part's evaluation, the formula's text and the part's,
@@ -119,6 +154,21 @@ variant call_function_value(const formula& body, const std::string* names_begin,
 	return body.execute(*scope);
 }
 
+namespace internal
+{
+
+zml::value text_in_parsed_formula(const std::string& text, std::string::const_iterator at)
+{
+	const formula* const f = parsing_formula;
+	if (f == nullptr || f->source_file() == nullptr) {
+		return zml::value(text);
+	}
+	const int line = f->source_line() + static_cast<int>(std::count(f->str().begin(), at, '\n'));
+	return zml::value(text, f->source_file(), line);
+}
+
+} // namespace internal
+
 void print_last_executed_formula()
 {
 	if (last_executed_formula != nullptr) {
@@ -147,7 +197,7 @@ formula_ptr formula::create_optional_formula(const zml::value& val, function_sym
 		if (val.filename() != nullptr) {
 			std::cerr << *val.filename() << " " << val.line() << ": ";
 		}
-		std::cerr << "ERROR parsing optional formula: '" << val.str() << "'\n";
+		std::cerr << "ERROR parsing optional formula: '" << message_quote(val.str()) << "'\n";
 		throw formula_error();
 	}
 }
@@ -227,12 +277,22 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		while (text_begin != line_end && std::isspace(static_cast<unsigned char>(*text_begin))) {
 			++text_begin;
 		}
-		const std::string indent(text_begin < bad.begin ? bad.begin - text_begin : 0, ' ');
-		std::cerr << std::string(text_begin, std::max(text_begin, bad.begin)) << "\n";
+		// The line is shown as far as the message quotes a text each way from
+		// the bad token, so that a long line does not bury the message.
+		const std::ptrdiff_t shown = 40;
+		const bool cut_before = bad.begin - text_begin > shown;
+		const std::string::const_iterator shown_begin = cut_before ? bad.begin - shown : text_begin;
+		const bool cut_after = line_end - bad.begin > shown;
+		const std::string::const_iterator shown_end = cut_after ? bad.begin + shown : line_end;
+		const std::string before =
+		    (cut_before ? "..." : "") + std::string(shown_begin, std::max(shown_begin, bad.begin));
+		const std::string indent(before.size(), ' ');
+		std::cerr << before << "\n";
 		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: ERROR WHILE PARSING FORMULA AT "
 		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " "
 		          << error_message << "\n"
-		          << std::string(text_begin, line_end) << "\n"
+		          << (cut_before ? "..." : "") << std::string(shown_begin, shown_end)
+		          << (cut_after ? "..." : "") << "\n"
 		          << indent << "^\n\n";
 		// The report is complete; the caller decides whether a bad formula is fatal.
 		throw formula_error();
@@ -243,11 +303,12 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		return;
 	}
 	try {
+		const parsing_scope parsing(this);
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
 	} catch (formula_error&) {
 		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
 		          << ":" << source_line_ << "::\n"
-		          << text_ << "\n";
+		          << message_quote(text_) << "\n";
 		throw;
 	}
 }
@@ -267,7 +328,7 @@ variant formula::execute(const formula_callable& variables) const
 	try {
 		return expression_->execute(variables);
 	} catch (const formula_error&) {
-		name_formula_of_error(*this);
+		name_formula_of_error();
 		throw;
 	}
 }
@@ -281,7 +342,7 @@ variant formula::execute_part(const formula_expression& part, const formula_call
 	try {
 		return part.execute(variables);
 	} catch (const formula_error&) {
-		name_formula_of_error(*this);
+		name_formula_of_error();
 		throw;
 	}
 }
@@ -300,7 +361,7 @@ void formula::output_debug_info() const
 	if (source_file_ != nullptr) {
 		std::cerr << *source_file_ << " " << source_line_ << ": ";
 	}
-	std::cerr << text_ << "\n";
+	std::cerr << message_quote(text_) << "\n";
 }
 
 } // namespace game_logic

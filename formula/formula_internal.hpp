@@ -271,6 +271,22 @@ class operator_expression : public formula_expression
 	expression_ptr left_, right_;
 };
 
+// A run of operators of one precedence, a + b - c + d ..., longer than the
+// parser makes a tree of operator nodes for: each operator is applied in turn
+// to the value so far and the next operand, as that tree would, without a
+// level of the evaluation's recursion per operator.
+class operator_chain_expression : public formula_expression
+{
+  public:
+	// ops[i] stands between operands[i] and operands[i + 1].
+	operator_chain_expression(std::vector<expression_ptr> operands, const std::vector<std::string>& ops);
+	variant execute(const formula_callable& variables) const override;
+
+  private:
+	std::vector<expression_ptr> operands_;
+	std::vector<int> ops_;
+};
+
 class unary_operator_expression : public formula_expression
 {
   public:
@@ -287,6 +303,12 @@ class unary_operator_expression : public formula_expression
 // bracket check tells at once instead of after a costly descent.
 size_t bracket_depth_limit();
 [[noreturn]] void report_bracket_depth();
+
+// A part of the text of the formula this thread is parsing, beginning at at
+// within it, as a value of the formula's file at the line where it begins
+// (without a place when that formula has none): what a def's body is
+// compiled from, so that the body's messages name where it is written.
+zml::value text_in_parsed_formula(const std::string& text, std::string::const_iterator at);
 
 // Parses tokens [first, last); never returns null; throws formula_error after its message.
 typedef std::vector<formula_tokenizer::token>::const_iterator token_iterator;

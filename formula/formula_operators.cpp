@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "core/random.hpp"
 #include "formula/formula.hpp"
@@ -192,21 +194,17 @@ variant membership(const variant& left, const variant& right)
 	return variant(0);
 }
 
-} // namespace
-
-operator_expression::operator_expression(const std::string& op, const expression_ptr& left,
-                                         const expression_ptr& right)
-    : formula_expression("_op"), left_(left), right_(right)
+int operator_code(const std::string& op)
 {
 	static const struct {
 		const char* text;
 		int code;
 	} words[] = {{"in", OP_IN},  {"and", OP_AND}, {"or", OP_OR},
 	             {"!=", OP_NEQ}, {"<=", OP_LTE},  {">=", OP_GTE}};
-	op_ = op.empty() ? 'd' : static_cast<unsigned char>(op[0]);
+	int code = op.empty() ? 'd' : static_cast<unsigned char>(op[0]);
 	for (const auto& w : words) {
 		if (op == w.text) {
-			op_ = w.code;
+			code = w.code;
 		}
 	}
 	// "not" is the one operator word that is no binary operator: between two
@@ -215,13 +213,14 @@ operator_expression::operator_expression(const std::string& op, const expression
 		std::cerr << "illegal binary operator: '" << op << "'\n";
 		throw formula_error();
 	}
+	return code;
 }
 
-variant operator_expression::execute(const formula_callable& variables) const
+// The binary operator of that code on two values (and and or with both
+// evaluated: their short-circuit nodes evaluate the right one only when needed).
+inline variant apply_operator(int op, const variant& left, const variant& right)
 {
-	const variant left = left_->evaluate(variables);
-	const variant right = right_->evaluate(variables);
-	switch (op_) {
+	switch (op) {
 	case OP_IN:
 		return membership(left, right);
 	case OP_AND:
@@ -255,6 +254,53 @@ variant operator_expression::execute(const formula_callable& variables) const
 	default:
 		return roll_dice(left, right);
 	}
+}
+
+} // namespace
+
+operator_expression::operator_expression(const std::string& op, const expression_ptr& left,
+                                         const expression_ptr& right)
+    : formula_expression("_op"), op_(operator_code(op)), left_(left), right_(right)
+{
+}
+
+variant operator_expression::execute(const formula_callable& variables) const
+{
+	const variant left = left_->evaluate(variables);
+	const variant right = right_->evaluate(variables);
+	return apply_operator(op_, left, right);
+}
+
+operator_chain_expression::operator_chain_expression(std::vector<expression_ptr> operands,
+                                                     const std::vector<std::string>& ops)
+    : formula_expression("_chain"), operands_(std::move(operands))
+{
+	ops_.reserve(ops.size());
+	for (const std::string& op : ops) {
+		ops_.push_back(operator_code(op));
+	}
+}
+
+variant operator_chain_expression::execute(const formula_callable& variables) const
+{
+	variant value = operands_.front()->evaluate(variables);
+	for (size_t i = 0; i != ops_.size(); ++i) {
+		const formula_expression& next = *operands_[i + 1];
+		// "and" and "or" as their short-circuit nodes in a tree.
+		if (ops_[i] == OP_AND) {
+			if (value.as_bool()) {
+				value = next.evaluate(variables);
+			}
+		} else if (ops_[i] == OP_OR) {
+			if (!value.as_bool()) {
+				value = next.evaluate(variables);
+			}
+		} else {
+			const variant right = next.evaluate(variables);
+			value = apply_operator(ops_[i], value, right);
+		}
+	}
+	return value;
 }
 
 expression_ptr operator_expression::optimize() const

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/random.hpp"
+#include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_function.hpp"
@@ -87,6 +88,9 @@ int operator_precedence(const token& t)
 }
 
 const int call_precedence = 14;
+// The loosest operators read as runs, "or" (those looser, "->", "not" and
+// "where", are no plain binary operators), up to the tightest, "d".
+const int lowest_run_precedence = 4;
 
 [[noreturn]] void parse_error(const std::string& message)
 {
@@ -302,7 +306,10 @@ expression_ptr parse_definition(token_iterator first, token_iterator last, funct
 			}
 		}
 	}
-	formula_ptr body(new formula(zml::value(body_text), &recursive_symbols, args_definition.get()));
+	formula_ptr body(new formula(body_begin == body_end
+	                                 ? zml::value(body_text)
+	                                 : internal::text_in_parsed_formula(body_text, body_begin->begin),
+	                             &recursive_symbols, args_definition.get()));
 	// Slot reads in the body borrow the definition: the body keeps it alive.
 	body->keep_definition(args_definition);
 	recursive_symbols.resolve_recursive_calls(body);
@@ -382,6 +389,9 @@ bool may_keep_scope(token_iterator first, token_iterator last)
 	return false;
 }
 
+expression_ptr parse_operator_run(token_iterator first, token_iterator last,
+                                  const std::vector<token_iterator>& ops, function_symbol_table* symbols,
+                                  const formula_callable_definition* def, bool* foldable);
 
 expression_ptr parse_raw_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
                                     const formula_callable_definition* def, bool* foldable)
@@ -399,6 +409,10 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	token_iterator call_bracket = last;
 	token_iterator op = last;
 	int op_precedence = 0; // of op, once set
+	// Every operator outside brackets of op's precedence, op the last: each
+	// but the first is the loosest operator of the text before it, and so a
+	// + b + c is read in one pass, as it would be split one operator at a time.
+	std::vector<token_iterator> run;
 	for (token_iterator i = first; i != last; ++i) {
 		if (call_bracket != last && i + 1 == last && i->type != TK_CLOSE_PAREN) {
 			call_bracket = last;
@@ -425,6 +439,10 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 		} else if (depth == 0 && i->type == TK_OPERATOR) {
 			const int precedence = operator_precedence(*i);
 			if (op == last || op_precedence >= precedence) {
+				if (op == last || op_precedence != precedence || op->type != TK_OPERATOR) {
+					run.clear();
+				}
+				run.push_back(i);
 				op = i;
 				op_precedence = precedence;
 			}
@@ -475,10 +493,10 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 							colon = i;
 						} else if (level == 0) {
 							std::cerr << "more than one colon inside a slice [:]: '"
-							          << text_of(first + 1, last) << "'\n";
+							          << message_quote(text_of(first + 1, last)) << "'\n";
 						} else {
 							std::cerr << "mismatching brackets or parentheses inside [ ]: '"
-							          << text_of(first + 1, last) << "'\n";
+							          << message_quote(text_of(first + 1, last)) << "'\n";
 						}
 					}
 				}
@@ -560,11 +578,13 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 					}
 				}
 				if (i == last) {
-					parse_error("no closing parenthesis to function call: '" + text_of(first, last) + "'\n");
+					parse_error("no closing parenthesis to function call: '" +
+					            message_quote(text_of(first, last)) + "'\n");
 				}
-				parse_error("unexpected tokens after function call: '" + text_of(i + 1, last) + "'\n");
+				parse_error("unexpected tokens after function call: '" + message_quote(text_of(i + 1, last)) +
+				            "'\n");
 			}
-			parse_error("could not parse expression: '" + text_of(first, last) + "'\n");
+			parse_error("could not parse expression: '" + message_quote(text_of(first, last)) + "'\n");
 		}
 		op = call_bracket;
 	}
@@ -592,6 +612,14 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 		parse_where_clauses(op + 1, last, *bindings, symbols, def);
 		expression_ptr body = parse_expression(first, op, symbols, def, foldable);
 		return expression_ptr(new where_expression(body, bindings, may_keep_scope(first, op)));
+	}
+	// An operator at the start is the unary one of the first operand.
+	if (!run.empty() && run.front() == first) {
+		run.erase(run.begin());
+	}
+	if (run.size() > 1 && run.back() == op && op_precedence >= lowest_run_precedence &&
+	    op_precedence < call_precedence) {
+		return parse_operator_run(first, last, run, symbols, def, foldable);
 	}
 	expression_ptr left = parse_expression(first, op, symbols, def, foldable);
 	expression_ptr right = parse_expression(op + 1, last, symbols, def, foldable);
@@ -659,6 +687,90 @@ void report_bracket_depth()
 {
 	nested_too_deeply();
 }
+
+// Runs of up to this many operands are the tree of operator nodes the parser
+// has always made, each node a level of its depth, so that what a formula is
+// optimised to stays the same; a longer run is one operator_chain_expression,
+// one level however long it is: a flat sum is not nesting.
+const size_t longest_operator_tree = 16;
+
+// Raises the parse depth while the operands of a run are read as deep as they
+// lie in its tree.
+struct parse_depth_raise {
+	explicit parse_depth_raise(int by) : by_(by) { parse_depth += by_; }
+	~parse_depth_raise() { parse_depth -= by_; }
+	parse_depth_raise(const parse_depth_raise&) = delete;
+	parse_depth_raise& operator=(const parse_depth_raise&) = delete;
+	const int by_;
+};
+
+namespace
+{
+
+// The run [first, last) split at ops, as parse_expression would read it
+// one operator at a time: the nodes of the text before each operator made,
+// named, folded and optimised as it makes them.
+expression_ptr parse_operator_run(token_iterator first, token_iterator last,
+                                  const std::vector<token_iterator>& ops, function_symbol_table* symbols,
+                                  const formula_callable_definition* def, bool* foldable)
+{
+	const size_t n = ops.size();
+	const auto operand_end = [&](size_t k) { return k == n ? last : ops[k]; };
+	bool run_foldable = true;
+	if (n + 1 > longest_operator_tree) {
+		std::vector<expression_ptr> operands;
+		std::vector<std::string> names;
+		operands.reserve(n + 1);
+		names.reserve(n);
+		operands.push_back(parse_expression(first, ops[0], symbols, def, &run_foldable));
+		for (size_t k = 0; k != n; ++k) {
+			names.push_back(ops[k]->str());
+			operands.push_back(parse_expression(ops[k] + 1, operand_end(k + 1), symbols, def, &run_foldable));
+		}
+		if (foldable && !run_foldable) {
+			*foldable = false;
+		}
+		return expression_ptr(new operator_chain_expression(std::move(operands), names));
+	}
+	// Node k (1 to n) joins the text before ops[k - 1] to the operand after
+	// it, n - k levels below this one; the first two operands lie below node 1.
+	if (static_cast<int>(n) - 1 > max_parse_depth - parse_depth) {
+		nested_too_deeply();
+	}
+	expression_ptr node;
+	{
+		const parse_depth_raise below(static_cast<int>(n) - 1);
+		node = parse_expression(first, ops[0], symbols, def, &run_foldable);
+	}
+	for (size_t k = 1; k <= n; ++k) {
+		expression_ptr right;
+		{
+			const parse_depth_raise below(static_cast<int>(n - k));
+			right = parse_expression(ops[k - 1] + 1, operand_end(k), symbols, def, &run_foldable);
+		}
+		node = expression_ptr(new operator_expression(ops[k - 1]->str(), node, right));
+		if (k == n) {
+			break;
+		}
+		// What parse_expression does with the node it is given back.
+		const std::string text = text_of(first, ops[k]);
+		node->set_str(text);
+		if (run_foldable) {
+			node = fold(node);
+		}
+		expression_ptr replacement = node->optimize();
+		if (replacement) {
+			replacement->set_str(text);
+			node = replacement;
+		}
+	}
+	if (foldable && !run_foldable) {
+		*foldable = false;
+	}
+	return node;
+}
+
+} // namespace
 
 expression_ptr parse_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
                                 const formula_callable_definition* def, bool* foldable)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/string_utils.hpp"
+
 namespace formula_tokenizer
 {
 
@@ -157,7 +159,7 @@ token get_token(iterator& i1, iterator i2)
 			}
 		}
 	} else {
-		std::cerr << "Unrecognized token: '" << std::string(i1, i2) << "'\n";
+		std::cerr << "Unrecognized token: '" << message_quote(&*i1, &*i1 + (i2 - i1)) << "'\n";
 		throw token_error();
 	}
 	t.end = i1;

@@ -1,8 +1,10 @@
 // "preferences.cfg": the settings, volumes, key bindings and game registry kept from one run to the next.
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "core/filesystem.hpp"
 #include "formula/game_registry.hpp"
@@ -12,6 +14,7 @@
 #include "game/sound.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_writer.hpp"
 
 namespace preferences {
@@ -47,14 +50,30 @@ void read_switch(const zml::const_node_ptr& doc, const char* key, bool& setting)
 	}
 }
 
-// Thousandths; an empty or missing key is full volume.
-float read_volume(const zml::const_node_ptr& doc, const char* key)
+// Thousandths, held to 0 (silence) to 1000 (full volume), which the mixer's
+// scale is computed from; an empty or missing key is full volume.
+float read_volume(const zml::const_node_ptr& doc, const char* key, const std::string& path,
+                  internal::kept_volume& kept)
 {
-	const std::string& text = doc->attr(key).str();
-	if (text.empty()) {
+	kept = internal::kept_volume();
+	const zml::value& v = doc->attr(key);
+	if (v.str().empty()) {
 		return 1.0f;
 	}
-	return static_cast<float>(std::atoi(text.c_str()) * 0.001);
+	const int thousandths = zml::read_int_within(v, path, key, 0, 1000, "the thousandths of full volume");
+	if (std::to_string(thousandths) != v.str()) {
+		kept.text = v.str();
+		kept.read_as = thousandths;
+	}
+	return static_cast<float>(thousandths * 0.001);
+}
+
+// The volume in thousandths, or the file's own text while the volume is what
+// was read from that text.
+void set_volume(const zml::node_ptr& doc, const char* key, float volume, const internal::kept_volume& kept)
+{
+	const int thousandths = static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * 1000);
+	doc->set_attr(key, zml::value(thousandths == kept.read_as ? kept.text : std::to_string(thousandths)));
 }
 
 void set_text(const zml::node_ptr& doc, const char* key, const std::string& text) { doc->set_attr(key, zml::value(text)); }
@@ -101,8 +120,8 @@ void load_preferences()
 	for (const switch_key& k : switch_keys) {
 		read_switch(doc, k.key, s.*k.field);
 	}
-	sound::set_music_volume(read_volume(doc, "music_volume"));
-	sound::set_sound_volume(read_volume(doc, "sound_volume"));
+	sound::set_music_volume(read_volume(doc, "music_volume", path, s.music_volume_text));
+	sound::set_sound_volume(read_volume(doc, "sound_volume", path, s.sound_volume_text));
 
 	// The key bindings are only recorded here, never read back.
 	const zml::node_ptr registry = doc->get_child("registry");
@@ -120,8 +139,8 @@ void save_preferences()
 	for (const switch_key& k : switch_keys) {
 		set_text(doc, k.key, s.*k.field ? "true" : "false");
 	}
-	set_int(doc, "sound_volume", static_cast<int>(sound::sound_volume() * 1000));
-	set_int(doc, "music_volume", static_cast<int>(sound::music_volume() * 1000));
+	set_volume(doc, "sound_volume", sound::sound_volume(), s.sound_volume_text);
+	set_volume(doc, "music_volume", sound::music_volume(), s.music_volume_text);
 
 	for (int n = 0; n != controls::NUM_CONTROLS; ++n) {
 		set_int(doc, key_attributes[n], controls::get_keycode(n));

@@ -6,6 +6,15 @@
 namespace preferences {
 namespace internal {
 
+// A volume's text as preferences.cfg had it, when the file's text is not the
+// one the volume read from it would be written as (a number held to the
+// volumes there are, or no number at all): while the volume stays as it was
+// read, the file is written back with the text the user gave.
+struct kept_volume {
+	std::string text;
+	int read_as = -1; // thousandths
+};
+
 struct settings {
 	settings();
 
@@ -43,6 +52,8 @@ struct settings {
 	bool send_stats;
 	int double_scale_flag;
 	int editor_scope_count;
+	kept_volume sound_volume_text;
+	kept_volume music_volume_text;
 };
 
 // The one store of the process.

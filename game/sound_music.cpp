@@ -1,6 +1,7 @@
 // Music: one looping track at a time with 500 ms fades, tracks played once, the main-thread start of the queued track, and the audio device's shut-down.
 #include <iostream>
 
+#include "core/string_utils.hpp"
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
 #include "game/sound_internal.hpp"
@@ -15,7 +16,7 @@ const int fade_ms = 500;
 
 void report_load_failure(const std::string& name)
 {
-	std::cerr << "Mix_LoadMUS ERROR loading " << name << ": " << SDL_GetError() << "\n";
+	std::cerr << "Mix_LoadMUS ERROR loading " << message_quote(name) << ": " << SDL_GetError() << "\n";
 }
 
 void release_playing_music(internal::state& s)

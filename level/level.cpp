@@ -96,6 +96,33 @@ void report_once(const zml::value& v, const std::string& fallback_place, const s
 	zml::report_value_problem(v, fallback_place, text);
 }
 
+const char* const level_coordinates = "the coordinates a level holds";
+
+// The level's dimensions, each number held to the coordinates a level holds,
+// so that the edges and the sums the level computes with them (an edge and a
+// tile's size, the middle of two edges) stay within int.
+rect read_dimensions(const zml::value& dimensions, const std::string& place)
+{
+	int items[4];
+	int count = 4;
+	split_into_ints(dimensions.str().c_str(), items, &count);
+	const int max = tile_map::max_coordinate;
+	bool held = false;
+	for (int i = 0; i < std::min(count, 4); ++i) {
+		const int h = std::clamp(items[i], -max, max);
+		held = held || h != items[i];
+		items[i] = h;
+	}
+	if (!held) {
+		return rect(dimensions.str());
+	}
+	const rect r(join_ints(items, std::min(count, 4)));
+	zml::report_value_held(dimensions, place, "dimensions",
+	                       std::to_string(-max) + " to " + std::to_string(max) + ", " + level_coordinates,
+	                       r.to_string());
+	return r;
+}
+
 // Reports a construction failure as a data error and gives up the level.
 [[noreturn]] void construction_failed(const std::string& message)
 {
@@ -286,7 +313,9 @@ void level::read_document(const std::string& level_cfg)
 
 	music_ = doc->attr("music").str();
 	replay_data_ = doc->attr("replay_data").str();
-	cycle_ = int_attr(doc, "cycle", 0);
+	cycle_ = doc->attr("cycle").str().empty() ? 0
+	                                          : zml::read_int_within(doc->attr("cycle"), id_, "cycle", 0,
+	                                                                 max_cycle, "the cycles a level counts");
 	x_resolution_ = int_attr(doc, "x_resolution", 0);
 	y_resolution_ = int_attr(doc, "y_resolution", 0);
 	title_ = doc->attr("title").str();
@@ -296,9 +325,15 @@ void level::read_document(const std::string& level_cfg)
 		if (!zml::is_int_list(dimensions.str(), 2, 4)) {
 			zml::report_unreadable_value(dimensions, id_, "dimensions", "four whole numbers x,y,x2,y2");
 		}
-		boundaries_ = rect(dimensions.str());
+		boundaries_ = read_dimensions(dimensions, id_);
 	} else {
-		boundaries_ = rect(0, 0, int_attr(doc, "width", 800), int_attr(doc, "height", 600));
+		const auto size = [&](const char* key, int def) {
+			const zml::value& v = doc->attr(key);
+			return v.str().empty() ? def
+			                       : zml::read_int_within(v, id_, key, -tile_map::max_coordinate,
+			                                              tile_map::max_coordinate, level_coordinates);
+		};
+		boundaries_ = rect(0, 0, size("width", 800), size("height", 600));
 	}
 	if (!doc->attr("lock_screen").str().empty()) {
 		lock_screen_.reset(new point(doc->attr("lock_screen").str()));

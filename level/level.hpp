@@ -204,6 +204,9 @@ class level : public game_logic::formula_callable
 	static constexpr int solid_rect_margin = 1024;
 	// ... and this many cells in all.
 	static constexpr std::int64_t max_solid_rect_cells = 1 << 20;
+	// What a level's cycle count is held to when it is read, so that it is
+	// counted on for as many cycles again (years of play) within int.
+	static constexpr int max_cycle = 1 << 30;
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }

@@ -101,6 +101,17 @@ int read_int(const zml::node& node, const std::string& key, int default_value)
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
 }
 
+// A saved velocity, held to what the physics computes in.
+int read_speed(const zml::node& node, const std::string& key, const std::string& type)
+{
+	if (!node.has_attr(key)) {
+		return 0;
+	}
+	return zml::read_int_within(node.attr(key), "object " + type, key, -custom_object::max_speed,
+	                            custom_object::max_speed,
+	                            "the hundredths of a pixel an object moves in a cycle");
+}
+
 std::vector<int> read_int_list(const std::string& text)
 {
 	int count = 1;
@@ -232,8 +243,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	frame_name_ = node.has_attr("current_frame") ? node.attr("current_frame").str() : "normal";
 	time_in_frame_ = read_int(node, "time_in_frame", 0);
 	time_in_frame_delta_ = read_int(node, "time_in_frame_delta", 1);
-	velocity_x_ = read_int(node, "velocity_x", 0);
-	velocity_y_ = read_int(node, "velocity_y", 0);
+	velocity_x_ = read_speed(node, "velocity_x", type_->id());
+	velocity_y_ = read_speed(node, "velocity_y", type_->id());
 	accel_x_ = read_int(node, "accel_x", 0);
 	accel_y_ = read_int(node, "accel_y", 0);
 	gravity_shift_ = read_int(node, "gravity_shift", 0);
@@ -246,7 +257,10 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	has_feet_ = read_bool(node, "has_feet", type_->has_feet());
 	vars_.reset(new game_logic::formula_variable_storage(type_->variables()));
 	tmp_.reset(new game_logic::formula_variable_storage(type_->tmp_variables()));
-	cycle_ = read_int(node, "cycle", 0);
+	cycle_ = node.has_attr("cycle")
+	             ? zml::read_int_within(node.attr("cycle"), "object " + type_->id(), "cycle", 0, max_cycle,
+	                                    "the cycles an object counts")
+	             : 0;
 	activation_border_ = read_int(node, "activation_border", type_->activation_border());
 	fragment_shaders_ = split(node.attr("fragment_shaders").str(), ',', 3);
 	vertex_shaders_ = split(node.attr("vertex_shaders").str(), ',', 3);

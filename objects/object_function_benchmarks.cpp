@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "core/unit_test.hpp"
 #include "graphics/texture.hpp"
@@ -47,6 +48,15 @@ const boost::intrusive_ptr<level>& drifter_level(int count)
 		}
 		l.reset(new level("test.cfg"));
 		l->finish_loading();
+		// The level's own objects but its player leave it: its ant walks
+		// the ground every cycle, a cost the same at any count of drifters,
+		// which is not the cost being measured (as a falling player's below).
+		const std::vector<entity_ptr> own = l->get_chars();
+		for (const entity_ptr& e : own) {
+			if (!e->is_human()) {
+				l->remove_character(e);
+			}
+		}
 		// A level processes its objects only while it has a player. It stands
 		// on the ground right of the pit, away from the ant: one falling through
 		// the level would cost its stepped fall every cycle, the same at any

@@ -44,8 +44,9 @@ const level& level_value(const variant& v);
 
 } // namespace object_functions
 
-// One class per row, named after the row with "_function" appended; each
-// Part's source defines the rows' execute.
+// One class per row, named after the row with "_function" appended; the
+// source of the row's kind of work (sound_functions.cpp, spawn_functions.cpp,
+// save_functions.cpp and the others beside them) defines its execute.
 #define OBJECT_FUNCTION(fn, min_args, max_args, help)                                                        \
 	class fn##_function : public game_logic::function_expression                                             \
 	{                                                                                                        \

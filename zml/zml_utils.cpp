@@ -15,14 +15,7 @@ namespace zml {
 
 std::string quoted_prefix(const char* begin, const char* end)
 {
-	const std::ptrdiff_t shown = 40;
-	const char* const stop = end - begin <= shown ? end : begin + shown;
-	std::string out;
-	// Line breaks written as "\n" keep the message on one line.
-	for (const char* p = begin; p != stop; ++p) {
-		out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
-	}
-	return stop == end ? out : out + "...";
+	return message_quote(begin, end);
 }
 
 std::string value_place(const value& v, const std::string& fallback)
@@ -45,6 +38,29 @@ void report_unreadable_value(const value& v, const std::string& fallback_place, 
 {
 	report_value_problem(v, fallback_place,
 	                     "unreadable " + key + "=\"" + quoted_prefix(v.str()) + "\" (" + wanted + ")");
+}
+
+void report_value_held(const value& v, const std::string& fallback_place, const std::string& key,
+                       const std::string& range, const std::string& held)
+{
+	report_value_problem(v, fallback_place,
+	                     key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " +
+	                         held);
+}
+
+int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min,
+                    int max, const std::string& what)
+{
+	// strtoll, not atoi: a text past the range of int is no undefined
+	// behaviour but a number past the bounds.
+	const long long n = std::strtoll(v.str().c_str(), nullptr, 10);
+	if (n >= min && n <= max) {
+		return static_cast<int>(n);
+	}
+	const int held = n < min ? min : max;
+	report_value_held(v, fallback_place, key,
+	                  std::to_string(min) + " to " + std::to_string(max) + ", " + what, std::to_string(held));
+	return held;
 }
 
 bool is_int_list(const std::string& text, int min_count, int max_count)

@@ -69,6 +69,18 @@ void report_value_problem(const value& v, const std::string& fallback_place, con
 void report_unreadable_value(const value& v, const std::string& fallback_place, const std::string& key,
                              const std::string& wanted);
 
+// For a value its reader holds to a range it can compute in: one line on standard error naming where
+// it was read, the key, the value, the range and what it is read as:
+// "save.cfg line 9: cycle="2147483647" lies outside 0 to 1073741824, the cycles a level counts: read as
+// 1073741824".
+void report_value_held(const value& v, const std::string& fallback_place, const std::string& key,
+                       const std::string& range, const std::string& held);
+
+// The whole number a value's text begins with (0 when none, as atoi), held to min..max: past them it is
+// read as the nearer one, said by report_value_held with the range "min to max, " followed by what.
+int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min,
+                    int max, const std::string& what);
+
 // Whether text is whole numbers separated by commas, at least min_count and at most max_count of
 // them (blanks around each allowed).
 bool is_int_list(const std::string& text, int min_count, int max_count);

@@ -475,11 +475,13 @@ TEST(formula_errors, a_token_error_is_reported_by_the_tokenizer_alone)
 
 TEST(formula_errors, a_syntax_error_names_the_formula)
 {
-	const std::string file = "data/objects/frog.cfg";
+	const std::string file = "data/objects/enemies/grasshopper.cfg";
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/frog.cfg:7::\na b\n"), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7::\na b\n"),
+	          std::string::npos)
+	    << err;
 }
 
 TEST(formula_errors, a_fold_that_divides_by_zero_is_a_type_error)
@@ -664,22 +666,85 @@ TEST(formula_object, calling_a_value_that_is_no_function_is_reported)
 namespace
 {
 
+// n terms of the text joined by op: "a + a + a" for ("a", " + ", 3).
+std::string run_of(const std::string& term, const std::string& op, int n)
+{
+	std::string text = term;
+	for (int i = 1; i < n; ++i) {
+		text += op + term;
+	}
+	return text;
+}
+
 TEST(formula_errors, nesting_beyond_any_real_formula_fails_cleanly)
 {
 	const std::string deep_list = std::string(200000, '[') + std::string(200000, ']');
-	std::string long_sum = "1";
-	for (int n = 0; n != 100000; ++n) {
-		long_sum += "+1";
-	}
-	for (const std::string& text : {deep_list, long_sum}) {
+	// Brackets are nesting, and so is a short run's tree of operators.
+	const std::string deep_sums = std::string(500, '(') + "1" + run_of("", "+1)", 501);
+	for (const std::string& text : {deep_list, deep_sums}) {
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(formula(zml::value(text)), game_logic::formula_error);
-		EXPECT_NE(testing::internal::GetCapturedStderr().find("formula nested more than 1000 levels deep"),
-		          std::string::npos);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(err.find("formula nested more than 1000 levels deep\n"), 0u) << err.substr(0, 200);
+		EXPECT_LT(err.size(), 200u);
 	}
 	// what real formulas need still parses
 	EXPECT_EQ(text_of(formula(zml::value(std::string(100, '[') + std::string(100, ']'))).execute()).size(),
 	          200u);
+	EXPECT_EQ(formula(zml::value(std::string(300, '(') + "1" + run_of("", "+1)", 301))).execute(),
+	          variant(301));
+}
+
+TEST(formula_errors, a_flat_run_of_operators_is_read_and_evaluated_as_one_level)
+{
+	const struct {
+		std::string text;
+		variant expected;
+	} cases[] = {
+	    {run_of("1", "+", 200000), variant(200000)},
+	    {run_of("a", " + ", 2000) + " where a = 1", variant(2000)},
+	    {"100000" + run_of("", " - a", 1001) + " where a = 2", variant(98000)},
+	    // left to right, as a tree of operators: "x" + 1 + 2 is "x12", 1 + 2 + "x" is "3x"
+	    {run_of("1", " + ", 20) + " + 'x' + 7", variant("20x7")},
+	    {"'x'" + run_of("", " + n", 21) + " where n = 1", variant("x" + std::string(20, '1'))},
+	    {run_of("a", " * ", 20) + " where a = 2", variant(1048576)},
+	    {run_of("a", " = ", 20) + " where a = 1", variant(1)},
+	    // "and" and "or" give the operand that settled them
+	    {run_of("a", " and ", 30) + " and 0 and 7 where a = 3", variant(0)},
+	    {run_of("a", " or ", 30) + " or 9 where a = 0", variant(9)},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		const variant value = formula(zml::value(c.text)).execute();
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text.substr(0, 80);
+		EXPECT_EQ(value, c.expected) << c.text.substr(0, 80);
+	}
+}
+
+TEST(formula_errors, a_refused_formula_is_quoted_by_its_start)
+{
+	const std::string file = "data/objects/enemies/bee.cfg";
+	const struct {
+		std::string text, err;
+	} cases[] = {
+	    {run_of("1", "+", 200000) + "+",
+	     "empty expression\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" +
+	         run_of("1", "+", 20) + "+...\n"},
+	    {run_of("a", " + ", 100) + " + b c",
+	     "could not parse expression: 'b c'\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" +
+	         run_of("a", " + ", 10) + " + ...\n"},
+	    // the line of a bracket error around the bracket
+	    {"f(" + run_of("a", ",", 100000) + "]", ""},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(formula(zml::value(c.text, &file, 4)), game_logic::formula_error);
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_LT(err.size(), 600u) << err.substr(0, 600);
+		if (!c.err.empty()) {
+			EXPECT_EQ(err, c.err);
+		}
+	}
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(draw_scene_gltest, a_title_without_the_default_font_is_fatal)
 
 TEST_F(draw_scene_gltest, the_message_dialog_frame_and_its_reveal)
 {
-	message_dialog d("Hello frog", rect(40, 60, 240, 3 * font::char_height(22)));
+	message_dialog d("Hello bee", rect(40, 60, 240, 3 * font::char_height(22)));
 	d.draw();
 	EXPECT_EQ(read_pixel(40 - 12, 60 - 12), 0xA26476u);
 	EXPECT_EQ(read_pixel(40 - 5, 60 - 5), 0xBEA28Fu);

@@ -105,7 +105,7 @@ class message_dialog_test : public ::testing::Test
 
 TEST_F(message_dialog_test, shown_centred_three_lines_high_and_wrapped_to_its_width)
 {
-	const std::string text = "The frog sat on the log and thought about the long road to the cottage, "
+	const std::string text = "The grasshopper sat on the log and thought about the long road to the cottage, "
 	                         "and about the stairs to the sky.";
 	message_dialog::show_modal(text);
 	message_dialog* d = message_dialog::current();

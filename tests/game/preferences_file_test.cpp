@@ -104,6 +104,29 @@ TEST_F(PreferencesFileTest, VolumesAreThousandths)
 	EXPECT_EQ(0.25f, sound::sound_volume());
 }
 
+TEST_F(PreferencesFileTest, AVolumePastTheScaleIsHeldToItAndTheFileKeepsTheUsersText)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	testing::internal::CaptureStderr();
+	load("music_volume=\"5000\"\nsound_volume=\"2147483647\"\n");
+	const std::string held = " lies outside 0 to 1000, the thousandths of full volume: read as ";
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "userdata/preferences.cfg line 2: music_volume=\"5000\"" + held + "1000\n" +
+	              "userdata/preferences.cfg line 3: sound_volume=\"2147483647\"" + held + "1000\n");
+	EXPECT_EQ(1.0f, sound::sound_volume());
+	EXPECT_EQ(1.0f, music_volume_setting());
+
+	// Written back while the volumes are as read: the texts the user gave.
+	preferences::save_preferences();
+	EXPECT_EQ("2147483647", saved()->attr("sound_volume").str());
+	EXPECT_EQ("5000", saved()->attr("music_volume").str());
+	// A volume changed in the game is the game's.
+	sound::set_sound_volume(0.5f);
+	preferences::save_preferences();
+	EXPECT_EQ("500", saved()->attr("sound_volume").str());
+	EXPECT_EQ("5000", saved()->attr("music_volume").str());
+}
+
 TEST_F(PreferencesFileTest, AMissingFileChangesNothing)
 {
 	// Settings already away from their defaults show any reset.

@@ -247,6 +247,19 @@ TEST_F(MusicTest, AMissingTrackIsReportedOnceAndCountsAsCurrent)
 	EXPECT_TRUE(Mix_PlayingMusic());
 }
 
+TEST_F(MusicTest, AMissingTrackOfALongNameIsReportedWithTheNamesStart)
+{
+	open();
+	const std::string name = std::string(1000000, 'm') + ".ogg";
+	testing::internal::CaptureStderr();
+	sound::play_music(name);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(0u, err.find("Mix_LoadMUS ERROR loading " + std::string(40, 'm') + "...: "))
+	    << err.substr(0, 200);
+	EXPECT_LT(err.size(), 1000u);
+	EXPECT_EQ(name, sound::current_music());
+}
+
 TEST_F(MusicTest, SwitchedOffMusicIgnoresEveryRequest)
 {
 	for (const char* option : {"--no-music", "--no-sound"}) {

@@ -309,6 +309,17 @@ TEST_F(gui_script_test, a_formula_error_while_a_script_runs_names_its_file_and_l
 	          "FORMULA: data/gui/huge_range.cfg 2: size(range(20000000))\n");
 }
 
+TEST_F(gui_script_test, a_function_defined_in_a_script_names_its_file_and_line_when_it_fails)
+{
+	script("recursion", "\non_draw=\"def f(n)\nf(n + 1);\nf(cycle)\"\n");
+	const gui_algorithm_ptr recursion = gui_algorithm::get("recursion");
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(recursion->draw(*lvl_), game_logic::formula_error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "formula executions nested more than 1000 levels deep (unbounded recursion?)\n"
+	          "FORMULA: data/gui/recursion.cfg 4: f(n + 1)\n");
+}
+
 // The draw functions, evaluated against a script with a "bar" animation.
 class gui_function_test : public gui_script_test
 {

@@ -1504,6 +1504,62 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
 }
 
+TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_where_they_are_read)
+{
+	object("slider", "friction=\"1000\"\n");
+	const std::string place = "data/level/h.cfg line ";
+	const std::string coordinates =
+	    " lies outside -536870912 to 536870912, the coordinates a level holds: read as ";
+	const struct {
+		std::string attributes, children;
+		std::function<bool(const level&)> held;
+		std::string line;
+	} cases[] = {
+	    {"dimensions=\"-2147483648,0,799,599\"", "",
+	     [](const level& l) { return l.boundaries() == rect::from_coordinates(-536870912, 0, 799, 599); },
+	     place + "2: dimensions=\"-2147483648,0,799,599\"" + coordinates + "-536870912,0,799,599\n"},
+	    {"dimensions=\"0,-5,2147483647,599\"", "",
+	     [](const level& l) { return l.boundaries() == rect::from_coordinates(0, -5, 536870912, 599); },
+	     place + "2: dimensions=\"0,-5,2147483647,599\"" + coordinates + "0,-5,536870912,599\n"},
+	    {"width=\"3000000000\"", "",
+	     [](const level& l) { return l.boundaries() == rect(0, 0, 536870912, 600); },
+	     place + "2: width=\"3000000000\"" + coordinates + "536870912\n"},
+	    {"cycle=\"2147483647\"", "", [](const level& l) { return l.cycle() == 1 << 30; },
+	     place + "2: cycle=\"2147483647\" lies outside 0 to 1073741824, the cycles a level counts: read as "
+	             "1073741824\n"},
+	    {"", character("slider", 0, 0, "velocity_x=\"2147483647\"\nlabel=\"s\"\n"),
+	     [](const level& l) { return l.get_entity_by_label("s")->velocity_x() == 1000000; },
+	     place +
+	         "7: velocity_x=\"2147483647\" lies outside -1000000 to 1000000, the hundredths of a pixel an "
+	         "object moves in a cycle: read as 1000000\n"},
+	};
+	for (const auto& c : cases) {
+		level_test::reset_level_caches();
+		level_file("h.cfg", c.attributes, c.children);
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished("h.cfg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+		EXPECT_TRUE(c.held(*lvl)) << c.line;
+	}
+
+	// Held, they are computed with: the cycle counts on, and the fastest
+	// object slows down by its friction without its velocity leaving int.
+	level_test::reset_level_caches();
+	level_file(
+	    "h.cfg", "cycle=\"2147483647\"",
+	    character("hero", 0, 0) +
+	        character("slider", 0, 0, "velocity_x=\"-2147483648\"\nlabel=\"s\"\nalways_active=\"yes\"\n"));
+	testing::internal::CaptureStderr();
+	const level_ptr lvl = finished("h.cfg");
+	testing::internal::GetCapturedStderr();
+	lvl->set_as_current_level();
+	lvl->process();
+	EXPECT_EQ(lvl->cycle(), (1 << 30) + 1);
+	const int v = lvl->get_entity_by_label("s")->velocity_x();
+	EXPECT_LT(v, 0);
+	EXPECT_GT(v, -1000000);
+}
+
 // A solid rectangle fills what the level holds, its dimensions and a margin
 // around them for the walls at its edges, and the rectangles of a level fill
 // a bounded number of cells together: past that a rectangle would only take

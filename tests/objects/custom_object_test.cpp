@@ -245,6 +245,37 @@ TEST_F(custom_object_test, element_reading)
 	EXPECT_FALSE(plain->is_interactive());
 }
 
+TEST_F(custom_object_test, saved_velocities_and_cycles_past_what_the_physics_computes_in_are_held)
+{
+	const std::string speeds = "-1000000 to 1000000, the hundredths of a pixel an object moves in a cycle";
+	const struct {
+		const char* key;
+		const char* text;
+		int held;
+		std::string range; // empty: read as it is, nothing said
+	} cases[] = {
+	    {"velocity_x", "2147483647", 1000000, speeds},
+	    {"velocity_x", "-99999999999", -1000000, speeds},
+	    {"velocity_y", "1000001", 1000000, speeds},
+	    {"velocity_y", "-1000000", -1000000, ""},
+	    {"cycle", "2147483647", 1 << 30, "0 to 1073741824, the cycles an object counts"},
+	    {"cycle", "-1", 0, "0 to 1073741824, the cycles an object counts"},
+	    {"cycle", "1073741824", 1 << 30, ""},
+	};
+	for (const auto& c : cases) {
+		const std::string text =
+		    std::string("[character]\ntype=\"box\"\n") + c.key + "=\"" + c.text + "\"\n[/character]\n";
+		testing::internal::CaptureStderr();
+		const object_ptr o(new custom_object(zml::parse_zml_of_file("userdata/save.cfg", text)));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		          c.range.empty()
+		              ? std::string()
+		              : "userdata/save.cfg line 3: " + std::string(c.key) + "=\"" + c.text +
+		                    "\" lies outside " + c.range + ": read as " + std::to_string(c.held) + "\n");
+		EXPECT_EQ(o->get_value(c.key).as_int(), c.held) << c.key << "=" << c.text;
+	}
+}
+
 TEST_F(custom_object_test, unnamed_dimension_bits_stay_out_of_the_text)
 {
 	const object_ptr o(new custom_object("box", 0, 0, true));
