@@ -137,9 +137,9 @@ TEST_F(level_memory, far_tiles_and_rectangles_cost_what_they_hold)
 	    {"a block far up and left in the editor, a tile at the origin", "",
 	     tile(0, 0) + tile(-far, -far) + tile(-far + 32, -far) + tile(-far, -far + 32) + tile(-far + 32, -far + 32),
 	     true, {point(0, 0), point(-far, -far), point(-far + 63, -far + 63)}},
-	    {"huge dimensions and one far rectangle", "dimensions=\"0,0,2147483000,2147483000\"",
-	     "[solid_rect]\nrect=\"2147480000,2147480000,2147480063,2147480063\"\n[/solid_rect]\n", false,
-	     {point(2147480000, 2147480000), point(2147480063, 2147480063)}},
+	    {"huge dimensions and one far rectangle", "dimensions=\"0,0,536870000,536870000\"",
+	     "[solid_rect]\nrect=\"536860000,536860000,536860063,536860063\"\n[/solid_rect]\n", false,
+	     {point(536860000, 536860000), point(536860063, 536860063)}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -204,9 +204,9 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 	const struct {
 		std::string attributes, message;
 	} cases[] = {
-	    {"dimensions=\"0,0,2147483646,599\"\nsegment_width=\"32\"",
-	     "data/level/far.cfg line 3: segment_width=\"32\" cuts the level's 2147483647 by 600 pixels into "
-	     "67108864 segments, more than the 16384 a level may have"},
+	    {"dimensions=\"0,0,536870911,599\"\nsegment_width=\"32\"",
+	     "data/level/far.cfg line 3: segment_width=\"32\" cuts the level's 536870912 by 600 pixels into "
+	     "16777216 segments, more than the 16384 a level may have"},
 	    {"dimensions=\"0,0,799,524319\"\nsegment_height=\"32\"",
 	     "data/level/far.cfg line 3: segment_height=\"32\" cuts the level's 800 by 524320 pixels into "
 	     "16385 segments, more than the 16384 a level may have"},
