@@ -411,12 +411,21 @@ def earth_rows(shot, sheet_path):
 
 # The title on an 800 by 600 view: the game's name (white with a dark rim, over the sky) and the caption
 # that offers the saved game, left of the middle, over the trees (titlescreen.cfg places them).
-TITLE_NAME_BOX = (200, 80, 600, 170)
+TITLE_NAME_BOX = (200, 110, 600, 200)
 TITLE_GO_ON_BOX = (20, 385, 340, 410)
 
 
 def white_pixels(rows, box):
     return count_pixels(rows, box, lambda c: c == (255, 255, 255))
+
+
+def wait_for_title_name(game):
+    """Waits, up to a minute, until the title shows the game's name."""
+    deadline = time.time() + 60
+    while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
+        if time.time() > deadline:
+            fail("the title never showed the game's name")
+        time.sleep(0.2)
 
 
 def title_rows(game):
@@ -433,11 +442,7 @@ def session_title(program, sample):
         game.find_window()
         # The saves below come only once the title is drawn: its stone asks whether there is a saved game
         # when it is made, so a Ctrl+S before the level's first cycle would already be offered.
-        deadline = time.time() + 60
-        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
-            if time.time() > deadline:
-                fail("the title never showed the game's name")
-            time.sleep(0.2)
+        wait_for_title_name(game)
         # The title waits for the player: its cycle goes on past four seconds and it is still the title.
         # (Ctrl+S saves nothing there: the game prints which level it kept from the save, and its cycle.)
         saves = []
@@ -1095,11 +1100,7 @@ def session_broken_preload(program, sample):
     try:
         game = Game(program, copy, [])
         game.find_window()
-        deadline = time.time() + 60
-        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
-            if time.time() > deadline:
-                fail("the title never showed the game's name")
-            time.sleep(0.2)
+        wait_for_title_name(game)
         # Right, off the title's meadow, into the cottage (saves on the title, if it makes any, are the
         # title's and are passed over).
         game.hold("Right", True)
@@ -1159,11 +1160,7 @@ def session_broken_portal(program, sample):
             line = next(n for n, l in enumerate(f, 1) if 'type="no_such_type"' in l)
         game = Game(program, copy, [])
         game.find_window()
-        deadline = time.time() + 60
-        while white_pixels(title_rows(game), TITLE_NAME_BOX) < 2000:
-            if time.time() > deadline:
-                fail("the title never showed the game's name")
-            time.sleep(0.2)
+        wait_for_title_name(game)
         game.hold("Right", True)
         try:
             pattern = r"data/level/to-the-cottage\.cfg line %d: Could not find file for object 'no_such_type'" % line
