@@ -258,10 +258,12 @@ std::string new_object_text(const std::string& name, const std::string& prototyp
 		text += "\t[/animation]\n";
 	}
 	// An object needs an animation to be drawn and to load at all; a prototype of behaviour only gives
-	// none, and the object then has the one every object falls back to.
+	// none, and the object then has the one every object falls back to. It weighs as the walkers'
+	// animations do, so that the creature comes down onto the ground it is placed over and stands there.
 	if (animations.empty()) {
 		text += "\t[animation]\n";
 		text += "\tid=\"normal\"\n";
+		text += "\taccel_y=\"80\"\n";
 		text += "\t[/animation]\n";
 	}
 	// Without it the level editor's object palette would never offer the new object.

@@ -1328,6 +1328,28 @@ TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_he
 	EXPECT_EQ(player().hitpoints(), 4);
 }
 
+// A creature made by the object editor from the prototype that only gives what can be hit: nothing of its
+// own moves it, but it comes down onto the ground it is placed over and stands there on its picture's feet.
+TEST_F(sample_playthrough, a_hittable_the_object_editor_makes_comes_down_onto_the_ground_and_stands)
+{
+	make_beetle("bugh", "hittable");
+	if (HasFatalFailure()) {
+		return;
+	}
+	start("to-the-cottage.cfg");
+	step(0);
+	const entity_ptr bugh(new custom_object("bugh", 160, 380, false));
+	lvl_->add_character(bugh);
+	for (int i = 0; i != 150; ++i) {
+		step(0);
+	}
+	custom_object& b = dynamic_cast<custom_object&>(*bugh);
+	EXPECT_TRUE(b.is_standing(*lvl_)) << "at " << b.x() << "," << b.y();
+	EXPECT_EQ(b.feet_y(), 480);
+	EXPECT_NEAR(b.y() + beetle_drawn_bottom() * 2, 480, 2);
+	EXPECT_EQ(b.x(), 160);
+}
+
 // A walker made by the object editor, placed over the cottage's ground and over its first ledge: it comes
 // down onto what is below it and stands there with the feet of its picture, walks, and turns at the wall
 // at the level's left end and at the ledge's ends.

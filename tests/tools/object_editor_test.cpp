@@ -414,14 +414,14 @@ TEST(new_object, the_file_text_is_the_lines_a_developer_would_type)
 	    // No animation to copy: the object gets the one every object falls back to, or it would not load.
 	    {"nothing to copy", "x", "plain", "a.png", "[plain]\n[/plain]\n",
 	     "[object_type]\nid=\"x\"\nprototype=\"plain\"\n\t[base:animation]\n\timage=\"a.png\"\n"
-	     "\t[/animation]\n\t[animation]\n\tid=\"normal\"\n\t[/animation]\n\t[editor_info]\n"
+	     "\t[/animation]\n\t[animation]\n\tid=\"normal\"\n\taccel_y=\"80\"\n\t[/animation]\n\t[editor_info]\n"
 	     "\tcategory=\"plain\"\n\t[/editor_info]\n[/object_type]\n"},
 	    // The prototype's category, and only the vars its own editor information does not offer.
 	    {"a prototype with a category", "y", "flyer", "a.png",
 	     "[flyer]\n[vars]\nheight=\"3\"\nspeed=\"1\"\n[/vars]\n[editor_info]\ncategory=\"enemies\"\n"
 	     "[var]\nname=\"speed\"\n[/var]\n[/editor_info]\n[/flyer]\n",
 	     "[object_type]\nid=\"y\"\nprototype=\"flyer\"\n\t[base:animation]\n\timage=\"a.png\"\n"
-	     "\t[/animation]\n\t[animation]\n\tid=\"normal\"\n\t[/animation]\n\t[editor_info]\n\tcategory=\"enemies\"\n\t\t[var]\n\t\tname=\"height\"\n"
+	     "\t[/animation]\n\t[animation]\n\tid=\"normal\"\n\taccel_y=\"80\"\n\t[/animation]\n\t[editor_info]\n\tcategory=\"enemies\"\n\t\t[var]\n\t\tname=\"height\"\n"
 	     "\t\t[/var]\n\t[/editor_info]\n[/object_type]\n"},
 	};
 	for (const auto& c : cases) {
