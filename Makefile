@@ -17,6 +17,11 @@ export ASAN_OPTIONS = halt_on_error=1:abort_on_error=1:detect_leaks=1
 # not scanned as roots, which can only add reports (our code's thread-locals are static), never hide one.
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
+# AddressSanitizer gives every local of a function its own guarded slot, so the formula parser's
+# frames are several times their normal size: the 1000 levels of nesting the parser allows fit in
+# 1 MB of stack in the normal build, but not in the usual 8 MB here. The tests get the stack that
+# the instrumentation needs (where the hard limit allows it).
+TEST_STACK = ulimit -s 65536 2>/dev/null || true;
 else ifeq ($(SANITIZE),thread)
 # ThreadSanitizer: `make test SANITIZE=thread` runs the tests that use several
 # threads at once (their names hold "threads") and the scripted play sessions of
@@ -51,7 +56,7 @@ program: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target quillby
 
 test: build
-	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure $(CTEST_FLAGS)
+	@$(TEST_STACK) cd $(BUILD) && ctest -j$(JOBS) --output-on-failure $(CTEST_FLAGS)
 
 # Every benchmark at full length (under ctest each one only shows that it runs),
 # one after another so that they do not slow each other down; BENCHMARKS=a,b

@@ -98,6 +98,24 @@ const int lowest_run_precedence = 4;
 	throw formula_error();
 }
 
+// The messages that quote the formula's text are made out of line: their
+// temporaries would otherwise take room in the frame of every level of a
+// nested formula, which the parser's depth bound counts on staying small.
+[[gnu::noinline]] std::string quoted(token_iterator first, token_iterator last)
+{
+	return "'" + message_quote(text_of(first, last)) + "'\n";
+}
+
+[[noreturn, gnu::noinline]] void parse_error_quoting(const char* what, token_iterator first, token_iterator last)
+{
+	parse_error(what + quoted(first, last));
+}
+
+[[gnu::noinline]] void warn_quoting(const char* what, token_iterator first, token_iterator last)
+{
+	std::cerr << what << quoted(first, last);
+}
+
 bool is_open(const token& t)
 {
 	return t.type == formula_tokenizer::TK_OPEN_PAREN || t.type == formula_tokenizer::TK_OPEN_SQUARE ||
@@ -389,9 +407,12 @@ bool may_keep_scope(token_iterator first, token_iterator last)
 	return false;
 }
 
-expression_ptr parse_operator_run(token_iterator first, token_iterator last,
-                                  const std::vector<token_iterator>& ops, function_symbol_table* symbols,
-                                  const formula_callable_definition* def, bool* foldable);
+// Kept out of line: its locals would otherwise take room in the frame of
+// every level of a nested formula, run or no run.
+[[gnu::noinline]] expression_ptr parse_operator_run(token_iterator first, token_iterator last,
+                                                   const std::vector<token_iterator>& ops,
+                                                   function_symbol_table* symbols,
+                                                   const formula_callable_definition* def, bool* foldable);
 
 expression_ptr parse_raw_expression(token_iterator first, token_iterator last, function_symbol_table* symbols,
                                     const formula_callable_definition* def, bool* foldable)
@@ -492,11 +513,9 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 						if (level == 0 && colon == last) {
 							colon = i;
 						} else if (level == 0) {
-							std::cerr << "more than one colon inside a slice [:]: '"
-							          << message_quote(text_of(first + 1, last)) << "'\n";
+							warn_quoting("more than one colon inside a slice [:]: ", first + 1, last);
 						} else {
-							std::cerr << "mismatching brackets or parentheses inside [ ]: '"
-							          << message_quote(text_of(first + 1, last)) << "'\n";
+							warn_quoting("mismatching brackets or parentheses inside [ ]: ", first + 1, last);
 						}
 					}
 				}
@@ -578,13 +597,11 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 					}
 				}
 				if (i == last) {
-					parse_error("no closing parenthesis to function call: '" +
-					            message_quote(text_of(first, last)) + "'\n");
+					parse_error_quoting("no closing parenthesis to function call: ", first, last);
 				}
-				parse_error("unexpected tokens after function call: '" + message_quote(text_of(i + 1, last)) +
-				            "'\n");
+				parse_error_quoting("unexpected tokens after function call: ", i + 1, last);
 			}
-			parse_error("could not parse expression: '" + message_quote(text_of(first, last)) + "'\n");
+			parse_error_quoting("could not parse expression: ", first, last);
 		}
 		op = call_bracket;
 	}
