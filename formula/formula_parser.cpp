@@ -724,6 +724,25 @@ struct parse_depth_raise {
 namespace
 {
 
+// What becomes of every node parsed from the text [first, last): it is named
+// by that text, folded to its value where it can be, and optimised. Out of
+// line, so that the text is no part of the frame of every nesting level.
+[[gnu::noinline]] expression_ptr finished_node(expression_ptr node, token_iterator first, token_iterator last,
+                                               bool foldable)
+{
+	const std::string text = text_of(first, last);
+	node->set_str(text);
+	if (foldable) {
+		node = fold(node);
+	}
+	expression_ptr replacement = node->optimize();
+	if (replacement) {
+		replacement->set_str(text);
+		node = replacement;
+	}
+	return node;
+}
+
 // The run [first, last) split at ops, as parse_expression would read it
 // one operator at a time: the nodes of the text before each operator made,
 // named, folded and optimised as it makes them.
@@ -770,16 +789,7 @@ expression_ptr parse_operator_run(token_iterator first, token_iterator last,
 			break;
 		}
 		// What parse_expression does with the node it is given back.
-		const std::string text = text_of(first, ops[k]);
-		node->set_str(text);
-		if (run_foldable) {
-			node = fold(node);
-		}
-		expression_ptr replacement = node->optimize();
-		if (replacement) {
-			replacement->set_str(text);
-			node = replacement;
-		}
+		node = finished_node(node, first, ops[k], run_foldable);
 	}
 	if (foldable && !run_foldable) {
 		*foldable = false;
@@ -795,16 +805,7 @@ expression_ptr parse_expression(token_iterator first, token_iterator last, funct
 	const parse_depth_guard depth;
 	bool local_foldable = true;
 	expression_ptr node = parse_raw_expression(first, last, symbols, def, &local_foldable);
-	const std::string text = text_of(first, last);
-	node->set_str(text);
-	if (local_foldable) {
-		node = fold(node);
-	}
-	expression_ptr replacement = node->optimize();
-	if (replacement) {
-		replacement->set_str(text);
-		node = replacement;
-	}
+	node = finished_node(node, first, last, local_foldable);
 	if (foldable && !local_foldable) {
 		*foldable = false;
 	}

@@ -1038,6 +1038,21 @@ def told_and_played_on(game, level, pattern, seconds=3):
         fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
 
 
+def plays_on(game, level_id, seconds):
+    """Saves once a second for so many seconds: each save must be of the level, a later cycle each time.
+    The cycles saved."""
+    cycles = []
+    for _ in range(seconds):
+        time.sleep(1)
+        text = game.save(timeout=60)
+        if level_attr(text, "id") != level_id:
+            fail("%s is not being played: %s" % (level_id, level_attr(text, "id")))
+        cycles.append(int(level_attr(text, "cycle") or 0))
+    if any(b <= a for a, b in zip(cycles, cycles[1:])):
+        fail("%s did not play on: %s" % (level_id, cycles))
+    return cycles
+
+
 def session_neighbour(program, sample):
     """A neighbour level whose file is cut short does not end the level being played: the long meadow
     plays on while the pond, its neighbour, waits unreadable; walking out of the meadow's exit tells the
@@ -1048,15 +1063,7 @@ def session_neighbour(program, sample):
     try:
         game = Game(program, copy, ["--level", "long-meadow.cfg"])
         game.find_window()
-        cycles = []
-        for _ in range(8):
-            time.sleep(1)
-            text = game.save(timeout=60)
-            if level_attr(text, "id") != "long-meadow.cfg":
-                fail("the meadow is not being played: " + str(level_attr(text, "id")))
-            cycles.append(int(level_attr(text, "cycle") or 0))
-        if any(b <= a for a, b in zip(cycles, cycles[1:])):
-            fail("the meadow did not play on: " + str(cycles))
+        cycles = plays_on(game, "long-meadow.cfg", 8)
         if message_pixels(game) != 0:
             fail("a message is on screen before the hedgehog went anywhere")
         game.hold("Right", True)
@@ -1115,15 +1122,7 @@ def session_broken_preload(program, sample):
             game.hold("Right", False)
         if level_attr(text, "id") != "to-the-cottage.cfg":
             fail("walking right on the title did not enter the cottage: " + str(level_attr(text, "id")))
-        cycles = []
-        for _ in range(5):
-            time.sleep(1)
-            text = game.save(timeout=60)
-            if level_attr(text, "id") != "to-the-cottage.cfg":
-                fail("the cottage is not being played: " + str(level_attr(text, "id")))
-            cycles.append(int(level_attr(text, "cycle") or 0))
-        if any(b <= a for a, b in zip(cycles, cycles[1:])):
-            fail("the cottage did not play on past its preload: " + str(cycles))
+        cycles = plays_on(game, "to-the-cottage.cfg", 5)
         if "stairway" in game.output() or message_pixels(game) != 0:
             fail("the stairway was told before the hedgehog went there:\n" + game.output()[-3000:])
         try:
