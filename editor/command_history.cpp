@@ -16,8 +16,7 @@ void execute_functions(const std::vector<boost::function<void()>>& functions)
 
 command_history::command_history(const boost::function<void(bool)>& freeze,
                                  const std::function<void()>& after_undo_redo)
-    : freeze_(freeze), after_undo_redo_(after_undo_redo), saved_serial_(0), next_serial_(1),
-      outside_changes_(0)
+    : freeze_(freeze), after_undo_redo_(after_undo_redo), saved_serial_(0), next_serial_(1)
 {
 }
 
@@ -58,16 +57,12 @@ int command_history::unsaved_changes() const
 			on_stacks = changes_of(undo_.begin(), undo_.end()) + 1;
 		}
 	}
-	if (outside_changes_ == 0) {
-		return on_stacks;
-	}
-	return on_stacks < 0 ? on_stacks - outside_changes_ : on_stacks + outside_changes_;
+	return on_stacks;
 }
 
 void command_history::mark_saved()
 {
 	saved_serial_ = undo_.empty() ? 0 : undo_.back().serial;
-	outside_changes_ = 0;
 }
 
 void command_history::execute_command(const boost::function<void()>& redo,

@@ -78,13 +78,11 @@ class command_history
 
 	// The changes between the level and what was last saved: those done since,
 	// or minus those undone since; 0 exactly when the stacks stand where they
-	// stood at the save and nothing outside them changed. When the saved state
+	// stood at the save (every change goes through them). When the saved state
 	// can no longer be reached (an edit after undoing past the save) it is never 0.
 	int unsaved_changes() const;
 	// The level as it is now is what the file holds.
 	void mark_saved();
-	// A change made outside the stacks that must still be saved.
-	void note_change() { ++outside_changes_; }
 
   private:
 	boost::function<void(bool)> freeze_;
@@ -94,5 +92,4 @@ class command_history
 	// The serial of the newest done entry at the last save (0: none was done).
 	unsigned saved_serial_;
 	unsigned next_serial_;
-	int outside_changes_;
 };
