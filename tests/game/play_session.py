@@ -1299,7 +1299,7 @@ SPEECH_ABOVE = (0, 440, 800, 498)
 SPEECH_FILL = (85, 53, 53)
 # The sample's status layer: the beating heart at the top left, and the level's name below it.
 STATUS_HEART = (10, 8, 60, 44)
-STATUS_NAME = (10, 48, 300, 68)
+STATUS_NAME = (10, 34, 300, 56)
 HEART = (220, 40, 60)
 
 
@@ -1320,9 +1320,17 @@ def session_speech(program, sample):
         game.find_window()
         if level_attr(game.save(timeout=60), "id") != "to-the-cottage.cfg":
             fail("the game did not start on to-the-cottage.cfg")
-        rows = game.grab()
-        heart = count_pixels(rows, STATUS_HEART, lambda c: near(c, HEART, 40))
-        name = count_pixels(rows, STATUS_NAME, lambda c: sum(c) > 600)
+        # The first save can come before the first frame is on screen: the layer is waited for.
+        def status_layer(rows):
+            return (count_pixels(rows, STATUS_HEART, lambda c: near(c, HEART, 40)),
+                    count_pixels(rows, STATUS_NAME, lambda c: sum(c) > 600))
+        end = time.time() + 30
+        while True:
+            rows = game.grab()
+            heart, name = status_layer(rows)
+            if (heart >= 30 and name >= 100) or time.time() > end:
+                break
+            time.sleep(0.2)
         print("status layer: %d heart pixels, %d pixels of the level's name" % (heart, name))
         if os.environ.get("PLAY_DEBUG"):
             write_png("/tmp/speech-session-status.png", 800, 600, [[bytes(c) for c in row] for row in rows])

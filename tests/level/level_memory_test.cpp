@@ -2,6 +2,7 @@
 // segments are many, are built, finished and prepared for the editor within a bounded heap. The heap of this
 // test program is counted, and past the bound a request is refused (as a machine without the memory would
 // refuse it), so that a level that would take gigabytes fails here at once instead of taking them.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -16,16 +17,18 @@ namespace
 {
 
 // Bytes asked for and not yet given back, by the operators below; and the most
-// the bounded part of a test may hold (0: no bound).
-std::size_t live_bytes = 0;
-std::size_t bound_bytes = 0;
+// the bounded part of a test may hold (0: no bound). The operators serve every
+// test of this program, the threaded ones among them: both are atomic.
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> bound_bytes{0};
 
 // Each block carries its size in front, kept at the alignment operator new gives.
 constexpr std::size_t header = 16;
 
 void* counted_alloc(std::size_t size)
 {
-	if (bound_bytes != 0 && live_bytes + size > bound_bytes) {
+	const std::size_t bound = bound_bytes;
+	if (bound != 0 && live_bytes + size > bound) {
 		throw std::bad_alloc();
 	}
 	char* p = static_cast<char*>(std::malloc(size + header));
