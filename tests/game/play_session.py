@@ -419,6 +419,22 @@ def white_pixels(rows, box):
     return count_pixels(rows, box, lambda c: c == (255, 255, 255))
 
 
+def walk_off_the_title(game):
+    """Right held until the game is out of the title, a minute at most: the level then played and its
+    saved text."""
+    game.hold("Right", True)
+    try:
+        name, _, text = game.state(timeout=60)
+        for _ in range(100):
+            if name != "titlescreen.cfg":
+                break
+            time.sleep(0.1)
+            name, _, text = game.state(timeout=60)
+    finally:
+        game.hold("Right", False)
+    return name, text
+
+
 def wait_for_title_name(game):
     """Waits, up to a minute, until the title shows the game's name."""
     deadline = time.time() + 60
@@ -470,14 +486,7 @@ def session_title(program, sample):
             fail("the title offers a saved game before there is one: %d pixels" % go_on)
 
         # Starting anew: right, off the meadow, onto the cottage walk.
-        game.hold("Right", True)
-        name, _, text = game.state()
-        for _ in range(100):
-            if name != "titlescreen.cfg":
-                break
-            time.sleep(0.1)
-            name, _, text = game.state()
-        game.hold("Right", False)
+        name, text = walk_off_the_title(game)
         if name != "to-the-cottage.cfg" or text is None:
             fail("walking right on the title did not start the cottage walk: " + str(name))
 
@@ -797,14 +806,7 @@ def session_saved_game(program, sample):
     try:
         game.find_window()
         wait_for_title(game, offer=False)
-        game.hold("Right", True)
-        name, _, text = game.state()
-        for _ in range(100):
-            if name != "titlescreen.cfg":
-                break
-            time.sleep(0.1)
-            name, _, text = game.state()
-        game.hold("Right", False)
+        name, text = walk_off_the_title(game)
         if name != "to-the-cottage.cfg":
             fail("starting anew did not lead to the cottage: " + str(name))
 
@@ -1110,18 +1112,9 @@ def session_broken_preload(program, sample):
         wait_for_title_name(game)
         # Right, off the title's meadow, into the cottage (saves on the title, if it makes any, are the
         # title's and are passed over).
-        game.hold("Right", True)
-        try:
-            text = game.save(timeout=60)
-            for _ in range(100):
-                if level_attr(text, "id") != "titlescreen.cfg":
-                    break
-                time.sleep(0.1)
-                text = game.save(timeout=60)
-        finally:
-            game.hold("Right", False)
-        if level_attr(text, "id") != "to-the-cottage.cfg":
-            fail("walking right on the title did not enter the cottage: " + str(level_attr(text, "id")))
+        name, _ = walk_off_the_title(game)
+        if name != "to-the-cottage.cfg":
+            fail("walking right on the title did not enter the cottage: " + str(name))
         cycles = plays_on(game, "to-the-cottage.cfg", 5)
         if "stairway" in game.output() or message_pixels(game) != 0:
             fail("the stairway was told before the hedgehog went there:\n" + game.output()[-3000:])
