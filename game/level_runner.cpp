@@ -606,6 +606,13 @@ void keep_player_inside(level& lvl)
 	}
 }
 
+// A level given up while it was finished may have set the controls up for
+// itself (its sub-levels are finished first): they go back to the played level's.
+void controls_back_to(const level& lvl)
+{
+	controls::new_level(lvl.cycle(), lvl.players().empty() ? 1 : int(lvl.players().size()), multiplayer::slot());
+}
+
 } // namespace
 
 level_ptr level_runner::load_level_in_play(const std::string& name)
@@ -623,10 +630,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 		reason = "a formula in it does not compile";
 	}
 	unloadable_levels_.insert(name);
-	// A level given up while it was finished may have set the controls up for
-	// itself (its sub-levels are finished first): they are the played level's.
-	controls::new_level(lvl_->cycle(), lvl_->players().empty() ? 1 : int(lvl_->players().size()),
-	                    multiplayer::slot());
+	controls_back_to(*lvl_);
 	std::cerr << "COULD NOT LOAD LEVEL " << name << ": " << reason << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
 	// shown messages stays on screen.
@@ -693,10 +697,11 @@ bool level_runner::follow_exit()
 	if (is_saved_game_name(level_cfg_)) {
 		// A missing or damaged save must not end the game: say so and stay. A
 		// save naming an object type the game no longer has is refused before
-		// it is built, since building it would end the program.
+		// it is built; any other bad data met while it is built is refused too.
 		std::string problem = saved_game_problem(level_cfg_);
 		if (problem.empty()) {
 			try {
+				const data_errors_unwind_scope unwind;
 				next = load_level(level_cfg_);
 			} catch (const zml::parse_error& e) {
 				problem = e.message.substr(0, e.message.find('\n'));
@@ -707,6 +712,7 @@ bool level_runner::follow_exit()
 		if (!problem.empty()) {
 			tell_saved_game_problem(level_cfg_, problem);
 			next.reset();
+			controls_back_to(*lvl_);
 		}
 		if (!next) {
 			level_cfg_ = previous_cfg;

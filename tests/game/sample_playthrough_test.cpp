@@ -397,6 +397,28 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 		EXPECT_EQ(read_file(preferences::save_file_path()), broken.text);
 	}
 
+	// Bad data that shows only when the save is built (a frame its creature does not have): the stone
+	// offers it, and walking to the stone refuses it as above instead of ending the game.
+	const std::string bad_frame = "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"ant_black\"\n"
+	                              "current_frame=\"no_such\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
+	write_file(preferences::save_file_path(), bad_frame);
+	scene_overlays::reset();
+	testing::internal::CaptureStderr();
+	start("titlescreen.cfg");
+	for (int i = 0; i != 300; ++i) {
+		step(mask_of("L"));
+	}
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+	EXPECT_NE(told.find("COULD NOT LOAD SAVED GAME save.cfg: DATA ERROR: UNKNOWN FRAME no_such"), std::string::npos)
+	    << told;
+	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+	EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+	                        [](const std::string& m) { return m.find("UNKNOWN FRAME no_such") != std::string::npos; }),
+	          1)
+	    << "told on screen, once";
+	EXPECT_EQ(read_file(preferences::save_file_path()), bad_frame);
+
 	// A game saved on the cottage walk, a little way along and one hit point down.
 	start("to-the-cottage.cfg");
 	for (int i = 0; i != 40; ++i) {
