@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <signal.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +20,8 @@
 #include <iostream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 const mode_t directory_mode = 0770;
 
@@ -32,7 +35,10 @@ bool directory_opens(const std::string& dir)
 	return true;
 }
 
-bool make_directory(const std::string& dir) { return mkdir(platform::native_path(dir).c_str(), directory_mode) == 0; }
+bool make_directory(const std::string& dir)
+{
+	return mkdir(platform::native_path(dir).c_str(), directory_mode) == 0;
+}
 
 bool write_all(int fd, const std::string& data)
 {
@@ -52,9 +58,40 @@ bool write_all(int fd, const std::string& data)
 	return true;
 }
 
+void report_write_failure(const std::string& fname, int err, std::string* why)
+{
+	std::cerr << "ERROR: could not write file: " << fname << ": " << std::strerror(err) << "\n";
+	if (why != nullptr) {
+		*why = std::strerror(err);
+	}
+}
+
+// The writer's process id in a temporary file's name ("NAME.tmp-PID-N" or "NAME.tmp-PID"), or 0.
+pid_t writer_of_temporary(const std::string& name)
+{
+	static const std::string mark = ".tmp-";
+	const std::string::size_type at = name.rfind(mark);
+	long pid = 0;
+	for (std::string::size_type i = at + mark.size(); i < name.size() && name[i] != '-'; ++i) {
+		pid = pid * 10 + (name[i] - '0');
+		if (pid > 1L << 30) {
+			return 0;
+		}
+	}
+	return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+void refuse_writes_past_size_limit()
+{
+	static const bool done = (std::signal(SIGXFSZ, SIG_IGN), true);
+	(void)done;
+}
+
 // A name next to the target that no other writer in this or another process
 // picks at the same time.
-std::string temporary_name_for(const std::string& native)
+std::string temporary_file_name(const std::string& native)
 {
 	static std::atomic<unsigned long> counter(0);
 	std::ostringstream s;
@@ -62,14 +99,38 @@ std::string temporary_name_for(const std::string& native)
 	return s.str();
 }
 
-void report_write_failure(const std::string& fname, int err)
+void remove_stale_temporaries(const std::string& native)
 {
-	std::cerr << "ERROR: could not write file: " << fname << ": " << std::strerror(err) << "\n";
+	const std::string::size_type slash = native.rfind('/');
+	const std::string dir = slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
+	const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+	DIR* d = opendir(dir.c_str());
+	if (d == nullptr) {
+		return;
+	}
+	const std::string prefix = base + ".tmp-";
+	std::vector<std::string> stale;
+	while (const dirent* e = readdir(d)) {
+		const std::string name = e->d_name;
+		if (name.compare(0, prefix.size(), prefix) != 0 || !is_temporary_file_name(name)) {
+			continue;
+		}
+		const pid_t pid = writer_of_temporary(name);
+		// A process that is gone answers ESRCH; one of another user's answers EPERM and is alive.
+		if (pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+			stale.push_back(name);
+		}
+	}
+	closedir(d);
+	for (const std::string& name : stale) {
+		::unlink((slash == std::string::npos ? name : dir + name).c_str());
+	}
 }
 
-} // namespace
-
-std::string find_file(const std::string& fname) { return fname; }
+std::string find_file(const std::string& fname)
+{
+	return fname;
+}
 
 std::string read_file(const std::string& fname)
 {
@@ -93,30 +154,32 @@ std::string read_file(const std::string& fname)
 	return failed ? std::string() : content;
 }
 
-bool write_file(const std::string& fname, const std::string& data)
+bool write_file(const std::string& fname, const std::string& data, std::string* why)
 {
+	refuse_writes_past_size_limit();
 	const std::string native = platform::native_path(fname);
-	const std::string temp = temporary_name_for(native);
+	const std::string temp = temporary_file_name(native);
 
 	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
 	if (fd < 0) {
-		report_write_failure(fname, errno);
+		report_write_failure(fname, errno, why);
 		return false;
 	}
 	const bool written = write_all(fd, data);
 	const int write_errno = errno;
 	const bool closed = ::close(fd) == 0;
 	if (!written || !closed) {
-		report_write_failure(fname, written ? errno : write_errno);
+		report_write_failure(fname, written ? errno : write_errno, why);
 		::unlink(temp.c_str());
 		return false;
 	}
 	if (::rename(temp.c_str(), native.c_str()) != 0) {
 		const int rename_errno = errno;
 		::unlink(temp.c_str());
-		report_write_failure(fname, rename_errno);
+		report_write_failure(fname, rename_errno, why);
 		return false;
 	}
+	remove_stale_temporaries(native);
 	return true;
 }
 
@@ -151,7 +214,10 @@ bool do_file_exists(const std::string& fname)
 	return file.good();
 }
 
-bool file_exists(const std::string& fname) { return do_file_exists(find_file(fname)); }
+bool file_exists(const std::string& fname)
+{
+	return do_file_exists(find_file(fname));
+}
 
 std::string get_dir(const std::string& dir)
 {
@@ -204,7 +270,8 @@ void get_files_in_dir(const std::string& dir, std::vector<std::string>* files, s
 	}
 }
 
-namespace {
+namespace
+{
 
 // The directory and a name in it with one separator between them, also when the directory is
 // given with a separator at its end ("data/objects/"): the joined paths appear in messages.

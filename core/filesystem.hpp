@@ -26,9 +26,25 @@ std::string read_file(const std::string& fname);
 // Replaces the file's content with data. The bytes go to a temporary file in
 // the same directory, which is then renamed over the target, so a failed or
 // interrupted write never leaves a half-written file. On failure a line
-// beginning "ERROR: " goes to standard error, the old file stays as it was and
-// the result is false.
-bool write_file(const std::string& fname, const std::string& data);
+// beginning "ERROR: " goes to standard error, the old file stays as it was, no
+// temporary file is left and the result is false; where given, why receives the
+// reason as the system tells it ("No space left on device"). A write past the
+// process's file-size limit is refused like any other, never a killed program.
+// A good write removes the temporaries of the same file left by writers whose
+// process is gone (killed mid-write).
+bool write_file(const std::string& fname, const std::string& data, std::string* why = nullptr);
+
+// A name for a temporary file beside the native path, unique across processes and
+// threads, that is_temporary_file_name takes for one ("PATH.tmp-PID-N").
+std::string temporary_file_name(const std::string& native_path);
+
+// Removes the temporary files of this (native) path whose writing process is no longer
+// running: what a killed writer left. A live writer's file is left alone.
+void remove_stale_temporaries(const std::string& native_path);
+
+// From the first call on, a write past the file-size limit (ulimit -f) fails with EFBIG
+// instead of the signal ending the program. Every writer here calls it; it is cheap.
+void refuse_writes_past_size_limit();
 
 // Whether a file name is one a write gives its temporary file ("NAME.tmp-PID-N",
 // or "NAME.tmp-PID" for a picture): such a file is a write that has not finished

@@ -3,6 +3,8 @@
 
 #include "graphics/pixel_layout.hpp"
 
+#include "core/filesystem.hpp"
+
 #include <png.h>
 
 #include <cerrno>
@@ -13,14 +15,16 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the write callback needs: the stream, and whether every byte reached it.
-struct png_output
-{
+struct png_output {
 	SDL_RWops* dst;
 	// Set in the write callback and read after libpng jumps back to the writer.
 	volatile bool short_write;
+	// What the system said of the refused write (a full disk, a file-size limit), or 0.
+	volatile int write_errno;
 };
 
 void png_write_to_rwops(png_structp png, png_bytep data, png_size_t length)
@@ -28,8 +32,10 @@ void png_write_to_rwops(png_structp png, png_bytep data, png_size_t length)
 	png_output* out = static_cast<png_output*>(png_get_io_ptr(png));
 	// A stream that takes fewer bytes than it was given (a full disk, a full
 	// memory buffer) must fail the whole write, not be reported as a success.
+	errno = 0;
 	if (SDL_RWwrite(out->dst, data, 1, int(length)) != int(length)) {
 		out->short_write = true;
+		out->write_errno = errno;
 		png_error(png, "short write");
 	}
 }
@@ -37,8 +43,9 @@ void png_write_to_rwops(png_structp png, png_bytep data, png_size_t length)
 bool in_row_layout(const SDL_PixelFormat* f, bool alpha)
 {
 	if (alpha) {
-		return f->BytesPerPixel == 4 && f->Rmask == graphics::engine_rmask && f->Gmask == graphics::engine_gmask &&
-		       f->Bmask == graphics::engine_bmask && f->Amask == graphics::engine_amask;
+		return f->BytesPerPixel == 4 && f->Rmask == graphics::engine_rmask &&
+		       f->Gmask == graphics::engine_gmask && f->Bmask == graphics::engine_bmask &&
+		       f->Amask == graphics::engine_amask;
 	}
 	return f->BytesPerPixel == 3 && f->Amask == 0 && f->Rmask == graphics::rgb24_rmask &&
 	       f->Gmask == graphics::rgb24_gmask && f->Bmask == graphics::rgb24_bmask;
@@ -52,7 +59,7 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 		return -1;
 	}
 
-	png_output out = {dst, false};
+	png_output out = {dst, false, 0};
 	png_structp png = nullptr;
 	png_infop info = nullptr;
 	const SDL_PixelFormat* fmt = surface->format;
@@ -112,7 +119,12 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 			SDL_FreeSurface(temp);
 		}
 		png_destroy_write_struct(&png, &info);
-		SDL_SetError(out.short_write ? "Couldn't write PNG data: short write" : "Unknown error writing PNG");
+		if (out.short_write && out.write_errno != 0) {
+			SDL_SetError("%s", std::strerror(out.write_errno));
+		} else {
+			SDL_SetError(out.short_write ? "Couldn't write PNG data: short write"
+			                             : "Unknown error writing PNG");
+		}
 		return -1;
 	}
 
@@ -142,15 +154,17 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 			png_set_tRNS(png, info, trans_vector.data(), int(key + 1), nullptr);
 		}
 	} else {
-		png_set_IHDR(png, info, surface->w, surface->h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-		             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		png_set_IHDR(png, info, surface->w, surface->h, 8,
+		             alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+		             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	}
 	png_write_info(png, info);
 
 	SDL_Surface* rows_from = surface;
 	if (!paletted && !in_row_layout(fmt, alpha)) {
 		temp = alpha ? SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, 32, graphics::engine_rmask,
-		                                    graphics::engine_gmask, graphics::engine_bmask, graphics::engine_amask)
+		                                    graphics::engine_gmask, graphics::engine_bmask,
+		                                    graphics::engine_amask)
 		             : SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, 24, graphics::rgb24_rmask,
 		                                    graphics::rgb24_gmask, graphics::rgb24_bmask, 0);
 		if (!temp) {
@@ -207,33 +221,40 @@ int save_png(const char* path, SDL_Surface* surface, int compression)
 	// The PNG goes to a temporary file beside the target, which replaces the
 	// target only when every byte was written and flushed to the disk, so a
 	// failure never leaves a half-written file in place of a good one.
-	const std::string tmp = std::string(path) + ".tmp-" + std::to_string(getpid());
+	refuse_writes_past_size_limit();
+	const std::string tmp = temporary_file_name(path);
 	FILE* f = std::fopen(tmp.c_str(), "wb");
 	if (!f) {
-		SDL_SetError("Couldn't open %s for writing", tmp.c_str());
+		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
 		return -1;
 	}
 	SDL_RWops* rw = SDL_RWFromFP(f, 0);
 	int result = rw ? write_png(rw, surface, compression) : -1;
+	if (result != 0) {
+		const std::string why = SDL_GetError();
+		SDL_SetError("Couldn't write %s: %s", path, why.c_str());
+	}
 	if (rw) {
 		SDL_RWclose(rw);
 	}
 	if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
 		if (result == 0) {
-			SDL_SetError("Couldn't write %s: %s", tmp.c_str(), std::strerror(errno));
+			SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
 		}
 		result = -1;
 	}
 	if (std::fclose(f) != 0 && result == 0) {
-		SDL_SetError("Couldn't close %s: %s", tmp.c_str(), std::strerror(errno));
+		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
 		result = -1;
 	}
 	if (result == 0 && std::rename(tmp.c_str(), path) != 0) {
-		SDL_SetError("Couldn't rename %s to %s: %s", tmp.c_str(), path, std::strerror(errno));
+		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
 		result = -1;
 	}
 	if (result != 0) {
 		std::remove(tmp.c_str());
+	} else {
+		remove_stale_temporaries(path);
 	}
 	return result;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@
 using test_support::temp_dir;
 typedef std::vector<std::string> names;
 
-namespace {
+namespace
+{
 
 names entries_of(const std::string& dir)
 {
@@ -55,8 +57,9 @@ mode_t current_umask()
 }
 
 // Points "PROGDIR:" at a scratch directory for one test.
-class program_dir_scope {
-public:
+class program_dir_scope
+{
+  public:
 	explicit program_dir_scope(const std::string& dir) { platform::set_program_dir(dir); }
 	~program_dir_scope() { platform::set_program_dir(""); }
 };
@@ -93,29 +96,50 @@ TEST(filesystem, write_file_replaces_the_content_and_leaves_no_temporary)
 	EXPECT_EQ(entries_of(tmp.path()), names{"out.cfg"});
 }
 
-// A write killed half-way (here by the file size limit, as a full disk or a
-// killed editor would stop it) leaves its temporary file beside the target,
-// which the rule knows for what it is.
-TEST(filesystem, a_write_killed_half_way_leaves_a_temporary_file_known_as_such)
+// A write past the file-size limit is refused as a full disk is: told with the
+// reason, nothing left behind, and the program goes on (the signal would kill it).
+TEST(filesystem, a_write_past_the_file_size_limit_is_refused_and_leaves_nothing)
 {
 	temp_dir tmp;
 	const std::string path = tmp.file("level.cfg");
+	tmp.write("level.cfg", "old");
 	const pid_t child = fork();
 	GTEST_ASSERT_GE(child, 0);
 	if (child == 0) {
 		const rlimit limit = {16, 16};
 		setrlimit(RLIMIT_FSIZE, &limit);
-		write_file(path, std::string(4096, 'x'));
-		_exit(0);
+		std::string why;
+		const bool written = write_file(path, std::string(4096, 'x'), &why);
+		_exit(!written && why == std::strerror(EFBIG) ? 7 : 1);
 	}
 	int status = 0;
 	waitpid(child, &status, 0);
-	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-	const names left = entries_of(tmp.path());
-	GTEST_ASSERT_EQ(left.size(), 1u);
-	EXPECT_EQ(left[0].rfind("level.cfg.tmp-", 0), 0u) << left[0];
-	EXPECT_TRUE(is_temporary_file_name(left[0])) << left[0];
-	EXPECT_FALSE(file_exists(path));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+	EXPECT_EQ(entries_of(tmp.path()), names{"level.cfg"});
+	EXPECT_EQ(read_file(path), "old");
+}
+
+// What a killed writer left beside a file goes with the next good write of that
+// file; a live writer's temporary and other files' temporaries stay.
+TEST(filesystem, a_good_write_removes_the_temporaries_of_writers_that_are_gone)
+{
+	temp_dir tmp;
+	const pid_t gone = fork();
+	GTEST_ASSERT_GE(gone, 0);
+	if (gone == 0) {
+		_exit(0);
+	}
+	waitpid(gone, nullptr, 0);
+	const std::string dead = std::to_string(gone);
+	const std::string live = std::to_string(getppid());
+	tmp.write("save.cfg.tmp-" + dead + "-3", "cut");
+	tmp.write("save.cfg.tmp-" + dead, "cut picture");
+	tmp.write("save.cfg.tmp-" + live + "-1", "being written");
+	tmp.write("other.cfg.tmp-" + dead + "-1", "another file's");
+	tmp.write("save.cfg.tmp-x", "not a temporary");
+	EXPECT_TRUE(write_file(tmp.file("save.cfg"), "new"));
+	EXPECT_EQ(entries_of(tmp.path()), (names{"other.cfg.tmp-" + dead + "-1", "save.cfg",
+	                                         "save.cfg.tmp-" + live + "-1", "save.cfg.tmp-x"}));
 }
 
 TEST(filesystem, temporary_file_names_are_a_write_s_and_no_others)
@@ -153,7 +177,8 @@ TEST(filesystem, failed_write_is_reported_and_changes_nothing)
 	EXPECT_FALSE(write_file(tmp.file("no/such/dir/file"), "new"));
 	const std::string err = ::testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ERROR: could not write file: " + tmp.file("taken") + ": "), std::string::npos) << err;
-	EXPECT_NE(err.find("ERROR: could not write file: " + tmp.file("no/such/dir/file") + ": "), std::string::npos)
+	EXPECT_NE(err.find("ERROR: could not write file: " + tmp.file("no/such/dir/file") + ": "),
+	          std::string::npos)
 	    << err;
 	EXPECT_EQ(read_file(tmp.file("taken/inside")), "kept");
 	EXPECT_EQ(entries_of(tmp.path()), names{"taken"});
@@ -174,7 +199,8 @@ TEST(filesystem, get_dir_opens_or_creates)
 	const std::string orphan = tmp.file("missing/child");
 	::testing::internal::CaptureStderr();
 	EXPECT_EQ(get_dir(orphan), "");
-	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "could not open or create directory: " + orphan + "\n");
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+	          "could not open or create directory: " + orphan + "\n");
 	EXPECT_FALSE(is_dir(orphan));
 }
 
