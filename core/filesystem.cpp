@@ -85,8 +85,8 @@ pid_t writer_of_temporary(const std::string& name)
 
 void refuse_writes_past_size_limit()
 {
-	static const bool done = (std::signal(SIGXFSZ, SIG_IGN), true);
-	(void)done;
+	// Set on every call, not once: a caller (a test) may have put the default back since.
+	std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // A name next to the target that no other writer in this or another process

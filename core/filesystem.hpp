@@ -42,8 +42,8 @@ std::string temporary_file_name(const std::string& native_path);
 // running: what a killed writer left. A live writer's file is left alone.
 void remove_stale_temporaries(const std::string& native_path);
 
-// From the first call on, a write past the file-size limit (ulimit -f) fails with EFBIG
-// instead of the signal ending the program. Every writer here calls it; it is cheap.
+// From here on, a write past the file-size limit (ulimit -f) fails with EFBIG
+// instead of the signal ending the program. Every writer here calls it before it writes.
 void refuse_writes_past_size_limit();
 
 // Whether a file name is one a write gives its temporary file ("NAME.tmp-PID-N",
