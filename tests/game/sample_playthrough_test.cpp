@@ -399,8 +399,10 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 
 	// Bad data that shows only when the save is built (a frame its creature does not have): the stone
 	// offers it, and walking to the stone refuses it as above instead of ending the game.
-	const std::string bad_frame = "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"ant_black\"\n"
-	                              "current_frame=\"no_such\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
+	const std::string bad_frame =
+	    "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"quillby_playable\"\n"
+	    "is_human=\"yes\"\nx=\"10\"\ny=\"10\"\n[/character]\n[character]\ntype=\"ant_black\"\n"
+	    "current_frame=\"no_such\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
 	write_file(preferences::save_file_path(), bad_frame);
 	scene_overlays::reset();
 	testing::internal::CaptureStderr();
@@ -410,7 +412,11 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	}
 	const std::string told = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
-	EXPECT_NE(told.find("COULD NOT LOAD SAVED GAME save.cfg: DATA ERROR: UNKNOWN FRAME no_such"), std::string::npos)
+	// Named with the line of the frame, in the file the player has.
+	EXPECT_NE(told.find("COULD NOT LOAD SAVED GAME save.cfg: DATA ERROR: " +
+	                    std::string(preferences::save_file_path()) +
+	                    " line 11: UNKNOWN FRAME no_such IN ant_black"),
+	          std::string::npos)
 	    << told;
 	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 	EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
@@ -1100,6 +1106,11 @@ TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cell
 	ASSERT_TRUE(lvl_->solid(ground.x, ground.y));
 	const std::size_t ants = cellar.objects.size();
 	ASSERT_GT(ants, 0u);
+	// Down on the ledge first: the save key saves no hedgehog in mid-air.
+	for (int i = 0; i != 100 && !player().is_standing(*lvl_); ++i) {
+		step(0);
+	}
+	ASSERT_TRUE(player().is_standing(*lvl_));
 	fake_.key(SDLK_s, KMOD_LCTRL);
 	step(0);
 
