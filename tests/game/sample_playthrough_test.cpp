@@ -4,6 +4,7 @@
 // height. Then what makes the levels fair: their starts, their shortcuts, the pond's strokes, placed ants
 // and the bee.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1266,6 +1267,42 @@ TEST_F(sample_playthrough, every_save_at_the_stone_says_so_on_screen_as_the_save
 			step(0);
 		}
 	}
+}
+
+TEST_F(sample_playthrough, a_stone_whose_save_fails_says_so_and_attains_nothing)
+{
+	game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
+	scene_overlays::reset();
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	ASSERT_TRUE(write_file(preferences::save_file_path(), "old save"));
+	{
+		// A full disk: no file may grow past a few bytes.
+		struct rlimit old_limit;
+		getrlimit(RLIMIT_FSIZE, &old_limit);
+		struct rlimit small = old_limit;
+		small.rlim_cur = 16;
+		setrlimit(RLIMIT_FSIZE, &small);
+		put_beside(player(), *stone, 0);
+		step(0);
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+	}
+	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
+	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_FALSE(achievement_displayed()) << "no banner of a game kept safe";
+	EXPECT_EQ(game_registry::instance().query_value("achievements"), variant()) << "nor the achievement";
+
+	// Written at the next visit: the sign and the banner both.
+	put_beside(player(), *stone, 200);
+	for (int i = 0; i != 5; ++i) {
+		step(0);
+	}
+	put_beside(player(), *stone, 0);
+	step(0);
+	EXPECT_EQ(scene_overlays::title_text(), saved_game_sign);
+	EXPECT_TRUE(achievement_displayed());
 }
 
 TEST_F(sample_playthrough, a_hedgehog_saved_low_comes_back_after_a_death_with_all_its_hit_points)
