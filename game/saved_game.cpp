@@ -152,6 +152,10 @@ std::string saved_game_problem(const std::string& name)
 	try {
 		doc = load_level_zml(name);
 	} catch (const zml::parse_error& e) {
+		// The parser's words for an empty file name it twice, too long a line to be shown whole.
+		if (read_file(path).find_first_not_of(" \t\r\n") == std::string::npos) {
+			return path + ": the file is empty";
+		}
 		// The report's first line names the file and line; the rest points at the text.
 		return e.message.substr(0, e.message.find('\n'));
 	}

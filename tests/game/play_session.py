@@ -432,10 +432,13 @@ def earth_rows(shot, sheet_path):
     return rows
 
 
-# The title on an 800 by 600 view: the game's name (white with a dark rim, over the sky) and the caption
-# that offers the saved game, left of the middle, over the trees (titlescreen.cfg places them).
-TITLE_NAME_BOX = (200, 110, 600, 200)
+# The title on an 800 by 600 view: the game's name (white with a dark rim, over the hills, below the
+# lines of the messages the game tells), the caption that offers the saved game, left of the middle, over
+# the trees, and the note over "Start anew" that the next save replaces the saved game (titlescreen.cfg
+# places them).
+TITLE_NAME_BOX = (200, 250, 600, 330)
 TITLE_GO_ON_BOX = (20, 385, 340, 410)
+TITLE_REPLACES_BOX = (500, 346, 800, 366)
 
 
 def white_pixels(rows, box):
@@ -502,11 +505,13 @@ def session_title(program, sample):
         # Its name is drawn; the saved game is not offered, there was none when it began.
         rows = title_rows(game)
         name, go_on = white_pixels(rows, TITLE_NAME_BOX), white_pixels(rows, TITLE_GO_ON_BOX)
-        print("title without a save: %d pixels of the name, %d of the offer to go on" % (name, go_on))
+        replaces = white_pixels(rows, TITLE_REPLACES_BOX)
+        print("title without a save: %d pixels of the name, %d of the offer to go on, %d of the note that the "
+              "next save replaces it" % (name, go_on, replaces))
         if name < 2000:
             fail("the title does not show the game's name: %d white pixels" % name)
-        if go_on != 0:
-            fail("the title offers a saved game before there is one: %d pixels" % go_on)
+        if go_on != 0 or replaces != 0:
+            fail("the title offers a saved game before there is one: %d, %d pixels" % (go_on, replaces))
 
         # Starting anew: right, off the meadow, onto the cottage walk.
         name, text = walk_off_the_title(game)
@@ -545,9 +550,13 @@ def session_title(program, sample):
                     break
             if on_title:
                 break
-        print("title with a save: %d pixels of the offer to go on" % go_on)
+        replaces = white_pixels(rows, TITLE_REPLACES_BOX)
+        print("title with a save: %d pixels of the offer to go on, %d of the note that starting anew replaces it at "
+              "the next save" % (go_on, replaces))
         if go_on < 200:
             fail("the title does not offer the saved game: %d pixels of its caption" % go_on)
+        if replaces < 200:
+            fail("the title does not say that the next save replaces the saved game: %d pixels" % replaces)
 
         # Going on from it: left, to the stone, until the title is gone (the pace of the frames decides
         # how long the walk takes); the saved cottage walk goes on from its saved cycle.
@@ -1165,8 +1174,9 @@ def session_broken_preload(program, sample):
 
 def session_broken_portal(program, sample):
     """The title's portal leads to the cottage, which here names an object type the game does not have:
-    walking right on the title tells the cottage's fault with its file and the line of the type, and the
-    title goes on (its name still drawn)."""
+    walking right on the title tells the cottage's fault with its file and the line of the type, below the
+    line that tells the empty saved game, all above the game's name, and the title goes on (its name
+    still drawn)."""
     def unknown_type(text):
         return text.replace('type="ant_black"', 'type="no_such_type"', 1)
 
@@ -1175,9 +1185,12 @@ def session_broken_portal(program, sample):
     try:
         with open(os.path.join(copy, "data", "level", "to-the-cottage.cfg")) as f:
             line = next(n for n, l in enumerate(f, 1) if 'type="no_such_type"' in l)
-        game = Game(program, copy, [])
+        # An empty save, told on the title too: the lines of both stand above the name.
+        game = Game(program, copy, [], files={"save.cfg": ""})
         game.find_window()
         wait_for_title_name(game)
+        rows = title_rows(game)
+        name_rows = [y for y in range(370) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(200, 600))]
         game.hold("Right", True)
         try:
             pattern = r"data/level/to-the-cottage\.cfg line %d: Could not find file for object 'no_such_type'" % line
@@ -1185,10 +1198,17 @@ def session_broken_portal(program, sample):
             time.sleep(1)
         finally:
             game.hold("Right", False)
-        name = white_pixels(title_rows(game), TITLE_NAME_BOX)
-        print("portal: told; %d pixels of the title's name" % name)
+        rows = title_rows(game)
+        name = white_pixels(rows, TITLE_NAME_BOX)
+        # The told lines' light text, left of the name and above the captions, must end above the name.
+        told_rows = [y for y in range(60, 370) if any(min(rows[y][x]) >= 150 for x in range(0, 200))]
+        print("portal: told in rows %s to %s; %d pixels of the title's name, in rows %d to %d" %
+              (told_rows[:1], told_rows[-1:], name, name_rows[0], name_rows[-1]))
         if name < 2000:
             fail("the title is not played on after the broken cottage: %d pixels of its name" % name)
+        if not told_rows or told_rows[-1] >= name_rows[0]:
+            fail("the told level error runs into the game's name: its text down to row %s, the name from row %d" %
+                 (told_rows[-1:], name_rows[0]))
         told_and_played_on(game, "to-the-cottage.cfg", pattern)
         print("broken_portal session passed")
     finally:

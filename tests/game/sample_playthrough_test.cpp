@@ -426,6 +426,26 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	    << "told on screen, once";
 	EXPECT_EQ(read_file(preferences::save_file_path()), bad_frame);
 
+	// A sub-level whose file has gone since the game was saved: named at the line of the save that names it.
+	const std::string gone_sub_level =
+	    "[level]\nid=\"to-the-cottage.cfg\"\nsub_levels=\"gone-cellar\"\n[character]\n"
+	    "type=\"quillby_playable\"\nis_human=\"yes\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
+	write_file(preferences::save_file_path(), gone_sub_level);
+	scene_overlays::reset();
+	testing::internal::CaptureStderr();
+	start("titlescreen.cfg");
+	for (int i = 0; i != 300; ++i) {
+		step(mask_of("L"));
+	}
+	const std::string told_gone = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+	EXPECT_NE(
+	    told_gone.find("COULD NOT LOAD SAVED GAME save.cfg: " + std::string(preferences::save_file_path()) +
+	                   " line 3: the sub-level gone-cellar has no level file data/level/gone-cellar.cfg"),
+	    std::string::npos)
+	    << told_gone;
+	EXPECT_EQ(read_file(preferences::save_file_path()), gone_sub_level);
+
 	// A game saved on the cottage walk, a little way along and one hit point down.
 	start("to-the-cottage.cfg");
 	for (int i = 0; i != 40; ++i) {

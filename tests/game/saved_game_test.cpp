@@ -15,6 +15,7 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/saved_game.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/sound.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
@@ -134,6 +135,19 @@ TEST_F(saved_game_test, a_save_without_a_player_is_nothing_to_go_on_with)
 		clear_level_zml_cache();
 		ASSERT_TRUE(write_file(path, c.text));
 		EXPECT_EQ(saved_game_problem("save.cfg"), c.problem);
+	}
+}
+
+TEST_F(saved_game_test, an_empty_save_is_told_in_a_line_shown_whole)
+{
+	const std::string path = preferences::save_file_path();
+	for (const char* text : {"", " \n\t\r\n"}) {
+		clear_level_zml_cache();
+		ASSERT_TRUE(write_file(path, text));
+		const std::string problem = saved_game_problem("save.cfg");
+		EXPECT_EQ(problem, path + ": the file is empty");
+		const std::string shown = "The saved game cannot be read: " + problem;
+		EXPECT_EQ(scene_overlays::debug_message_text(shown), shown) << "not cut short";
 	}
 }
 
