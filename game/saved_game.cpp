@@ -84,9 +84,11 @@ const char* unsaved_by_key_sign(const level& lvl)
 	if (const char* sign = unsaved_sign(lvl)) {
 		return sign;
 	}
-	// Over a pit the save would begin every life falling into it.
+	// Over a pit the save would begin every life falling into it. A player
+	// without feet stands on nothing, and is never in mid-air either.
 	const custom_object* player = dynamic_cast<const custom_object*>(lvl.player().get());
-	if (player && !player->is_standing(lvl) && !lvl.is_underwater(player->solid_rect())) {
+	if (player && player->has_feet() && !player->is_standing(lvl) &&
+	    !lvl.is_underwater(player->solid_rect())) {
 		return unsaved_in_the_air_sign;
 	}
 	return nullptr;

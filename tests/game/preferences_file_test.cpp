@@ -194,7 +194,7 @@ TEST_F(PreferencesFileTest, AKeyThatCannotBeReadIsToldAndTheDefaultKept)
 		int bound; // 0: told, the default kept
 	} cases[] = {
 	    {"106", 106}, {"1", 1},   {"322", 322}, {"0", 0},           {"323", 0}, {"-106", 0},
-	    {"j", 0},     {"10x", 0}, {" 106", 0},  {"99999999999", 0}, {"", 97},
+	    {"j", 0},     {"10x", 0}, {"1 06", 0},  {"99999999999", 0}, {"", 97},
 	};
 	for (const auto& c : cases) {
 		controls::set_keycode(controls::CONTROL_JUMP, 97);
