@@ -490,6 +490,9 @@ void level_runner::jump_to_next_level()
 	}
 	set_scene_title(next->title(), 150);
 	lvl_ = next;
+	// A death under way is left behind with its level: it would otherwise
+	// bring the save point back over the level jumped to.
+	die_at_ = -1;
 }
 
 bool level_runner::handle_death()
@@ -530,13 +533,8 @@ bool level_runner::handle_death()
 		sound::play_music(next->music());
 	}
 	set_scene_title(next->title(), 150);
-	// Back where the game was last saved, but whole: a save point taken low
-	// on hit points would otherwise begin every life beside the same danger
-	// at the same few hit points.
-	const variant most = save->get_value("max_hitpoints");
-	if (most.is_int() && most.as_int() > save->hitpoints()) {
-		save->set_value("hitpoints", most);
-	}
+	// The save point comes back as it was saved: what a new life begins with
+	// (whole hit points, say) is the game's own, in its "load_checkpoint".
 	next->add_player(save);
 	next->set_as_current_level();
 	save->save_game();

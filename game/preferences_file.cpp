@@ -1,7 +1,10 @@
 // "preferences.cfg": the settings, volumes, key bindings and game registry kept from one run to the next.
 #include <boost/lexical_cast.hpp>
 
+#include <SDL_keysym.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -53,9 +56,9 @@ void read_switch(const zml::const_node_ptr& doc, const char* key, bool& setting)
 // Thousandths, held to 0 (silence) to 1000 (full volume), which the mixer's
 // scale is computed from; an empty or missing key is full volume.
 float read_volume(const zml::const_node_ptr& doc, const char* key, const std::string& path,
-                  internal::kept_volume& kept)
+                  internal::kept_number& kept)
 {
-	kept = internal::kept_volume();
+	kept = internal::kept_number();
 	const zml::value& v = doc->attr(key);
 	if (v.str().empty()) {
 		return 1.0f;
@@ -70,7 +73,7 @@ float read_volume(const zml::const_node_ptr& doc, const char* key, const std::st
 
 // The volume in thousandths, or the file's own text while the volume is what
 // was read from that text.
-void set_volume(const zml::node_ptr& doc, const char* key, float volume, const internal::kept_volume& kept)
+void set_volume(const zml::node_ptr& doc, const char* key, float volume, const internal::kept_number& kept)
 {
 	const int thousandths = static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * 1000);
 	doc->set_attr(key, zml::value(thousandths == kept.read_as ? kept.text : std::to_string(thousandths)));
@@ -79,6 +82,47 @@ void set_volume(const zml::node_ptr& doc, const char* key, float volume, const i
 void set_text(const zml::node_ptr& doc, const char* key, const std::string& text) { doc->set_attr(key, zml::value(text)); }
 
 void set_int(const zml::node_ptr& doc, const char* key, int n) { set_text(doc, key, boost::lexical_cast<std::string>(n)); }
+
+// The user id as the file has it. A number past the range of an id is held
+// to the range and told, and written back as the user gave it while the id
+// stays as read, as a volume is.
+int read_user_id(const zml::const_node_ptr& doc, const std::string& path, internal::kept_number& kept)
+{
+	kept = internal::kept_number();
+	const zml::value& v = doc->attr("user_id");
+	const int id = zml::read_int_within(v, path, "user_id", INT_MIN, INT_MAX, "the user ids there are");
+	if (!v.str().empty() && std::to_string(id) != v.str()) {
+		kept.text = v.str();
+		kept.read_as = id;
+		kept.held = true;
+	}
+	return id;
+}
+
+// The key codes the file binds the controls to; the controls dialog changes
+// them and the file keeps them for the next run. A key that is no whole key
+// code is told with its file and line, and the control keeps its default.
+void read_key_bindings(const zml::const_node_ptr& doc, const std::string& path)
+{
+	for (int n = 0; n != controls::NUM_CONTROLS; ++n) {
+		const zml::value& v = doc->attr(key_attributes[n]);
+		const std::string& text = v.str();
+		if (text.empty()) {
+			continue;
+		}
+		// Digits only: no sign, no blanks, no text after the number.
+		const bool digits = text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+		const long code = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
+		if (code > 0 && code < SDLK_LAST) {
+			controls::set_keycode(n, static_cast<int>(code));
+			continue;
+		}
+		zml::report_unreadable_value(v, path, key_attributes[n],
+		                             "a key code from 1 to " + std::to_string(SDLK_LAST - 1) +
+		                                 "; the default, " + std::to_string(controls::get_keycode(n)) +
+		                                 ", is used");
+	}
+}
 
 // A file that does not parse is kept beside the new one rather than being
 // overwritten at exit with the defaults (it holds the player's registry).
@@ -115,15 +159,15 @@ void load_preferences()
 		return;
 	}
 
-	set_user_id(std::atoi(doc->attr("user_id").str().c_str()));
 	internal::settings& s = internal::store();
+	set_user_id(read_user_id(doc, path, s.user_id_text));
 	for (const switch_key& k : switch_keys) {
 		read_switch(doc, k.key, s.*k.field);
 	}
 	sound::set_music_volume(read_volume(doc, "music_volume", path, s.music_volume_text));
 	sound::set_sound_volume(read_volume(doc, "sound_volume", path, s.sound_volume_text));
 
-	// The key bindings are only recorded here, never read back.
+	read_key_bindings(doc, path);
 	const zml::node_ptr registry = doc->get_child("registry");
 	if (registry) {
 		game_registry::instance().set_contents(registry);
@@ -133,9 +177,14 @@ void load_preferences()
 void save_preferences()
 {
 	const zml::node_ptr doc(new zml::node("preferences"));
-	set_int(doc, "user_id", user_id());
-
 	const internal::settings& s = internal::store();
+	const int id = user_id();
+	if (s.user_id_text.held && id == s.user_id_text.read_as) {
+		set_text(doc, "user_id", s.user_id_text.text);
+	} else {
+		set_int(doc, "user_id", id);
+	}
+
 	for (const switch_key& k : switch_keys) {
 		set_text(doc, k.key, s.*k.field ? "true" : "false");
 	}

@@ -6,13 +6,14 @@
 namespace preferences {
 namespace internal {
 
-// A volume's text as preferences.cfg had it, when the file's text is not the
-// one the volume read from it would be written as (a number held to the
-// volumes there are, or no number at all): while the volume stays as it was
-// read, the file is written back with the text the user gave.
-struct kept_volume {
+// A number's text as preferences.cfg had it (a volume, the user id), when the
+// file's text is not the one the number read from it would be written as (a
+// number held to the values there are, or no number at all): while the number
+// stays as it was read, the file is written back with the text the user gave.
+struct kept_number {
 	std::string text;
-	int read_as = -1; // thousandths
+	int read_as = -1; // thousandths for a volume
+	bool held = false;
 };
 
 struct settings {
@@ -52,8 +53,9 @@ struct settings {
 	bool send_stats;
 	int double_scale_flag;
 	int editor_scope_count;
-	kept_volume sound_volume_text;
-	kept_volume music_volume_text;
+	kept_number sound_volume_text;
+	kept_number music_volume_text;
+	kept_number user_id_text;
 };
 
 // The one store of the process.

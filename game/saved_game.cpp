@@ -2,6 +2,7 @@
 #include "game/saved_game.hpp"
 
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "core/filesystem.hpp"
@@ -10,6 +11,7 @@
 #include "game/scene_overlays.hpp"
 #include "game/sound.hpp"
 #include "level/level.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
@@ -18,6 +20,7 @@
 
 const char* const saved_game_sign = "Game saved";
 const char* const unsaved_while_down_sign = "No saving while down";
+const char* const unsaved_in_the_air_sign = "No saving in mid-air";
 const char* const unsaved_here_sign = "Nothing is saved here: the saved game is kept";
 const char* const save_failed_sign = "The game could not be saved";
 
@@ -52,7 +55,10 @@ bool player_is_down(const level& lvl)
 
 const char* unsaved_sign(const level& lvl)
 {
-	if (!lvl.saveable()) {
+	// A level without a player of its own (one reached by Ctrl+W) is no game
+	// to go on with either: a save of it would be a black screen.
+	const entity_ptr& player = lvl.player();
+	if (!lvl.saveable() || !player || !player->is_human()) {
 		return unsaved_here_sign;
 	}
 	// A save of a player without hit points could only be loaded into another death.
@@ -62,23 +68,48 @@ const char* unsaved_sign(const level& lvl)
 	return nullptr;
 }
 
-bool write_saved_game_and_tell(level& lvl)
+bool write_saved_game_and_tell(level& lvl, bool tell_success)
 {
 	const bool written = write_saved_game(lvl);
-	set_scene_title(written ? saved_game_sign : save_failed_sign, sign_frames);
+	if (!written) {
+		set_scene_title(save_failed_sign, sign_frames);
+	} else if (tell_success) {
+		set_scene_title(saved_game_sign, sign_frames);
+	}
 	return written;
+}
+
+const char* unsaved_by_key_sign(const level& lvl)
+{
+	if (const char* sign = unsaved_sign(lvl)) {
+		return sign;
+	}
+	// Over a pit the save would begin every life falling into it. A player
+	// without feet stands on nothing, and is never in mid-air either.
+	const custom_object* player = dynamic_cast<const custom_object*>(lvl.player().get());
+	if (player && player->has_feet() && !player->is_standing(lvl) &&
+	    !lvl.is_underwater(player->solid_rect())) {
+		return unsaved_in_the_air_sign;
+	}
+	return nullptr;
 }
 
 bool save_game_for_player(level& lvl)
 {
 	std::cerr << "SAVING...\n";
-	if (const char* sign = unsaved_sign(lvl)) {
-		// The level and its cycle, for whoever reads the log: the file does not tell them now.
-		std::cerr << "NOT SAVED: " << lvl.id() << ", cycle " << lvl.cycle() << ": " << sign << "\n";
+	if (const char* sign = unsaved_by_key_sign(lvl)) {
+		// The level, its cycle and the player, for whoever reads the log: the file does not tell them now.
+		std::ostringstream line;
+		line << "NOT SAVED: " << lvl.id() << ", cycle " << lvl.cycle();
+		if (const entity_ptr& player = lvl.player()) {
+			line << ", the player at " << player->x() << "," << player->y() << " with " << player->hitpoints()
+			     << " hit points";
+		}
+		std::cerr << line.str() << ": " << sign << "\n";
 		set_scene_title(sign, sign_frames);
 		return false;
 	}
-	return write_saved_game_and_tell(lvl);
+	return write_saved_game_and_tell(lvl, true);
 }
 
 namespace
@@ -123,10 +154,26 @@ std::string saved_game_problem(const std::string& name)
 	try {
 		doc = load_level_zml(name);
 	} catch (const zml::parse_error& e) {
+		// The parser's words for an empty file name it twice, too long a line to be shown whole.
+		if (read_file(path).find_first_not_of(" \t\r\n") == std::string::npos) {
+			return path + ": the file is empty";
+		}
 		// The report's first line names the file and line; the rest points at the text.
 		return e.message.substr(0, e.message.find('\n'));
 	}
-	return unknown_object_type(doc, path);
+	const std::string unknown = unknown_object_type(doc, path);
+	if (!unknown.empty()) {
+		return unknown;
+	}
+	// Going on from a level without a player would show nothing to play
+	// (older runs saved the levels Ctrl+W reached).
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		const std::string& human = (*it)->attr("is_human").str();
+		if ((*it)->name() == "character" && (human == "yes" || human == "true")) {
+			return std::string();
+		}
+	}
+	return zml::value_place(doc->attr("id"), path) + ": the saved level has no player to go on with";
 }
 
 void tell_saved_game_problem(const std::string& name, const std::string& problem)

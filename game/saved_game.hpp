@@ -18,19 +18,27 @@ bool player_is_down(const level& lvl);
 
 // Why the level may not be saved now, as the sign that tells the player so
 // (unsaved_while_down_sign, unsaved_here_sign); null when it may. A level
-// that is no place to go on from (level::saveable) keeps the saved game as
-// it is: saving the title over it would lose the player's game.
+// that is no place to go on from (level::saveable), or that has no player of
+// its own to go on with, keeps the saved game as it is: saving the title (or
+// a level reached by Ctrl+W without a hedgehog) over it would lose the
+// player's game.
 const char* unsaved_sign(const level& lvl);
 
-// The saved game written (write_saved_game) and the player told on screen, in
-// the scene's title: saved_game_sign, or save_failed_sign. Every save the
-// player makes, by the hot key or at a save stone, says so the same way.
-bool write_saved_game_and_tell(level& lvl);
+// The same for the save hot key, which also waits for the player to stand (or
+// swim): a save taken in mid-air over a pit would begin every life falling
+// into it (unsaved_in_the_air_sign). A script's save is the script's to place.
+const char* unsaved_by_key_sign(const level& lvl);
+
+// The saved game written (write_saved_game); a failure is told on screen, in
+// the scene's title (save_failed_sign), and so is success (saved_game_sign)
+// when tell_success is set. A script tells its own success as it likes.
+bool write_saved_game_and_tell(level& lvl, bool tell_success);
 
 // The save hot key (Ctrl+S), in play and during a conversation: prints
 // "SAVING..." on standard error and writes the saved game, then tells the
 // player on screen, in the scene's title, that the game was saved
-// (saved_game_sign), or why not (unsaved_sign, save_failed_sign). True
+// (saved_game_sign), or why not (unsaved_by_key_sign, save_failed_sign),
+// and, on standard error, the level, its cycle and where the player is. True
 // when the file was written.
 bool save_game_for_player(level& lvl);
 
@@ -47,5 +55,6 @@ void tell_saved_game_problem(const std::string& name, const std::string& problem
 
 extern const char* const saved_game_sign;
 extern const char* const unsaved_while_down_sign;
+extern const char* const unsaved_in_the_air_sign;
 extern const char* const unsaved_here_sign;
 extern const char* const save_failed_sign;

@@ -564,6 +564,11 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 				sub_level_chain = outer;
 				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << file);
 			}
+			// A saved game may outlive a sub-level's file: it is named where the
+			// save (or the level) names it, not by the file it cannot find.
+			LEVEL_LOAD_CHECK(level_file_exists(file), zml::value_place(doc->attr("sub_levels"), level_cfg)
+			                                              << ": the sub-level " << name
+			                                              << " has no level file " << level_zml_path(file));
 			chain.push_back(file);
 			sub_level_data& data = sub_levels_[name];
 			data = sub_level_data();

@@ -349,6 +349,15 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		respawn_ = false;
 	}
 
+	if (frame_name_ != "normal") {
+		// Named where it is placed (a saved game, say), as an unknown type is; the
+		// variations may bring frames of their own.
+		const auto found = type_->frames().find(frame_name_);
+		const std::string place = zml::value_place(node.attr("current_frame"), "");
+		DATA_ASSERT_LOG(found != type_->frames().end() && !found->second.empty(),
+		                (place.empty() ? "" : place + ": ")
+		                    << "UNKNOWN FRAME " << frame_name_ << " IN " << type_->id());
+	}
 	init_from_type_frame();
 	next_animation_formula_ = type_->next_animation_formula();
 

@@ -19,14 +19,14 @@ class save_game_command : public entity_command_callable
   public:
 	explicit save_game_command(bool write) : write_(write) {}
 
-	// A level without a local player has no save point to make; save_game
-	// still writes the level, so that a scripted save is never lost. A player
-	// without hit points left (dying beside a save stone) is saved neither
-	// way: the last save point and the saved game stay those of a live player.
-	// Nor is a level that is no place to go on from (the title): the player's
-	// game stays saved as it was. A written save says so on screen, as the
-	// save key's does.
-	void execute(level& lvl, entity&) const override
+	// A player without hit points left (dying beside a save stone) is saved
+	// neither way: the last save point and the saved game stay those of a
+	// live player. Nor is a level that is no place to go on from (the title),
+	// nor one without a player to go on with: the player's game stays saved
+	// as it was. A save that fails is told on screen; one that is written
+	// fires "game_saved" on the object that saved, which tells the player as
+	// the game's own data likes (the sample's stone shows "Game saved").
+	void execute(level& lvl, entity& saver) const override
 	{
 		if (unsaved_sign(lvl)) {
 			return;
@@ -35,8 +35,8 @@ class save_game_command : public entity_command_callable
 		if (player_info* info = player ? player->is_human() : nullptr) {
 			info->get_entity().save_game();
 		}
-		if (write_) {
-			write_saved_game_and_tell(lvl);
+		if (write_ && write_saved_game_and_tell(lvl, false)) {
+			saver.handle_event("game_saved");
 		}
 	}
 

@@ -395,7 +395,8 @@ TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game_and_say
 		const char* sign;
 	} cases[] = {
 	    {"a live player", true, 4, true, saved_game_sign},
-	    {"no player", false, 0, true, saved_game_sign},
+	    // Nothing to go on with: the saved game is kept (a level Ctrl+W reached, without a hedgehog).
+	    {"no player", false, 0, false, unsaved_here_sign},
 	    // Such a save could only be loaded into another death.
 	    {"a player without hit points", true, 0, false, unsaved_while_down_sign},
 	};
@@ -424,6 +425,7 @@ TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game_and_say
 
 TEST_F(level_runner_save_test, a_failed_save_is_reported_with_its_path_and_keeps_the_old_one)
 {
+	add_player();
 	ASSERT_TRUE(write_file(save_path(), "old save"));
 	level_runner r(lvl_, level_cfg_, start_cfg_);
 	captured_cerr err;

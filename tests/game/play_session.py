@@ -9,7 +9,7 @@ starts the cottage walk ("id" of the save), F11 writes a screenshot of its earth
 Titlescreen" shows the title's offer to go on from it, and walking left to the stone goes on from the
 saved cycle; a closed window ends the program with 0 and preferences.cfg written.
 SESSION "death": started on "test.cfg", the hedgehog falls out of the level, dies, and is back at the
-start, with its hit points, in a fresh level.
+start, with its hit points, in a fresh level; Ctrl+S saves nothing while it falls or is down.
 SESSION "pond": started on "pond.cfg", once the level has run 100 cycles F11 writes a screenshot that must
 match tests/game/pond-reference.png (each channel within 8, the hedgehog's box left out: it blinks, and the
 strip the leaky pipe drips into: its drops move, and the strip across the middle where the level's title
@@ -43,6 +43,12 @@ SESSION "broken_preload": with the stairway cut short, the cottage, which preloa
 title plays on; its portal to the stairway tells the stairway's fault, and the cottage plays on.
 SESSION "broken_portal": with the cottage naming an unknown object type, the title's portal to it tells
 the cottage's file and line, and the title plays on.
+SESSION "no_player_save": Ctrl+S in the cellar Ctrl+W leads to from the cottage keeps the cottage's save
+(whose writing removed a gone writer's temporary file); a save without a player is not offered.
+SESSION "dying_jump": Ctrl+W while the hedgehog is down shows the title, and the death stays behind.
+SESSION "falling_save": Ctrl+W from the stairway into the test level, whose hedgehog falls: Ctrl+S
+saves nothing there and the stairway's save stays.
+SESSION "kept_keys": the keys preferences.cfg binds are read at the start and written back at exit.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -125,14 +131,19 @@ def fail(message):
     sys.exit(1)
 
 
-# What the game prints when Ctrl+S keeps the saved game as it is: the level and its cycle.
-NOT_SAVED = re.compile(r"^NOT SAVED: (\S+), cycle (\d+): ", re.M)
+# What the game prints when Ctrl+S keeps the saved game as it is: the level, its cycle, where the
+# player is and its hit points (when the level has one), and the sign shown.
+NOT_SAVED = re.compile(r"^NOT SAVED: (\S+), cycle (\d+)(?:, the player at (-?\d+),(-?\d+) with (-?\d+) hit points)?: "
+                       r"(.*)$", re.M)
 
 
 class Game:
-    def __init__(self, program, sample_dir, args, files=None):
-        """files: user data files (name: text) in place before the program starts."""
-        self.userdata = tempfile.mkdtemp(prefix="quillby-play-")
+    def __init__(self, program, sample_dir, args, files=None, userdata=None):
+        """files: user data files (name: text) in place before the program starts; userdata: the folder
+        for them (one in a copy of the sample, which the game reads its preferences from), else a new
+        temporary one."""
+        self.userdata = userdata or tempfile.mkdtemp(prefix="quillby-play-")
+        os.makedirs(self.userdata, exist_ok=True)
         for name, text in (files or {}).items():
             with open(os.path.join(self.userdata, name), "w") as f:
                 f.write(text)
@@ -318,11 +329,23 @@ class Game:
                     return level_attr(text, "id"), int(level_attr(text, "cycle") or 0), text
                 found = NOT_SAVED.findall(self.output())
                 if len(found) > told:
+                    self.not_saved = found[-1]
                     return found[-1][0], int(found[-1][1]), None
                 time.sleep(0.05)
             if not self.alive():
                 fail("the program ended:\n" + self.output())
         fail("Ctrl+S had no answer")
+
+    def look(self, timeout=20, press=None):
+        """Ctrl+S until the game answers: (level id, cycle, the player's attributes or None, the save's text
+        or None), the player read from the save or, where Ctrl+S saved nothing, from the line the game
+        printed ("x", "y", "hitpoints" and "sign", the sign it showed)."""
+        name, cycle, text = self.state(timeout, press)
+        if text is not None:
+            return name, cycle, player_of(text), text
+        _, _, x, y, hp, sign = self.not_saved
+        player = {"x": x, "y": y, "hitpoints": hp, "sign": sign} if x else None
+        return name, cycle, player, None
 
     def wait_exit(self, timeout=30):
         try:
@@ -409,10 +432,13 @@ def earth_rows(shot, sheet_path):
     return rows
 
 
-# The title on an 800 by 600 view: the game's name (white with a dark rim, over the sky) and the caption
-# that offers the saved game, left of the middle, over the trees (titlescreen.cfg places them).
-TITLE_NAME_BOX = (200, 110, 600, 200)
+# The title on an 800 by 600 view: the game's name (white with a dark rim, over the hills, below the
+# lines of the messages the game tells), the caption that offers the saved game, left of the middle, over
+# the trees, and the note over "Start anew" that the next save replaces the saved game (titlescreen.cfg
+# places them).
+TITLE_NAME_BOX = (200, 250, 600, 330)
 TITLE_GO_ON_BOX = (20, 385, 340, 410)
+TITLE_REPLACES_BOX = (500, 346, 800, 366)
 
 
 def white_pixels(rows, box):
@@ -479,11 +505,13 @@ def session_title(program, sample):
         # Its name is drawn; the saved game is not offered, there was none when it began.
         rows = title_rows(game)
         name, go_on = white_pixels(rows, TITLE_NAME_BOX), white_pixels(rows, TITLE_GO_ON_BOX)
-        print("title without a save: %d pixels of the name, %d of the offer to go on" % (name, go_on))
+        replaces = white_pixels(rows, TITLE_REPLACES_BOX)
+        print("title without a save: %d pixels of the name, %d of the offer to go on, %d of the note that the "
+              "next save replaces it" % (name, go_on, replaces))
         if name < 2000:
             fail("the title does not show the game's name: %d white pixels" % name)
-        if go_on != 0:
-            fail("the title offers a saved game before there is one: %d pixels" % go_on)
+        if go_on != 0 or replaces != 0:
+            fail("the title offers a saved game before there is one: %d, %d pixels" % (go_on, replaces))
 
         # Starting anew: right, off the meadow, onto the cottage walk.
         name, text = walk_off_the_title(game)
@@ -522,9 +550,13 @@ def session_title(program, sample):
                     break
             if on_title:
                 break
-        print("title with a save: %d pixels of the offer to go on" % go_on)
+        replaces = white_pixels(rows, TITLE_REPLACES_BOX)
+        print("title with a save: %d pixels of the offer to go on, %d of the note that starting anew replaces it at "
+              "the next save" % (go_on, replaces))
         if go_on < 200:
             fail("the title does not offer the saved game: %d pixels of its caption" % go_on)
+        if replaces < 200:
+            fail("the title does not say that the next save replaces the saved game: %d pixels" % replaces)
 
         # Going on from it: left, to the stone, until the title is gone (the pace of the frames decides
         # how long the walk takes); the saved cottage walk goes on from its saved cycle.
@@ -555,29 +587,31 @@ def session_title(program, sample):
 
 
 def session_death(program, sample):
-    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. While it is
-    down Ctrl+S saves nothing (a save of it could only be loaded into another death). The reload comes 30
-    cycles after the death, in a fresh level (its cycle counted from 0 again), with the hedgehog back at
-    its start with full hit points; it then falls again."""
+    """The hedgehog starts over a pit, falls out of the level and loses its hit points there. While it
+    falls and while it is down Ctrl+S saves nothing (a save of it could only be loaded into another
+    death) and says why; the game's line tells where it is. The reload comes 30 cycles after the death,
+    in a fresh level (its cycle counted from 0 again), with the hedgehog back at its start with full hit
+    points; it then falls again."""
     game = Game(program, sample, ["--level", "test.cfg"])
     try:
         game.find_window()
-        states = []
+        states, signs = [], set()
         for _ in range(600):
-            text = game.save(timeout=60)
-            p = player_of(text)
+            name, cycle, p, text = game.look(timeout=60)
             if p is None:
-                fail("the save holds no player")
-            cycle = int(level_attr(text, "cycle") or 0)
+                fail("the game tells no player in " + str(name))
             hp, x, y = int(p.get("hitpoints", "4")), int(p.get("x", "0")), int(p.get("y", "0"))
             states.append((cycle, hp, x, y))
             if os.environ.get("PLAY_DEBUG"):
-                print(states[-1], flush=True)
-            if hp <= 0:
-                fail("Ctrl+S saved a hedgehog without hit points: " + str(states[-3:]))
+                print(states[-1], p.get("sign"), flush=True)
+            if text is not None:
+                fail("Ctrl+S saved the hedgehog falling into the pit: " + str(states[-3:]))
+            signs.add(p["sign"])
             fell = any(s[3] > states[0][3] + 100 for s in states[:-1])
             if fell and cycle < states[-2][0] and hp == 4 and x == 384 and y < 600:
-                print("states:", states[-6:])
+                print("states:", states[-6:], "signs:", sorted(signs))
+                if signs != {"No saving in mid-air", "No saving while down"}:
+                    fail("Ctrl+S did not say why it saved nothing: " + str(sorted(signs)))
                 game.close_window()
                 rc = game.wait_exit()
                 if rc != 0:
@@ -1140,8 +1174,9 @@ def session_broken_preload(program, sample):
 
 def session_broken_portal(program, sample):
     """The title's portal leads to the cottage, which here names an object type the game does not have:
-    walking right on the title tells the cottage's fault with its file and the line of the type, and the
-    title goes on (its name still drawn)."""
+    walking right on the title tells the cottage's fault with its file and the line of the type, below the
+    line that tells the empty saved game, all above the game's name, and the title goes on (its name
+    still drawn)."""
     def unknown_type(text):
         return text.replace('type="ant_black"', 'type="no_such_type"', 1)
 
@@ -1150,9 +1185,12 @@ def session_broken_portal(program, sample):
     try:
         with open(os.path.join(copy, "data", "level", "to-the-cottage.cfg")) as f:
             line = next(n for n, l in enumerate(f, 1) if 'type="no_such_type"' in l)
-        game = Game(program, copy, [])
+        # An empty save, told on the title too: the lines of both stand above the name.
+        game = Game(program, copy, [], files={"save.cfg": ""})
         game.find_window()
         wait_for_title_name(game)
+        rows = title_rows(game)
+        name_rows = [y for y in range(370) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(200, 600))]
         game.hold("Right", True)
         try:
             pattern = r"data/level/to-the-cottage\.cfg line %d: Could not find file for object 'no_such_type'" % line
@@ -1160,10 +1198,17 @@ def session_broken_portal(program, sample):
             time.sleep(1)
         finally:
             game.hold("Right", False)
-        name = white_pixels(title_rows(game), TITLE_NAME_BOX)
-        print("portal: told; %d pixels of the title's name" % name)
+        rows = title_rows(game)
+        name = white_pixels(rows, TITLE_NAME_BOX)
+        # The told lines' light text, left of the name and above the captions, must end above the name.
+        told_rows = [y for y in range(60, 370) if any(min(rows[y][x]) >= 150 for x in range(0, 200))]
+        print("portal: told in rows %s to %s; %d pixels of the title's name, in rows %d to %d" %
+              (told_rows[:1], told_rows[-1:], name, name_rows[0], name_rows[-1]))
         if name < 2000:
             fail("the title is not played on after the broken cottage: %d pixels of its name" % name)
+        if not told_rows or told_rows[-1] >= name_rows[0]:
+            fail("the told level error runs into the game's name: its text down to row %s, the name from row %d" %
+                 (told_rows[-1:], name_rows[0]))
         told_and_played_on(game, "to-the-cottage.cfg", pattern)
         print("broken_portal session passed")
     finally:
@@ -1454,7 +1499,8 @@ def jump_seen(game, key, seconds=1.5):
     least = start
     end = time.time() + seconds
     while time.time() < end:
-        least = min(least, int(player_of(game.save())["y"]))
+        # In the air nothing is saved: the game's line tells where the hedgehog is.
+        least = min(least, int(game.look()[2]["y"]))
     print("%s: y %d, highest %d" % (key, start, least))
     return least <= start - JUMP_HEIGHT
 
@@ -1498,6 +1544,171 @@ def session_controls(program, sample):
         game.close()
 
 
+def gone_pid():
+    """The id of a process that has ended (and been waited for): no writer of that id is running."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+def session_no_player_save(program, sample):
+    """In the cottage Ctrl+S saves (and removes the temporary file a save killed while writing left
+    beside it); Ctrl+W then leads to the cellar, which has no hedgehog of its own: Ctrl+S there keeps the
+    saved game and says so, as the title does. A saved game that holds no player (older runs wrote them)
+    is not offered on the title, which tells why with the file and line."""
+    stale = "save.cfg.tmp-%d-0" % gone_pid()
+    game = Game(program, sample, ["--level", "to-the-cottage.cfg"], files={stale: "[level]\nid=\"cut"})
+    try:
+        game.find_window()
+        good = game.save(timeout=60)
+        if level_attr(good, "id") != "to-the-cottage.cfg" or not player_of(good):
+            fail("the cottage's save holds no hedgehog")
+        if os.path.exists(os.path.join(game.userdata, stale)):
+            fail("the save left the temporary file of a writer that is gone: " + stale)
+        for _ in range(5):
+            game.key("w", "Control_L")
+            name, _, text = game.state(timeout=30)
+            if name != "to-the-cottage.cfg":
+                break
+        print("Ctrl+W from the cottage: %s; Ctrl+S there: %s" % (name, game.not_saved[5] if text is None else "saved"))
+        if name != "cottage-cellar.cfg":
+            fail("Ctrl+W did not lead from the cottage to the cellar: " + str(name))
+        with open(os.path.join(game.userdata, "save.cfg")) as f:
+            kept = f.read()
+        if text is not None or kept != good:
+            fail("Ctrl+S in the cellar, which has no hedgehog, wrote over the saved game")
+        if game.not_saved[5] != "Nothing is saved here: the saved game is kept":
+            fail("Ctrl+S in the cellar did not say the saved game is kept: " + game.not_saved[5])
+        game.close_window()
+        if game.wait_exit() != 0:
+            fail("closing the window did not end the program with 0")
+    finally:
+        game.close()
+
+    playerless = "[level]\nid=\"cottage-cellar.cfg\"\ntitle=\"The cellar\"\n[/level]\n"
+    game = Game(program, sample, [], files={"save.cfg": playerless})
+    try:
+        game.find_window()
+        rows = wait_for_title(game, offer=False)
+        told = count_pixels(rows, MESSAGE_BOX, lambda c: min(c) >= 150)
+        where = os.path.join(game.userdata, "save.cfg") + " line 2: the saved level has no player to go on with"
+        print("a save without a player: %d pixels of the message on the title" % told)
+        if "COULD NOT LOAD SAVED GAME save.cfg: " + where not in game.output():
+            fail("the log does not tell the save without a player:\n" + game.output()[-3000:])
+        if told < 30:
+            fail("the title does not tell why the save without a player is not offered")
+        game.close_window()
+        if game.wait_exit() != 0:
+            fail("closing the window did not end the program with 0")
+    finally:
+        game.close()
+    print("no_player_save session passed")
+
+
+def session_dying_jump(program, sample):
+    """Ctrl+W while the hedgehog is dying in the test level shows the next level (the title), and the
+    death is left behind with its level: no save point is brought back over the title afterwards."""
+    game = Game(program, sample, ["--level", "test.cfg"])
+    try:
+        game.find_window()
+        end = time.time() + 60
+        while True:
+            name, cycle, p, _ = game.look(timeout=60)
+            if p and p.get("sign") == "No saving while down":
+                break
+            if time.time() > end:
+                fail("the hedgehog never went down")
+        game.key("w", "Control_L")
+        end = time.time() + 20
+        while name != "titlescreen.cfg":
+            if time.time() > end:
+                fail("Ctrl+W did not lead from the dying hedgehog's level to the title: " + str(name))
+            name, cycle, _, _ = game.look()
+        seen = []
+        end = time.time() + 3
+        while time.time() < end:
+            seen.append(game.look()[0])
+        print("down at cycle %d; after Ctrl+W: %s" % (cycle, sorted(set(seen))))
+        if set(seen) != {"titlescreen.cfg"}:
+            fail("the death went on over the level jumped to: " + str(seen))
+        game.close_window()
+        if game.wait_exit() != 0:
+            fail("closing the window did not end the program with 0")
+        print("dying_jump session passed")
+    finally:
+        game.close()
+
+
+def session_falling_save(program, sample):
+    """Ctrl+W from the stairway leads to the test level, whose hedgehog starts over its pit; Ctrl+S there
+    right after, while it falls, saves nothing and says why: the saved game stays the stairway's, which
+    the player can go on from."""
+    game = Game(program, sample, ["--level", "stairway-to-the-sky.cfg"])
+    try:
+        game.find_window()
+        good = game.save(timeout=60)
+        if level_attr(good, "id") != "stairway-to-the-sky.cfg":
+            fail("the game did not start on the stairway")
+        game.key("w", "Control_L")
+        answers = []
+        end = time.time() + 20
+        while len([a for a in answers if a[0] == "test.cfg"]) < 5:
+            if time.time() > end:
+                fail("Ctrl+W did not lead from the stairway to the test level: " + str(answers[-3:]))
+            name, cycle, p, text = game.look(press=lambda: game.quick_key("s", "Control_L"))
+            answers.append((name, cycle, (p or {}).get("sign"), text is not None))
+        print("Ctrl+S after Ctrl+W:", answers)
+        falling = [a for a in answers if a[0] == "test.cfg"]
+        if any(a[3] for a in falling):
+            fail("Ctrl+S saved the hedgehog falling into the test level's pit: " + str(falling))
+        if falling[0][2] != "No saving in mid-air":
+            fail("Ctrl+S in mid-air did not say why it saved nothing: " + str(falling[0]))
+        with open(os.path.join(game.userdata, "save.cfg")) as f:
+            if f.read() != good:
+                fail("the stairway's saved game was written over")
+        game.close_window()
+        if game.wait_exit() != 0:
+            fail("closing the window did not end the program with 0")
+        print("falling_save session passed")
+    finally:
+        game.close()
+
+
+def session_kept_keys(program, sample):
+    """The keys preferences.cfg binds are the game's from the start: with jump on J there, J jumps and A
+    does not, and the file keeps J at exit. A key that cannot be read is told with the file and line, and
+    its control keeps the default key."""
+    copy = tempfile.mkdtemp(prefix="quillby-sample-")
+    game = None
+    try:
+        shutil.copytree(sample, copy, dirs_exist_ok=True)
+        userdata = os.path.join(copy, "userdata")
+        shutil.rmtree(userdata, ignore_errors=True)
+        prefs = "[preferences]\nkey_jump=\"106\"\nkey_attack=\"d-key\"\n[/preferences]\n"
+        game = Game(program, copy, ["--level", "to-the-cottage.cfg"], files={"preferences.cfg": prefs},
+                    userdata=userdata)
+        game.find_window()
+        told = "userdata/preferences.cfg line 3: unreadable key_attack=\"d-key\""
+        if told not in game.output():
+            fail("the key that cannot be read is not told with its file and line:\n" + game.output()[-3000:])
+        if not jumps(game, "j"):
+            fail("J, the jump key preferences.cfg names, does not make the hedgehog jump")
+        if any(jump_seen(game, "a") for _ in range(2)):
+            fail("A, the default jump key, still makes the hedgehog jump")
+        game.close_window()
+        if game.wait_exit() != 0:
+            fail("closing the window did not end the program with 0")
+        with open(os.path.join(userdata, "preferences.cfg")) as f:
+            saved = f.read()
+        if not re.search(r'^key_jump="106"', saved, re.M) or not re.search(r'^key_attack="100"', saved, re.M):
+            fail("preferences.cfg does not keep the keys:\n" + saved)
+        print("kept_keys session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
@@ -1507,7 +1718,9 @@ def main():
      "controls": session_controls, "save_sign": session_save_sign,
      "neighbour": session_neighbour, "compiled": session_compiled, "saved_game": session_saved_game,
      "broken_save": session_broken_save, "broken_preload": session_broken_preload,
-     "broken_portal": session_broken_portal}[session](program, sample)
+     "broken_portal": session_broken_portal, "no_player_save": session_no_player_save,
+     "dying_jump": session_dying_jump, "falling_save": session_falling_save,
+     "kept_keys": session_kept_keys}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -175,7 +175,7 @@ TEST_F(PreferencesFileTest, SavingWritesSettingsVolumesKeysAndRegistry)
 	EXPECT_EQ(variant(7), game_registry::instance().query_value("coins"));
 }
 
-TEST_F(PreferencesFileTest, KeyBindingsAreWrittenButNeverReadBack)
+TEST_F(PreferencesFileTest, KeyBindingsAreKeptForTheNextRun)
 {
 	ASSERT_TRUE(preferences::create_user_data_dir());
 	controls::set_keycode(controls::CONTROL_JUMP, 120);
@@ -183,7 +183,58 @@ TEST_F(PreferencesFileTest, KeyBindingsAreWrittenButNeverReadBack)
 	controls::set_keycode(controls::CONTROL_JUMP, 97);
 	EXPECT_EQ("120", saved()->attr("key_jump").str());
 	preferences::load_preferences();
-	EXPECT_EQ(97, controls::get_keycode(controls::CONTROL_JUMP));
+	EXPECT_EQ(120, controls::get_keycode(controls::CONTROL_JUMP));
+	controls::set_keycode(controls::CONTROL_JUMP, 97);
+}
+
+TEST_F(PreferencesFileTest, AKeyThatCannotBeReadIsToldAndTheDefaultKept)
+{
+	const struct {
+		const char* text;
+		int bound; // 0: told, the default kept
+	} cases[] = {
+	    {"106", 106}, {"1", 1},   {"322", 322}, {"0", 0},           {"323", 0}, {"-106", 0},
+	    {"j", 0},     {"10x", 0}, {"1 06", 0},  {"99999999999", 0}, {"", 97},
+	};
+	for (const auto& c : cases) {
+		controls::set_keycode(controls::CONTROL_JUMP, 97);
+		testing::internal::CaptureStderr();
+		load(std::string("key_up=\"273\"\nkey_jump=\"") + c.text + "\"\n");
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(c.bound ? c.bound : 97, controls::get_keycode(controls::CONTROL_JUMP)) << c.text;
+		if (c.bound) {
+			EXPECT_EQ("", err) << c.text;
+		} else {
+			EXPECT_EQ("userdata/preferences.cfg line 3: unreadable key_jump=\"" + std::string(c.text) +
+			              "\" (a key code from 1 to 322; the default, 97, is used)\n",
+			          err);
+		}
+		EXPECT_EQ(273, controls::get_keycode(controls::CONTROL_UP)) << c.text;
+	}
+	controls::set_keycode(controls::CONTROL_JUMP, 97);
+}
+
+TEST_F(PreferencesFileTest, AUserIdPastTheRangeIsHeldToldAndWrittenBackAsGiven)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	for (const char* text : {"99999999999", "-99999999999"}) {
+		reset();
+		testing::internal::CaptureStderr();
+		load(std::string("user_id=\"") + text + "\"\n");
+		const bool high = text[0] != '-';
+		const std::string held = high ? "2147483647" : "-2147483648";
+		EXPECT_EQ("userdata/preferences.cfg line 2: user_id=\"" + std::string(text) +
+		              "\" lies outside -2147483648 to 2147483647, the user ids there are: read as " + held +
+		              "\n",
+		          testing::internal::GetCapturedStderr());
+		EXPECT_EQ(held, std::to_string(preferences::user_id()));
+		preferences::save_preferences();
+		EXPECT_EQ(text, saved()->attr("user_id").str());
+	}
+	// An id the game changes is the game's.
+	preferences::set_user_id(77);
+	preferences::save_preferences();
+	EXPECT_EQ("77", saved()->attr("user_id").str());
 }
 
 TEST_F(PreferencesFileTest, SavingMakesAnIdThatTheNextStartReads)

@@ -4,6 +4,7 @@
 // height. Then what makes the levels fair: their starts, their shortcuts, the pond's strokes, placed ants
 // and the bee.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -399,8 +400,10 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 
 	// Bad data that shows only when the save is built (a frame its creature does not have): the stone
 	// offers it, and walking to the stone refuses it as above instead of ending the game.
-	const std::string bad_frame = "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"ant_black\"\n"
-	                              "current_frame=\"no_such\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
+	const std::string bad_frame =
+	    "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"quillby_playable\"\n"
+	    "is_human=\"yes\"\nx=\"10\"\ny=\"10\"\n[/character]\n[character]\ntype=\"ant_black\"\n"
+	    "current_frame=\"no_such\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
 	write_file(preferences::save_file_path(), bad_frame);
 	scene_overlays::reset();
 	testing::internal::CaptureStderr();
@@ -410,7 +413,11 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	}
 	const std::string told = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
-	EXPECT_NE(told.find("COULD NOT LOAD SAVED GAME save.cfg: DATA ERROR: UNKNOWN FRAME no_such"), std::string::npos)
+	// Named with the line of the frame, in the file the player has.
+	EXPECT_NE(told.find("COULD NOT LOAD SAVED GAME save.cfg: DATA ERROR: " +
+	                    std::string(preferences::save_file_path()) +
+	                    " line 11: UNKNOWN FRAME no_such IN ant_black"),
+	          std::string::npos)
 	    << told;
 	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 	EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
@@ -418,6 +425,26 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	          1)
 	    << "told on screen, once";
 	EXPECT_EQ(read_file(preferences::save_file_path()), bad_frame);
+
+	// A sub-level whose file has gone since the game was saved: named at the line of the save that names it.
+	const std::string gone_sub_level =
+	    "[level]\nid=\"to-the-cottage.cfg\"\nsub_levels=\"gone-cellar\"\n[character]\n"
+	    "type=\"quillby_playable\"\nis_human=\"yes\"\nx=\"10\"\ny=\"10\"\n[/character]\n[/level]\n";
+	write_file(preferences::save_file_path(), gone_sub_level);
+	scene_overlays::reset();
+	testing::internal::CaptureStderr();
+	start("titlescreen.cfg");
+	for (int i = 0; i != 300; ++i) {
+		step(mask_of("L"));
+	}
+	const std::string told_gone = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg");
+	EXPECT_NE(
+	    told_gone.find("COULD NOT LOAD SAVED GAME save.cfg: " + std::string(preferences::save_file_path()) +
+	                   " line 3: the sub-level gone-cellar has no level file data/level/gone-cellar.cfg"),
+	    std::string::npos)
+	    << told_gone;
+	EXPECT_EQ(read_file(preferences::save_file_path()), gone_sub_level);
 
 	// A game saved on the cottage walk, a little way along and one hit point down.
 	start("to-the-cottage.cfg");
@@ -1100,6 +1127,11 @@ TEST_F(sample_playthrough, the_cottage_saved_after_the_lever_loads_with_its_cell
 	ASSERT_TRUE(lvl_->solid(ground.x, ground.y));
 	const std::size_t ants = cellar.objects.size();
 	ASSERT_GT(ants, 0u);
+	// Down on the ledge first: the save key saves no hedgehog in mid-air.
+	for (int i = 0; i != 100 && !player().is_standing(*lvl_); ++i) {
+		step(0);
+	}
+	ASSERT_TRUE(player().is_standing(*lvl_));
 	fake_.key(SDLK_s, KMOD_LCTRL);
 	step(0);
 
@@ -1255,6 +1287,42 @@ TEST_F(sample_playthrough, every_save_at_the_stone_says_so_on_screen_as_the_save
 			step(0);
 		}
 	}
+}
+
+TEST_F(sample_playthrough, a_stone_whose_save_fails_says_so_and_attains_nothing)
+{
+	game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
+	scene_overlays::reset();
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	ASSERT_TRUE(write_file(preferences::save_file_path(), "old save"));
+	{
+		// A full disk: no file may grow past a few bytes.
+		struct rlimit old_limit;
+		getrlimit(RLIMIT_FSIZE, &old_limit);
+		struct rlimit small = old_limit;
+		small.rlim_cur = 16;
+		setrlimit(RLIMIT_FSIZE, &small);
+		put_beside(player(), *stone, 0);
+		step(0);
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+	}
+	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
+	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_FALSE(achievement_displayed()) << "no banner of a game kept safe";
+	EXPECT_EQ(game_registry::instance().query_value("achievements"), variant()) << "nor the achievement";
+
+	// Written at the next visit: the sign and the banner both.
+	put_beside(player(), *stone, 200);
+	for (int i = 0; i != 5; ++i) {
+		step(0);
+	}
+	put_beside(player(), *stone, 0);
+	step(0);
+	EXPECT_EQ(scene_overlays::title_text(), saved_game_sign);
+	EXPECT_TRUE(achievement_displayed());
 }
 
 TEST_F(sample_playthrough, a_hedgehog_saved_low_comes_back_after_a_death_with_all_its_hit_points)

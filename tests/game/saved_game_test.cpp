@@ -4,7 +4,10 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "core/filesystem.hpp"
@@ -12,6 +15,7 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/saved_game.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/sound.hpp"
 #include "graphics/texture.hpp"
 #include "level/level.hpp"
@@ -106,6 +110,73 @@ TEST_F(saved_game_test, a_write_that_fails_is_reported_and_the_old_save_stays)
 	          std::string::npos)
 	    << err.str();
 	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
+}
+
+TEST_F(saved_game_test, a_save_without_a_player_is_nothing_to_go_on_with)
+{
+	const std::string path = preferences::save_file_path();
+	const struct {
+		const char* text;
+		std::string problem;
+	} cases[] = {
+	    {"[level]\nid=\"cellar.cfg\"\ntitle=\"Cellar\"\n[/level]\n",
+	     path + " line 2: the saved level has no player to go on with"},
+	    // A player of its sub-object, or a character not the player's, is none either.
+	    {"[level]\nid=\"cellar.cfg\"\n[character]\ntype=\"x\"\nis_human=\"no\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[/level]\n",
+	     path + " line 2: the saved level has no player to go on with"},
+	    {"[level]\n[/level]\n", path + ": the saved level has no player to go on with"},
+	    {"[level]\nid=\"cellar.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[/level]\n",
+	     ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		clear_level_zml_cache();
+		ASSERT_TRUE(write_file(path, c.text));
+		EXPECT_EQ(saved_game_problem("save.cfg"), c.problem);
+	}
+}
+
+TEST_F(saved_game_test, an_empty_save_is_told_in_a_line_shown_whole)
+{
+	const std::string path = preferences::save_file_path();
+	for (const char* text : {"", " \n\t\r\n"}) {
+		clear_level_zml_cache();
+		ASSERT_TRUE(write_file(path, text));
+		const std::string problem = saved_game_problem("save.cfg");
+		EXPECT_EQ(problem, path + ": the file is empty");
+		const std::string shown = "The saved game cannot be read: " + problem;
+		EXPECT_EQ(scene_overlays::debug_message_text(shown), shown) << "not cut short";
+	}
+}
+
+TEST_F(saved_game_test, a_save_removes_the_temporary_file_a_save_killed_while_writing_left)
+{
+	// The id of a writer that has ended.
+	const pid_t gone = fork();
+	ASSERT_GE(gone, 0);
+	if (gone == 0) {
+		_exit(0);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(gone, &status, 0), gone);
+	const std::string save = preferences::save_file_path();
+	const std::string stale = save + ".tmp-" + std::to_string(gone) + "-0";
+	const std::string live = save + ".tmp-" + std::to_string(getpid()) + "-99";
+	ASSERT_TRUE(write_file(save, "old save"));
+	// Written after the good write above: only the game's save can remove them.
+	for (const std::string& path : {stale, live}) {
+		FILE* f = std::fopen(path.c_str(), "w");
+		ASSERT_TRUE(f);
+		std::fputs("[level]\nid=\"cut", f);
+		std::fclose(f);
+	}
+	ASSERT_TRUE(write_saved_game(*lvl_));
+	EXPECT_FALSE(file_exists(stale)) << "left by a writer that is gone";
+	EXPECT_TRUE(file_exists(live)) << "a live writer's";
+	EXPECT_EQ(zml::parse_zml(read_file(save))->attr("id").str(), "tune.cfg");
+	std::remove(live.c_str());
 }
 
 } // namespace

@@ -425,6 +425,8 @@ TEST_F(dialog_gl, ctrl_s_during_a_conversation_saves_the_game_and_says_so)
 	                   "[chars]\nchars=\"ADEGMSV \"\nrect=\"0,0,4,6\"\n[/chars]\n[/font]\n[/fonts]\n"));
 	SDL_Event ctrl_s = key_event(SDLK_s);
 	ctrl_s.key.keysym.mod = KMOD_LCTRL;
+	// A player to go on with: a level without one keeps the saved game as it is.
+	lvl_->add_character(entity_ptr(new playable_custom_object(custom_object("npc", 100, 100, true))));
 	const object_ptr o = add();
 	// A plain "s" is a key for the box, as any other.
 	input_ = {page_input{{key_event(SDLK_s), ctrl_s, enter}, 0}};

@@ -11,6 +11,9 @@
 #include "core/filesystem.hpp"
 #include "formula/formula.hpp"
 #include "game/preferences.hpp"
+#include "game/saved_game.hpp"
+#include "formula/formula_variable_storage.hpp"
+#include "game/scene_overlays.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_callable.hpp"
 #include "objects/custom_object_functions.hpp"
@@ -59,6 +62,7 @@ class save_functions : public objects_test::object_type_fixture
 		object_type_fixture::SetUp();
 		object("hero", "is_human=\"yes\"\n");
 		object("stone", "");
+		object("teller", "on_game_saved=\"set(vars.told, vars.told + 1)\"\n[vars]\ntold=\"0\"\n[/vars]\n");
 		dir_.make_dir("saves");
 		preferences::set_config_path("saves");
 		lvl_.set_as_current_level();
@@ -106,8 +110,8 @@ TEST_F(save_functions, the_save_point_and_the_file_with_and_without_a_local_play
 	} cases[] = {
 	    {"save_game()", true, true, {"stone", "hero"}},
 	    {"checkpoint_game()", true, false, {}},
-	    // No one to make a save point for: save_game still keeps the game.
-	    {"save_game()", false, true, {"stone"}},
+	    // No one to go on with: the saved game is kept as it was.
+	    {"save_game()", false, false, {}},
 	    {"checkpoint_game()", false, false, {}},
 	};
 	for (const auto& c : cases) {
@@ -142,9 +146,10 @@ TEST_F(save_functions, the_save_point_and_the_file_with_and_without_a_local_play
 
 TEST_F(save_functions, the_commands_of_one_handler_save_in_order_and_the_last_save_stays)
 {
+	lvl_.add_character(make_player());
 	EXPECT_TRUE(run(*stone_, "[save_game(), set(x, 300), save_game()]"));
 	const zml::node_ptr doc = zml::parse_zml(read_file(save_path()));
-	GTEST_ASSERT_EQ(saved_types(), std::vector<std::string>{"stone"});
+	GTEST_ASSERT_EQ(saved_types(), (std::vector<std::string>{"stone", "hero"}));
 	EXPECT_EQ(doc->get_child("character")->attr("x").str(), "300");
 }
 
@@ -186,14 +191,45 @@ TEST_F(save_functions, can_load_game_looks_at_the_save_file_each_time_it_runs)
 	// The automatic save is not a saved game to load.
 	ASSERT_TRUE(write_file(preferences::auto_save_file_path(), "[level]\n[/level]\n"));
 	EXPECT_EQ(f.execute(*stone_), variant(0));
+	lvl_.add_character(make_player());
 	EXPECT_TRUE(run(*stone_, "save_game()"));
 	EXPECT_EQ(f.execute(*stone_), variant(1));
 	EXPECT_EQ(eval_on(*stone_, "can_load_game()"), variant(1));
 	// Gone, then written by another run of the game.
 	std::filesystem::remove(save_path());
 	EXPECT_EQ(f.execute(*stone_), variant(0));
-	ASSERT_TRUE(write_file(save_path(), "[level]\n[/level]\n"));
+	ASSERT_TRUE(write_file(
+	    save_path(), "[level]\n[character]\ntype=\"hero\"\nis_human=\"yes\"\n[/character]\n[/level]\n"));
 	EXPECT_EQ(f.execute(*stone_), variant(1));
+}
+
+TEST_F(save_functions, a_written_save_fires_game_saved_on_the_saver_and_a_failed_one_tells_the_player)
+{
+	const object_ptr teller(new custom_object("teller", 60, 50, true));
+	lvl_.add_character(teller);
+	lvl_.add_character(make_player());
+	scene_overlays::reset();
+	EXPECT_TRUE(run(*teller, "save_game()"));
+	EXPECT_EQ(teller->vars()->query_value("told"), variant(1));
+	// The script's data tells of a written save as it likes: the game shows nothing of its own.
+	EXPECT_EQ(scene_overlays::title_text(), "");
+	EXPECT_TRUE(run(*teller, "checkpoint_game()"));
+	EXPECT_EQ(teller->vars()->query_value("told"), variant(1)) << "no file, no event";
+
+	captured_cerr err;
+	{
+		struct rlimit old_limit;
+		getrlimit(RLIMIT_FSIZE, &old_limit);
+		struct rlimit small = old_limit;
+		small.rlim_cur = 16;
+		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		setrlimit(RLIMIT_FSIZE, &small);
+		EXPECT_TRUE(run(*teller, "save_game()"));
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		signal(SIGXFSZ, old_handler);
+	}
+	EXPECT_EQ(teller->vars()->query_value("told"), variant(1)) << "nothing written, nothing to tell";
+	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
 }
 
 // What the level runner is handed: the fields of the forced portal, and of
