@@ -503,6 +503,7 @@ void level::read_document(const std::string& level_cfg)
 
 	if (const zml::const_node_ptr w = doc->get_child("water")) {
 		water_.reset(new water(w));
+		water_->hold_areas(*this);
 	}
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
 		if ((*it)->name() == "script") {
@@ -606,6 +607,8 @@ level::level(const level& o)
       background_palette_(o.background_palette_), segment_width_(o.segment_width_),
       segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_)
 {
+	arrival_pending_ = o.arrival_pending_;
+	held_exits_ = o.held_exits_;
 }
 
 level::~level()
@@ -884,4 +887,9 @@ level::summary level::get_summary(const std::string& id)
 	}();
 	const auto it = index.find(id);
 	return it == index.end() ? summary() : it->second;
+}
+
+rect level::held_to_level(const rect& r) const
+{
+	return r.w() > 0 && r.h() > 0 ? part_inside(r, boundaries_, solid_rect_margin) : rect();
 }

@@ -22,7 +22,9 @@ class add_water_command : public entity_command_callable
 	// Every execution appends an area, owned by the executing object.
 	void execute(level& lvl, entity& ob) const override
 	{
-		lvl.get_or_create_water().add_area(area_, color_, variant(&ob));
+		// Held to the level, as the level's own areas are: its surface is
+		// looked at pixel by pixel across its width.
+		lvl.get_or_create_water().add_area(lvl.held_to_level(area_), color_, variant(&ob));
 	}
 
   private:
@@ -34,7 +36,11 @@ class remove_water_command : public entity_command_callable
 {
   public:
 	explicit remove_water_command(const rect& area) : area_(area) {}
-	void execute(level& lvl, entity&) const override { lvl.get_or_create_water().delete_area(area_); }
+	// The area as add_water held it.
+	void execute(level& lvl, entity&) const override
+	{
+		lvl.get_or_create_water().delete_area(lvl.held_to_level(area_));
+	}
 
   private:
 	rect area_;
