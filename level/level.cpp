@@ -891,5 +891,21 @@ level::summary level::get_summary(const std::string& id)
 
 rect level::held_to_level(const rect& r) const
 {
-	return r.w() > 0 && r.h() > 0 ? part_inside(r, boundaries_, solid_rect_margin) : rect();
+	return r.w() > 0 && r.h() > 0 ? held_to_level(r.x(), r.y(), r.x2() - 1, r.y2() - 1) : rect();
+}
+
+rect level::held_to_level(int x1, int y1, int x2, int y2) const
+{
+	const std::int64_t m = solid_rect_margin;
+	const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), boundaries_.x() - m);
+	const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), boundaries_.y() - m);
+	const std::int64_t right =
+	    std::min<std::int64_t>(std::max(x1, x2), std::int64_t(boundaries_.x2()) - 1 + m);
+	const std::int64_t bottom =
+	    std::min<std::int64_t>(std::max(y1, y2), std::int64_t(boundaries_.y2()) - 1 + m);
+	if (left > right || top > bottom) {
+		return rect();
+	}
+	// Within the corners given, so within int.
+	return rect::from_coordinates(int(left), int(top), int(right), int(bottom));
 }

@@ -208,6 +208,9 @@ class level : public game_logic::formula_callable
 	// pixels around them (an empty rect when none): what a water area may
 	// cover, as its surface is looked at pixel by pixel across its width.
 	rect held_to_level(const rect& r) const;
+	// The same for the rect of inclusive corners given in any order, whose
+	// extent may pass the range of int.
+	rect held_to_level(int x1, int y1, int x2, int y2) const;
 	// What a level's cycle count is held to when it is read, so that it is
 	// counted on for as many cycles again (years of play) within int.
 	static constexpr int max_cycle = 1 << 30;
