@@ -89,23 +89,24 @@ def session_portal_to_itself(program, sample):
 def session_portals_into_each_other(program, sample):
     # Each portal covers the bank the hedgehog stands on, and its arrival point is in the other's.
     copy = crafted_sample(sample, {
-        "loop-a.cfg": pond(sample, "loop-a.cfg", portal("0,0,199,599", "loop-b.cfg", "96,300")),
-        "loop-b.cfg": pond(sample, "loop-b.cfg", portal("0,0,199,599", "loop-a.cfg", "96,300")),
+        "loop-a.cfg": pond(sample, "loop-a.cfg", portal("0,0,129,599", "loop-b.cfg", "96,300")),
+        "loop-b.cfg": pond(sample, "loop-b.cfg", portal("0,0,129,599", "loop-a.cfg", "96,300")),
     })
     game = None
     try:
         game = ps.Game(program, copy, ["--level", "loop-a.cfg"])
         game.find_window()
         cycles = ps.plays_on(game, "loop-a.cfg", 3)
-        # Out of the portal, to the right, and back in: now it is taken.
-        game.hold("Right", True)
-        try:
-            end = time.time() + 60
-            while hedgehog_x(game.save()) < 230:
-                if time.time() > end:
-                    ps.fail("the hedgehog never walked out of the first level's portal")
-        finally:
-            game.hold("Right", False)
+        # Out of the portal, to the right in short steps (the bank ends at the pond, 320 pixels in), and
+        # back in: now it is taken.
+        end = time.time() + 60
+        x = hedgehog_x(game.save())
+        while x < 150:
+            if time.time() > end:
+                ps.fail("the hedgehog never walked out of the first level's portal")
+            game.key("Right")
+            x = hedgehog_x(game.save())
+        print("portals_into_each_other: out of the portal at x %d" % x)
         game.hold("Left", True)
         try:
             end = time.time() + 60
