@@ -44,9 +44,14 @@ void draw_title()
 	const const_graphical_font_ptr font = graphical_font::get("default");
 	ASSERT_LOG(font, "COULD NOT LOAD DEFAULT FONT");
 	const std::string& text = scene_overlays::title_text();
-	const rect r = font->dimensions(text, 2);
+	// Laid out only as far as the screen shows: a title that does not fit
+	// starts at the screen's edge, where its beginning can be read, and what
+	// lies past the other edge is not read at all.
+	const int screen_w = graphics::screen_width(), screen_h = graphics::screen_height();
+	const rect r = font->dimensions(text, 2, screen_w, screen_h);
 	const scene_overlays::title_alpha alpha = scene_overlays::title_alphas(n);
-	const int x = graphics::screen_width() / 2 - r.w() / 2, y = graphics::screen_height() / 2 - r.h() / 2;
+	const int x = r.w() > screen_w ? 0 : screen_w / 2 - r.w() / 2;
+	const int y = r.h() > screen_h ? 0 : screen_h / 2 - r.h() / 2;
 	glColor4f(0.0f, 0.0f, 0.0f, alpha.shadow);
 	font->draw(x + 2, y + 2, text, 2);
 	glColor4f(1.0f, 1.0f, 1.0f, alpha.text);

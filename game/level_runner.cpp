@@ -611,6 +611,11 @@ void controls_back_to(const level& lvl)
 	controls::new_level(lvl.cycle(), lvl.players().empty() ? 1 : int(lvl.players().size()), multiplayer::slot());
 }
 
+// What the message of a level that could not be loaded prints of its name and
+// of the reason.
+const std::size_t max_printed_name = 256;
+const std::size_t max_printed_reason = 4096;
+
 } // namespace
 
 level_ptr level_runner::load_level_in_play(const std::string& name)
@@ -629,14 +634,18 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 	}
 	unloadable_levels_.insert(name);
 	controls_back_to(*lvl_);
-	std::cerr << "COULD NOT LOAD LEVEL " << name << ": " << reason << "\n";
+	// A data error may quote megabytes (a type name, a title): its start tells
+	// what and where.
+	std::cerr << "COULD NOT LOAD LEVEL " << scene_overlays::cut_text(name, max_printed_name) << ": "
+	          << scene_overlays::cut_text(reason, max_printed_reason) << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
 	// shown messages stays on screen.
 	const std::string data_prefix = QUILLBY_DATA_ERROR_PREFIX;
 	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
 		reason.erase(0, data_prefix.size());
 	}
-	add_shown_message("The level " + name + " could not be loaded:");
+	add_shown_message("The level " + scene_overlays::cut_text(name, max_printed_name) +
+	                  " could not be loaded:");
 	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
 		add_shown_message(line);
 	}
@@ -670,6 +679,7 @@ bool level_runner::follow_exit()
 		const entity_ptr player = lvl_->player();
 		if (player && player->is_human()) {
 			move_player(*lvl_, *player, arrival);
+			lvl_->player_arrived();
 		}
 		return false;
 	}

@@ -42,7 +42,7 @@ const int max_debug_messages = 8;
 
 void set_scene_title(const std::string& text, int frames)
 {
-	state().title = text.empty() ? text : i18n::translate(text);
+	state().title = text.empty() ? text : scene_overlays::shown_title(i18n::translate(text));
 	state().title_frames = frames;
 }
 
@@ -140,8 +140,32 @@ std::string debug_message_text(const std::string& text)
 	return text.size() > 100 ? text.substr(0, 90) + "..." : text;
 }
 
-std::vector<std::string> shown_message_lines(const std::string& text)
+namespace
 {
+
+// The start of the character the byte at pos is in (pos itself unless it is
+// a UTF-8 continuation byte), at most three bytes back.
+std::size_t character_start(const std::string& text, std::size_t pos)
+{
+	for (int n = 0; n != 3 && pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80; ++n) {
+		--pos;
+	}
+	return pos;
+}
+
+} // namespace
+
+std::string cut_text(const std::string& text, std::size_t max)
+{
+	if (text.size() <= max) {
+		return text;
+	}
+	return text.substr(0, character_start(text, max)) + "...";
+}
+
+std::vector<std::string> shown_message_lines(const std::string& whole)
+{
+	const std::string text = cut_text(whole, max_shown_message_text);
 	const std::size_t width = 90;
 	std::vector<std::string> lines;
 	std::size_t pos = text.find_first_not_of(' ');
@@ -150,8 +174,13 @@ std::vector<std::string> shown_message_lines(const std::string& text)
 		if (end >= text.size()) {
 			end = text.size();
 		} else {
-			const std::size_t blank = text.rfind(' ', end);
-			if (blank != std::string::npos && blank > pos) {
+			// The last blank of this line only: a text without blanks is cut
+			// in as many steps as it has lines.
+			std::size_t blank = end;
+			while (blank > pos && text[blank] != ' ') {
+				--blank;
+			}
+			if (blank > pos) {
 				end = blank;
 			}
 		}
@@ -160,6 +189,30 @@ std::vector<std::string> shown_message_lines(const std::string& text)
 		pos = text.find_first_not_of(' ', end);
 	}
 	return lines;
+}
+
+std::string shown_title(const std::string& text)
+{
+	std::string shown;
+	std::size_t pos = 0;
+	for (std::size_t line = 0; line != max_title_lines && pos <= text.size(); ++line) {
+		std::size_t end = text.find('\n', pos);
+		const bool last = end == std::string::npos;
+		if (last) {
+			end = text.size();
+		}
+		const std::size_t kept =
+		    end - pos <= max_title_line_bytes ? end : character_start(text, pos + max_title_line_bytes);
+		if (line != 0) {
+			shown += '\n';
+		}
+		shown.append(text, pos, kept - pos);
+		if (last) {
+			break;
+		}
+		pos = end + 1;
+	}
+	return shown;
 }
 
 std::string statistics_line(const performance_data& p, int active_objects)

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,22 @@ title_alpha title_alphas(int frames_left);
 // What a debug message is shown as: over 100 characters, the first 90 and "...".
 std::string debug_message_text(const std::string& text);
 // A text to be read whole (a file and a line at the end of it) as messages of
-// at most 90 characters, broken at blanks; a longer word is cut.
+// at most 90 characters, broken at blanks; a longer word is cut. A text longer
+// than max_shown_message_text is cut to that first, ending in "...": the
+// screen keeps eight messages (a heading and at most seven lines of this), and
+// a data error may quote megabytes.
 std::vector<std::string> shown_message_lines(const std::string& text);
+const std::size_t max_shown_message_text = 540;
+// A text cut to at most max bytes (at a character's start), "..." after it
+// when cut: what a message prints of a text that may be megabytes long.
+std::string cut_text(const std::string& text, std::size_t max);
+
+// What is kept of a title to show: at most max_title_lines lines of at most
+// max_title_line_bytes bytes each (cut at a character's start), more than any
+// screen shows, so that a frame draws what can be seen of a title of any length.
+std::string shown_title(const std::string& text);
+const std::size_t max_title_lines = 32;
+const std::size_t max_title_line_bytes = 1024;
 
 // The statistics lines: the frame line, and (several players only) the packet line.
 std::string statistics_line(const performance_data& perf, int active_objects);

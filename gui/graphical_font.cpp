@@ -142,6 +142,12 @@ rect graphical_font::dimensions(const std::string& text, int size) const
 	return do_draw(0, 0, text, false, size);
 }
 
+rect graphical_font::dimensions(const std::string& text, int size, int max_width, int max_height) const
+{
+	const point limit(max_width, max_height);
+	return do_draw(0, 0, text, false, size, &limit);
+}
+
 namespace
 {
 
@@ -192,7 +198,8 @@ std::size_t graphical_font::glyph_arrays_capacity()
 	return font_vertex_array().capacity() + font_texcoord_array().capacity();
 }
 
-rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, int size) const
+rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, int size,
+                             const point* limit) const
 {
 	if (text.empty()) {
 		return rect(x, y, 0, 0);
@@ -211,6 +218,12 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 		vertices.clear();
 		texcoords.clear();
 		culled = visible_area(&view_x1, &view_y1, &view_x2, &view_y2);
+	} else if (limit) {
+		// Measured as a screen showing (0, 0) to the limit would draw it.
+		culled = true;
+		view_x1 = view_y1 = static_cast<GLfloat>(std::min({x, y, 0}));
+		view_x2 = static_cast<GLfloat>(limit->x);
+		view_y2 = static_cast<GLfloat>(limit->y);
 	}
 	const GLfloat tw = static_cast<GLfloat>(std::max(texture_.width(), 1));
 	const GLfloat th = static_cast<GLfloat>(std::max(texture_.height(), 1));

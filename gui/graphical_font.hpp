@@ -33,6 +33,10 @@ public:
 	rect draw(int x, int y, const std::string& text, int size = 2) const;
 	// The rectangle draw would cover at (0, 0); no graphics call.
 	rect dimensions(const std::string& text, int size = 2) const;
+	// The same, laid out only as far as a screen of that size shows: a line
+	// past max_width is not read on, nor any line below max_height, so that a
+	// rectangle wider or higher than those says only that the text is.
+	rect dimensions(const std::string& text, int size, int max_width, int max_height) const;
 	// The floats the arrays drawing lays glyphs out in can hold, for every
 	// font: what drawing has needed at most.
 	static std::size_t glyph_arrays_capacity();
@@ -47,7 +51,9 @@ public:
 	static bool next_code_point(const std::string& text, size_t& pos, std::uint32_t& code_point);
 
 private:
-	rect do_draw(int x, int y, const std::string& text, bool draw, int size) const;
+	// limit: where a text that is measured is read no further (right, bottom), or null.
+	rect do_draw(int x, int y, const std::string& text, bool draw, int size,
+	             const point* limit = nullptr) const;
 
 	std::string id_;
 	graphics::texture texture_;

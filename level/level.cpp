@@ -503,6 +503,7 @@ void level::read_document(const std::string& level_cfg)
 
 	if (const zml::const_node_ptr w = doc->get_child("water")) {
 		water_.reset(new water(w));
+		water_->hold_areas(*this);
 	}
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
 		if ((*it)->name() == "script") {
@@ -611,6 +612,8 @@ level::level(const level& o)
       background_palette_(o.background_palette_), segment_width_(o.segment_width_),
       segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_)
 {
+	arrival_pending_ = o.arrival_pending_;
+	held_exits_ = o.held_exits_;
 }
 
 level::~level()
@@ -889,4 +892,25 @@ level::summary level::get_summary(const std::string& id)
 	}();
 	const auto it = index.find(id);
 	return it == index.end() ? summary() : it->second;
+}
+
+rect level::held_to_level(const rect& r) const
+{
+	return r.w() > 0 && r.h() > 0 ? held_to_level(r.x(), r.y(), r.x2() - 1, r.y2() - 1) : rect();
+}
+
+rect level::held_to_level(int x1, int y1, int x2, int y2) const
+{
+	const std::int64_t m = solid_rect_margin;
+	const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), boundaries_.x() - m);
+	const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), boundaries_.y() - m);
+	const std::int64_t right =
+	    std::min<std::int64_t>(std::max(x1, x2), std::int64_t(boundaries_.x2()) - 1 + m);
+	const std::int64_t bottom =
+	    std::min<std::int64_t>(std::max(y1, y2), std::int64_t(boundaries_.y2()) - 1 + m);
+	if (left > right || top > bottom) {
+		return rect();
+	}
+	// Within the corners given, so within int.
+	return rect::from_coordinates(int(left), int(top), int(right), int(bottom));
 }

@@ -204,6 +204,13 @@ class level : public game_logic::formula_callable
 	static constexpr int solid_rect_margin = 1024;
 	// ... and this many cells in all.
 	static constexpr std::int64_t max_solid_rect_cells = 1 << 20;
+	// The part of r within the level's dimensions and the solid_rect_margin
+	// pixels around them (an empty rect when none): what a water area may
+	// cover, as its surface is looked at pixel by pixel across its width.
+	rect held_to_level(const rect& r) const;
+	// The same for the rect of inclusive corners given in any order, whose
+	// extent may pass the range of int.
+	rect held_to_level(int x1, int y1, int x2, int y2) const;
 	// What a level's cycle count is held to when it is read, so that it is
 	// counted on for as many cycles again (years of play) within int.
 	static constexpr int max_cycle = 1 << 30;
@@ -378,6 +385,11 @@ class level : public game_logic::formula_callable
 	void set_previous_level(const std::string& name);
 	void set_next_level(const std::string& name);
 	void force_enter_portal(const portal& p);
+	// The player has just been put in the level (it arrived, or an exit
+	// inside the level moved it): the automatic exits it touches then are
+	// taken only once it has left them, so that no exit whose arrival lies
+	// in an exit sends the player round for ever without play.
+	void player_arrived() { arrival_pending_ = true; }
 
 	// Currents and water.
 	void get_current(const entity& e, int* velocity_x, int* velocity_y) const;
@@ -613,6 +625,11 @@ class level : public game_logic::formula_callable
 	std::vector<portal> portals_;
 	bool entered_portal_active_;
 	portal entered_portal_;
+	// Set until the first look for an exit after the player arrived, which
+	// holds the exits touched then: the left edge, the right edge, then
+	// portals_ in order.
+	bool arrival_pending_ = true;
+	std::vector<char> held_exits_;
 	boost::shared_ptr<background> background_;
 	point background_offset_;
 	int widest_tile_;

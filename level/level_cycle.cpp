@@ -796,17 +796,32 @@ const level::portal* level::get_portal()
 		return nullptr;
 	}
 	const rect body = player_->body_rect();
-	if (body.x() < boundaries_.x() && !left_portal_.level_dest.empty()) {
-		return &left_portal_;
-	}
-	if (boundaries_.x2() < body.x2() && !right_portal_.level_dest.empty()) {
-		return &right_portal_;
-	}
-	for (const portal& p : portals_) {
-		if (rects_intersect(p.area, body) && p.automatic) {
-			return &p;
+	// Exit n: 0 the left edge, 1 the right edge, then the portals.
+	const std::size_t count = portals_.size() + 2;
+	const auto exit_at = [this](std::size_t n) -> const portal& {
+		return n == 0 ? left_portal_ : n == 1 ? right_portal_ : portals_[n - 2];
+	};
+	const auto touches = [&](std::size_t n) {
+		if (n == 0) {
+			return body.x() < boundaries_.x() && !left_portal_.level_dest.empty();
+		}
+		if (n == 1) {
+			return boundaries_.x2() < body.x2() && !right_portal_.level_dest.empty();
+		}
+		const portal& p = portals_[n - 2];
+		return p.automatic && rects_intersect(p.area, body);
+	};
+	// The editor may have added or taken away portals since.
+	held_exits_.resize(count, 0);
+	for (std::size_t n = 0; n != count; ++n) {
+		const bool touched = touches(n);
+		if (arrival_pending_ || !touched) {
+			held_exits_[n] = touched;
+		} else if (!held_exits_[n]) {
+			return &exit_at(n);
 		}
 	}
+	arrival_pending_ = false;
 	return nullptr;
 }
 

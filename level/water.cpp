@@ -277,3 +277,10 @@ void water::delete_area(const rect& r)
 	areas_.erase(std::remove_if(areas_.begin(), areas_.end(), [&r](const area& a) { return a.rect_ == r; }),
 	             areas_.end());
 }
+
+void water::hold_areas(const level& lvl)
+{
+	for (area& a : areas_) {
+		a.rect_ = lvl.held_to_level(a.rect_);
+	}
+}

@@ -45,6 +45,8 @@ class water
 	void add_area(const rect& r, const unsigned char color[4], const variant& obj);
 	// Removes every area whose rectangle equals r.
 	void delete_area(const rect& r);
+	// Every area cut to the part the level holds (level::held_to_level).
+	void hold_areas(const level& lvl);
 
 	// The pauses of drawing an area and of a wave that finds no water give a
 	// player's machine its expected pace; tests switch them off. On by default.

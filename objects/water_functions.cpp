@@ -12,32 +12,45 @@ using object_functions::int_value;
 namespace
 {
 
+// The corners as the script gave them: the level holds the area to itself.
+struct corners {
+	int c[4];
+};
+
 class add_water_command : public entity_command_callable
 {
   public:
-	add_water_command(const rect& area, const unsigned char color[4]) : area_(area)
+	add_water_command(const corners& area, const unsigned char color[4]) : area_(area)
 	{
 		std::copy(color, color + 4, color_);
 	}
-	// Every execution appends an area, owned by the executing object.
+	// Every execution appends an area, owned by the executing object, held to
+	// the level as the level's own areas are: its surface is looked at pixel
+	// by pixel across its width.
 	void execute(level& lvl, entity& ob) const override
 	{
-		lvl.get_or_create_water().add_area(area_, color_, variant(&ob));
+		const int* c = area_.c;
+		lvl.get_or_create_water().add_area(lvl.held_to_level(c[0], c[1], c[2], c[3]), color_, variant(&ob));
 	}
 
   private:
-	rect area_;
+	corners area_;
 	unsigned char color_[4];
 };
 
 class remove_water_command : public entity_command_callable
 {
   public:
-	explicit remove_water_command(const rect& area) : area_(area) {}
-	void execute(level& lvl, entity&) const override { lvl.get_or_create_water().delete_area(area_); }
+	explicit remove_water_command(const corners& area) : area_(area) {}
+	// The area as add_water held it.
+	void execute(level& lvl, entity&) const override
+	{
+		const int* c = area_.c;
+		lvl.get_or_create_water().delete_area(lvl.held_to_level(c[0], c[1], c[2], c[3]));
+	}
 
   private:
-	rect area_;
+	corners area_;
 };
 
 // Thousandths, except the point.
@@ -63,13 +76,13 @@ class add_wave_command : public entity_command_callable
 	int x_, y_, xvelocity_, height_, length_, delta_height_, delta_length_;
 };
 
-rect corners_rect(const game_logic::function_expression::args_list& args, const formula_callable& variables)
+corners corners_of(const game_logic::function_expression::args_list& args, const formula_callable& variables)
 {
-	int c[4];
+	corners out;
 	for (int i = 0; i < 4; ++i) {
-		c[i] = int_value(eval(args[i], variables));
+		out.c[i] = int_value(eval(args[i], variables));
 	}
-	return rect::from_coordinates(c[0], c[1], c[2], c[3]);
+	return out;
 }
 
 } // namespace
@@ -86,12 +99,12 @@ variant add_water_function::execute(const formula_callable& variables) const
 			color[i] = static_cast<unsigned char>(int_value(list[i]) & 0xff);
 		}
 	}
-	return variant(new add_water_command(corners_rect(args(), variables), color));
+	return variant(new add_water_command(corners_of(args(), variables), color));
 }
 
 variant remove_water_function::execute(const formula_callable& variables) const
 {
-	return variant(new remove_water_command(corners_rect(args(), variables)));
+	return variant(new remove_water_command(corners_of(args(), variables)));
 }
 
 variant add_wave_function::execute(const formula_callable& variables) const

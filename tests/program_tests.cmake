@@ -303,6 +303,18 @@ if(TARGET quillby)
   endforeach()
 endif()
 
+# Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
+# fault quoting a name of megabytes, a title of megabytes.
+if(TARGET quillby)
+  foreach(session portal_to_itself portals_into_each_other long_type_name long_title)
+    add_test(NAME play_session_${session}
+      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/hang_sessions.py $<TARGET_FILE:quillby>
+              ${QUILLBY_SAMPLE_DIR} ${session})
+    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
+    quillby_keep_modules_under_sanitizer(play_session_${session})
+  endforeach()
+endif()
+
 # User functions, eval and solid in a real run: a copy of the sample with the files of
 # tests/objects/data/user_functions_game laid over it.
 if(TARGET quillby)

@@ -120,6 +120,30 @@ TEST_F(draw_scene_gltest, the_title_fades_out_in_its_last_frames)
 	EXPECT_EQ(scene_overlays::title_frames_left(), 0);
 }
 
+// A title wider than the view is laid out only as far as the view shows and
+// drawn from its left edge, where its start can be read; one that fits is
+// centred. Centred, this one would show only blanks.
+TEST_F(draw_scene_gltest, a_title_wider_than_the_view_is_drawn_from_its_left_edge)
+{
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+	screen_position pos;
+	pos.init = true;
+	const int band_y = graphics_test::window_h / 2 - 20;
+	set_scene_title("TITLE", 150);
+	draw_scene(lvl_, pos);
+	EXPECT_EQ(lit_in(0, band_y, 40, 40), 0) << "a short title is centred";
+	EXPECT_GT(lit_in(120, band_y, 80, 40), 0) << "a short title is centred";
+
+	std::string title;
+	for (int n = 0; n != 4; ++n) {
+		title += "HEDGEHOG ";
+	}
+	set_scene_title(title + std::string(4 << 20, ' ') + "END", 150);
+	glClear(GL_COLOR_BUFFER_BIT);
+	draw_scene(lvl_, pos);
+	EXPECT_GT(lit_in(0, band_y, 40, 40), 0) << "the title's start at the left edge";
+}
+
 // A script's title command puts its text over the scene in the next drawn frame.
 TEST_F(draw_scene_gltest, a_scripts_title_is_drawn_over_the_scene)
 {

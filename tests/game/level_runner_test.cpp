@@ -737,6 +737,9 @@ TEST_F(level_runner_test, an_edge_to_a_level_that_cannot_be_loaded_holds_the_pla
 	const test_entity_ptr player = add_player(100, 200);
 	const int width = player->body_rect().w();
 	level_runner r(lvl_, level_cfg_, start_cfg_);
+	// Arrived inside the level (an exit the player arrives in is not taken
+	// until it has left it), then walked past the edge.
+	r.play_cycle();
 	for (int attempt = 0; attempt != 2; ++attempt) {
 		SCOPED_TRACE(attempt);
 		player->set_pos(lvl_->boundaries().x2() - width + 5, 200);
@@ -754,7 +757,7 @@ TEST_F(level_runner_test, an_edge_to_a_level_that_cannot_be_loaded_holds_the_pla
 		    << err.text();
 	}
 	// The second time the frame went on.
-	EXPECT_EQ(1, r.cycle());
+	EXPECT_EQ(2, r.cycle());
 }
 
 TEST_F(level_runner_test, a_dead_player_is_brought_back_to_the_save_point_30_cycles_later)

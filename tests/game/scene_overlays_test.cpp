@@ -147,6 +147,83 @@ TEST_F(scene_overlays_test, a_long_text_is_shown_as_lines_broken_at_blanks)
 	}
 }
 
+// A data error may quote a name of megabytes: what is shown of it is its
+// start, a few lines that end in "...", and a word cut into lines is cut at
+// characters' starts.
+TEST_F(scene_overlays_test, a_text_of_megabytes_is_cut_before_it_is_broken_into_lines)
+{
+	const std::size_t max = scene_overlays::max_shown_message_text;
+	const std::string name(10 << 20, 'n');
+	const std::vector<std::string> lines =
+	    scene_overlays::shown_message_lines("Could not find file for object '" + name + "'");
+	// With the heading that names the level, no more than the eight messages
+	// the screen keeps.
+	GTEST_ASSERT_LE(lines.size(), 7u);
+	EXPECT_EQ(lines[0], "Could not find file for object");
+	EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "...");
+	std::size_t shown = 0;
+	for (const std::string& line : lines) {
+		EXPECT_LE(line.size(), 90u);
+		shown += line.size();
+	}
+	EXPECT_LE(shown, max + 3);
+	// A text of the bound is shown whole.
+	const std::string whole(max, 'w');
+	EXPECT_EQ(scene_overlays::shown_message_lines(whole).back().back(), 'w');
+
+	const struct {
+		std::string text;
+		std::size_t max;
+		std::string cut;
+	} cases[] = {
+	    {"abc", 3, "abc"},
+	    {"abcd", 3, "abc..."},
+	    {"", 0, ""},
+	    // "\u00e9" is two bytes: a cut within it keeps the character out.
+	    {"ab\u00e9d", 3, "ab..."},
+	    {"ab\u00e9d", 4, "ab\u00e9..."},
+	    {"a\u20acb", 2, "a..."},
+	    {"a\u20acb", 3, "a..."},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(scene_overlays::cut_text(c.text, c.max), c.cut) << c.text << " " << c.max;
+	}
+}
+
+// A title keeps more than any screen shows and no more, whatever its length:
+// each frame lays out only that.
+TEST_F(scene_overlays_test, a_title_is_kept_as_far_as_a_screen_can_show_it)
+{
+	const std::size_t lines = scene_overlays::max_title_lines, bytes = scene_overlays::max_title_line_bytes;
+	const std::string long_line(bytes * 1000, 'x');
+	const struct {
+		std::string title;
+		std::string kept;
+	} cases[] = {
+	    {"The Pond", "The Pond"},
+	    {"two\nlines\n", "two\nlines\n"},
+	    {long_line, long_line.substr(0, bytes)},
+	    {"a\n" + long_line + "\nb", "a\n" + long_line.substr(0, bytes) + "\nb"},
+	    // Cut at the start of a character of two bytes that would straddle the bound.
+	    {std::string(bytes - 1, 'x') + "\u00e9", std::string(bytes - 1, 'x')},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(scene_overlays::shown_title(c.title), c.kept) << c.title.substr(0, 40);
+	}
+	std::string many;
+	for (std::size_t n = 0; n != lines * 100; ++n) {
+		many += "line\n";
+	}
+	std::string first;
+	for (std::size_t n = 0; n != lines; ++n) {
+		first += n == 0 ? "line" : "\nline";
+	}
+	EXPECT_EQ(scene_overlays::shown_title(many), first);
+	// What the title shows is what set_scene_title keeps.
+	set_scene_title(std::string(16 << 20, 'T'), 150);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(bytes, 'T'));
+}
+
 TEST_F(scene_overlays_test, debug_messages_only_in_debug_mode_and_at_most_eight)
 {
 	graphics::texture::manager textures;

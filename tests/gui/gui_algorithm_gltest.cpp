@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/raster.hpp"
 #include "gui/graphical_font.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "level/level.hpp"
@@ -129,6 +130,43 @@ TEST_F(gui_algorithm_gltest, a_long_text_costs_what_can_be_seen_of_it)
 		lit += read_pixel(x, 200) == white ? 1 : 0;
 	}
 	EXPECT_GT(lit, 0);
+}
+
+// What lies past the right edge of the screen is not laid out: drawn, a line
+// of megabytes covers the screen's width and a glyph more, no further, and the
+// line after it is still read. Measured with a limit, the same; measured
+// without one, the whole line.
+TEST_F(gui_algorithm_gltest, a_line_past_the_right_edge_is_laid_out_no_further)
+{
+	const const_graphical_font_ptr font = graphical_font::get("default");
+	ASSERT_TRUE(font);
+	const int glyph_w = font->dimensions("A", 2).w();
+	const int screen_w = graphics::screen_width(), screen_h = graphics::screen_height();
+	const std::string line(1 << 20, 'A');
+	const struct {
+		int x;
+		const char* what;
+	} cases[] = {{10, "from inside the screen"}, {-100000, "from left of it"}};
+	for (const auto& c : cases) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		const rect drawn = font->draw(c.x, 100, line + "\nA", 2);
+		EXPECT_LE(drawn.x() + drawn.w(), screen_w + 2 * glyph_w) << c.what;
+		EXPECT_GE(drawn.x() + drawn.w(), screen_w) << c.what;
+		// The short second line under it, below the first.
+		EXPECT_GT(drawn.h(), font->dimensions("A", 2).h()) << c.what;
+	}
+	const rect measured = font->dimensions(line + "\nA", 2, screen_w, screen_h);
+	EXPECT_LE(measured.w(), screen_w + 2 * glyph_w);
+	EXPECT_GT(measured.w(), screen_w);
+	EXPECT_GT(measured.h(), font->dimensions("A", 2).h());
+	// Below the bottom nothing is read: a thousand lines measure a screenful.
+	std::string lines;
+	for (int n = 0; n != 1000; ++n) {
+		lines += "A\n";
+	}
+	EXPECT_LE(font->dimensions(lines, 2, screen_w, screen_h).h(), screen_h + 2 * glyph_w + 10);
+	EXPECT_GE(font->dimensions(lines, 2, screen_w, screen_h).h(), screen_h - 20);
+	EXPECT_EQ(font->dimensions(std::string(1000, 'A'), 2).w(), 1000 * glyph_w + 999 * 2);
 }
 
 } // namespace

@@ -222,6 +222,41 @@ TEST_F(level_effects, scripts_end_newest_first_by_command_and_with_the_level)
 	EXPECT_EQ(own_handler(*b, "x_custom"), "'own'");
 }
 
+// A water area is held to the level's dimensions and the margin around them,
+// as solid rectangles are: its surface is looked at pixel by pixel across its
+// width in the level's first cycle, so one across the plane took hours.
+TEST_F(level_effects, a_water_area_is_held_to_the_level)
+{
+	const int m = level::solid_rect_margin;
+	const struct {
+		const char* area;
+		rect held;
+	} cases[] = {
+	    {"0,100,63,163", rect(0, 100, 64, 64)},
+	    // Read as a rect, whose extent stays within int: from the least int to -2.
+	    {"-2147483648,-2147483648,2147483647,2147483647", rect(-m, -m, m - 1, m - 1)},
+	    {"-1000000,-1000000,1000,1000", rect(-m, -m, 1000 + m + 1, 1000 + m + 1)},
+	    {"-5000,300,5000,2000000000", rect(-m, 300, 800 + 2 * m, 300 + m)},
+	    // Wholly outside: it holds no water.
+	    {"100000,0,100100,50", rect()},
+	};
+	for (const auto& c : cases) {
+		clear_level_zml_cache();
+		const level_ptr lvl =
+		    make("w.cfg", "dimensions=\"0,0,799,599\"",
+		         std::string("[water]\n[area]\nrect=\"") + c.area + "\"\n[/area]\n[/water]\n");
+		ASSERT_TRUE(lvl->get_water()) << c.area;
+		GTEST_ASSERT_EQ(lvl->get_water()->areas().size(), 1u) << c.area;
+		EXPECT_EQ(lvl->get_water()->areas()[0].rect_, c.held) << c.area;
+		// Its first cycle finds its surface within what it holds.
+		lvl->get_water()->process(*lvl);
+		for (const std::pair<int, int>& seg : lvl->get_water()->areas()[0].surface_segments_) {
+			EXPECT_GE(seg.first, c.held.x()) << c.area;
+			EXPECT_LT(seg.second, c.held.x2()) << c.area;
+		}
+	}
+}
+
 TEST_F(level_effects, water_areas_and_currents_reach_the_objects)
 {
 	const level_ptr lvl =

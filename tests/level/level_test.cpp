@@ -55,6 +55,24 @@ class test_player : public test_object
 	player_info info_;
 };
 
+// A player with a body of 10 by 10 pixels, which portals meet.
+class bodied_player : public test_object
+{
+  public:
+	bodied_player()
+	    : test_object(
+	          objects_test::make_frame({{"id", "normal"}, {"rect", "0,0,9,9"}, {"collide", "0,0,9,9"}}), 0,
+	          0),
+	      info_(*this)
+	{
+	}
+	const player_info* is_human() const override { return &info_; }
+	player_info* is_human() override { return &info_; }
+
+  private:
+	player_info info_;
+};
+
 // A scratch game: one fully solid tile "x" and one passthrough ledge "p",
 // an object type "thing" and a player type "hero".
 class level_fixture : public ::testing::Test
@@ -614,6 +632,58 @@ TEST_F(level_fixture, dest_from_str_and_forced_portals)
 	ASSERT_TRUE(taken);
 	EXPECT_EQ(taken->level_dest, "x.cfg");
 	EXPECT_EQ(lvl->get_portal(), nullptr);
+}
+
+// A player who arrives in an automatic exit (its arrival point in a portal,
+// two levels whose portals land in each other, an edge it stands past) is not
+// sent through it at once, for ever: the exit is taken once the player has
+// left it and comes back. Each case: the player's x at each look for an exit,
+// "arrived" moving it there as an exit inside the level does, and the exit
+// each look takes ("" for none, "(inside)" for the exit inside the level).
+TEST_F(level_fixture, an_exit_the_player_arrives_in_is_taken_once_it_has_left_it)
+{
+	level_file("p.cfg", "dimensions=\"0,0,3199,599\"\nnext_level=\"n.cfg\"\nprevious_level=\"v.cfg\"",
+	           "[portal]\nrect=\"0,0,199,599\"\nlevel=\"q.cfg\"\nautomatic=\"yes\"\n[/portal]\n"
+	           "[portal]\nrect=\"1000,0,1099,599\"\nlevel=\"r.cfg\"\nautomatic=\"no\"\n[/portal]\n"
+	           "[portal]\nrect=\"2000,0,2099,599\"\nlevel=\"\"\ndest=\"100,100\"\n[/portal]\n");
+	struct look {
+		int x;
+		bool arrived;
+		const char* taken;
+	};
+	const struct {
+		const char* what;
+		std::vector<look> looks;
+	} cases[] = {
+	    {"arrived outside every exit", {{500, false, ""}, {100, false, "q.cfg"}}},
+	    {"arrived in a portal",
+	     {{100, false, ""}, {100, false, ""}, {150, false, ""}, {500, false, ""}, {100, false, "q.cfg"}}},
+	    {"arrived past the right edge",
+	     {{3300, false, ""}, {3300, false, ""}, {3000, false, ""}, {3300, false, "n.cfg"}}},
+	    {"arrived past the left edge", {{-100, false, ""}, {500, false, ""}, {-100, false, "v.cfg"}}},
+	    {"moved into a portal by an exit inside the level",
+	     {{500, false, ""},
+	      {2050, false, "(inside)"},
+	      {100, true, ""},
+	      {100, false, ""},
+	      {500, false, ""},
+	      {100, false, "q.cfg"}}},
+	    {"never takes a portal that is not automatic", {{500, false, ""}, {1050, false, ""}}},
+	};
+	for (const auto& c : cases) {
+		const level_ptr lvl = finished("p.cfg");
+		lvl->add_player(entity_ptr(new bodied_player));
+		for (std::size_t n = 0; n != c.looks.size(); ++n) {
+			const look& l = c.looks[n];
+			lvl->player()->set_centi_pos(l.x * 100, 10000);
+			if (l.arrived) {
+				lvl->player_arrived();
+			}
+			const level::portal* taken = lvl->get_portal();
+			const std::string dest = !taken ? "" : taken->level_dest.empty() ? "(inside)" : taken->level_dest;
+			EXPECT_EQ(dest, l.taken) << c.what << ", look " << n;
+		}
+	}
 }
 
 TEST_F(level_fixture, solidity_from_tiles_and_rectangles)

@@ -102,6 +102,30 @@ TEST_F(water_functions, removal_takes_every_area_of_exactly_that_rectangle)
 	EXPECT_EQ(written_areas(), std::vector<std::string>{"0,0,5,5 70,0,0,50"});
 }
 
+// An area is held to the level (here the 800 by 600 of a new level and the
+// margin around it), and removed by the corners it was added with.
+TEST_F(water_functions, an_area_is_held_to_the_level_and_removed_by_its_corners)
+{
+	const struct {
+		const char* corners;
+		const char* written;
+	} cases[] = {
+	    {"-2147483648, -2147483648, 2147483647, 2147483647", "-1024,-1024,1823,1623 70,0,0,50"},
+	    {"2147483647, 2147483647, -2147483648, -2147483648", "-1024,-1024,1823,1623 70,0,0,50"},
+	    {"-5000, 100, 400, 200", "-1024,100,400,200 70,0,0,50"},
+	    {"5000, 0, 6000, 10", "0,0,-1,-1 70,0,0,50"},
+	};
+	for (const auto& c : cases) {
+		lvl_.reset(new level);
+		lvl_->set_as_current_level();
+		run(std::string("add_water(") + c.corners + ")");
+		EXPECT_EQ(written_areas(), std::vector<std::string>{c.written}) << c.corners;
+		lvl_->get_water()->process(*lvl_);
+		run(std::string("remove_water(") + c.corners + ")");
+		EXPECT_TRUE(written_areas().empty()) << c.corners;
+	}
+}
+
 TEST_F(water_functions, waves_need_water_and_removal_makes_an_empty_one)
 {
 	run("add_wave(5, 5, 1000, 2000, 3000, 10, 20)");
