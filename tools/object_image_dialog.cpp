@@ -3,6 +3,7 @@
 #include "tools/object_image_dialog.hpp"
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid_widget.hpp"
@@ -282,9 +283,11 @@ void object_image_dialog::init()
 	add_widget(text_button("New animation", boost::bind(&object_image_dialog::new_animation, this)),
 	           MOVE_DOWN);
 
-	if (!message_.empty()) {
-		add_widget(gui::widget_ptr(new gui::label(message_, graphics::color_yellow())), 10,
-		           graphics::screen_height() - 30, MOVE_DOWN);
+	// Its lines up from the foot, left of Ok and Cancel, which a long line would run under.
+	const std::vector<std::string> lines = split(message_, '\n', DROP_EMPTY_PIECES);
+	for (std::size_t n = 0; n != lines.size(); ++n) {
+		add_widget(gui::widget_ptr(new gui::label(lines[n], graphics::color_yellow())), 10,
+		           graphics::screen_height() - 30 - int(lines.size() - 1 - n) * 20, MOVE_DOWN);
 	}
 }
 

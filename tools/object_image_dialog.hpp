@@ -76,7 +76,8 @@ class object_image_dialog : public gui::dialog
 	void new_animation();
 	// The frame image widget's callback.
 	void set_frame_rects(frame_rows rows);
-	// A line shown at the foot of the dialog until the next one (a save that failed, and why).
+	// Lines ("\n" between them) shown at the foot of the dialog until the next message: a save that
+	// failed, and why.
 	void set_message(const std::string& text);
 	const std::string& message() const { return message_; }
 

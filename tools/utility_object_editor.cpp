@@ -521,10 +521,9 @@ void edit_object_animations(const std::string& type_id)
 		const std::string unlaid = object_editor::animation_without_picture(merged);
 		if (!unlaid.empty() && unlaid != told_unlaid) {
 			told_unlaid = unlaid;
-			const std::string told =
-			    "The animation " + unlaid + " has no picture: pick its frames, or Ok again saves it so";
-			std::cerr << "NOT SAVED YET: " << told << "\n";
-			d.set_message(told);
+			std::cerr << "NOT SAVED YET: The animation " << unlaid
+			          << " has no picture: pick its frames, or Ok again saves it so\n";
+			d.set_message("The animation " + unlaid + " has no picture: pick its frames,\nor Ok again saves it so");
 			continue;
 		}
 		// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
@@ -538,8 +537,7 @@ void edit_object_animations(const std::string& type_id)
 		if (write_file(path, zml::output(obj), &why)) {
 			return;
 		}
-		const std::string told = "Could not save the object " + type_id + " (" + path + "): " + why;
-		editor_error(told);
-		d.set_message(told);
+		editor_error("Could not save the object " + type_id + " (" + path + "): " + why);
+		d.set_message("Could not save the object " + type_id + ": " + why + "\n" + path);
 	}
 }

@@ -8,7 +8,8 @@ The level editor on long-meadow.cfg under a limit of 1024 bytes: a stroke of the
 save fails with its reason ("File too large") on standard error and on screen, the level file is the old
 one, no temporary file is left beside it, and the editor goes on (a later press still answers). Then the
 game on the same level under a limit of 0 bytes: Ctrl+S fails the same way and the game goes on; closing
-the window ends it with 0, though the preferences written at exit are refused too. Before the program
+the window ends it with 0, though the preferences written at exit are refused too. And the object
+editor under 1024 bytes: Ok after a change fails, told at the dialog's foot, and the dialog stays open. Before the program
 refused such writes, the signal of the limit killed it (exit 153) with the work in memory lost and a
 temporary file left. The screen after the failed save goes to SCREENSHOT_DIR when given."""
 
@@ -27,6 +28,10 @@ from play_session import Game, fail, write_png  # noqa: E402
 LEVEL = "long-meadow.cfg"
 PENCIL = (869, 61)
 STROKE_AT = (300, 100)
+# The object editor's buttons over the grasshopper, in its 800 by 600 window.
+OBJECT_PLUS = (693, 73)
+OBJECT_OK = (677, 571)
+OBJECT_CANCEL = (739, 571)
 TOLD = "could not save the level %s: File too large (data/level/%s)" % (LEVEL, LEVEL)
 
 
@@ -109,6 +114,46 @@ def editor_run(program, copy, shots):
         game.close()
 
 
+def object_editor_run(program, copy, shots):
+    """The object editor on the grasshopper (its file is 1041 bytes) under a limit of 1024: "+" on the
+    duration, then Ok. The save fails, told at the dialog's foot; the dialog stays; Cancel ends with 0."""
+    path = os.path.join(copy, "data", "objects", "enemies", "grasshopper.cfg")
+    with open(path, "rb") as f:
+        before = f.read()
+    game = Game(program, copy, ["--utility=object_editor", "grasshopper"], file_size_limit=1024)
+    try:
+        game.find_window()
+        time.sleep(2.0)
+        calm = game.grab()
+        game.click(*OBJECT_PLUS)
+        time.sleep(0.5)
+        game.click(*OBJECT_OK)
+        told = "ERROR: Could not save the object grasshopper (data/objects/enemies/grasshopper.cfg): File too large"
+        wait_for_output(game, re.escape(told), 20)
+        time.sleep(0.5)
+        shot = game.grab()
+        if shots:
+            write_png(os.path.join(shots, "object-editor-failed-save.png"), 800, 600,
+                      [[bytes(p) for p in row] for row in shot])
+        foot = sum(1 for row in shot[550:590] for (r, g, b) in row[:560] if r > 150 and g > 150 and b < 60)
+        if foot < 200 or sum(1 for row in calm[550:590] for (r, g, b) in row[:560] if r > 150 and g > 150 and b < 60):
+            fail("the failed object save is not told at the dialog's foot (%d yellow pixels)" % foot)
+        with open(path, "rb") as f:
+            if f.read() != before:
+                fail("the failed save changed grasshopper.cfg")
+        if temporaries(os.path.dirname(path)):
+            fail("the failed save left %s" % temporaries(os.path.dirname(path)))
+        if not game.alive():
+            fail("the object editor ended after the failed save")
+        game.click(*OBJECT_CANCEL)
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("Cancel after the failed save ended the object editor with %s" % rc)
+        print("object editor: the failed save is told at the dialog's foot, which stays open; Cancel ends with 0")
+    finally:
+        game.close()
+
+
 def game_run(program, copy):
     game = Game(program, copy, ["--level", LEVEL], file_size_limit=0)
     try:
@@ -142,6 +187,7 @@ def main():
     copy = copy_sample(sample)
     try:
         editor_run(program, copy, shots)
+        object_editor_run(program, copy, shots)
         game_run(program, copy)
         print("failed saves passed")
     finally:

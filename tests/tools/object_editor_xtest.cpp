@@ -411,6 +411,38 @@ TEST_F(object_editor_session, a_new_object_that_cannot_be_written_says_where_and
 	EXPECT_FALSE(std::filesystem::exists("data/objects"));
 }
 
+// Under a file-size limit the new object's first write is refused as a full disk is: told on screen, no
+// file and no temporary file left, and the program goes on.
+TEST_F(object_editor_session, a_new_object_past_the_file_size_limit_is_told_and_leaves_nothing)
+{
+	const std::map<std::string, std::string> before = object_files();
+	rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	rlimit small = saved;
+	small.rlim_cur = 200;
+	setrlimit(RLIMIT_FSIZE, &small);
+	screen_grab told;
+	std::vector<std::string> left;
+	const steps input = then(then(type_line("bob"), type_line("beetle.png")),
+	                         then(click(prototype_row(1)), then({grab_step(&told),
+	                                                             [this, &left, &saved](xtest_input&) {
+		                                                             for (const auto& f : object_files()) {
+			                                                             left.push_back(f.first);
+		                                                             }
+		                                                             setrlimit(RLIMIT_FSIZE, &saved);
+	                                                             }},
+	                                                            key(XK_Escape))));
+	play(input, [] { create_object_from_prototype(); });
+	setrlimit(RLIMIT_FSIZE, &saved);
+	std::vector<std::string> was;
+	for (const auto& f : before) {
+		was.push_back(f.first);
+	}
+	EXPECT_EQ(left, was) << "no file, and no temporary file, while the reason is shown";
+	EXPECT_EQ(object_files(), before);
+	EXPECT_GT(yellow_pixels(told), 100) << "the reason is on screen";
+}
+
 // Every prototype the chooser offers, the first (highlighted) one too, makes an object that loads: one of
 // behaviour only ("hittable") gives the object an animation of its own.
 TEST_F(object_editor_session, every_prototype_offered_makes_an_object_that_loads)
@@ -446,7 +478,8 @@ TEST_F(object_editor_session, a_new_object_that_does_not_load_is_told_and_leaves
 	play(then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(0))), key(XK_Escape)),
 	     [] { create_object_from_prototype(); });
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: Could not make the object bob from the prototype aaa_broken: "), std::string::npos)
+	EXPECT_NE(err.find("ERROR: Could not make the object bob from the prototype aaa_broken: "),
+	          std::string::npos)
 	    << err;
 	EXPECT_EQ(object_files(), before) << "no file is left behind";
 	EXPECT_EQ(err.find("OBJECT NODE"), std::string::npos) << "no animation dialog on it: " << err;
@@ -650,8 +683,9 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 TEST_F(object_editor_session, with_compiled_data_the_source_object_is_edited)
 {
 	dir_->write("data/objects/bob.cfg", bob_text);
-	const std::string compiled = "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
-	                             "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
+	const std::string compiled =
+	    "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
+	    "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
 	dir_->write("data/compiled/objects/bob.cfg", compiled);
 	custom_object_type::clear_cache();
 	const point plus = dialog_button("bob", duration_row, 2);
