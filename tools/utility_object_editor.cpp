@@ -200,10 +200,9 @@ void create_object(const std::vector<std::string>& args)
 		}
 		std::string why;
 		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, proto), &why)) {
-			const std::string what =
-			    "Could not write the object " + name + " (" + new_object_path(name) + ")";
-			editor_error(what + ": " + why);
-			tell(what, why);
+			editor_error("Could not write the object " + name + ": " + why + " (" + new_object_path(name) +
+			             ")");
+			tell("Could not write the object " + name + " (" + new_object_path(name) + ")", why);
 			return;
 		}
 		custom_object_type::clear_cache();
@@ -523,7 +522,8 @@ void edit_object_animations(const std::string& type_id)
 			told_unlaid = unlaid;
 			std::cerr << "NOT SAVED YET: The animation " << unlaid
 			          << " has no picture: pick its frames, or Ok again saves it so\n";
-			d.set_message("The animation " + unlaid + " has no picture: pick its frames,\nor Ok again saves it so");
+			d.set_message("The animation " + unlaid +
+			              " has no picture: pick its frames,\nor Ok again saves it so");
 			continue;
 		}
 		// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
@@ -537,7 +537,8 @@ void edit_object_animations(const std::string& type_id)
 		if (write_file(path, zml::output(obj), &why)) {
 			return;
 		}
-		editor_error("Could not save the object " + type_id + " (" + path + "): " + why);
+		// The reason before the path: the level editor's message list cuts a long line.
+		editor_error("Could not save the object " + type_id + ": " + why + " (" + path + ")");
 		d.set_message("Could not save the object " + type_id + ": " + why + "\n" + path);
 	}
 }

@@ -128,7 +128,7 @@ def object_editor_run(program, copy, shots):
         game.click(*OBJECT_PLUS)
         time.sleep(0.5)
         game.click(*OBJECT_OK)
-        told = "ERROR: Could not save the object grasshopper (data/objects/enemies/grasshopper.cfg): File too large"
+        told = "ERROR: Could not save the object grasshopper: File too large (data/objects/enemies/grasshopper.cfg)"
         wait_for_output(game, re.escape(told), 20)
         time.sleep(0.5)
         shot = game.grab()

@@ -7,6 +7,7 @@
 #include "core/filesystem.hpp"
 #include "core/unit_test.hpp"
 #include "editor/object_utilities.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/preferences.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
@@ -403,7 +404,7 @@ TEST_F(object_editor_session, a_new_object_that_cannot_be_written_says_where_and
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ERROR: could not write file: data/objects/bob.cfg"), std::string::npos) << err;
 	EXPECT_NE(
-	    err.find("ERROR: Could not write the object bob (data/objects/bob.cfg): No such file or directory\n"),
+	    err.find("ERROR: Could not write the object bob: No such file or directory (data/objects/bob.cfg)\n"),
 	    std::string::npos)
 	    << err;
 	EXPECT_GT(yellow_pixels(told), 100) << "the reason is on screen";
@@ -432,8 +433,13 @@ TEST_F(object_editor_session, a_new_object_past_the_file_size_limit_is_told_and_
 		                                                             setrlimit(RLIMIT_FSIZE, &saved);
 	                                                             }},
 	                                                            key(XK_Escape))));
+	scene_overlays::reset();
 	play(input, [] { create_object_from_prototype(); });
 	setrlimit(RLIMIT_FSIZE, &saved);
+	// Through the level editor's "New Object...", its message list says it too when the editor comes back.
+	EXPECT_EQ(
+	    scene_overlays::debug_message_texts(),
+	    std::vector<std::string>{"Could not write the object bob: File too large (data/objects/bob.cfg)"});
 	std::vector<std::string> was;
 	for (const auto& f : before) {
 		was.push_back(f.first);
@@ -801,7 +807,7 @@ TEST_F(object_editor_session, a_failed_write_after_ok_is_told_and_the_dialog_sta
 	play(input, [] { edit_object_animations("bob"); });
 	const std::string err = testing::internal::GetCapturedStderr();
 	setrlimit(RLIMIT_FSIZE, &saved);
-	EXPECT_NE(err.find("ERROR: Could not save the object bob (data/objects/bob.cfg): File too large\n"),
+	EXPECT_NE(err.find("ERROR: Could not save the object bob: File too large (data/objects/bob.cfg)\n"),
 	          std::string::npos)
 	    << err;
 	EXPECT_EQ(left_behind, std::vector<std::string>());
