@@ -2,10 +2,14 @@
 // new name.
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
+
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_menu_dialog.hpp"
+#include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
 #include "gui/label.hpp"
@@ -26,9 +30,33 @@ bool confirm_replacing(const std::string& name)
 
 } // namespace
 
+std::string why_level_name_is_refused(const std::string& name)
+{
+	const std::vector<std::string> pieces = split(name, '/', 0);
+	const bool leaves =
+	    name.empty() || name[0] == '/' ||
+	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; });
+	if (leaves) {
+		return "A level's name stays inside the level directory: " + name + " is refused";
+	}
+	if (pieces.size() > 2 ||
+	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); })) {
+		return "A level is a file of the level directory or PACKAGE/FILE of a package: " + name +
+		       " is refused";
+	}
+	// Written under a name the lists pass over, the level could never be opened, linked to or
+	// compiled again, and its neighbours would be rewritten to lead to it.
+	for (const std::string& piece : pieces) {
+		if (!is_level_file_name(piece)) {
+			return name + " is refused: no level list shows a hidden file or a save's temporary file";
+		}
+	}
+	return std::string();
+}
+
 bool acceptable_level_name(const std::string& name)
 {
-	return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
+	return why_level_name_is_refused(name).empty();
 }
 
 std::string ask_for_level_name(const std::string& title, const std::string& prompt, bool* cancelled)
@@ -72,8 +100,9 @@ std::string ask_for_level_to_write(const std::string& title, const std::string& 
 	if (cancelled || name.empty()) {
 		return std::string();
 	}
-	if (!acceptable_level_name(name)) {
-		editor_error("A level's name stays inside the level directory: " + name + " is refused");
+	const std::string refused = why_level_name_is_refused(name);
+	if (!refused.empty()) {
+		editor_error(refused);
 		return std::string();
 	}
 	if (file_exists(preferences::level_path() + name) && !confirm_replacing(name)) {
@@ -90,8 +119,11 @@ void editor_menu_dialog::new_level()
 	if (name.empty()) {
 		return;
 	}
-	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n")) {
-		editor_error("Could not write the level " + name + " (" + preferences::level_path() + name + ")");
+	std::string why;
+	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n", &why)) {
+		// The reason before the path: the screen cuts a long line.
+		editor_error("Could not write the level " + (name.size() > 40 ? name.substr(0, 37) + "..." : name) +
+		             ": " + why + " (" + preferences::level_path() + name + ")");
 		return;
 	}
 	editor_.set_done();

@@ -39,6 +39,12 @@ std::string shown_path(const std::string& id)
 	return path;
 }
 
+// A name as a message shows it: the screen cuts long lines, and the reason after the name must stay.
+std::string shortened(const std::string& name)
+{
+	return name.size() > 40 ? name.substr(0, 37) + "..." : name;
+}
+
 // A file whose bytes can be read and compared: not a directory in the level's place.
 bool is_plain_file(const std::string& path)
 {
@@ -61,7 +67,8 @@ bool changed_elsewhere(const std::string& path, const std::string& known)
 	return now != known;
 }
 
-bool write_level(level& lvl, const std::string& id, bool keep_cycle)
+// False, with the system's reason in why, when the file could not be written.
+bool write_level(level& lvl, const std::string& id, bool keep_cycle, std::string* why)
 {
 	const zml::node_ptr node = lvl.write();
 	if (!keep_cycle) {
@@ -70,7 +77,11 @@ bool write_level(level& lvl, const std::string& id, bool keep_cycle)
 	std::string text;
 	zml::write(node, text);
 	const std::string path = package::level_file_path(id);
-	return !path.empty() && write_file(path, text);
+	if (path.empty()) {
+		*why = "not a name a level can have";
+		return false;
+	}
+	return write_file(path, text, why);
 }
 
 struct neighbour_side {
@@ -115,8 +126,8 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 		editor_error("could not update " + what + " (" + path + "): " + why);
 		return false;
 	}
-	if (!write_file(path, text)) {
-		editor_error("could not write " + what + " (" + path + "): it still leads elsewhere");
+	if (!write_file(path, text, &why)) {
+		editor_error("could not write " + what + ": " + why + " (" + path + "); it still leads elsewhere");
 		return false;
 	}
 	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + value + "\"");
@@ -247,8 +258,11 @@ bool editor::save_level()
 	ghost_objects_.clear();
 
 	std::cerr << "GET LEVEL FILENAME: " << filename_ << "\n";
-	if (!write_level(*lvl_, filename_, false)) {
-		editor_error("could not save the level " + filename_ + " (" + shown_path(filename_) + ")");
+	std::string why;
+	if (!write_level(*lvl_, filename_, false, &why)) {
+		// The reason on screen too: a full disk and a read-only folder are mended differently.
+		editor_error("could not save the level " + shortened(filename_) + ": " + why + " (" +
+		             shown_path(filename_) + ")");
 		return false;
 	}
 	mark_saved_as_is();
@@ -430,13 +444,21 @@ void editor::quit()
 
 void editor::save_level_as(const std::string& name)
 {
-	std::map<std::string, editor*>& editors = cache();
-	editors.erase(filename_);
-	editors[name] = this;
+	const std::string old_name = filename_;
+	const std::string old_file = file_as_known_;
 	filename_ = name;
 	// A file of that name was agreed to be replaced when it was chosen.
 	note_file_as_known();
-	save_level();
+	if (!save_level()) {
+		// The level is still the file it was: the next "s" goes there, not to the name that failed.
+		filename_ = old_name;
+		file_as_known_ = old_file;
+		lvl_->set_id(old_name);
+		return;
+	}
+	std::map<std::string, editor*>& editors = cache();
+	editors.erase(old_name);
+	editors[name] = this;
 	requested_level() = name;
 }
 

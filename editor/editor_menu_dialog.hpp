@@ -64,8 +64,11 @@ class editor_menu_dialog : public gui::dialog
 	gui::widget_ptr context_menu_;
 };
 
-// What "New..." and "Save As..." accept: a name inside the level directory,
-// neither absolute nor climbing out of it with "..".
+// What "New..." and "Save As..." accept: a name inside the level directory (or
+// PACKAGE/FILE of a package), neither absolute nor climbing out of it with "..",
+// whose file the level lists show (is_level_file_name). Otherwise what the
+// designer is told, why the name is refused; empty when it is accepted.
+std::string why_level_name_is_refused(const std::string& name);
 bool acceptable_level_name(const std::string& name);
 
 // The full-screen text input of "New..." and "Save As...": the title, the prompt

@@ -367,6 +367,15 @@ quillby_program_test(object_compiler_without_display
   "ARGS=${program_userdata} --no-tests --utility=object_compiler" NO_DISPLAY=ON RUN_DIR=${compiled_copy}
   "EXPECT=OBJECT: quillby_playable -> " "NOT_EXPECT=could not set video mode|ASSERT|COULD NOT"
   PRESENT_FILE=${compiled_copy}/data/compiled/objects/quillby_playable.cfg)
+# An object whose sheet is no picture: a data error naming the file and line where the image is given,
+# exit 1, nothing compiled.
+quillby_program_test(object_compiler_broken_image
+  "ARGS=${program_userdata} --no-tests --utility=object_compiler" NO_DISPLAY=ON
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-image BREAK_FILE=images/objects/grasshopper.png
+  "BREAK_TEXT=this is no picture" EXIT_CODE=1
+  "EXPECT=\nDATA ERROR: data/objects/enemies/grasshopper\\.cfg line 33: could not load image images/objects/grasshopper\\.png of the animation 'stand'\n$"
+  "NOT_EXPECT=ASSERTION FAILED"
+  ABSENT_FILE=${CMAKE_BINARY_DIR}/program-broken-image/data/compiled/objects/grasshopper.cfg)
 if(TEST program_compile_levels_without_display AND TEST program_object_compiler_without_display)
   set_tests_properties(program_compile_levels_without_display PROPERTIES FIXTURES_SETUP compiled_copy_levels)
   set_tests_properties(program_object_compiler_without_display PROPERTIES
@@ -396,4 +405,11 @@ if(TARGET quillby)
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_editor_saves PROPERTIES TIMEOUT 300)
   quillby_keep_modules_under_sanitizer(play_session_editor_saves)
+  # Under a file-size limit the editor's "s", the game's Ctrl+S and the preferences at exit fail with their
+  # reason, leave no temporary file, and the program goes on.
+  add_test(NAME play_session_failed_saves
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_failed_saves.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_failed_saves PROPERTIES TIMEOUT 300)
+  quillby_keep_modules_under_sanitizer(play_session_failed_saves)
 endif()

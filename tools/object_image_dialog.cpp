@@ -3,6 +3,7 @@
 #include "tools/object_image_dialog.hpp"
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "gui/button.hpp"
 #include "gui/grid_widget.hpp"
@@ -128,8 +129,9 @@ rect drawn_area(const surface& sheet, const frame_rows& rows)
 bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                       const frame_rows& rows)
 {
-	if (!animation || !object || object->has_attr("solid_area") || object->get_child("solid") ||
-	    object->attr("use_image_for_collisions").str() == "yes" ||
+	// A solid area the animation has already is the designer's (or the prototype's): it is kept.
+	if (!animation || !object || animation->has_attr("solid_area") || object->has_attr("solid_area") ||
+	    object->get_child("solid") || object->attr("use_image_for_collisions").str() == "yes" ||
 	    object->attr("use_image_for_collisions").str() == "true") {
 		return false;
 	}
@@ -137,15 +139,13 @@ bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& objec
 	if (area.w() * area.h() == 0) {
 		return false;
 	}
-	// One area for every animation laid out on the sheet, the one all their pictures fill: a change of
-	// animation then never grows the creature into a wall or a neighbour, which the engine refuses.
+	// The area all the pictures laid out on the sheet fill, so that changing to this animation does not
+	// grow the creature past what the others' pictures show. The other animations keep what they have.
 	const std::string& image = animation->attr("image").str();
-	std::vector<zml::node_ptr> same_sheet;
 	for (const zml::node_ptr& a : zml::get_children(object, "animation")) {
 		if (a == animation || a->attr("image").str() != image || a->attr("rect").str().empty()) {
 			continue;
 		}
-		same_sheet.push_back(a);
 		const rect other = drawn_area(
 		    sheet,
 		    animation_frame_rows(
@@ -159,9 +159,6 @@ bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& objec
 		}
 	}
 	animation->set_attr("solid_area", zml::value(area.to_string()));
-	for (const zml::node_ptr& a : same_sheet) {
-		a->set_attr("solid_area", zml::value(area.to_string()));
-	}
 	return true;
 }
 
@@ -285,6 +282,19 @@ void object_image_dialog::init()
 
 	add_widget(text_button("New animation", boost::bind(&object_image_dialog::new_animation, this)),
 	           MOVE_DOWN);
+
+	// Its lines up from the foot, left of Ok and Cancel, which a long line would run under.
+	const std::vector<std::string> lines = split(message_, '\n', DROP_EMPTY_PIECES);
+	for (std::size_t n = 0; n != lines.size(); ++n) {
+		add_widget(gui::widget_ptr(new gui::label(lines[n], graphics::color_yellow())), 10,
+		           graphics::screen_height() - 30 - int(lines.size() - 1 - n) * 20, MOVE_DOWN);
+	}
+}
+
+void object_image_dialog::set_message(const std::string& text)
+{
+	message_ = text;
+	init();
 }
 
 void object_image_dialog::handle_draw() const
@@ -379,9 +389,17 @@ void object_image_dialog::new_animation()
 
 void object_image_dialog::set_frame_rects(frame_rows rows)
 {
+	// An area this dialog fitted follows the boxes picked again; one the animation came with stays.
+	if (fitted_.count(anim_) != 0) {
+		anim_->erase_attr("solid_area");
+	}
+	const bool had_area = anim_->has_attr("solid_area");
 	const surface source = surface_cache::get(image_);
 	if (lay_out_animation(anim_, obj_, source ? graphics::convert_to_engine_format(source) : surface(),
 	                      rows)) {
+		if (!had_area && anim_->has_attr("solid_area")) {
+			fitted_.insert(anim_);
+		}
 		rebuild_frame();
 	}
 }

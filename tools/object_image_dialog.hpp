@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 
 class frame;
@@ -30,10 +31,11 @@ rect drawn_area(const surface& sheet, const frame_rows& rows);
 
 // Picked rows also give the animation the solid area its pictures fill, "solid_area" over drawn_area, so
 // that a creature made from a prototype stands on its picture's feet and meets walls with its picture's
-// sides, whatever the size of its pictures. Every other animation of the object laid out on the same sheet
-// takes part and gets the same area: the one that all their pictures fill. An object that keeps solidity
-// of its own (a solid area of the whole object, solid masks, its image for collisions) is left alone, as
-// are rows with nothing drawn. Returns whether it wrote.
+// sides, whatever the size of its pictures. The pictures of every other animation of the object laid out
+// on the same sheet take part: the area is the one that all their pictures fill; those animations stay as
+// they are. An animation with a solid area already, and an object that keeps solidity of its own (a solid
+// area of the whole object, solid masks, its image for collisions) are left alone, as are rows with
+// nothing drawn. Returns whether it wrote.
 bool write_solid_area(const zml::node_ptr& animation, const zml::node_ptr& object, const surface& sheet,
                       const frame_rows& rows);
 
@@ -74,6 +76,10 @@ class object_image_dialog : public gui::dialog
 	void new_animation();
 	// The frame image widget's callback.
 	void set_frame_rects(frame_rows rows);
+	// Lines ("\n" between them) shown at the foot of the dialog until the next message: a save that
+	// failed, and why.
+	void set_message(const std::string& text);
+	const std::string& message() const { return message_; }
 
 	const zml::node_ptr& current_animation() const { return anim_; }
 	const std::multimap<std::string, zml::node_ptr>& animations() const { return animations_; }
@@ -95,4 +101,7 @@ class object_image_dialog : public gui::dialog
 	boost::shared_ptr<frame> frame_;
 	int duration_ = 1;
 	bool reverse_ = false;
+	std::string message_;
+	// The animations whose solid area this dialog fitted to their pictures.
+	std::set<zml::node_ptr> fitted_;
 };

@@ -167,6 +167,12 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 			    std::find(no_compile.begin(), no_compile.end(), area->src_image) != no_compile.end()) {
 				continue;
 			}
+			// A sheet that does not load is the data's fault, told where the image is named; nothing has
+			// been written yet.
+			DATA_ASSERT_LOG(surface_cache::get(area->src_image),
+			                zml::value_place(element->attr("image"), "object_compiler")
+			                    << ": could not load image images/" << area->src_image << " of the "
+			                    << element->name() << " '" << element->attr("id").str() << "'");
 			if (area->anim->num_frames() > max_compiled_frames) {
 				std::cerr << "WARNING: " << element->name() << " '" << element->attr("id").str() << "' of '"
 				          << area->src_image << "' has " << area->anim->num_frames()

@@ -9,6 +9,9 @@
 #include "editor/object_utilities.hpp"
 #include "game/preferences.hpp"
 #include "graphics/raster.hpp"
+#include "core/geometry.hpp"
+#include "graphics/surface_cache.hpp"
+#include "gui/button.hpp"
 #include "gui/dialog.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
@@ -20,6 +23,7 @@
 #include "zml/zml_writer.hpp"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -66,6 +70,11 @@ std::string ask_object_name()
 		}
 		if (name.empty()) {
 			reason.clear();
+		} else if (name.size() > max_object_name_length) {
+			// Its file's name, and the temporary file written first, must fit the file system.
+			reason = "An object's name has at most " + std::to_string(max_object_name_length) +
+			         " letters: this one has " + std::to_string(name.size());
+			std::cerr << "OBJECT NAME TOO LONG: " << name.size() << " letters\n";
 		} else if (!is_valid_object_name(name)) {
 			reason = "Use only letters, digits, _ and -";
 			std::cerr << "NOT AN OBJECT NAME: '" << name << "'\n";
@@ -81,16 +90,40 @@ std::string ask_object_name()
 // The image of a new object, relative to "images/"; empty when the developer gave up.
 std::string ask_image()
 {
+	std::string reason;
 	for (;;) {
 		std::string typed;
-		if (!prompt_for_text("Enter image to use for the new object", std::string(), &typed)) {
+		if (!prompt_for_text("Enter image to use for the new object", reason, &typed)) {
 			return std::string();
 		}
 		const std::string image = find_image(typed);
-		if (!image.empty()) {
+		if (image.empty()) {
+			reason = typed.empty() ? std::string() : "No image " + typed + " under " + image_root;
+		} else if (!surface_cache::get(image)) {
+			// A sheet that does not load would give an object drawn nowhere, which the compiler refuses.
+			reason = "The image " + image_root + image + " does not load: it is no picture this game reads";
+		} else {
 			return image;
 		}
+		if (!reason.empty()) {
+			std::cerr << "IMAGE REFUSED: " << reason << "\n";
+		}
 	}
+}
+
+// A full-screen word to the developer, left with Return, Escape or a click on "Ok": what the utility
+// alone shows, with no level editor beneath to keep the message on screen.
+void tell(const std::string& what, const std::string& why)
+{
+	gui::dialog d(0, 0, graphics::screen_width(), graphics::screen_height());
+	d.add_widget(gui::widget_ptr(new gui::label(what, graphics::color_white(), 14)), gui::dialog::MOVE_DOWN);
+	d.add_widget(gui::widget_ptr(new gui::label(why, graphics::color_yellow(), 14)), gui::dialog::MOVE_DOWN);
+	gui::dialog* const shown = &d;
+	d.add_widget(
+	    gui::widget_ptr(new gui::button(gui::widget_ptr(new gui::label("Ok", graphics::color_white(), 14)),
+	                                    [shown] { shown->close(); })),
+	    gui::dialog::MOVE_DOWN);
+	d.show_modal();
 }
 
 // The row of the prototype clicked, or -1: the arrow keys only move the highlight, and Return, Escape or
@@ -165,18 +198,25 @@ void create_object(const std::vector<std::string>& args)
 			std::cerr << "ERROR: " << new_object_path(name) << " exists already; nothing written\n";
 			return;
 		}
-		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, proto))) {
+		std::string why;
+		if (!write_file(new_object_path(name), new_object_text(name, prototype, image, proto), &why)) {
+			editor_error("Could not write the object " + name + ": " + why + " (" + new_object_path(name) +
+			             ")");
+			tell("Could not write the object " + name + " (" + new_object_path(name) + ")", why);
 			return;
 		}
 		custom_object_type::clear_cache();
 		// An object that does not load would end the level editor at its next look at the objects, and
 		// the object editor and the compiler on it: it is told, and its file goes.
-		const std::string why = why_type_does_not_load(name);
-		if (!why.empty()) {
+		const std::string unloadable = why_type_does_not_load(name);
+		if (!unloadable.empty()) {
 			std::remove(new_object_path(name).c_str());
 			custom_object_type::clear_cache();
-			editor_error("Could not make the object " + name + " from the prototype " + prototype + ": " + why +
-			             "; nothing was written");
+			const std::string what = "Could not make the object " + name + " from the prototype " +
+			                         prototype + "; nothing was written";
+			editor_error("Could not make the object " + name + " from the prototype " + prototype + ": " +
+			             unloadable + "; nothing was written");
+			tell(what, unloadable);
 			return;
 		}
 	}
@@ -218,12 +258,28 @@ std::string find_image(const std::string& typed)
 	for (const auto& f : files) {
 		if (ends_with(f.first, suffix_png) && f.first == typed) {
 			const std::string image = relative_to_image_root(f.second);
-			// The path goes into markup as it is: one that would end its quotes is not offered.
-			if (image.find_first_of("\"\r\n") != std::string::npos) {
+			// Quotes and backslashes are escaped in the markup; a line break would not survive the file.
+			if (image.find_first_of("\r\n") != std::string::npos) {
 				std::cerr << "IMAGE PATH CANNOT BE WRITTEN INTO AN OBJECT FILE: '" << image << "'\n";
 				return std::string();
 			}
 			return image;
+		}
+	}
+	return std::string();
+}
+
+std::string animation_without_picture(const zml::const_node_ptr& object)
+{
+	for (const zml::const_node_ptr& a : zml::get_children(object, "animation")) {
+		const rect area =
+		    a->has_attr("rect")
+		        ? rect(a->attr("rect").str())
+		        : rect(std::atoi(a->attr("x").str().c_str()), std::atoi(a->attr("y").str().c_str()),
+		               std::atoi(a->attr("w").str().c_str()), std::atoi(a->attr("h").str().c_str()));
+		if (area.w() * area.h() == 0 && !a->has_attr("frame_info")) {
+			const std::string& id = a->attr("id").str();
+			return id.empty() ? std::string("without an id") : id;
 		}
 	}
 	return std::string();
@@ -242,19 +298,20 @@ std::vector<std::string> prototype_names()
 	return names;
 }
 
-std::string new_object_text(const std::string& name, const std::string& prototype_name, const std::string& image,
-                            const zml::const_node_ptr& prototype)
+std::string new_object_text(const std::string& name, const std::string& prototype_name,
+                            const std::string& image, const zml::const_node_ptr& prototype)
 {
 	std::string text = "[object_type]\n";
-	text += "id=\"" + name + "\"\n";
-	text += "prototype=\"" + prototype_name + "\"\n";
+	// Every value as the markup writer puts it, so that it reads back as it was given.
+	text += "id=\"" + zml::escape_value(name) + "\"\n";
+	text += "prototype=\"" + zml::escape_value(prototype_name) + "\"\n";
 	text += "\t[base:animation]\n";
-	text += "\timage=\"" + image + "\"\n";
+	text += "\timage=\"" + zml::escape_value(image) + "\"\n";
 	text += "\t[/animation]\n";
 	const std::vector<zml::const_node_ptr> animations = zml::get_children(prototype, "animation");
 	for (const zml::const_node_ptr& a : animations) {
 		text += "\t[animation]\n";
-		text += "\tid=\"" + a->attr("id").str() + "\"\n";
+		text += "\tid=\"" + zml::escape_value(a->attr("id").str()) + "\"\n";
 		text += "\t[/animation]\n";
 	}
 	// An object needs an animation to be drawn and to load at all; a prototype of behaviour only gives
@@ -271,14 +328,14 @@ std::string new_object_text(const std::string& name, const std::string& prototyp
 	const std::string category = info && !info->attr("category").str().empty() ? info->attr("category").str()
 	                                                                          : prototype_name;
 	text += "\t[editor_info]\n";
-	text += "\tcategory=\"" + category + "\"\n";
+	text += "\tcategory=\"" + zml::escape_value(category) + "\"\n";
 	if (const zml::const_node_ptr vars = prototype->get_child("vars")) {
 		for (const auto& v : vars->attributes()) {
 			if (info && zml::find_child_with_attr(info, "var", "name", v.first)) {
 				continue;
 			}
 			text += "\t\t[var]\n";
-			text += "\t\tname=\"" + v.first + "\"\n";
+			text += "\t\tname=\"" + zml::escape_value(v.first) + "\"\n";
 			text += "\t\t[/var]\n";
 		}
 	}
@@ -450,17 +507,38 @@ void edit_object_animations(const std::string& type_id)
 
 	const object_editor::animation_write_back back(obj, merged);
 	object_image_dialog d(first->attr("image").str(), merged);
-	d.show_modal();
-	// Cancel, Escape, or the window closed while the dialog was up: the file stays as it was.
-	if (d.cancelled() || d.opened()) {
-		return;
+	// A save that fails leaves the developer in the dialog with the layout as it is and the reason on
+	// screen. An animation with no picture, drawn nowhere in play, is told at the first Ok; a second Ok
+	// saves the object so (half laid out, say).
+	std::string told_unlaid;
+	for (;;) {
+		d.show_modal();
+		// Cancel, Escape, or the window closed while the dialog was up: the file stays as it was.
+		if (d.cancelled() || d.opened()) {
+			return;
+		}
+		const std::string unlaid = object_editor::animation_without_picture(merged);
+		if (!unlaid.empty() && unlaid != told_unlaid) {
+			told_unlaid = unlaid;
+			std::cerr << "NOT SAVED YET: The animation " << unlaid
+			          << " has no picture: pick its frames, or Ok again saves it so\n";
+			d.set_message("The animation " + unlaid +
+			              " has no picture: pick its frames,\nor Ok again saves it so");
+			continue;
+		}
+		// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
+		if (!back.changed()) {
+			std::cerr << "OBJECT UNCHANGED: " << path << "\n";
+			return;
+		}
+		back.write_back();
+		std::cerr << "OBJECT NODE2: " << obj->base_elements().size() << "\n";
+		std::string why;
+		if (write_file(path, zml::output(obj), &why)) {
+			return;
+		}
+		// The reason before the path: the level editor's message list cuts a long line.
+		editor_error("Could not save the object " + type_id + ": " + why + " (" + path + ")");
+		d.set_message("Could not save the object " + type_id + ": " + why + "\n" + path);
 	}
-	// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
-	if (!back.changed()) {
-		std::cerr << "OBJECT UNCHANGED: " << path << "\n";
-		return;
-	}
-	back.write_back();
-	std::cerr << "OBJECT NODE2: " << obj->base_elements().size() << "\n";
-	write_file(path, zml::output(obj));
 }

@@ -15,6 +15,8 @@ namespace object_editor
 // A name that can be an object's id, file name and markup text as it is: letters, digits, "_" and "-",
 // at least one of them.
 bool is_valid_object_name(const std::string& name);
+// The longest name the prompt takes: its file, and the temporary file written first, fit any file system.
+constexpr std::size_t max_object_name_length = 128;
 
 // Whether an object type of that id has a file already (anywhere under the object directory, or at the
 // path a new one would take).
@@ -26,6 +28,10 @@ std::string new_object_path(const std::string& name);
 // The path, relative to "images/", of the ".png" file under "images/" whose file name is exactly the
 // text typed; empty when there is none.
 std::string find_image(const std::string& typed);
+
+// The id of the first animation of the object (merged with its prototype) with no picture laid out on its
+// sheet, none of "rect", "x"/"y"/"w"/"h" or "frame_info" giving an area; empty when every one has one.
+std::string animation_without_picture(const zml::const_node_ptr& object);
 
 // The prototypes of "data/object_prototypes": the ".cfg" files' names without ".cfg", sorted.
 std::vector<std::string> prototype_names();

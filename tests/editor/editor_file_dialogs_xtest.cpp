@@ -188,10 +188,24 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
 	    {&editor_menu_dialog::save_level_as, "../edit-out.cfg",
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
-	    // No such folder: the write fails.
+	    // No such folder: the write fails, and says why.
 	    {&editor_menu_dialog::new_level, "sub/edit-in.cfg",
-	     "Could not write the level sub/edit-in.cfg (data/level/sub/edit-in.cfg)"},
+	     "Could not write the level sub/edit-in.cfg: No such file or directory (data/level/sub/edit-in.cfg)"},
+	    // Names the level lists pass over: the level would vanish from Open, the links and the compilers.
+	    {&editor_menu_dialog::new_level, "edit-in.cfg.tmp-1-1",
+	     "edit-in.cfg.tmp-1-1 is refused: no level list shows a hidden file or a save's temporary file"},
+	    {&editor_menu_dialog::save_level_as, "edit-in.cfg.tmp-1-1",
+	     "edit-in.cfg.tmp-1-1 is refused: no level list shows a hidden file or a save's temporary file"},
+	    {&editor_menu_dialog::save_level_as, "..cfg",
+	     "..cfg is refused: no level list shows a hidden file or a save's temporary file"},
+	    {&editor_menu_dialog::new_level, ".edit-in.cfg",
+	     ".edit-in.cfg is refused: no level list shows a hidden file or a save's temporary file"},
 	};
+	// A neighbour whose back link a save under the name would rewrite.
+	const std::string neighbour =
+	    editor_test::small_level("id=\"edit-p.cfg\"\nnext_level=\"edit-other.cfg\"");
+	write("data/level/edit-p.cfg", neighbour);
+	editor_->get_level().set_previous_level("edit-p.cfg");
 	for (const refusal& r : refusals) {
 		SCOPED_TRACE(r.typed);
 		scene_overlays::reset();
@@ -200,6 +214,8 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(exists("data/edit-out.cfg"));
 		EXPECT_FALSE(exists("data/level/sub/edit-in.cfg"));
+		EXPECT_FALSE(exists(std::string("data/level/") + r.typed));
+		EXPECT_EQ(read("data/level/edit-p.cfg"), neighbour) << "no neighbour is touched";
 		EXPECT_FALSE(editor_->done());
 		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
 		EXPECT_NE(err.find(std::string("ERROR: ") + r.told + "\n"), std::string::npos) << err;
@@ -221,6 +237,49 @@ TEST_F(editor_file_dialogs, save_as_renames_the_level_and_escape_saves_nothing)
 	EXPECT_EQ(editor::cache()["edit-copy.cfg"], editor_.get());
 	EXPECT_FALSE(editor_->done()) << "editing goes on under the new name";
 	EXPECT_EQ(editor_->unsaved_changes(), 0);
+}
+
+// A Save As that fails leaves the level as the file it was: the next "s", and the leave prompt's "Yes",
+// save there; the reason is on screen.
+TEST_F(editor_file_dialogs, a_failed_save_as_keeps_the_name_and_file_of_the_level)
+{
+	preferences::parse_arg("--no-debug");
+	struct failing {
+		std::string typed;
+		std::string told;
+	};
+	const std::string long_name = std::string(300, 'a') + ".cfg";
+	const failing names[] = {
+	    {long_name, "could not save the level " + std::string(37, 'a') + "...: File name too long"},
+	    // A package's level, in a package that does not exist.
+	    {"a/b.cfg", "could not save the level a/b.cfg: No such file or directory"},
+	};
+	for (const failing& f : names) {
+		SCOPED_TRACE(f.typed.substr(0, 20));
+		editor_->add_tile_rect(0, "g", 0, 0, 0, 0);
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		with_input(type(f.typed) + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: " + f.told), std::string::npos) << err;
+		const std::vector<std::string> shown = scene_overlays::debug_message_texts();
+		ASSERT_EQ(shown.size(), 1u);
+		EXPECT_EQ(shown[0].compare(0, f.told.size(), f.told), 0) << shown[0];
+		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+		EXPECT_EQ(editor_->get_level().id(), "edit-f.cfg");
+		EXPECT_EQ(editor::requested_level(), "edit-f.cfg");
+		EXPECT_EQ(editor::cache().count("edit-f.cfg"), 1u);
+		EXPECT_EQ(editor::cache().size(), 1u);
+		EXPECT_NE(editor_->unsaved_changes(), 0) << "nothing was saved";
+
+		EXPECT_TRUE(editor_->save_level());
+		EXPECT_EQ(editor_->unsaved_changes(), 0);
+		const editor reread("edit-f.cfg");
+		EXPECT_EQ(editor_test::all_tiles(reread.get_level(), 0, 0, 0, 0)[0], std::vector<std::string>{"g"});
+		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+		editor_->add_tile_rect(0, "", 0, 0, 0, 0);
+		EXPECT_TRUE(editor_->save_level());
+	}
 }
 
 class editor_menu_clicks : public editor_file_dialogs

@@ -3,7 +3,11 @@
 // file and the change count kept, saving under a new name, and the level's statistics.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -467,7 +471,10 @@ TEST_F(editor_level_file, a_failed_save_is_reported_and_keeps_the_old_file_and_t
 	std::filesystem::permissions(path() + "/data/level", std::filesystem::perms::owner_all);
 	EXPECT_FALSE(saved);
 	EXPECT_NE(err.find("ERROR: could not save the level edit-a.cfg"), std::string::npos) << err;
-	EXPECT_TRUE(shown("could not save the level edit-a.cfg (data/level/edit-a.cfg)"));
+	// With the system's reason, on screen too: a folder without write permission (or, for root, no file
+	// that can be opened).
+	const std::string reason = std::strerror(geteuid() == 0 ? EMFILE : EACCES);
+	EXPECT_TRUE(shown("could not save the level edit-a.cfg: " + reason + " (data/level/edit-a.cfg)")) << reason;
 	EXPECT_EQ(level_text("edit-a.cfg"), before);
 	EXPECT_EQ(e.unsaved_changes(), 1);
 

@@ -57,11 +57,13 @@ import ctypes
 import ctypes.util
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -138,18 +140,36 @@ NOT_SAVED = re.compile(r"^NOT SAVED: (\S+), cycle (\d+)(?:, the player at (-?\d+
 
 
 class Game:
-    def __init__(self, program, sample_dir, args, files=None, userdata=None):
+    def __init__(self, program, sample_dir, args, files=None, userdata=None, file_size_limit=None):
         """files: user data files (name: text) in place before the program starts; userdata: the folder
         for them (one in a copy of the sample, which the game reads its preferences from), else a new
-        temporary one."""
+        temporary one. file_size_limit: the most bytes the program may write to a file (RLIMIT_FSIZE, as
+        "ulimit -f" sets it); its output then goes through a pipe, which the limit does not reach, to the
+        log."""
         self.userdata = userdata or tempfile.mkdtemp(prefix="quillby-play-")
         os.makedirs(self.userdata, exist_ok=True)
         for name, text in (files or {}).items():
             with open(os.path.join(self.userdata, name), "w") as f:
                 f.write(text)
         self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
-        self.proc = subprocess.Popen([program, "--no-tests", "--config-path=" + self.userdata] + args,
-                                     cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
+        command = [program, "--no-tests", "--config-path=" + self.userdata] + args
+        self.copier = None
+        if file_size_limit is None:
+            self.proc = subprocess.Popen(command, cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
+        else:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
+
+            self.proc = subprocess.Popen(command, cwd=sample_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                         preexec_fn=limit)
+
+            def copy():
+                for line in iter(self.proc.stdout.readline, b""):
+                    self.log.write(line.decode(errors="replace"))
+                    self.log.flush()
+
+            self.copier = threading.Thread(target=copy, daemon=True)
+            self.copier.start()
         self.display = xlib.XOpenDisplay(None)
         if not self.display:
             fail("no X display")
@@ -159,6 +179,8 @@ class Game:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.copier:
+            self.copier.join(5)
         self.log.close()
         shutil.rmtree(self.userdata, ignore_errors=True)
 

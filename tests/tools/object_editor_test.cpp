@@ -326,18 +326,20 @@ TEST(frame_layout, picked_rows_give_the_animation_the_solid_area_its_pictures_fi
 		EXPECT_EQ(anim->attr("solid_area").str(), c.solid_area) << c.what;
 		EXPECT_EQ(anim->has_attr("solid_area"), *c.solid_area != 0) << c.what;
 	}
-	// Laid out again, the area follows the new pictures; with nothing drawn there is none to give.
+	// Laid out again, the animation keeps the area it has; with nothing drawn there is none to give.
 	const zml::node_ptr obj =
 	    zml::parse_zml("[object_type]\n[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
 	const zml::node_ptr anim = obj->get_child("animation");
-	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, rows));
+	EXPECT_FALSE(write_solid_area(anim, obj, sheet_from(blank(14, 8)), rows));
+	EXPECT_FALSE(anim->has_attr("solid_area"));
 	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, {{rect(8, 1, 5, 5)}}));
 	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
-	EXPECT_FALSE(write_solid_area(anim, obj, sheet_from(blank(14, 8)), rows));
+	EXPECT_TRUE(lay_out_animation(anim, obj, sheet, rows));
+	EXPECT_EQ(anim->attr("rect").str(), "1,1,5,5");
 	EXPECT_EQ(anim->attr("solid_area").str(), "4,4,4,4");
 
-	// Two animations on the sheet: laying out the second gives both the area all their pictures fill, so
-	// that changing from one to the other never changes the creature's solid area.
+	// Two animations on the sheet: the one laid out second, with no area, gets the one all their pictures
+	// fill; the first keeps its own.
 	const zml::node_ptr two = zml::parse_zml("[object_type]\n[animation]\nid=\"stand\"\n[/animation]\n"
 	                                         "[animation]\nid=\"walk\"\n[/animation]\n[/object_type]\n");
 	const std::vector<zml::node_ptr> anims = zml::get_children(two, "animation");
@@ -346,7 +348,18 @@ TEST(frame_layout, picked_rows_give_the_animation_the_solid_area_its_pictures_fi
 	EXPECT_FALSE(anims[1]->has_attr("solid_area")) << "not laid out yet";
 	EXPECT_TRUE(lay_out_animation(anims[1], two, sheet, {{rect(1, 1, 5, 5)}}));
 	EXPECT_EQ(anims[1]->attr("solid_area").str(), "1,1,4,4");
-	EXPECT_EQ(anims[0]->attr("solid_area").str(), "1,1,4,4");
+	EXPECT_EQ(anims[0]->attr("solid_area").str(), "4,4,4,4");
+
+	// The areas a designer wrote stay as written, on the animation laid out and on the others.
+	const zml::node_ptr written =
+	    zml::parse_zml("[object_type]\n[animation]\nid=\"stand\"\nimage=\"s.png\"\nrect=\"8,1,5,5\"\n"
+	                   "solid_area=\"0,0,2,2\"\n[/animation]\n[animation]\nid=\"walk\"\nimage=\"s.png\"\n"
+	                   "solid_area=\"1,1,3,3\"\n[/animation]\n[/object_type]\n");
+	const std::vector<zml::node_ptr> mine = zml::get_children(written, "animation");
+	EXPECT_TRUE(lay_out_animation(mine[1], written, sheet, {{rect(1, 1, 5, 5)}}));
+	EXPECT_EQ(mine[1]->attr("rect").str(), "1,1,5,5");
+	EXPECT_EQ(mine[0]->attr("solid_area").str(), "0,0,2,2");
+	EXPECT_EQ(mine[1]->attr("solid_area").str(), "1,1,3,3");
 }
 
 TEST(animation_rows, duration_and_reverse_read_as_the_dialog_shows_them)
@@ -513,6 +526,25 @@ TEST(new_object, ok_writes_back_only_what_the_object_holds_itself)
 	}
 }
 
+// Every value of a new object's file is written as the markup writer writes it, so that it reads back as
+// it was given: quotes and backslashes escaped.
+TEST(new_object, values_are_written_escaped_and_read_back_as_given)
+{
+	const zml::node_ptr proto = zml::parse_zml("[walker]\n[animation]\nid=\"st\\\\and\"\n[/animation]\n"
+	                                           "[editor_info]\ncategory=\"a \\\"b\\\"\"\n[/editor_info]\n[/walker]\n");
+	for (const std::string image : {"objects/c\\d.png", "L\"a\\b [c] d", "objects/plain.png"}) {
+		SCOPED_TRACE(image);
+		const std::string text = object_editor::new_object_text("bob", "walker", image, proto);
+		const zml::node_ptr doc = zml::parse_zml(text);
+		EXPECT_EQ(doc->get_child("animation")->attr("image").str(), image);
+		EXPECT_EQ(doc->get_child("animation")->attr("id").str(), "st\\and");
+		EXPECT_EQ(doc->get_child("editor_info")->attr("category").str(), "a \"b\"");
+	}
+	EXPECT_NE(object_editor::new_object_text("bob", "walker", "L\"a\\b [c] d", proto)
+	              .find("\timage=\"L\\\"a\\\\b [c] d\"\n"),
+	          std::string::npos);
+}
+
 TEST(new_object, images_prototypes_and_existing_objects_are_found_by_exact_name)
 {
 	test_support::scratch_cwd dir("quillby-object-editor-");
@@ -530,7 +562,8 @@ TEST(new_object, images_prototypes_and_existing_objects_are_found_by_exact_name)
 	EXPECT_EQ(object_editor::find_image("hero"), "");
 	EXPECT_EQ(object_editor::find_image("Hero.png"), "");
 	EXPECT_EQ(object_editor::find_image("notes.txt"), "");
-	EXPECT_EQ(object_editor::find_image("quote\".png"), "");
+	// Offered: the new object's file writes it escaped.
+	EXPECT_EQ(object_editor::find_image("quote\".png"), "chars/deep/quote\".png");
 	EXPECT_EQ(object_editor::prototype_names(), (std::vector<std::string>{"flyer", "walker"}));
 
 	EXPECT_TRUE(object_editor::object_file_exists("ant"));

@@ -7,6 +7,7 @@
 #include "core/filesystem.hpp"
 #include "core/unit_test.hpp"
 #include "editor/object_utilities.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/preferences.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
@@ -21,7 +22,6 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <mutex>
 
@@ -153,6 +153,38 @@ void wait_for_sheet(Window window)
 	}
 }
 
+// Yellow pixels anywhere in the window: the colour the object editor gives what went wrong.
+int yellow_pixels(const screen_grab& g)
+{
+	int n = 0;
+	for (std::uint32_t c : g.pixels) {
+		n += yellowish(c) ? 1 : 0;
+	}
+	return n;
+}
+
+// Yellow text in the strip at the foot of the animation dialog, where it says what went wrong.
+int yellow_at_the_foot(const screen_grab& g)
+{
+	int n = 0;
+	for (int y = gui_test::window_h - 32; y < gui_test::window_h - 8; ++y) {
+		for (int x = 0; x < 560; ++x) {
+			n += yellowish(g.at(x, y)) ? 1 : 0;
+		}
+	}
+	return n;
+}
+
+// A step that reads the screen, once what the last key or click opened has been drawn.
+modal_feeder::step grab_step(screen_grab* into)
+{
+	const Window window = gui_test::sdl_window();
+	return [window, into](xtest_input&) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		*into = grab_window(window);
+	};
+}
+
 class object_editor_session : public gui_test::gui_window_test
 {
   protected:
@@ -210,11 +242,12 @@ class object_editor_session : public gui_test::gui_window_test
 	{
 		steps out;
 		for (const char c : text) {
-			const std::string name = c == '.'   ? "period"
-			                         : c == '/' ? "slash"
-			                         : c == '-' ? "minus"
-			                         : c == ' ' ? "space"
-			                                    : std::string(1, c);
+			const std::string name = c == '.'    ? "period"
+			                         : c == '/'  ? "slash"
+			                         : c == '-'  ? "minus"
+			                         : c == ' '  ? "space"
+			                         : c == '\\' ? "backslash"
+			                                     : std::string(1, c);
 			out.push_back([name](xtest_input& in) { in.key(XStringToKeysym(name.c_str())); });
 		}
 		out.push_back([](xtest_input& in) { in.key(XK_Return); });
@@ -278,6 +311,19 @@ class object_editor_session : public gui_test::gui_window_test
 		}
 		const gui::widget_ptr& b = g->visible_cells()[cell];
 		return point(g->x() + b->x() + b->width() / 2, g->y() + b->y() + b->height() / 2);
+	}
+	// The Ok button of the animation dialog over a new walker, as the object editor will make it.
+	point dialog_button_of_new_walker()
+	{
+		dir_->write(
+		    "data/objects/probe.cfg",
+		    object_editor::new_object_text("probe", "walker", "objects/beetle.png",
+		                                   zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
+		custom_object_type::clear_cache();
+		const point ok = dialog_button("probe", ok_cancel_row, 0);
+		std::filesystem::remove("data/objects/probe.cfg");
+		custom_object_type::clear_cache();
+		return ok;
 	}
 	// The widgets of the dialog's layout, in the order it adds them.
 	enum { ok_cancel_row = 0, name_row = 3, duration_row = 4 };
@@ -349,13 +395,58 @@ TEST_F(object_editor_session, a_name_that_is_no_plain_id_or_names_an_object_is_a
 TEST_F(object_editor_session, a_new_object_that_cannot_be_written_says_where_and_opens_nothing)
 {
 	std::filesystem::rename("data/objects", "data/objects-elsewhere");
-	const steps input = then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1)));
+	// The reason stays on screen until the developer has read it.
+	screen_grab told;
+	const steps input = then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))),
+	                         then({grab_step(&told)}, key(XK_Escape)));
 	testing::internal::CaptureStderr();
 	play(input, [] { create_object_from_prototype(); });
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ERROR: could not write file: data/objects/bob.cfg"), std::string::npos) << err;
+	EXPECT_NE(
+	    err.find("ERROR: Could not write the object bob: No such file or directory (data/objects/bob.cfg)\n"),
+	    std::string::npos)
+	    << err;
+	EXPECT_GT(yellow_pixels(told), 100) << "the reason is on screen";
 	EXPECT_EQ(err.find("OBJECT NODE"), std::string::npos) << err;
 	EXPECT_FALSE(std::filesystem::exists("data/objects"));
+}
+
+// Under a file-size limit the new object's first write is refused as a full disk is: told on screen, no
+// file and no temporary file left, and the program goes on.
+TEST_F(object_editor_session, a_new_object_past_the_file_size_limit_is_told_and_leaves_nothing)
+{
+	const std::map<std::string, std::string> before = object_files();
+	rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	rlimit small = saved;
+	small.rlim_cur = 200;
+	setrlimit(RLIMIT_FSIZE, &small);
+	screen_grab told;
+	std::vector<std::string> left;
+	const steps input = then(then(type_line("bob"), type_line("beetle.png")),
+	                         then(click(prototype_row(1)), then({grab_step(&told),
+	                                                             [this, &left, &saved](xtest_input&) {
+		                                                             for (const auto& f : object_files()) {
+			                                                             left.push_back(f.first);
+		                                                             }
+		                                                             setrlimit(RLIMIT_FSIZE, &saved);
+	                                                             }},
+	                                                            key(XK_Escape))));
+	scene_overlays::reset();
+	play(input, [] { create_object_from_prototype(); });
+	setrlimit(RLIMIT_FSIZE, &saved);
+	// Through the level editor's "New Object...", its message list says it too when the editor comes back.
+	EXPECT_EQ(
+	    scene_overlays::debug_message_texts(),
+	    std::vector<std::string>{"Could not write the object bob: File too large (data/objects/bob.cfg)"});
+	std::vector<std::string> was;
+	for (const auto& f : before) {
+		was.push_back(f.first);
+	}
+	EXPECT_EQ(left, was) << "no file, and no temporary file, while the reason is shown";
+	EXPECT_EQ(object_files(), before);
+	EXPECT_GT(yellow_pixels(told), 100) << "the reason is on screen";
 }
 
 // Every prototype the chooser offers, the first (highlighted) one too, makes an object that loads: one of
@@ -390,13 +481,95 @@ TEST_F(object_editor_session, a_new_object_that_does_not_load_is_told_and_leaves
 	            "[/animation]\n[/aaa_broken]\n");
 	const std::map<std::string, std::string> before = object_files();
 	testing::internal::CaptureStderr();
-	play(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(0))),
+	play(then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(0))), key(XK_Escape)),
 	     [] { create_object_from_prototype(); });
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: Could not make the object bob from the prototype aaa_broken: "), std::string::npos)
+	EXPECT_NE(err.find("ERROR: Could not make the object bob from the prototype aaa_broken: "),
+	          std::string::npos)
 	    << err;
 	EXPECT_EQ(object_files(), before) << "no file is left behind";
 	EXPECT_EQ(err.find("OBJECT NODE"), std::string::npos) << "no animation dialog on it: " << err;
+}
+
+// An image name that finds no file, and a file that is no picture, are told at the prompt and asked again;
+// nothing is written.
+TEST_F(object_editor_session, an_image_that_is_not_found_or_does_not_load_is_told_at_its_prompt)
+{
+	dir_->write("images/objects/broken.png", "this is no picture\n");
+	const std::map<std::string, std::string> before = object_files();
+	struct refusal {
+		const char* typed;
+		const char* told;
+	};
+	const refusal refusals[] = {
+	    {"beetl.png", "IMAGE REFUSED: No image beetl.png under images/\n"},
+	    {"broken.png",
+	     "IMAGE REFUSED: The image images/objects/broken.png does not load: it is no picture this "
+	     "game reads\n"},
+	};
+	for (const refusal& r : refusals) {
+		SCOPED_TRACE(r.typed);
+		screen_grab asked, told;
+		testing::internal::CaptureStderr();
+		play(then(then(type_line("bugz"), {grab_step(&asked)}),
+		          then(type_line(r.typed), then({grab_step(&told)}, key(XK_Escape)))),
+		     [] { create_object_from_prototype(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(r.told), std::string::npos) << err;
+		EXPECT_EQ(yellow_pixels(asked), 0);
+		EXPECT_GT(yellow_pixels(told), 100) << "the reason is on screen, under the entry";
+		EXPECT_EQ(object_files(), before);
+	}
+}
+
+// An image whose name holds a backslash is written escaped, as the markup writer writes every value, and
+// reads back as the name it is.
+TEST_F(object_editor_session, an_image_name_with_a_backslash_reads_back_as_typed)
+{
+	std::filesystem::copy_file("images/objects/beetle.png", "images/objects/c\\d.png");
+	play(then(then(type_line("bugc"), type_line("c\\d.png")), then(click(prototype_row(1)), key(XK_Escape))),
+	     [] { create_object_from_prototype(); });
+	const std::string text = read_file("data/objects/bugc.cfg");
+	EXPECT_NE(text.find("\timage=\"objects/c\\\\d.png\"\n"), std::string::npos) << text;
+	const zml::node_ptr doc = zml::parse_zml(text);
+	EXPECT_EQ(doc->get_child("animation")->attr("image").str(), "objects/c\\d.png");
+}
+
+// A name too long for a file is told, not cut; the prompt asks again.
+TEST_F(object_editor_session, a_name_too_long_for_a_file_is_told)
+{
+	const std::map<std::string, std::string> before = object_files();
+	screen_grab told;
+	testing::internal::CaptureStderr();
+	play(then(type_line(std::string(150, 'a')), then({grab_step(&told)}, key(XK_Escape))),
+	     [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("OBJECT NAME TOO LONG: 150 letters\n"), std::string::npos) << err;
+	EXPECT_GT(yellow_pixels(told), 100);
+	EXPECT_EQ(object_files(), before);
+}
+
+// Ok on a new object with nothing laid out tells which animation has no picture, on screen, and keeps the
+// dialog open; nothing more is written.
+TEST_F(object_editor_session, ok_with_an_animation_without_a_picture_is_told_first)
+{
+	const point ok = dialog_button_of_new_walker();
+	screen_grab before, told;
+	testing::internal::CaptureStderr();
+	play(then(then(then(type_line("bob"), type_line("beetle.png")),
+	               then(click(prototype_row(1)), {grab_step(&before)})),
+	          then(click(ok), then({grab_step(&told)}, key(XK_Escape)))),
+	     [] { create_object_from_prototype(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(
+	    err.find("NOT SAVED YET: The animation stand has no picture: pick its frames, or Ok again saves it "
+	             "so\n"),
+	    std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find("OBJECT UNCHANGED"), std::string::npos) << err;
+	EXPECT_EQ(yellow_at_the_foot(before), 0);
+	EXPECT_GT(yellow_at_the_foot(told), 100);
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), bob_text);
 }
 
 // The picked boxes and the preview as the screen shows them, read while the dialog is up.
@@ -444,10 +617,12 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 		                                std::lock_guard<std::mutex> l(screens.lock);
 		                                screens.timed = grab_window(window);
 	                                }},
-	                                click(ok))));
+	                                then(click(ok), click(ok)))));
 	testing::internal::CaptureStderr();
 	play(input, [] { test::run_utility("object_editor", {"bob"}); });
 	const std::string err = testing::internal::GetCapturedStderr();
+	// "walk" is left without a picture: the first Ok says so, the second saves the object as it is.
+	EXPECT_NE(err.find("NOT SAVED YET: The animation walk has no picture"), std::string::npos) << err;
 	EXPECT_NE(err.find("OBJECT NODE2: 1\n"), std::string::npos) << err;
 
 	const zml::node_ptr written = zml::parse_zml_from_file("data/objects/bob.cfg");
@@ -514,8 +689,9 @@ TEST_F(object_editor_session, four_boxes_dragged_over_and_a_longer_duration_are_
 TEST_F(object_editor_session, with_compiled_data_the_source_object_is_edited)
 {
 	dir_->write("data/objects/bob.cfg", bob_text);
-	const std::string compiled = "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
-	                             "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
+	const std::string compiled =
+	    "[custom_object]\nid=\"bob\"\n[animation]\nid=\"stand\"\nimage=\"compiled-0.png\"\n"
+	    "rect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n";
 	dir_->write("data/compiled/objects/bob.cfg", compiled);
 	custom_object_type::clear_cache();
 	const point plus = dialog_button("bob", duration_row, 2);
@@ -523,7 +699,7 @@ TEST_F(object_editor_session, with_compiled_data_the_source_object_is_edited)
 	preferences::set_load_compiled(true);
 	// As in a run started with "--compiled": the object files are looked up afresh under it.
 	custom_object_type::clear_cache();
-	play(then(click(plus), click(ok)), [] { test::run_utility("object_editor", {"bob"}); });
+	play(then(click(plus), then(click(ok), click(ok))), [] { test::run_utility("object_editor", {"bob"}); });
 	const bool still_compiled = preferences::load_compiled();
 	preferences::set_load_compiled(false);
 	EXPECT_TRUE(still_compiled);
@@ -550,10 +726,11 @@ TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_fo
 	// Escape, and the window closed while the dialog is up, keep it too.
 	play(then(click(plus), key(XK_Escape)), [] { edit_object_animations("bob"); });
 	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
-	// So does "Ok" with nothing changed: the prototype's timings are not copied in.
+	// So does "Ok" with nothing changed (the second: the first tells of the animations with no picture):
+	// the prototype's timings are not copied in.
 	const point ok = dialog_button("bob", ok_cancel_row, 0);
 	testing::internal::CaptureStderr();
-	play(click(ok), [] { edit_object_animations("bob"); });
+	play(then(click(ok), click(ok)), [] { edit_object_animations("bob"); });
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("OBJECT UNCHANGED: data/objects/bob.cfg"), std::string::npos) << err;
 	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
@@ -573,7 +750,7 @@ TEST_F(object_editor_session, escape_at_change_name_keeps_the_id)
 	session = then(session, key(XK_Escape));
 	session = then(session, click(change_name));
 	session = then(session, type_line("idle"));
-	session = then(session, click(ok));
+	session = then(session, then(click(ok), click(ok)));
 	play(session, [] { edit_object_animations("bob"); });
 	const std::vector<zml::node_ptr> anims =
 	    zml::get_children(zml::parse_zml_from_file("data/objects/bob.cfg"), "animation");
@@ -582,32 +759,66 @@ TEST_F(object_editor_session, escape_at_change_name_keeps_the_id)
 	EXPECT_EQ(anims[1]->attr("id").str(), "walk");
 }
 
-// A write that fails (the file size limit stops it) says so with the path and keeps the old file.
-TEST_F(object_editor_session, a_failed_write_after_ok_keeps_the_old_file)
+// A write that fails (the file size limit stops it) is told on screen with its reason and keeps the old
+// file; the dialog stays open with what was laid out, and Ok saves it once the write can go through.
+TEST_F(object_editor_session, a_failed_write_after_ok_is_told_and_the_dialog_stays)
 {
-	// Longer than the limit below, which leaves room for what the test reads from standard error.
+	// Laid out already, so that Ok has nothing else to tell; longer than the limit below, which leaves
+	// room for what the test reads from standard error.
 	std::string text = bob_text;
+	for (const char* id : {"\tid=\"stand\"\n", "\tid=\"walk\"\n"}) {
+		text.insert(text.find(id) + std::string(id).size(), "\trect=\"1,1,32,32\"\n");
+	}
 	text.insert(text.rfind("[/object_type]"), "[vars]\nnote=\"" + std::string(600, 'x') + "\"\n[/vars]\n");
 	dir_->write("data/objects/bob.cfg", text);
 	custom_object_type::clear_cache();
 	const point ok = dialog_button("bob", ok_cancel_row, 0);
 	const point plus = dialog_button("bob", duration_row, 2);
+	const Window window = gui_test::sdl_window();
 	rlimit saved;
 	getrlimit(RLIMIT_FSIZE, &saved);
-	void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
 	rlimit small = saved;
 	small.rlim_cur = 400;
 	setrlimit(RLIMIT_FSIZE, &small);
+	std::mutex lock;
+	screen_grab calm, told;
+	std::vector<std::string> left_behind;
+	const auto grab_into = [window, &lock](screen_grab* g) {
+		return modal_feeder::step([window, &lock, g](xtest_input& in) {
+			in.move(420, 300);
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			std::lock_guard<std::mutex> l(lock);
+			*g = grab_window(window);
+		});
+	};
+	const steps input =
+	    then(then({grab_into(&calm)}, then(click(plus), click(ok))),
+	         then({grab_into(&told),
+	               [&saved, &left_behind](xtest_input&) {
+		               for (const auto& e : std::filesystem::directory_iterator("data/objects")) {
+			               if (e.path().filename().string().find(".tmp") != std::string::npos) {
+				               left_behind.push_back(e.path().string());
+			               }
+		               }
+		               setrlimit(RLIMIT_FSIZE, &saved);
+	               }},
+	              click(ok)));
 	testing::internal::CaptureStderr();
-	play(then(click(plus), click(ok)), [] { edit_object_animations("bob"); });
+	play(input, [] { edit_object_animations("bob"); });
 	const std::string err = testing::internal::GetCapturedStderr();
 	setrlimit(RLIMIT_FSIZE, &saved);
-	std::signal(SIGXFSZ, old_handler);
-	EXPECT_NE(err.find("ERROR: could not write file: data/objects/bob.cfg"), std::string::npos) << err;
-	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
-	for (const auto& e : std::filesystem::directory_iterator("data/objects")) {
-		EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-	}
+	EXPECT_NE(err.find("ERROR: Could not save the object bob: File too large (data/objects/bob.cfg)\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(left_behind, std::vector<std::string>());
+	EXPECT_EQ(yellow_at_the_foot(calm), 0);
+	EXPECT_GT(yellow_at_the_foot(told), 100) << "the reason is on screen";
+	// The second Ok wrote what the dialog still held: the longer duration.
+	const std::vector<zml::node_ptr> anims =
+	    zml::get_children(zml::parse_zml_from_file("data/objects/bob.cfg"), "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u);
+	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
+	EXPECT_EQ(anims[0]->attr("rect").str(), "1,1,32,32");
 }
 
 } // namespace

@@ -415,13 +415,13 @@ TEST_F(object_compiler_game, a_run_that_stops_at_a_check_leaves_the_old_compiled
 	const std::string old_gui = dir_.read("data/compiled/gui.cfg");
 	const std::string old_ant = dir_.read("data/compiled/objects/ant.cfg");
 
-	// An image that is gone by the time its frames are copied: the frame itself is read (without a
-	// picture), the copy stops the run.
+	// An image that does not load: the frame itself is read (without a picture); the run stops with a
+	// data error naming the file and line that give the image.
 	object("b/bat.cfg", "bat", animation("image=\"gone.png\"\nrect=\"0,0,7,7\"\n"));
 	dir_.write("data/gui.cfg", "[gui]\n[/gui]\n");
-	EXPECT_DEATH(
-	    object_compiler::compile(),
-	    "tools/utility_object_compiler\\.cpp:[0-9]+ ASSERTION FAILED: COULD NOT LOAD IMAGE: 'gone.png'");
+	EXPECT_EXIT(object_compiler::compile(), testing::ExitedWithCode(1),
+	            "DATA ERROR: data/objects/b/bat\\.cfg line 5: could not load image images/gone\\.png of the "
+	            "animation 'normal'");
 	EXPECT_EQ(dir_.read("images/compiled-0.png"), old_sheet);
 	EXPECT_EQ(dir_.read("data/compiled/gui.cfg"), old_gui);
 	EXPECT_EQ(dir_.read("data/compiled/objects/ant.cfg"), old_ant);
