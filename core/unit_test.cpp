@@ -91,7 +91,7 @@ std::string utility_call_error(const std::string& name, const std::vector<std::s
 		for (const auto& entry : utility_registry()) {
 			known += (known.empty() ? "" : ", ") + entry.first;
 		}
-		return "unknown utility '" + name + "'; the utilities are: " + known;
+		return "unknown utility '" + name + "' (the utilities are: " + known + ")";
 	}
 	const utility_arguments& takes = utility_argument_registry()[name];
 	const int given = int(args.size());

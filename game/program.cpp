@@ -377,15 +377,15 @@ int run_program(int argc, char** argv)
 		options.start_level_cfg = options.level_cfg;
 	}
 
-	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
-		return run_windowless_utility(options);
-	}
-	// The game, its editor and the tests read compiled data: a compile stopped while it replaced it
-	// is undone first, so that they read the last compile that finished, whole.
+	// Whatever reads compiled data reads the last compile that finished, whole: one stopped while it
+	// replaced the compiled files is undone first.
 	if (preferences::load_compiled() && !recover_interrupted_commits("data/compiled")) {
 		std::cerr << "ERROR: the compiled data is left half-replaced by a compile that was stopped, and "
 		             "it could not be put back (see above): compile again, or play without --compiled\n";
 		return EXIT_FAILURE;
+	}
+	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
+		return run_windowless_utility(options);
 	}
 
 	services s;
