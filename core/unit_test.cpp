@@ -57,11 +57,13 @@ int register_command_line_benchmark(const std::string& name, const command_line_
 	return 0;
 }
 
-namespace {
+namespace
+{
 
 std::map<std::string, utility_arguments>& utility_argument_registry()
 {
-	static std::map<std::string, utility_arguments>* const arguments = new std::map<std::string, utility_arguments>;
+	static std::map<std::string, utility_arguments>* const arguments =
+	    new std::map<std::string, utility_arguments>;
 	return *arguments;
 }
 
@@ -97,10 +99,13 @@ std::string utility_call_error(const std::string& name, const std::vector<std::s
 	const int given = int(args.size());
 	std::string problem;
 	if (given < takes.least) {
-		problem = name + " needs " + (takes.least == 1 ? "an argument" : std::to_string(takes.least) + " arguments");
+		problem = name + " needs " +
+		          (takes.least == 1 ? "an argument" : std::to_string(takes.least) + " arguments");
 	} else if (takes.most >= 0 && given > takes.most) {
-		problem = name + (takes.most == 0 ? " takes no arguments" : " takes at most " + std::to_string(takes.most) +
-		                                                                 (takes.most == 1 ? " argument" : " arguments")) +
+		problem = name +
+		          (takes.most == 0 ? " takes no arguments"
+		                           : " takes at most " + std::to_string(takes.most) +
+		                                 (takes.most == 1 ? " argument" : " arguments")) +
 		          ", not " + quoted_words(args, std::size_t(takes.most));
 	}
 	if (problem.empty()) {
@@ -119,7 +124,8 @@ std::set<std::string>& windowless_utilities()
 
 } // namespace
 
-int register_windowless_utility(const std::string& name, const utility_test& fn, const utility_arguments& arguments)
+int register_windowless_utility(const std::string& name, const utility_test& fn,
+                                const utility_arguments& arguments)
 {
 	windowless_utilities().insert(name);
 	return register_utility(name, fn, arguments);

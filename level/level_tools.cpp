@@ -114,7 +114,8 @@ void remove_stale_temporaries_of_outputs()
 	remove_stale_temporaries_in("data/compiled/level", any_name);
 	remove_stale_temporaries_in("data/compiled/tiles", is_tile_file_name);
 	remove_stale_temporaries_in("images", is_tile_sheet_name);
-	remove_stale_temporaries_in("data/compiled", [](const std::string& name) { return name == "level_index.cfg"; });
+	remove_stale_temporaries_in("data/compiled",
+	                            [](const std::string& name) { return name == "level_index.cfg"; });
 }
 
 void load_all_levels(int n)

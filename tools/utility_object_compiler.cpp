@@ -458,6 +458,7 @@ WINDOWLESS_UTILITY(object_compiler, test::no_arguments)
 {
 	static_cast<void>(args);
 	const int failures = object_compiler::compile();
-	DATA_ASSERT_LOG(failures == 0, "object_compiler: " << failures
-	                                                   << " FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	DATA_ASSERT_LOG(failures == 0,
+	                "object_compiler: " << failures
+	                                    << " FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 }

@@ -35,10 +35,15 @@ tree files_here()
 	return out;
 }
 
-const tree old_set = {{"out/a.cfg", "old a"}, {"out/b.cfg", "old b"}, {"out/gone.cfg", "old gone"},
-                      {"pictures/p.png", "old picture"}, {"pictures/mine.png", "not the compiler's"}};
-const tree new_set = {{"out/a.cfg", "new a"},      {"out/b.cfg", "new b"},
-                      {"out/fresh.cfg", "new fresh"}, {"pictures/p.png", "new picture"},
+const tree old_set = {{"out/a.cfg", "old a"},
+                      {"out/b.cfg", "old b"},
+                      {"out/gone.cfg", "old gone"},
+                      {"pictures/p.png", "old picture"},
+                      {"pictures/mine.png", "not the compiler's"}};
+const tree new_set = {{"out/a.cfg", "new a"},
+                      {"out/b.cfg", "new b"},
+                      {"out/fresh.cfg", "new fresh"},
+                      {"pictures/p.png", "new picture"},
                       {"pictures/mine.png", "not the compiler's"}};
 
 void write_tree(const test_support::scratch_cwd& dir, const tree& t)

@@ -488,8 +488,9 @@ TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_nothing_
 	EXPECT_EQ(compiled_files(dir_), before) << "no file replaced, none added, no temporary left";
 
 	// Through the registry the run fails, naming the count and what it leaves.
-	EXPECT_EXIT(test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
-	            "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	EXPECT_EXIT(
+	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
+	    "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 	EXPECT_EXIT(test::run_utility("object_compiler", {"--compiled"}), testing::ExitedWithCode(1),
 	            "^object_compiler takes no arguments, not '--compiled'\nusage: --utility=object_compiler\n$");
 }
@@ -518,10 +519,10 @@ TEST_F(object_compiler_game, a_write_past_the_file_size_limit_fails_the_run_and_
 		setrlimit(RLIMIT_FSIZE, &limit);
 		test::run_utility("object_compiler", {});
 	};
-	EXPECT_EXIT(
-	    compile_under_limit(), testing::ExitedWithCode(1),
-	    "ERROR: could not write file: images/compiled-0.png: File too large\n(.*\n)*DATA ERROR: object_compiler: "
-	    "1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	EXPECT_EXIT(compile_under_limit(), testing::ExitedWithCode(1),
+	            "ERROR: could not write file: images/compiled-0.png: File too large\n(.*\n)*DATA ERROR: "
+	            "object_compiler: "
+	            "1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 	EXPECT_EQ(compiled_files(dir_), before);
 }
 
