@@ -87,10 +87,15 @@ bool put_back(const std::vector<journal_entry>& entries, const std::string& told
 		if (!e.keeping.empty()) {
 			// Kept: the old content goes back under its name (when it was not yet kept, the file is
 			// still the old one and there is nothing to do).
-			if (exists(e.keeping) && ::rename(e.keeping.c_str(), e.path.c_str()) != 0) {
-				std::cerr << "ERROR: could not put back " << e.path << " (" << told_as
-				          << "): " << std::strerror(errno) << "\n";
-				ok = false;
+			if (exists(e.keeping)) {
+				if (::rename(e.keeping.c_str(), e.path.c_str()) != 0) {
+					std::cerr << "ERROR: could not put back " << e.path << " (" << told_as
+					          << "): " << std::strerror(errno) << "\n";
+					ok = false;
+				} else {
+					// Renaming a link over the file it links to changes nothing: the keeping name stays.
+					::unlink(e.keeping.c_str());
+				}
 			}
 		} else if (!e.temporary.empty() && ::unlink(e.path.c_str()) != 0 && errno != ENOENT) {
 			// New in that set (there was no such file before it): it goes.

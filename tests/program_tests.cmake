@@ -173,8 +173,9 @@ function(quillby_utility_call_test name args expect)
     if(display STREQUAL "text_console")
       set(extra NO_DISPLAY=ON)
     endif()
+    # In a copy of its own: a utility that ran regardless would write compiled data or levels.
     quillby_program_test(${name}_${display} "ARGS=${program_userdata} --no-tests ${args}" ${extra} EXIT_CODE=1
-      STDOUT_EMPTY=ON "EXPECT=^${expect}\n$")
+      GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-call-${name}-${display} STDOUT_EMPTY=ON "EXPECT=^${expect}\n$")
   endforeach()
 endfunction()
 quillby_utility_call_test(unknown_utility "--utility=nonexistent_xyz x --tests"

@@ -121,10 +121,13 @@ TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
 		GTEST_ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << n;
 		EXPECT_TRUE(recover_interrupted_commits("out"));
 		tree left = files_here();
-		for (auto it = left.begin(); it != left.end();) {
-			// What the killed writer had staged (and not yet put in) stays for the sweep below.
-			it = is_temporary_file_name(it->first) ? left.erase(it) : std::next(it);
+		if (n == 1) {
+			// Killed before its journal: what it had staged stays for the sweep below.
+			for (auto it = left.begin(); it != left.end();) {
+				it = is_temporary_file_name(it->first) ? left.erase(it) : std::next(it);
+			}
 		}
+		// Past it, the journal names every file: the undoing leaves nothing of the commit behind.
 		EXPECT_EQ(left, old_set) << "killed at step " << n;
 		remove_stale_temporaries_in("out", [](const std::string&) { return true; });
 		remove_stale_temporaries_in("pictures", [](const std::string& name) { return name == "p.png"; });
