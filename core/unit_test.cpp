@@ -57,10 +57,61 @@ int register_command_line_benchmark(const std::string& name, const command_line_
 	return 0;
 }
 
-int register_utility(const std::string& name, const utility_test& fn)
+namespace
+{
+
+std::map<std::string, utility_arguments>& utility_argument_registry()
+{
+	static std::map<std::string, utility_arguments>* const arguments =
+	    new std::map<std::string, utility_arguments>;
+	return *arguments;
+}
+
+std::string quoted_words(const std::vector<std::string>& words, std::size_t from)
+{
+	std::string text;
+	for (std::size_t i = from; i < words.size(); ++i) {
+		text += (i == from ? "'" : " '") + words[i] + "'";
+	}
+	return text;
+}
+
+} // namespace
+
+int register_utility(const std::string& name, const utility_test& fn, const utility_arguments& arguments)
 {
 	utility_registry()[name] = fn;
+	utility_argument_registry()[name] = arguments;
 	return 0;
+}
+
+std::string utility_call_error(const std::string& name, const std::vector<std::string>& args)
+{
+	const auto found = utility_registry().find(name);
+	if (found == utility_registry().end() || found->second.empty()) {
+		std::string known;
+		for (const auto& entry : utility_registry()) {
+			known += (known.empty() ? "" : ", ") + entry.first;
+		}
+		return "unknown utility '" + name + "' (the utilities are: " + known + ")";
+	}
+	const utility_arguments& takes = utility_argument_registry()[name];
+	const int given = int(args.size());
+	std::string problem;
+	if (given < takes.least) {
+		problem = name + " needs " +
+		          (takes.least == 1 ? "an argument" : std::to_string(takes.least) + " arguments");
+	} else if (takes.most >= 0 && given > takes.most) {
+		problem = name +
+		          (takes.most == 0 ? " takes no arguments"
+		                           : " takes at most " + std::to_string(takes.most) +
+		                                 (takes.most == 1 ? " argument" : " arguments")) +
+		          ", not " + quoted_words(args, std::size_t(takes.most));
+	}
+	if (problem.empty()) {
+		return std::string();
+	}
+	return problem + "\nusage: --utility=" + name + (takes.usage.empty() ? "" : " " + takes.usage);
 }
 
 namespace {
@@ -73,10 +124,11 @@ std::set<std::string>& windowless_utilities()
 
 } // namespace
 
-int register_windowless_utility(const std::string& name, const utility_test& fn)
+int register_windowless_utility(const std::string& name, const utility_test& fn,
+                                const utility_arguments& arguments)
 {
 	windowless_utilities().insert(name);
-	return register_utility(name, fn);
+	return register_utility(name, fn, arguments);
 }
 
 bool utility_runs_without_window(const std::string& name)
@@ -200,18 +252,12 @@ void run_benchmark(const std::string& name, const benchmark_test& fn)
 
 void run_utility(const std::string& utility_name, const std::vector<std::string>& arg)
 {
-	const auto found = utility_registry().find(utility_name);
-	if (found != utility_registry().end() && !found->second.empty()) {
-		found->second(arg);
+	const std::string error = utility_call_error(utility_name, arg);
+	if (error.empty()) {
+		utility_registry()[utility_name](arg);
 		return;
 	}
-
-	std::string known;
-	for (const auto& entry : utility_registry()) {
-		known += entry.first + " ";
-	}
-	std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: "
-	          << "Unknown utility: '" << utility_name << "'; known utilities: " << known << "\n";
+	std::cerr << error << "\n";
 	std::cerr.flush();
 	std::exit(EXIT_FAILURE);
 }

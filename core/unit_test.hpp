@@ -34,15 +34,30 @@ benchmark_map& benchmark_registry();
 command_line_benchmark_map& command_line_benchmark_registry();
 utility_map& utility_registry();
 
+// The arguments a utility takes: at least least, at most most (-1: any number), and the words of its
+// usage line after "--utility=NAME" ("LEVEL", "ID...").
+struct utility_arguments {
+	int least = 0;
+	int most = -1;
+	std::string usage;
+};
+// A utility that takes no arguments.
+const utility_arguments no_arguments = {0, 0, ""};
+
 // Store a copy of the body under the name, replacing any earlier one; return 0.
 int register_test(const std::string& name, const unit_test& fn);
 int register_benchmark(const std::string& name, const benchmark_test& fn);
 int register_command_line_benchmark(const std::string& name, const command_line_benchmark_test& fn);
-int register_utility(const std::string& name, const utility_test& fn);
+int register_utility(const std::string& name, const utility_test& fn,
+                     const utility_arguments& arguments = utility_arguments());
 // The same for a utility that only reads and writes files: the program runs it without opening a
 // window, so it runs where there is no display.
-int register_windowless_utility(const std::string& name, const utility_test& fn);
+int register_windowless_utility(const std::string& name, const utility_test& fn,
+                                const utility_arguments& arguments = utility_arguments());
 bool utility_runs_without_window(const std::string& name);
+// What is wrong with a utility's name or its arguments, told as the user gives them ("unknown utility
+// ...", "usage: ..."), or empty when it can run. The program asks before it opens a window.
+std::string utility_call_error(const std::string& name, const std::vector<std::string>& args);
 
 // Runs the named tests (all, in name order, when null); true when none failed.
 bool run_tests(const std::vector<std::string>* tests = nullptr);
@@ -59,7 +74,8 @@ bool run_command_line_benchmark(const std::string& benchmark_name, const std::st
 // The test suite sets it so that each benchmark only shows it still runs;
 // without it a benchmark runs until a pass takes five seconds.
 extern const char* const benchmark_iterations_variable;
-// Runs a utility; an unknown name ends the program with a failure status.
+// Runs a utility; an unknown name or arguments it does not take end the program with a failure status,
+// after utility_call_error's report.
 void run_utility(const std::string& utility_name, const std::vector<std::string>& arg);
 
 // Writes a failed check's line to standard error and throws failure_exception.
@@ -130,9 +146,16 @@ void run_utility(const std::string& utility_name, const std::vector<std::string>
 	[[maybe_unused]] static int quillby_utility_registration_##name = test::register_utility(#name, quillby_utility_##name);    \
 	static void quillby_utility_##name(const std::vector<std::string>& args)
 
-// A utility that needs no window (see register_windowless_utility).
-#define WINDOWLESS_UTILITY(name)                                                                               \
+// The same with the arguments it takes (test::utility_arguments), which the program checks first.
+#define UTILITY_TAKING(name, arguments)                                                                        \
 	static void quillby_utility_##name(const std::vector<std::string>& args);                                  \
 	[[maybe_unused]] static int quillby_utility_registration_##name =                                          \
-	    test::register_windowless_utility(#name, quillby_utility_##name);                                      \
+	    test::register_utility(#name, quillby_utility_##name, arguments);                                      \
+	static void quillby_utility_##name(const std::vector<std::string>& args)
+
+// A utility that needs no window (see register_windowless_utility), with the arguments it takes.
+#define WINDOWLESS_UTILITY(name, arguments)                                                                    \
+	static void quillby_utility_##name(const std::vector<std::string>& args);                                  \
+	[[maybe_unused]] static int quillby_utility_registration_##name =                                          \
+	    test::register_windowless_utility(#name, quillby_utility_##name, arguments);                           \
 	static void quillby_utility_##name(const std::vector<std::string>& args)

@@ -368,12 +368,8 @@ void editor::update_ghost_object(int px, int py)
 
 // The level designer's way into the editor, outside the game:
 // `quillby --utility=editor LEVEL` (`make edit LEVEL=...` in the sample's directory).
-UTILITY(editor)
+UTILITY_TAKING(editor, (test::utility_arguments{
+                           1, 1, "LEVEL (a file of the level directory, such as to-the-cottage.cfg)"}))
 {
-	if (args.empty()) {
-		std::cerr
-		    << "usage: --utility=editor LEVEL (a file of the level directory, such as to-the-cottage.cfg)\n";
-		return;
-	}
 	editor::edit(args.front().c_str(), -1, -1);
 }

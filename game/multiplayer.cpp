@@ -28,7 +28,7 @@ void poll_packets() {}
 } // namespace multiplayer
 
 // No transport to punch a hole through: the utility returns at once.
-UTILITY(hole_punch_test)
+UTILITY_TAKING(hole_punch_test, test::no_arguments)
 {
 	(void)args;
 }

@@ -2,6 +2,7 @@
 #include "game/program.hpp"
 
 #include "core/asserts.hpp"
+#include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
 #include "core/unit_test.hpp"
@@ -352,6 +353,15 @@ int run_program(int argc, char** argv)
 		break;
 	}
 
+	// A utility that is not there, or not given what it takes, is told before anything opens.
+	if (options.run_utility && !options.run_benchmarks && !options.unit_tests_only) {
+		const std::string error = test::utility_call_error(options.utility_name, options.utility_args);
+		if (!error.empty()) {
+			std::cerr << error << "\n";
+			return EXIT_FAILURE;
+		}
+	}
+
 	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
 	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
 	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
@@ -367,6 +377,13 @@ int run_program(int argc, char** argv)
 		options.start_level_cfg = options.level_cfg;
 	}
 
+	// Whatever reads compiled data reads the last compile that finished, whole: one stopped while it
+	// replaced the compiled files is undone first.
+	if (preferences::load_compiled() && !recover_interrupted_commits("data/compiled")) {
+		std::cerr << "ERROR: the compiled data is left half-replaced by a compile that was stopped, and "
+		             "it could not be put back (see above): compile again, or play without --compiled\n";
+		return EXIT_FAILURE;
+	}
 	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
 		return run_windowless_utility(options);
 	}
@@ -442,13 +459,6 @@ int run_program(int argc, char** argv)
 		return shut_down_other_modes(s, all_found ? exit_ok : EXIT_FAILURE);
 	}
 	if (options.run_utility) {
-		if (test::utility_registry().count(options.utility_name) == 0) {
-			// The registry reports the unknown name and ends the program: let
-			// the threads and devices go first.
-			shut_down_other_modes(s, exit_error);
-			test::run_utility(options.utility_name, options.utility_args);
-			return exit_error;
-		}
 		test::run_utility(options.utility_name, options.utility_args);
 		return shut_down_other_modes(s, exit_ok);
 	}

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -211,6 +212,57 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression)
 		return -1;
 	}
 	return 0;
+}
+
+namespace
+{
+
+int append_to_string(SDL_RWops* context, const void* data, int size, int count)
+{
+	// No exception may cross libpng's frames: memory running out is a short write, which fails the PNG.
+	try {
+		static_cast<std::string*>(context->hidden.unknown.data1)
+		    ->append(static_cast<const char*>(data), std::size_t(size) * std::size_t(count));
+	} catch (const std::bad_alloc&) {
+		errno = ENOMEM;
+		return 0;
+	}
+	return count;
+}
+
+int no_seek(SDL_RWops*, int, int)
+{
+	return -1;
+}
+
+int no_read(SDL_RWops*, void*, int, int)
+{
+	return -1;
+}
+
+int close_string(SDL_RWops* context)
+{
+	SDL_FreeRW(context);
+	return 0;
+}
+
+} // namespace
+
+int encode_png(SDL_Surface* surface, int compression, std::string& out)
+{
+	out.clear();
+	SDL_RWops* rw = SDL_AllocRW();
+	if (!rw) {
+		return -1;
+	}
+	rw->seek = no_seek;
+	rw->read = no_read;
+	rw->write = append_to_string;
+	rw->close = close_string;
+	rw->hidden.unknown.data1 = &out;
+	const int result = write_png(rw, surface, compression);
+	SDL_RWclose(rw);
+	return result;
 }
 
 int save_png(const char* path, SDL_Surface* surface, int compression)

@@ -4,6 +4,7 @@
 #include "level/tile_tables_internal.hpp"
 
 #include "core/asserts.hpp"
+#include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "graphics/png_writer.hpp"
@@ -92,7 +93,7 @@ int distinct_count(std::vector<int> v)
 	return int(std::unique(v.begin(), v.end()) - v.begin());
 }
 
-bool pack_compiled_tiles(int* sheets_written)
+bool pack_compiled_tiles(int* sheets_written, file_set& outputs)
 {
 	compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
 
@@ -222,8 +223,13 @@ bool pack_compiled_tiles(int* sheets_written)
 	std::filesystem::create_directories("images", ec);
 	for (std::size_t i = 0; i < sheets.size(); ++i) {
 		const std::string path = "images/tiles-compiled-" + std::to_string(i) + ".png";
-		if (!sheets[i] || save_png(path.c_str(), sheets[i].get(), -1) != 0) {
-			std::cerr << "COULD NOT WRITE COMPILED TILE SHEET " << path << "\n";
+		std::string bytes;
+		if (!sheets[i] || encode_png(sheets[i].get(), -1, bytes) != 0) {
+			std::cerr << "ERROR: could not write file: " << path << ": " << SDL_GetError() << "\n";
+			return false;
+		}
+		// stage names the file and the reason when it fails.
+		if (!outputs.stage(path, bytes)) {
 			return false;
 		}
 		++*sheets_written;
@@ -311,8 +317,10 @@ const_level_object_ptr level_object::record_zorder(const const_level_object_ptr&
 	return c;
 }
 
-bool level_object::write_compiled(compiled_files* written)
+bool level_object::write_compiled(compiled_files* written, file_set* into)
 {
+	file_set own("data/compiled");
+	file_set& outputs = into ? *into : own;
 	tile_tables::lock l;
 	if (compiled_tiles_internal::get().nodes.size() > std::size_t(max_compiled_index)) {
 		std::cerr << "MORE COMPILED TILES THAN THREE CHARACTERS CAN NAME: "
@@ -322,7 +330,7 @@ bool level_object::write_compiled(compiled_files* written)
 	compiled_files counted;
 	compiled_files& out = written ? *written : counted;
 	out = compiled_files();
-	if (!pack_compiled_tiles(&out.sheets)) {
+	if (!pack_compiled_tiles(&out.sheets, outputs)) {
 		return false;
 	}
 	compiled_tiles_internal::records& rec = compiled_tiles_internal::get();
@@ -334,12 +342,12 @@ bool level_object::write_compiled(compiled_files* written)
 		for (std::size_t i = 64 * f; i < 64 * f + 64 && i < n; ++i) {
 			root->add_child(zml::deep_copy(rec.nodes[i]));
 		}
-		if (!write_file("data/compiled/tiles/" + std::to_string(f) + ".cfg", zml::output(root))) {
+		if (!outputs.stage("data/compiled/tiles/" + std::to_string(f) + ".cfg", zml::output(root))) {
 			return false;
 		}
 		++out.definition_files;
 	}
-	return true;
+	return into != nullptr || own.commit();
 }
 
 const_level_object_ptr level_object::get_compiled(const char* chars)

@@ -16,6 +16,7 @@
 #include "graphics/texture.hpp"
 #include "zml/zml_fwd.hpp"
 
+class file_set;
 class level_object;
 typedef boost::shared_ptr<level_object> level_object_ptr;
 typedef boost::shared_ptr<const level_object> const_level_object_ptr;
@@ -149,7 +150,9 @@ class level_object
 	};
 	// Packs the tile sheets and writes the compiled definition files; false when
 	// the compile fails (a zorder needing more than one sheet, a write that fails).
-	static bool write_compiled(compiled_files* written = nullptr);
+	// Given a set of files, they are staged in it for its commit (with the levels
+	// written with them), else committed together at once.
+	static bool write_compiled(compiled_files* written = nullptr, file_set* into = nullptr);
 	// The definition of three compiled index characters, its file loaded on first
 	// use; throws tile_data_error "COULD NOT LOAD COMPILED TILE: ..." when there is none.
 	static const_level_object_ptr get_compiled(const char* chars);

@@ -1,5 +1,6 @@
 // The level benchmarks and utilities, registered by name at start-up, and the level model's place as the
 // builder of level loading.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/random.hpp"
 #include "core/unit_test.hpp"
@@ -44,9 +46,76 @@ void write_level(const std::string& path, const zml::node_ptr& node, int& failur
 	}
 }
 
-void end_failing_if(int failures, const char* tool)
+void end_failing_if(int failures, const char* tool, const char* outcome = "")
 {
-	DATA_ASSERT_LOG(failures == 0, tool << ": " << failures << " FILE(S) COULD NOT BE WRITTEN");
+	DATA_ASSERT_LOG(failures == 0, tool << ": " << failures << " FILE(S) COULD NOT BE WRITTEN" << outcome);
+}
+
+void stage_level(file_set& outputs, const std::string& path, const zml::node_ptr& node, int& failures)
+{
+	std::string text;
+	zml::write(node, text);
+	// stage names the file and the reason when it fails.
+	failures += !outputs.stage(path, text);
+}
+
+bool is_numbered(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+	if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+	    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+		return false;
+	}
+	return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
+	                   [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_tile_sheet_name(const std::string& name)
+{
+	return is_numbered(name, "tiles-compiled-", ".png");
+}
+
+bool is_tile_file_name(const std::string& name)
+{
+	return is_numbered(name, "", ".cfg");
+}
+
+bool any_name(const std::string&)
+{
+	return true;
+}
+
+// What an earlier compile wrote that this one does not (a level whose source is gone, a tile file or a
+// sheet past the last one): it goes with the commit, so that the compiled levels are this compile's alone.
+void remove_earlier_outputs(file_set& outputs)
+{
+	const struct {
+		const char* dir;
+		bool (*ours)(const std::string&);
+	} places[] = {
+	    {"data/compiled/level", any_name},
+	    {"data/compiled/tiles", is_tile_file_name},
+	    {"images", is_tile_sheet_name},
+	};
+	for (const auto& place : places) {
+		std::vector<std::string> files;
+		get_files_in_dir(place.dir, &files, nullptr, true);
+		for (const std::string& name : files) {
+			const std::string path = std::string(place.dir) + "/" + name;
+			if (place.ours(name) && !is_temporary_file_name(name) && !outputs.staged(path)) {
+				outputs.remove_with_commit(path);
+			}
+		}
+	}
+}
+
+// What killed compiles left: their temporaries of the files a compile writes.
+void remove_stale_temporaries_of_outputs()
+{
+	remove_stale_temporaries_in("data/compiled/level", any_name);
+	remove_stale_temporaries_in("data/compiled/tiles", is_tile_file_name);
+	remove_stale_temporaries_in("images", is_tile_sheet_name);
+	remove_stale_temporaries_in("data/compiled",
+	                            [](const std::string& name) { return name == "level_index.cfg"; });
 }
 
 void load_all_levels(int n)
@@ -94,6 +163,9 @@ void load_and_save_all_levels(int n)
 
 void compile_levels(const std::vector<std::string>&)
 {
+	// A compile stopped half-way through replacing the compiled data is undone first.
+	DATA_ASSERT_LOG(recover_interrupted_commits("data/compiled"),
+	                "compile_levels: THE COMPILED DATA LEFT BY A STOPPED COMPILE COULD NOT BE PUT BACK");
 	preferences::set_compiling_tiles(true);
 	int failures = 0;
 	const zml::node_ptr index(new zml::node("level_index"));
@@ -119,16 +191,27 @@ void compile_levels(const std::vector<std::string>&)
 	}
 	std::error_code ignored;
 	std::filesystem::create_directories("data/compiled/level", ignored);
+	// Every file goes to its temporary first, and only when all are there do they replace the old
+	// compiled data, all together (file_set): a compile that fails or is stopped leaves the old data whole.
+	file_set outputs("data/compiled");
 	for (const auto& level_node : compiled) {
-		write_level(level_node.first, level_node.second, failures);
+		stage_level(outputs, level_node.first, level_node.second, failures);
 	}
-	write_level("data/compiled/level_index.cfg", index, failures);
+	stage_level(outputs, "data/compiled/level_index.cfg", index, failures);
 	level_object::compiled_files tiles;
-	if (!level_object::write_compiled(&tiles)) {
+	if (failures == 0 && !level_object::write_compiled(&tiles, &outputs)) {
 		std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
 		++failures;
 	}
-	end_failing_if(failures, "compile_levels");
+	if (failures == 0) {
+		remove_earlier_outputs(outputs);
+		failures += !outputs.commit();
+	}
+	if (failures != 0) {
+		outputs.abandon();
+	}
+	end_failing_if(failures, "compile_levels", "; THE COMPILED DATA IS AS IT WAS");
+	remove_stale_temporaries_of_outputs();
 	std::string sheets;
 	for (int n = 0; n < tiles.sheets; ++n) {
 		sheets += std::string(n == 0 ? "" : ", ") + "images/tiles-compiled-" + std::to_string(n) + ".png";
@@ -164,8 +247,8 @@ void correct_solidity(const std::vector<std::string>&)
 }
 
 [[maybe_unused]] const int registered = [] {
-	test::register_utility("correct_solidity", correct_solidity);
-	test::register_windowless_utility("compile_levels", compile_levels);
+	test::register_utility("correct_solidity", correct_solidity, test::no_arguments);
+	test::register_windowless_utility("compile_levels", compile_levels, test::no_arguments);
 	test::register_benchmark("level_solid", level_solid);
 	test::register_benchmark("load_cottage", load_cottage);
 	test::register_benchmark("load_all_levels", load_all_levels);

@@ -161,7 +161,7 @@ struct registration {
 	register_function_creator(#fn, new specific_function_creator<fn##_function>);
 #include "objects/object_function_table.hpp"
 #undef OBJECT_FUNCTION
-		test::register_utility("document_object_functions", document_object_functions);
+		test::register_utility("document_object_functions", document_object_functions, test::no_arguments);
 	}
 };
 

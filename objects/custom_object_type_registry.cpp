@@ -326,9 +326,12 @@ BENCHMARK(custom_object_type_quillby_load)
 	}
 }
 
-UTILITY(object_definition)
+UTILITY_TAKING(object_definition,
+               (test::utility_arguments{1, -1, "ID... (ids of object types, such as ant_black)"}))
 {
 	for (const std::string& id : args) {
+		// Told with the id as given: a path or a dotted name reads as a sub-object of some other id.
+		DATA_ASSERT_LOG(custom_object_type::has_type(id), "Could not find file for object '" << id << "'");
 		const const_custom_object_type_ptr type = custom_object_type::get(id);
 		DATA_ASSERT_LOG(type, "NO OBJECT FOUND: " << id);
 		const std::string* const path = custom_object_type::get_object_path(id + ".cfg");

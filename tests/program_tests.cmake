@@ -161,17 +161,51 @@ quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=
 # With a utility named too, only the benchmarks run.
 quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=no_such_utility"
   "NOT_EXPECT=Unknown utility" "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
-# The utility runs after the splash wait; were "--tests" after it read as an
-# option, "--tests --no-tests" would end the run at once, before the splash.
-quillby_program_test(utility "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests"
-  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-game SPLASH=ON MIN_MS=3000 "NOT_EXPECT=TEST ")
-# "--tests" after the utility belongs to the utility: the name is still looked up.
-# The report names the source file as the repository does, not the build machine's path.
-quillby_program_test(unknown_utility "ARGS=${program_userdata} --no-tests --utility=no_such_utility x --tests" EXIT_CODE=1
-  "EXPECT=(^|\n)core/unit_test\\.cpp:[0-9]+ ASSERTION FAILED: Unknown utility: 'no_such_utility'")
-# An empty utility name is no utility either: the game does not start.
-quillby_program_test(empty_utility_name "ARGS=${program_userdata} --no-tests --utility=" EXIT_CODE=1
-  "EXPECT=Unknown utility: ''" "NOT_EXPECT=game loop")
+# A utility name nobody registered, or arguments a utility does not take, are told before anything
+# opens (so from a text console too, with no window): what is wrong, then the list of utilities or the
+# usage line, and the run fails. "--tests" after the utility belongs to the utility: it is one of the
+# arguments told, not an option.
+set(utility_list "compile_levels, correct_solidity, document_object_functions, editor, generate_scaling_code, hole_punch_test, object_compiler, object_definition, object_editor")
+# quillby_utility_call_test(<test name> <arguments> <expected output, whole>)
+function(quillby_utility_call_test name args expect)
+  foreach(display IN ITEMS text_console display)
+    set(extra "")
+    if(display STREQUAL "text_console")
+      set(extra NO_DISPLAY=ON)
+    endif()
+    # In a copy of its own: a utility that ran regardless would write compiled data or levels.
+    quillby_program_test(${name}_${display} "ARGS=${program_userdata} --no-tests ${args}" ${extra} EXIT_CODE=1
+      GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-call-${name}-${display} STDOUT_EMPTY=ON "EXPECT=^${expect}\n$")
+  endforeach()
+endfunction()
+quillby_utility_call_test(unknown_utility "--utility=nonexistent_xyz x --tests"
+  "unknown utility 'nonexistent_xyz' \\(the utilities are: ${utility_list}\\)")
+quillby_utility_call_test(empty_utility_name "--utility="
+  "unknown utility '' \\(the utilities are: ${utility_list}\\)")
+quillby_utility_call_test(utility_editor_without_level "--utility=editor"
+  "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
+quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
+  "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
+quillby_utility_call_test(utility_object_definition_without_ids "--utility=object_definition"
+  "object_definition needs an argument\nusage: --utility=object_definition ID\\.\\.\\. [^\n]*")
+quillby_utility_call_test(utility_compile_levels_with_an_argument "--utility=compile_levels --compiled"
+  "compile_levels takes no arguments, not '--compiled'\nusage: --utility=compile_levels")
+quillby_utility_call_test(utility_object_compiler_with_arguments "--utility=object_compiler x y"
+  "object_compiler takes no arguments, not 'x' 'y'\nusage: --utility=object_compiler")
+quillby_utility_call_test(utility_generate_scaling_code_with_an_argument "--utility=generate_scaling_code x"
+  "generate_scaling_code takes no arguments, not 'x'\nusage: --utility=generate_scaling_code")
+quillby_utility_call_test(utility "--utility=hole_punch_test x --tests"
+  "hole_punch_test takes no arguments, not 'x' '--tests'\nusage: --utility=hole_punch_test")
+quillby_utility_call_test(utility_correct_solidity_with_an_argument "--utility=correct_solidity x"
+  "correct_solidity takes no arguments, not 'x'\nusage: --utility=correct_solidity")
+quillby_utility_call_test(utility_document_object_functions_with_an_argument "--utility=document_object_functions x"
+  "document_object_functions takes no arguments, not 'x'\nusage: --utility=document_object_functions")
+quillby_utility_call_test(utility_object_editor_with_two_objects "--utility=object_editor no_such_object extra"
+  "object_editor takes at most 1 argument, not 'extra'\nusage: --utility=object_editor \\[OBJECT\\] [^\n]*")
+# An id that is a path names what was given.
+quillby_program_test(utility_object_definition_path
+  "ARGS=${program_userdata} --no-tests --utility=object_definition ../../etc/passwd" EXIT_CODE=1
+  "EXPECT=(^|\n)DATA ERROR: Could not find file for object '\\.\\./\\.\\./etc/passwd'\n$")
 # An unknown benchmark is reported, the others still run, and the run fails.
 quillby_program_test(unknown_benchmark "ARGS=${program_userdata} --no-tests --benchmarks=no_such_benchmark,variant_assign"
   EXIT_CODE=1
@@ -386,10 +420,19 @@ if(TEST program_compile_levels_without_display AND TEST program_object_compiler_
   set_tests_properties(play_session_compiled_copy PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED compiled_copy_objects)
   quillby_keep_modules_under_sanitizer(play_session_compiled_copy)
 endif()
+# Both compilers killed at each of their renames in turn (strace's fault injection), and under a file-size
+# limit, on a compiled copy of the sample: the game started on the compiled data afterwards finds exactly
+# the old data, or after a compile that finished exactly the new.
+if(TARGET quillby)
+  add_test(NAME program_compilers_interrupted
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_interrupted.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compilers-interrupted)
+  set_tests_properties(program_compilers_interrupted PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
-# nothing; the words after the id are not read.
+# nothing.
 quillby_program_test(object_editor_unknown_object
-  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
+  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object" EXIT_CODE=1
   "EXPECT=(^|\n)OBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n")
 # The level editor as a designer uses it, on a temporary copy of the sample: tools, undo and redo,
 # saves, Escape, then the game on the saved level.

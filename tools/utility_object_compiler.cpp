@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
@@ -328,33 +329,101 @@ bool make_output_directories()
 	return true;
 }
 
+bool is_numbered(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+	if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+	    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+		return false;
+	}
+	return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
+	                   [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_sheet_name(const std::string& name)
+{
+	return is_numbered(name, "compiled-", ".png");
+}
+
+// What an earlier compile wrote that this one does not: a sheet past the last one, an object or GUI
+// file whose source is gone. It goes with the commit, so that the compiled data is this compile's alone.
+void remove_earlier_outputs(file_set& outputs)
+{
+	const struct {
+		const char* dir;
+		bool (*ours)(const std::string&);
+	} places[] = {
+	    {"images", is_sheet_name},
+	    {"data/compiled/objects", [](const std::string&) { return true; }},
+	    {"data/compiled/gui", [](const std::string&) { return true; }},
+	};
+	for (const auto& place : places) {
+		std::vector<std::string> files;
+		get_files_in_dir(place.dir, &files, nullptr, true);
+		for (const std::string& name : files) {
+			const std::string path = std::string(place.dir) + "/" + name;
+			if (place.ours(name) && !is_temporary_file_name(name) && !outputs.staged(path)) {
+				outputs.remove_with_commit(path);
+			}
+		}
+	}
+}
+
+// What killed compiles left: their temporaries of the files a compile writes.
+void remove_stale_temporaries_of_outputs()
+{
+	const auto any = [](const std::string&) { return true; };
+	remove_stale_temporaries_in("images", is_sheet_name);
+	remove_stale_temporaries_in("data/compiled/objects", any);
+	remove_stale_temporaries_in("data/compiled/gui", any);
+	remove_stale_temporaries_in("data/compiled", [](const std::string& name) { return name == "gui.cfg"; });
+}
+
+// Every file is written to its temporary first; only when all of them are there do they replace the old
+// compiled data, all together (file_set): a compile that fails or is stopped leaves the old data whole.
 int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
 {
+	file_set outputs("data/compiled");
 	int failures = 0;
 	for (std::size_t n = 0; n != surfaces.size(); ++n) {
 		graphics::apply_transparent_key_colors(surfaces[n]);
 		const std::string path = "images/compiled-" + std::to_string(n) + ".png";
-		if (save_png(path.c_str(), surfaces[n].get(), -1) != 0) {
-			std::cerr << "ERROR: could not write " << path << ": " << SDL_GetError() << "\n";
+		std::string bytes;
+		if (encode_png(surfaces[n].get(), -1, bytes) != 0) {
+			std::cerr << "ERROR: could not write file: " << path << ": " << SDL_GetError() << "\n";
 			++failures;
+			continue;
 		}
+		// stage reports its own failures with "ERROR: ", the path and the reason.
+		failures += !outputs.stage(path, bytes);
 	}
-	// write_file reports its own failures with "ERROR: " and the path.
 	for (const auto& object : docs.objects) {
 		object.first->strip();
-		failures += !write_file(object.second, zml::output(object.first));
+		failures += !outputs.stage(object.second, zml::output(object.first));
 	}
-	failures += !write_file("data/compiled/gui.cfg", zml::output(docs.gui));
+	failures += !outputs.stage("data/compiled/gui.cfg", zml::output(docs.gui));
 	for (const auto& file : docs.gui_files) {
-		failures += !write_file("data/compiled/gui/" + file.first, zml::output(file.second));
+		failures += !outputs.stage("data/compiled/gui/" + file.first, zml::output(file.second));
 	}
-	return failures;
+	if (failures != 0) {
+		outputs.abandon();
+		return failures;
+	}
+	remove_earlier_outputs(outputs);
+	if (!outputs.commit()) {
+		return 1;
+	}
+	remove_stale_temporaries_of_outputs();
+	return 0;
 }
 
 } // namespace
 
 int compile()
 {
+	// A compile stopped half-way through replacing the compiled data is undone first.
+	if (!recover_interrupted_commits("data/compiled")) {
+		return 1;
+	}
 	// The compile reads "data/objects/" whatever "--compiled" chose.
 	const custom_object_type::source_files_scope source_files;
 	documents docs;
@@ -391,9 +460,11 @@ int compile()
 
 } // namespace object_compiler
 
-WINDOWLESS_UTILITY(object_compiler)
+WINDOWLESS_UTILITY(object_compiler, test::no_arguments)
 {
 	static_cast<void>(args);
 	const int failures = object_compiler::compile();
-	DATA_ASSERT_LOG(failures == 0, "object_compiler: " << failures << " FILE(S) COULD NOT BE WRITTEN");
+	DATA_ASSERT_LOG(failures == 0,
+	                "object_compiler: " << failures
+	                                    << " FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 }

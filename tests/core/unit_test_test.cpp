@@ -276,7 +276,53 @@ TEST_F(registry_test, unknown_utility_lists_the_known_ones_and_exits_with_failur
 	test::register_utility("zeta", [](const std::vector<std::string>&) {});
 	test::register_utility("alpha", [](const std::vector<std::string>&) {});
 	EXPECT_EXIT(test::run_utility("nope", {}), ::testing::ExitedWithCode(1),
-	            ":[0-9]+ ASSERTION FAILED: Unknown utility: 'nope'; known utilities: alpha zeta \n");
+	            "^unknown utility 'nope' \\(the utilities are: alpha, zeta\\)\n$");
+	EXPECT_EQ(test::utility_call_error("", {}), "unknown utility '' (the utilities are: alpha, zeta)");
+}
+
+TEST_F(registry_test, a_utility_is_told_of_the_arguments_it_does_not_take)
+{
+	test::register_utility("any", [](const std::vector<std::string>&) {});
+	test::register_utility(
+	    "bare", [](const std::vector<std::string>&) {}, test::no_arguments);
+	test::register_utility(
+	    "edit", [](const std::vector<std::string>&) {}, test::utility_arguments{1, 1, "LEVEL"});
+	test::register_utility(
+	    "show", [](const std::vector<std::string>&) {}, test::utility_arguments{1, -1, "ID..."});
+	test::register_utility(
+	    "maybe", [](const std::vector<std::string>&) {}, test::utility_arguments{0, 1, "[OBJECT]"});
+	const struct {
+		const char* name;
+		std::vector<std::string> args;
+		const char* error;
+	} cases[] = {
+	    {"any", {}, ""},
+	    {"any", {"a", "b"}, ""},
+	    {"bare", {}, ""},
+	    {"bare", {"--compiled"}, "bare takes no arguments, not '--compiled'\nusage: --utility=bare"},
+	    {"bare", {"x", "y z"}, "bare takes no arguments, not 'x' 'y z'\nusage: --utility=bare"},
+	    {"edit", {}, "edit needs an argument\nusage: --utility=edit LEVEL"},
+	    {"edit", {"a.cfg"}, ""},
+	    {"edit",
+	     {"a.cfg", "b.cfg"},
+	     "edit takes at most 1 argument, not 'b.cfg'\nusage: --utility=edit LEVEL"},
+	    {"show", {}, "show needs an argument\nusage: --utility=show ID..."},
+	    {"show", {"a", "b", "c"}, ""},
+	    {"maybe", {}, ""},
+	    {"maybe",
+	     {"bob", "extra"},
+	     "maybe takes at most 1 argument, not 'extra'\nusage: --utility=maybe [OBJECT]"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(test::utility_call_error(c.name, c.args), c.error) << c.name;
+	}
+	bool ran = false;
+	test::register_utility(
+	    "ran", [&ran](const std::vector<std::string>&) { ran = true; }, test::no_arguments);
+	EXPECT_EXIT(test::run_utility("ran", {"x"}), ::testing::ExitedWithCode(1),
+	            "^ran takes no arguments, not 'x'\nusage: --utility=ran\n$");
+	test::run_utility("ran", {});
+	EXPECT_TRUE(ran);
 }
 
 namespace {

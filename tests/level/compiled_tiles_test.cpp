@@ -3,6 +3,7 @@
 #include "level/compiled_tiles.hpp"
 #include "level/compiled_tiles_internal.hpp"
 
+#include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -226,6 +227,31 @@ TEST_F(compiled_tiles_test, a_zorder_beyond_one_sheet_fails_the_compile)
 	EXPECT_FALSE(level_object::write_compiled());
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("NEED 4098 SLOTS"), std::string::npos);
 	EXPECT_FALSE(dir_.exists("images/tiles-compiled-0.png"));
+}
+
+// A sheet that cannot be written is named with the reason, and none of the compiled files is replaced.
+TEST_F(compiled_tiles_test, a_sheet_that_cannot_be_written_is_named_and_nothing_is_replaced)
+{
+	preferences::set_compiling_tiles(true);
+	const level_object_ptr def = make_def("image=\"sheet.png\"\ntiles=\"+5\"");
+	level_object::record_zorder(def, 0);
+	// The sheet loads first; then "images" is no folder to write into.
+	surface_cache::get("sheet.png");
+	std::filesystem::rename("images", "pictures");
+	dir_.write("images", "a file where the folder was");
+	dir_.write("data/compiled/tiles/0.cfg", "[tiles]\n[/tiles]\n");
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(level_object::write_compiled());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: could not write file: images/tiles-compiled-0.png: Not a directory\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(dir_.read("data/compiled/tiles/0.cfg"), "[tiles]\n[/tiles]\n");
+	std::vector<std::string> left;
+	get_files_in_dir("data/compiled/tiles", &left);
+	EXPECT_EQ(left, std::vector<std::string>{"0.cfg"});
+	std::filesystem::remove("images");
+	std::filesystem::rename("pictures", "images");
 }
 
 TEST_F(compiled_tiles_test, an_unloadable_sheet_is_skipped_with_a_line)

@@ -6,10 +6,19 @@
 
 #include <SDL_image.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 
+#include "core/file_set.hpp"
+#include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
 #include "game/preferences.hpp"
@@ -438,29 +447,158 @@ TEST_F(object_compiler_game, a_run_that_stops_at_a_check_leaves_the_old_compiled
 	EXPECT_EQ(dir_.read("data/compiled/gui.cfg"), old_gui);
 }
 
-TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_fails_the_run)
+// Every compiled file, its content by path: the sheets and all of "data/compiled/", with any temporary
+// or journal a compile left.
+std::map<std::string, std::string> compiled_files(const test_support::scratch_cwd& dir)
+{
+	std::map<std::string, std::string> out;
+	for (const char* top : {"images", "data/compiled"}) {
+		if (!std::filesystem::exists(top)) {
+			continue;
+		}
+		for (const auto& e : std::filesystem::recursive_directory_iterator(top)) {
+			const std::string path = e.path().string();
+			if (e.is_regular_file() && path.find("compiled") != std::string::npos) {
+				out[path] = dir.read(path);
+			}
+		}
+	}
+	return out;
+}
+
+TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_nothing_is_replaced)
 {
 	write_game();
-	// Where the first sheet and the compiled status script go there are directories with something in
-	// them: neither can be replaced.
-	dir_.write("images/compiled-0.png/keep", "x");
-	dir_.write("data/compiled/gui/status.cfg/keep", "x");
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(object_compiler::compile(), 2);
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	std::filesystem::remove("data/compiled/gui/plain.cfg");
+	// Where the compiled status script goes there is a directory with something in it: it cannot be
+	// replaced, and so none of the files is.
+	std::filesystem::remove("data/compiled/gui/status.cfg");
+	dir_.write("data/compiled/gui/status.cfg/keep", "x");
+	object("b/bat.cfg", "bat", animation("image=\"cells.png\"\nrect=\"0,16,31,31\"\n"));
+	custom_object_type::clear_cache();
+	const std::map<std::string, std::string> before = compiled_files(dir_);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(object_compiler::compile(), 1);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: could not write images/compiled-0.png: "), std::string::npos) << err;
-	EXPECT_NE(err.find("ERROR: could not write file: data/compiled/gui/status.cfg"), std::string::npos)
+	EXPECT_NE(err.find("ERROR: could not write file: data/compiled/gui/status.cfg: "), std::string::npos)
 	    << err;
-	EXPECT_EQ(dir_.read("images/compiled-0.png/keep"), "x");
-	EXPECT_EQ(dir_.read("data/compiled/gui/status.cfg/keep"), "x");
-	EXPECT_TRUE(dir_.exists("data/compiled/gui/plain.cfg")) << "the other files are written";
-	for (const auto& entry : std::filesystem::directory_iterator("images")) {
-		EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
-	}
+	EXPECT_EQ(compiled_files(dir_), before) << "no file replaced, none added, no temporary left";
 
-	// Through the registry the run fails, naming the count.
-	EXPECT_EXIT(test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
-	            "DATA ERROR: object_compiler: 2 FILE\\(S\\) COULD NOT BE WRITTEN");
+	// Through the registry the run fails, naming the count and what it leaves.
+	EXPECT_EXIT(
+	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
+	    "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	EXPECT_EXIT(test::run_utility("object_compiler", {"--compiled"}), testing::ExitedWithCode(1),
+	            "^object_compiler takes no arguments, not '--compiled'\nusage: --utility=object_compiler\n$");
+}
+
+// A sheet the file-size limit refuses is told with its name and the reason, before anything is
+// replaced: the run fails (the signal no longer ends it) and the old compiled data stays.
+TEST_F(object_compiler_game, a_write_past_the_file_size_limit_fails_the_run_and_replaces_nothing)
+{
+	write_game();
+	testing::internal::CaptureStderr();
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	const std::map<std::string, std::string> before = compiled_files(dir_);
+	const std::size_t sheet_size = before.at("images/compiled-0.png").size();
+	std::size_t largest_document = 0;
+	for (const auto& f : before) {
+		if (f.first.compare(0, 5, "data/") == 0) {
+			largest_document = std::max(largest_document, f.second.size());
+		}
+	}
+	GTEST_ASSERT_LT(largest_document + 64, sheet_size);
+	object("b/bat.cfg", "bat", animation("image=\"cells.png\"\nrect=\"0,16,31,31\"\n"));
+	custom_object_type::clear_cache();
+	const auto compile_under_limit = [largest_document] {
+		const rlimit limit = {rlim_t(largest_document + 64), rlim_t(largest_document + 64)};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		test::run_utility("object_compiler", {});
+	};
+	EXPECT_EXIT(compile_under_limit(), testing::ExitedWithCode(1),
+	            "ERROR: could not write file: images/compiled-0.png: File too large\n(.*\n)*DATA ERROR: "
+	            "object_compiler: "
+	            "1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	EXPECT_EQ(compiled_files(dir_), before);
+}
+
+// Killed at any step of putting the new files in, a compile leaves what the game reads exactly as it
+// was: the game's start undoes the stopped compile. One that finished leaves exactly the new data, and
+// nothing of the killed ones.
+TEST_F(object_compiler_game, a_compile_killed_at_any_step_leaves_the_compiled_data_as_it_was)
+{
+	write_game();
+	testing::internal::CaptureStderr();
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	const std::map<std::string, std::string> old_data = compiled_files(dir_);
+	// A big animation first on the sheet: every other one moves.
+	object("b/big.cfg", "big", animation("image=\"cells.png\"\nrect=\"0,0,63,31\"\n"));
+	custom_object_type::clear_cache();
+	int n = 1;
+	for (;; ++n) {
+		const pid_t child = fork();
+		GTEST_ASSERT_GE(child, 0);
+		if (child == 0) {
+			file_set_testing::set_step_hook([n](int step) {
+				if (step == n) {
+					raise(SIGKILL);
+				}
+			});
+			testing::internal::CaptureStderr();
+			_exit(object_compiler::compile() == 0 ? 0 : 1);
+		}
+		int status = 0;
+		waitpid(child, &status, 0);
+		if (WIFEXITED(status)) {
+			EXPECT_EQ(WEXITSTATUS(status), 0);
+			break;
+		}
+		GTEST_ASSERT_TRUE(WIFSIGNALED(status)) << n;
+		GTEST_ASSERT_TRUE(recover_interrupted_commits("data/compiled")) << n;
+		std::map<std::string, std::string> now = compiled_files(dir_);
+		for (auto it = now.begin(); it != now.end();) {
+			it = is_temporary_file_name(it->first) ? now.erase(it) : std::next(it);
+		}
+		EXPECT_EQ(now, old_data) << "killed at step " << n;
+	}
+	// The sheet, four compiled documents and the journal's own steps at the least.
+	EXPECT_GT(n, 8);
+	const std::map<std::string, std::string> new_data = compiled_files(dir_);
+	EXPECT_NE(new_data, old_data);
+	EXPECT_TRUE(new_data.count("data/compiled/objects/big.cfg"));
+	for (const auto& f : new_data) {
+		EXPECT_FALSE(is_temporary_file_name(f.first)) << f.first << " is left of a killed compile";
+		EXPECT_EQ(f.first.find(".commit-"), std::string::npos) << f.first;
+	}
+}
+
+// What an earlier compile wrote for a source that is gone goes with the next compile.
+TEST_F(object_compiler_game, a_compile_removes_what_an_earlier_one_wrote_for_sources_now_gone)
+{
+	write_game();
+	object("b/big.cfg", "big", animation("image=\"cells.png\"\nrect=\"0,0,63,31\"\n"));
+	testing::internal::CaptureStderr();
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(dir_.exists("data/compiled/objects/big.cfg"));
+	dir_.write("images/compiled-7.png", "an old sheet");
+	dir_.write("images/mine.png", "not a sheet");
+	std::filesystem::remove("data/objects/b/big.cfg");
+	std::filesystem::remove("data/gui/plain.cfg");
+	custom_object_type::clear_cache();
+	testing::internal::CaptureStderr();
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(dir_.exists("data/compiled/objects/big.cfg"));
+	EXPECT_FALSE(dir_.exists("data/compiled/gui/plain.cfg"));
+	EXPECT_FALSE(dir_.exists("images/compiled-7.png"));
+	EXPECT_TRUE(dir_.exists("images/mine.png"));
+	EXPECT_TRUE(dir_.exists("data/compiled/objects/ant.cfg"));
 }
 
 TEST_F(object_compiler_game, the_compile_reads_the_source_objects_even_when_playing_compiled_data)

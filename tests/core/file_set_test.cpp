@@ -1,0 +1,191 @@
+// Sets of files replaced together: a commit stopped at any of its steps is undone whole, a failed one
+// changes nothing, and what stopped writers left goes.
+#include "core/file_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "core/filesystem.hpp"
+#include "tests/core/support/scratch_cwd.hpp"
+
+namespace
+{
+
+typedef std::map<std::string, std::string> tree;
+
+// Every file under the working directory with its content, the journal and temporaries included.
+tree files_here()
+{
+	tree out;
+	for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+		if (e.is_regular_file()) {
+			out[e.path().lexically_relative(".").string()] = read_file(e.path().string());
+		}
+	}
+	return out;
+}
+
+const tree old_set = {{"out/a.cfg", "old a"},
+                      {"out/b.cfg", "old b"},
+                      {"out/gone.cfg", "old gone"},
+                      {"pictures/p.png", "old picture"},
+                      {"pictures/mine.png", "not the compiler's"}};
+const tree new_set = {{"out/a.cfg", "new a"},
+                      {"out/b.cfg", "new b"},
+                      {"out/fresh.cfg", "new fresh"},
+                      {"pictures/p.png", "new picture"},
+                      {"pictures/mine.png", "not the compiler's"}};
+
+void write_tree(const test_support::scratch_cwd& dir, const tree& t)
+{
+	for (const auto& f : t) {
+		dir.write(f.first, f.second);
+	}
+}
+
+// The commit of new_set over old_set.
+bool commit_new_set()
+{
+	file_set outputs("out");
+	for (const char* path : {"out/a.cfg", "out/fresh.cfg", "pictures/p.png", "out/b.cfg"}) {
+		if (!outputs.stage(path, new_set.at(path))) {
+			return false;
+		}
+	}
+	outputs.remove_with_commit("out/gone.cfg");
+	outputs.remove_with_commit("out/never_there.cfg");
+	return outputs.commit();
+}
+
+// Runs the commit in a child killed just before its step n; the status it ended with.
+int commit_killed_at(int n)
+{
+	const pid_t child = fork();
+	if (child == 0) {
+		file_set_testing::set_step_hook([n](int step) {
+			if (step == n) {
+				raise(SIGKILL);
+			}
+		});
+		_exit(commit_new_set() ? 0 : 1);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	return status;
+}
+
+int commit_steps()
+{
+	int steps = 0;
+	file_set_testing::set_step_hook([&steps](int step) { steps = step; });
+	EXPECT_TRUE(commit_new_set());
+	file_set_testing::set_step_hook(nullptr);
+	return steps;
+}
+
+} // namespace
+
+TEST(file_set, a_commit_replaces_every_file_and_removes_the_ones_no_longer_made)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	EXPECT_TRUE(commit_new_set());
+	EXPECT_EQ(files_here(), new_set);
+}
+
+// Stopped before any of its steps (the journal, each link and rename, the journal's removal), the
+// commit is undone by the next reader: the files are the old set exactly. Only a finished commit gives
+// the new set; then the temporaries of the stopped ones go with the next good writer's sweep.
+TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	const int steps = commit_steps();
+	// The journal, a link and a rename per replaced file, a rename per new or removed one, the end.
+	EXPECT_EQ(steps, 1 + 2 * 3 + 1 + 1 + 1);
+	for (int n = 1; n <= steps; ++n) {
+		std::filesystem::remove_all("out");
+		std::filesystem::remove_all("pictures");
+		write_tree(dir, old_set);
+		const int status = commit_killed_at(n);
+		GTEST_ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << n;
+		EXPECT_TRUE(recover_interrupted_commits("out"));
+		tree left = files_here();
+		if (n == 1) {
+			// Killed before its journal: what it had staged stays for the sweep below.
+			for (auto it = left.begin(); it != left.end();) {
+				it = is_temporary_file_name(it->first) ? left.erase(it) : std::next(it);
+			}
+		}
+		// Past it, the journal names every file: the undoing leaves nothing of the commit behind.
+		EXPECT_EQ(left, old_set) << "killed at step " << n;
+		remove_stale_temporaries_in("out", [](const std::string&) { return true; });
+		remove_stale_temporaries_in("pictures", [](const std::string& name) { return name == "p.png"; });
+		EXPECT_EQ(files_here(), old_set) << "killed at step " << n;
+	}
+	// A commit that finished is not undone by a later reader.
+	EXPECT_TRUE(commit_new_set());
+	EXPECT_TRUE(recover_interrupted_commits("out"));
+	EXPECT_EQ(files_here(), new_set);
+}
+
+TEST(file_set, a_commit_that_cannot_put_a_file_in_changes_nothing)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	// Where b goes there is a folder with something in it: no file replaces it.
+	std::filesystem::remove("out/b.cfg");
+	dir.write("out/b.cfg/keep", "x");
+	tree before = files_here();
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(commit_new_set());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: could not write file: out/b.cfg: "), std::string::npos) << err;
+	EXPECT_EQ(files_here(), before);
+}
+
+// A write the file-size limit refuses is told with the file and the reason, at staging, before any
+// file is replaced; the set's temporaries go.
+TEST(file_set, a_write_past_the_file_size_limit_fails_the_staging_and_changes_nothing)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	const pid_t child = fork();
+	GTEST_ASSERT_GE(child, 0);
+	if (child == 0) {
+		const rlimit limit = {8, 8};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		file_set outputs("out");
+		std::string why;
+		const bool small = outputs.stage("out/a.cfg", "tiny");
+		const bool big = outputs.stage("out/b.cfg", std::string(4096, 'x'), &why);
+		outputs.abandon();
+		_exit(small && !big && why == std::strerror(EFBIG) ? 7 : 1);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+	EXPECT_EQ(files_here(), old_set);
+}
+
+// A journal whose writer still runs is a commit going on: it is left alone.
+TEST(file_set, a_running_writer_s_commit_is_left_alone)
+{
+	test_support::scratch_cwd dir;
+	dir.write("out/a.cfg", "new a");
+	dir.write("out/a.cfg.tmp-1-0", "old a");
+	dir.write("out/.commit-1", "out/a.cfg\t\tout/a.cfg.tmp-1-0\n");
+	const tree before = files_here();
+	EXPECT_TRUE(recover_interrupted_commits("out"));
+	EXPECT_EQ(files_here(), before);
+}

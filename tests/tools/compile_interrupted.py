@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Both compilers stopped as a designer's machine stops them, on a copy of the sample: killed at each
+rename in turn (strace's fault injection), and held to a file-size limit.
+
+    compile_interrupted.py PROGRAM SAMPLE_DIR WORK_DIR
+
+A compiled copy gets an object that changes the sheets' packing and levels that change the level
+index; then each compiler is killed at its first rename, its second, and so on until it finishes. After
+every kill the game started on the compiled data (inside DISPLAY) finds the compiled files exactly as
+they were before that compile; only a compile that finished leaves exactly the new data, the same bytes
+a compile of the new sources in a copy of its own writes. The next good compile leaves no temporary
+file of the killed ones. Under a file-size limit each compiler fails with exit status 1, naming the
+file and the reason, and leaves the compiled data and its folders as they were.
+"""
+import hashlib
+import os
+import resource
+import shutil
+import subprocess
+import sys
+
+PROGRAM, SAMPLE, WORK = sys.argv[1:4]
+failures = []
+
+BEETLE = """[custom_object]
+id="beetle_big"
+[animation]
+id="normal"
+image="objects/beetle.png"
+rect="0,0,143,71"
+[/animation]
+[/custom_object]
+"""
+
+
+def outputs(root):
+    """Every compiled file (the sheets of images/ and all of data/compiled/) with its digest."""
+    found = {}
+    for top in ("images", os.path.join("data", "compiled")):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in files:
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                if top == "images" and "compiled" not in name:
+                    continue
+                with open(path, "rb") as f:
+                    found[rel] = hashlib.md5(f.read()).hexdigest()
+    return found
+
+
+def leftovers(state):
+    return sorted(p for p in state if ".tmp-" in p or os.path.basename(p).startswith(".commit-"))
+
+
+def finished(state):
+    return {p: d for p, d in state.items() if p not in leftovers(state)}
+
+
+def run(cwd, args, limit=None, wrap=None):
+    def preexec():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    cmd = (wrap or []) + [PROGRAM, "--no-tests", "--config-path=" + os.path.join(WORK, "userdata")] + args
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec,
+                       timeout=120)
+    return p.returncode, p.stdout.decode("utf-8", "replace")
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAILED: " + what, flush=True)
+
+
+def fresh_copy(name):
+    root = os.path.join(WORK, name)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    for top in ("data", "images"):
+        shutil.copytree(os.path.join(SAMPLE, top), os.path.join(root, top))
+    return root
+
+
+def change_sources(root):
+    with open(os.path.join(root, "data", "objects", "props", "beetle_big.cfg"), "w") as f:
+        f.write(BEETLE)
+    level_dir = os.path.join(root, "data", "level")
+    for copy in ("pond-again.cfg", "zz-pond.cfg"):
+        shutil.copy(os.path.join(level_dir, "pond.cfg"), os.path.join(level_dir, copy))
+
+
+COMPILERS = ["compile_levels", "object_compiler"]
+
+old_root = fresh_copy("old")
+for utility in COMPILERS:
+    rc, out = run(old_root, ["--utility=" + utility])
+    check(rc == 0, "the first compile with %s: %d\n%s" % (utility, rc, out))
+old = outputs(old_root)
+
+new_root = fresh_copy("new")
+change_sources(new_root)
+for utility in COMPILERS:
+    rc, out = run(new_root, ["--utility=" + utility])
+    check(rc == 0, "the compile of the new sources with %s: %d\n%s" % (utility, rc, out))
+
+game = os.path.join(WORK, "game")
+shutil.rmtree(game, ignore_errors=True)
+shutil.copytree(old_root, game)
+change_sources(game)
+expected_before = old
+for utility in COMPILERS:
+    # What this compiler writes, from the new sources, with the other's files as they are now.
+    if utility == "compile_levels":
+        expected_after = {p: d for p, d in old.items()}
+        for p in list(expected_after):
+            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+                del expected_after[p]
+        for p, d in outputs(new_root).items():
+            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+                expected_after[p] = d
+    else:
+        expected_after = outputs(new_root)
+    check(expected_after != expected_before, "%s: the new sources change its output" % utility)
+    n = 1
+    while True:
+        rc, out = run(game, ["--utility=" + utility],
+                      wrap=["strace", "-f", "-o", os.devnull, "-e", "trace=rename",
+                            "-e", "inject=rename:signal=KILL:when=%d" % n])
+        # The game started on the compiled data, as a player starts it after the compile.
+        read_rc, read_out = run(game, ["--compiled", "--utility=object_definition", "crate"])
+        check(read_rc == 0, "%s killed at rename %d: the game on the compiled data: %d\n%s" %
+              (utility, n, read_rc, read_out))
+        state = finished(outputs(game))
+        if rc == 0:
+            check(state == expected_after, "%s finishing (rename %d on): the compiled data is not the new one" %
+                  (utility, n))
+            break
+        check(rc in (-9, 137), "%s killed at rename %d: exit status %d\n%s" % (utility, n, rc, out))
+        if state != expected_before:
+            changed = sorted(p for p in set(state) | set(expected_before) if state.get(p) != expected_before.get(p))
+            check(False, "%s killed at rename %d: the compiled data is no longer the old one: %s" %
+                  (utility, n, changed))
+        n += 1
+        if n > 200:
+            check(False, "%s never finished" % utility)
+            break
+    print("%s: killed at each of its first %d renames, the game found the old compiled data each time" %
+          (utility, n - 1), flush=True)
+    # The run that finished removed what the killed ones left.
+    check(leftovers(outputs(game)) == [], "%s: temporaries of killed compiles stay: %s" %
+          (utility, leftovers(outputs(game))))
+    expected_before = expected_after
+
+# A file-size limit: refused like any other write, told, nothing left, the data as it was.
+before = outputs(game)
+shutil.copy(os.path.join(game, "data", "level", "pond.cfg"), os.path.join(game, "data", "level", "zzz.cfg"))
+with open(os.path.join(game, "data", "objects", "props", "beetle_big.cfg"), "a") as f:
+    f.write("# changed\n")
+for utility, limit in (("compile_levels", 4096), ("object_compiler", 8192)):
+    rc, out = run(game, ["--utility=" + utility], limit=limit)
+    check(rc == 1, "%s under a file-size limit: exit status %d\n%s" % (utility, rc, out))
+    check("ERROR: could not write file: " in out and ": File too large\n" in out,
+          "%s under a file-size limit names the file and the reason:\n%s" % (utility, out))
+    check("FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS" in out,
+          "%s under a file-size limit says the data is as it was:\n%s" % (utility, out))
+    check(outputs(game) == before, "%s under a file-size limit changed the compiled data" % utility)
+
+if failures:
+    print("%d check(s) failed" % len(failures))
+    sys.exit(1)
+print("every interrupted compile left the compiled data whole")
