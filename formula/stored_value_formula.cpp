@@ -1,4 +1,7 @@
-// Stored values that are whole formulas: compiled and executed once, any failure reported as "no value".
+// Stored values that are whole formulas: compiled and executed once, any failure but running out of memory
+// reported as "no value".
+#include <new>
+
 #include "core/variant.hpp"
 #include "formula/formula.hpp"
 #include "zml/zml_value.hpp"
@@ -10,6 +13,9 @@ bool evaluate_stored_formula(const std::string& text, variant& result) {
 		const formula f(zml::value(text, nullptr, -1));
 		result = f.execute();
 		return true;
+	} catch(const std::bad_alloc&) {
+		// Not a text that is no formula: told by whoever knows what was being read.
+		throw;
 	} catch(...) {
 		return false;
 	}
