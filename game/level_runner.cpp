@@ -527,7 +527,9 @@ bool level_runner::handle_death()
 	sound::stop_looped_sounds(nullptr);
 	const level_ptr next = load_level_in_play(reload);
 	if (!next) {
-		// Told on screen; with no level to come back in, the game starts anew.
+		// Told on screen; with no level to come back in, the game goes on at
+		// the title (the level it started from may be the one refused).
+		start_level_cfg_ = "titlescreen.cfg";
 		return false;
 	}
 	if (!next->music().empty()) {
