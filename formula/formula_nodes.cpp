@@ -347,8 +347,8 @@ variant string_expression::execute(const formula_callable& variables) const
 	for (const substitution& sub : subs_) {
 		part.clear();
 		// Held as a joined string is: a substitution of the text itself would double it.
-		const std::size_t room = static_cast<std::size_t>(builtins::max_range_length) - std::min(
-		    text.size(), static_cast<std::size_t>(builtins::max_range_length));
+		const std::size_t room = static_cast<std::size_t>(builtins::max_range_length) -
+		                         std::min(text.size(), static_cast<std::size_t>(builtins::max_range_length));
 		if (!sub.calculation->execute(variables).string_cast_within(part, room)) {
 			builtins::refuse_past_bound("a string with substitutions holds", "characters",
 			                            "a string may get from it");

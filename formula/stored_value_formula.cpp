@@ -13,10 +13,10 @@ bool evaluate_stored_formula(const std::string& text, variant& result) {
 		const formula f(zml::value(text, nullptr, -1));
 		result = f.execute();
 		return true;
-	} catch(const std::bad_alloc&) {
-		// Not a text that is no formula: told by whoever knows what was being read.
+	} catch (const std::bad_alloc&) {
+		// No sign of a text that is not a formula: the reader, who knows what it read, tells it.
 		throw;
-	} catch(...) {
+	} catch (...) {
 		return false;
 	}
 }

@@ -549,8 +549,8 @@ bool custom_object::run_event(int event_id, const game_logic::formula_callable* 
 		throw;
 	} catch (const std::bad_alloc&) {
 		// Named here, where the object and its event are known.
-		throw out_of_memory("running the event '" + get_object_event_str(event_id) + "' of an object of type '" +
-		                    type_->id() + "'");
+		throw out_of_memory("running the event '" + get_object_event_str(event_id) +
+		                    "' of an object of type '" + type_->id() + "'");
 	}
 	return true;
 }

@@ -120,7 +120,7 @@ TEST(asserts_death, data_failures_on_the_main_thread_end_without_static_teardown
 			    threading::lock l(m);
 			    never.wait(m);
 		    });
-		    DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "z.cfg");
+		    DATA_ASSERT_LOG(three() < 0, "Could not read file: z.cfg");
 	    },
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: z\\.cfg\n$");
 	EXPECT_EXIT(
@@ -129,7 +129,7 @@ TEST(asserts_death, data_failures_on_the_main_thread_end_without_static_teardown
 		    {
 			    threading::thread done([] {});
 		    }
-		    DATA_ASSERT_LOG(three() < 0, "Could not read file: " << "z.cfg");
+		    DATA_ASSERT_LOG(three() < 0, "Could not read file: z.cfg");
 	    },
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: z\\.cfg\nstatic teardown ran\n$");
 }

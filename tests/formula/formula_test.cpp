@@ -270,8 +270,9 @@ TEST(formula_lists, joined_and_written_values_are_bounded_when_they_are_made)
 {
 	EXPECT_EQ(formula(zml::value("size(l + l) where l = [0] * 8388608")).execute(), variant(16777216));
 	EXPECT_EQ(formula(zml::value("str(['ab'] * 3355443)")).execute().as_string().size(), 16777216u);
-	EXPECT_EQ(formula(zml::value("s + 'a' where s = str(['ab'] * 3355442) + 'abcd'")).execute().as_string().size(),
-	          16777216u);
+	EXPECT_EQ(
+	    formula(zml::value("s + 'a' where s = str(['ab'] * 3355442) + 'abcd'")).execute().as_string().size(),
+	    16777216u);
 	EXPECT_EQ(formula(zml::value("size(flatten([range(4096)] * 4096))")).execute(), variant(16777216));
 	EXPECT_EQ(formula(zml::value("size(flatten([[[]] * 4095] * 4096))")).execute(), variant(0));
 	const formula too_long(zml::value("str([range(100000)] * 100000)"));
@@ -466,10 +467,12 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"s + 1 where s = str(['ab'] * 3355443)",
 	     "ERROR: a joined string holds more than the 16777216 characters a string may get from it\n"},
 	    {"'x' + [range(100000)] * 100000", "ERROR: a joined string holds more than the 16777216 characters"},
-	    {"{1 -> [range(100000)] * 100000} + 'x'", "ERROR: a joined string holds more than the 16777216 characters"},
-	    {"'{s}{s}' where s = str(['ab'] * 3355443)",
-	     "ERROR: a string with substitutions holds more than the 16777216 characters a string may get from it\n"},
-	    {"str(['ab'] * 3355444)", "ERROR: str() writes more than the 16777216 characters a string may get from it\n"},
+	    {"{1 -> [range(100000)] * 100000} + 'x'",
+	     "ERROR: a joined string holds more than the 16777216 characters"},
+	    {"'{s}{s}' where s = str(['ab'] * 3355443)", "ERROR: a string with substitutions holds more than the "
+	                                                 "16777216 characters a string may get from it\n"},
+	    {"str(['ab'] * 3355444)",
+	     "ERROR: str() writes more than the 16777216 characters a string may get from it\n"},
 	    {"str([range(100000)] * 100000)", "ERROR: str() writes more than the 16777216 characters"},
 	    {"str({1 -> [range(100000)] * 100000})", "ERROR: str() writes more than the 16777216 characters"},
 	    {"flatten([range(100000)] * 100000)",
