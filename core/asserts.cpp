@@ -1,6 +1,8 @@
 // Where fatal assertion reports are written and the program is ended.
 #include "core/asserts.hpp"
 
+#include "core/thread.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -62,6 +64,12 @@ void exit_with_report(const std::string& line)
 		// static destructors here would tear down state the main thread is
 		// still using. Nothing is lost by ending at once, since the files the
 		// program writes go through a temporary file and a rename.
+		std::_Exit(EXIT_FAILURE);
+	}
+	if (threading::threads_at_work()) {
+		// The same while another thread is at work (a loader reading a
+		// neighbour's level ahead, say): the teardown would free what it reads.
+		std::fflush(stdout);
 		std::_Exit(EXIT_FAILURE);
 	}
 	std::exit(EXIT_FAILURE);

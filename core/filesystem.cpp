@@ -325,7 +325,4 @@ std::string get_saves_dir()
 	return get_dir(user_dir + "/saves");
 }
 
-out_of_memory_reading::out_of_memory_reading(const std::string& path)
-    : message_(std::make_shared<const std::string>("out of memory while reading " + path))
-{
-}
+out_of_memory_reading::out_of_memory_reading(const std::string& path) : out_of_memory("reading " + path) {}

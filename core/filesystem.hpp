@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
-// Memory ran out while a file was read: what() names the file. A std::bad_alloc still, so that what
-// handles running out of memory handles this too; copies share the message and cannot fail.
-class out_of_memory_reading : public std::bad_alloc
+#include "core/out_of_memory.hpp"
+
+// Memory ran out while a file was read: what() names the file.
+class out_of_memory_reading : public out_of_memory
 {
   public:
 	explicit out_of_memory_reading(const std::string& path);
-	const char* what() const noexcept override { return message_->c_str(); }
-
-  private:
-	std::shared_ptr<const std::string> message_;
 };
 
 // The whole file, read in binary mode; empty when it cannot be read.

@@ -3,6 +3,7 @@
 
 #include "core/asserts.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,9 @@
 namespace threading {
 
 namespace {
+
+// Constant-initialised and trivially destroyed: it outlives every static.
+std::atomic<int> bodies_at_work(0);
 
 std::vector<SDL_Thread*>& detached_threads()
 {
@@ -95,12 +99,20 @@ int thread_entry(void* data)
 	} catch (const std::exception& e) {
 		end_program_from_thread(e.what());
 	}
+	--bodies_at_work;
 	return 0;
+}
+
+bool threads_at_work()
+{
+	return bodies_at_work.load() != 0;
 }
 
 thread::thread(const boost::function<void()>& fn) : fn_(fn), thread_(nullptr)
 {
 	std::unique_ptr<boost::function<void()>> copy(new boost::function<void()>(fn_));
+	// Counted before it can start, so that no body runs uncounted.
+	++bodies_at_work;
 	thread_ = SDL_CreateThread(thread_entry, copy.get());
 	ASSERT_LOG(thread_ != nullptr, "SDL_CreateThread failed: " << SDL_GetError());
 	// The new thread owns the copy now.

@@ -82,6 +82,11 @@ private:
 // Waits for every detached thread, first detached first, and empties the list.
 void join_detached_threads();
 
+// Whether the body of a thread made here has not returned yet (a killed
+// thread's counts as running): the program's end must then not run the static
+// teardown, which would destroy what the body reads.
+bool threads_at_work();
+
 // What SDL runs on a new thread: takes ownership of the heap copy of a body.
 int thread_entry(void* data);
 

@@ -620,6 +620,11 @@ std::string variant::to_debug_string(std::vector<const game_logic::formula_calla
 
 void variant::serialize_to_string(std::string& out) const
 {
+	serialize_to_string_within(out, std::string::npos);
+}
+
+bool variant::serialize_to_string_within(std::string& out, std::size_t limit) const
+{
 	switch (type_) {
 	case TYPE_NULL:
 		out += "null()";
@@ -650,7 +655,9 @@ void variant::serialize_to_string(std::string& out) const
 			if (i != 0) {
 				out += ",";
 			}
-			list_->elements[i].serialize_to_string(out);
+			if (!list_->elements[i].serialize_to_string_within(out, limit)) {
+				return false;
+			}
 		}
 		out += "]";
 		break;
@@ -665,9 +672,13 @@ void variant::serialize_to_string(std::string& out) const
 				out += ",";
 			}
 			first = false;
-			entry.first.serialize_to_string(out);
+			if (!entry.first.serialize_to_string_within(out, limit)) {
+				return false;
+			}
 			out += "->";
-			entry.second.serialize_to_string(out);
+			if (!entry.second.serialize_to_string_within(out, limit)) {
+				return false;
+			}
 		}
 		out += "}";
 		break;
@@ -678,49 +689,71 @@ void variant::serialize_to_string(std::string& out) const
 		out += "null()";
 		break;
 	}
+	return out.size() <= limit;
 }
 
 std::string variant::string_cast() const
 {
+	std::string s;
+	string_cast_within(s, std::string::npos);
+	return s;
+}
+
+bool variant::string_cast_within(std::string& out, std::size_t limit) const
+{
 	switch (type_) {
 	case TYPE_NULL:
-		return "0";
+		out += "0";
+		break;
 	case TYPE_INT:
-		return std::to_string(int_value_);
+		out += std::to_string(int_value_);
+		break;
 	case TYPE_DECIMAL:
-		return decimal::from_raw_value(decimal_value_).to_string();
+		out += decimal::from_raw_value(decimal_value_).to_string();
+		break;
 	case TYPE_OBJECT:
-		return "(object)";
+		out += "(object)";
+		break;
 	case TYPE_OBJECT_LOADING:
-		return "(object loading)";
+		out += "(object loading)";
+		break;
 	case TYPE_LIST: {
-		std::string s;
+		// No ", " comes before the first element whose text is not empty.
+		const std::size_t start = out.size();
 		for (const variant& element : list_->elements) {
-			if (!s.empty()) {
-				s += ", ";
+			if (out.size() != start) {
+				out += ", ";
 			}
-			s += element.string_cast();
+			if (!element.string_cast_within(out, limit)) {
+				return false;
+			}
 		}
-		return s;
+		break;
 	}
 	case TYPE_STRING:
-		return string_->str;
+		out += string_->str;
+		break;
 	case TYPE_MAP: {
-		std::string s;
+		const std::size_t start = out.size();
 		for (const auto& entry : map_->elements) {
-			if (!s.empty()) {
-				s += ",";
+			if (out.size() != start) {
+				out += ",";
 			}
-			s += entry.first.string_cast();
-			s += "->";
-			s += entry.second.string_cast();
+			if (!entry.first.string_cast_within(out, limit)) {
+				return false;
+			}
+			out += "->";
+			if (!entry.second.string_cast_within(out, limit)) {
+				return false;
+			}
 		}
-		return s;
+		break;
 	}
 	case TYPE_FUNCTION:
-		return "invalid";
+		out += "invalid";
+		break;
 	}
-	return std::string();
+	return out.size() <= limit;
 }
 
 variant variant::operator-() const

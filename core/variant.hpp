@@ -233,12 +233,18 @@ public:
 
 	// Appends the text the formula language reads back as the same value.
 	void serialize_to_string(std::string& out) const;
+	// The same, stopping once out holds more than limit characters: false
+	// then, with out cut anywhere. A list holding one long list many times
+	// over has a text far larger than the memory it takes.
+	bool serialize_to_string_within(std::string& out, std::size_t limit) const;
 	// Replaces the value by the value of a formula-syntax text; a text that is
 	// no formula becomes a string holding the text. Defined with the formula
 	// parser.
 	void serialize_from_string(const std::string& text);
 	// The plain text of the value, as put into other text.
 	std::string string_cast() const;
+	// Appends that text, stopping as serialize_to_string_within does.
+	bool string_cast_within(std::string& out, std::size_t limit) const;
 
 	variant operator-() const;
 	variant operator+(const variant& v) const;

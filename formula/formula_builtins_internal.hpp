@@ -80,5 +80,16 @@ extern const std::int64_t max_range_length;
 // instead, since a branch never taken must not refuse the formula.
 void check_count(std::int64_t count, const char* what, const char* unit, const char* limit);
 
+// The same for a size found only to pass the bound (the text of a list that
+// holds one long list many times over is far larger than its memory, and is
+// not written out whole to be counted): writes "ERROR: <what> more than the
+// 16777216 <unit> <limit>", what saying who does what ("str() writes").
+[[noreturn]] void refuse_past_bound(const char* what, const char* unit, const char* limit);
+
+// a + b as the operator gives it, with a joined list or string held to
+// max_range_length: doubling a value at every step would otherwise exhaust
+// memory within seconds.
+variant add_values(const variant& a, const variant& b);
+
 } // namespace builtins
 } // namespace game_logic

@@ -299,7 +299,7 @@ BUILTIN_FUNCTION(sum, 1, 2)
 	}
 	const int n = element_count(items);
 	for (int k = 0; k != n; ++k) {
-		total = total + items[k];
+		total = add_values(total, items[k]);
 	}
 	return total;
 }

@@ -23,6 +23,41 @@ void check_count(std::int64_t count, const char* what, const char* unit, const c
 	check_count_within(count, max_range_length, what, unit, limit);
 }
 
+void refuse_past_bound(const char* what, const char* unit, const char* limit)
+{
+	check_non_static();
+	std::cerr << "ERROR: " << what << " more than the " << max_range_length << " " << unit << " " << limit
+	          << "\n";
+	throw formula_error();
+}
+
+variant add_values(const variant& a, const variant& b)
+{
+	if (a.is_list() && b.is_list()) {
+		check_count(static_cast<std::int64_t>(a.num_elements()) + b.num_elements(), "joined list", "elements",
+		            "a list may get from it");
+	} else if (a.is_string() && b.is_string()) {
+		check_count(static_cast<std::int64_t>(a.as_string().size()) + b.as_string().size(), "joined string",
+		            "characters", "a string may get from it");
+	} else if ((a.is_string() && !b.is_map()) || b.is_string()) {
+		// The other one joins as its formula text, held to the bound while it
+		// is written. (A string and a map do not join: the operator says so.)
+		std::string text = a.is_string() ? a.as_string() : std::string();
+		const variant& other = a.is_string() ? b : a;
+		if (!other.serialize_to_string_within(text, max_range_length)) {
+			refuse_past_bound("a joined string holds", "characters", "a string may get from it");
+		}
+		if (b.is_string()) {
+			text += b.as_string();
+		}
+		if (text.size() > static_cast<std::size_t>(max_range_length)) {
+			refuse_past_bound("a joined string holds", "characters", "a string may get from it");
+		}
+		return variant(text);
+	}
+	return a + b;
+}
+
 namespace
 {
 
@@ -33,15 +68,23 @@ int wrap(std::int64_t v)
 
 // ---- shapes ----
 
-void flatten_into(const variant& v, std::vector<variant>& out)
+// A list holding one long list many times over flattens to far more than it
+// holds, and one holding empty lists so takes long to go through: the lists
+// gone into are held to the bound as well as the elements given.
+void flatten_into(const variant& v, std::vector<variant>& out, std::int64_t& lists)
 {
 	const int n = element_count(v);
 	for (int k = 0; k != n; ++k) {
 		const variant& element = v[k];
-		if (element.is_list()) {
-			flatten_into(element, out);
-		} else {
+		if (!element.is_list()) {
+			if (out.size() == static_cast<std::size_t>(max_range_length)) {
+				refuse_past_bound("flatten() gives", "elements", "a list may get from it");
+			}
 			out.push_back(element);
+		} else if (++lists > max_range_length) {
+			refuse_past_bound("flatten() goes into", "lists", "one call may go into");
+		} else {
+			flatten_into(element, out, lists);
 		}
 	}
 }
@@ -49,7 +92,8 @@ void flatten_into(const variant& v, std::vector<variant>& out)
 BUILTIN_FUNCTION(flatten, 1, 1)
 {
 	std::vector<variant> result;
-	flatten_into(args()[0]->evaluate(variables), result);
+	std::int64_t lists = 0;
+	flatten_into(args()[0]->evaluate(variables), result, lists);
 	return make_list(result);
 }
 
@@ -179,7 +223,9 @@ BUILTIN_FUNCTION(str, 1, 1)
 		return variant(std::string(buf));
 	}
 	std::string text;
-	v.serialize_to_string(text);
+	if (!v.serialize_to_string_within(text, max_range_length)) {
+		refuse_past_bound("str() writes", "characters", "a string may get from it");
+	}
 	return variant(text);
 }
 

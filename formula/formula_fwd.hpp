@@ -44,9 +44,9 @@ void print_last_executed_formula();
 
 // Compiles text as a formula without symbols or definition and executes it
 // against an empty callable; false when it does not compile or its
-// execution throws. Reading stored values falls back to it for texts that
-// are not in the stored-value form; without the formula language linked in
-// it answers false.
+// execution throws (std::bad_alloc alone goes on to the caller). Reading
+// stored values falls back to it for texts that are not in the stored-value
+// form; without the formula language linked in it answers false.
 bool evaluate_stored_formula(const std::string& text, variant& result);
 
 }  // namespace game_logic

@@ -7,6 +7,7 @@
 
 #include "core/i18n.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_builtins_internal.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula/formula_function.hpp"
@@ -342,8 +343,17 @@ variant string_expression::execute(const formula_callable& variables) const
 		return v_;
 	}
 	std::string text = v_.as_string();
+	std::string part;
 	for (const substitution& sub : subs_) {
-		text.insert(sub.pos, sub.calculation->execute(variables).string_cast());
+		part.clear();
+		// Held as a joined string is: a substitution of the text itself would double it.
+		const std::size_t room = static_cast<std::size_t>(builtins::max_range_length) -
+		                         std::min(text.size(), static_cast<std::size_t>(builtins::max_range_length));
+		if (!sub.calculation->execute(variables).string_cast_within(part, room)) {
+			builtins::refuse_past_bound("a string with substitutions holds", "characters",
+			                            "a string may get from it");
+		}
+		text.insert(sub.pos, part);
 	}
 	return variant(text);
 }

@@ -104,7 +104,7 @@ variant multiply(const variant& left, const variant& right)
 
 struct add_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) + c); }
-	static variant on_other(const variant& x, const variant& c) { return x + c; }
+	static variant on_other(const variant& x, const variant& c) { return builtins::add_values(x, c); }
 };
 struct sub_op {
 	static int on_int(int a, int c) { return wrap(std::int64_t(a) - c); }
@@ -238,7 +238,7 @@ inline variant apply_operator(int op, const variant& left, const variant& right)
 	case '*':
 		return multiply(left, right);
 	case '+':
-		return left + right;
+		return left.is_int() && right.is_int() ? left + right : builtins::add_values(left, right);
 	case '-':
 		return left - right;
 	case '/':

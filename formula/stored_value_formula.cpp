@@ -1,4 +1,7 @@
-// Stored values that are whole formulas: compiled and executed once, any failure reported as "no value".
+// Stored values that are whole formulas: compiled and executed once, any failure but running out of memory
+// reported as "no value".
+#include <new>
+
 #include "core/variant.hpp"
 #include "formula/formula.hpp"
 #include "zml/zml_value.hpp"
@@ -10,7 +13,10 @@ bool evaluate_stored_formula(const std::string& text, variant& result) {
 		const formula f(zml::value(text, nullptr, -1));
 		result = f.execute();
 		return true;
-	} catch(...) {
+	} catch (const std::bad_alloc&) {
+		// No sign of a text that is not a formula: the reader, who knows what it read, tells it.
+		throw;
+	} catch (...) {
 		return false;
 	}
 }

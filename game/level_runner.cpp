@@ -528,7 +528,13 @@ bool level_runner::handle_death()
 	preload_level(reload);
 	b.transition(*lvl_, last_draw_position(), true, transition_kind::fade);
 	sound::stop_looped_sounds(nullptr);
-	const level_ptr next = load_level(reload);
+	const level_ptr next = load_level_in_play(reload);
+	if (!next) {
+		// Told on screen; with no level to come back in, the game goes on at
+		// the title (the level it started from may be the one refused).
+		start_level_cfg_ = "titlescreen.cfg";
+		return false;
+	}
 	if (!next->music().empty()) {
 		sound::play_music(next->music());
 	}
@@ -628,6 +634,10 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 		return load_level(name);
 	} catch (const std::exception& e) {
 		reason = e.what();
+	} catch (const zml::parse_error& e) {
+		// A saved game, read afresh each time (the save point of a game gone
+		// on from it): the first line names the file and line.
+		reason = e.message.substr(0, e.message.find('\n'));
 	} catch (const game_logic::formula_error&) {
 		// The formula language has written where.
 		reason = "a formula in it does not compile";

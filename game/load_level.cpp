@@ -130,7 +130,8 @@ void finish_read_level(level& lvl, const std::string& name)
 {
 	try {
 		finish_level(lvl);
-	} catch (const out_of_memory_reading&) {
+	} catch (const out_of_memory&) {
+		// Named where it ran out: the event of an object it holds, say.
 		throw;
 	} catch (const std::bad_alloc&) {
 		throw out_of_memory_reading(level_zml_path(name));

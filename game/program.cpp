@@ -5,6 +5,7 @@
 #include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/i18n.hpp"
+#include "core/out_of_memory.hpp"
 #include "core/unit_test.hpp"
 #include "formula/formula_fwd.hpp"
 #include "game/command_line.hpp"
@@ -305,6 +306,11 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	} catch (const game_logic::formula_error&) {
 		// The formula's own report is already written: say what it ended.
 		report_startup_error("quillby: stopped by the formula error above");
+	} catch (const out_of_memory& e) {
+		report_startup_error(std::string("quillby: stopped by an error: ") + e.what());
+	} catch (const std::bad_alloc&) {
+		// Where nothing named what it was doing: said as what it is, not as the runtime's class name.
+		report_startup_error("quillby: stopped by running out of memory");
 	} catch (const std::exception& e) {
 		report_startup_error(std::string("quillby: stopped by an error: ") + e.what());
 	} catch (...) {

@@ -219,8 +219,8 @@ level::level(const std::string& level_cfg)
 try : level() {
 	id_ = level_cfg;
 	read_document(level_cfg);
-} catch (const out_of_memory_reading&) {
-	// A sub-level's file, named where it ran out.
+} catch (const out_of_memory&) {
+	// Named where it ran out: a sub-level's file, say.
 	throw;
 } catch (const std::bad_alloc&) {
 	throw out_of_memory_reading(level_zml_path(level_cfg));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/out_of_memory.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
@@ -545,11 +546,20 @@ bool custom_object::run_event(int event_id, const game_logic::formula_callable* 
 		throw game_logic::formula_error();
 	}
 	const Scope scope(*this, context);
-	if (own && !run_handler(*own)) {
-		return true;
-	}
-	if (of_type) {
-		run_handler(*of_type);
+	try {
+		if (own && !run_handler(*own)) {
+			return true;
+		}
+		if (of_type) {
+			run_handler(*of_type);
+		}
+	} catch (const out_of_memory&) {
+		// An event inside this one named it already.
+		throw;
+	} catch (const std::bad_alloc&) {
+		// Named here, where the object and its event are known.
+		throw out_of_memory("running the event '" + get_object_event_str(event_id) +
+		                    "' of an object of type '" + type_->id() + "'");
 	}
 	return true;
 }

@@ -126,6 +126,11 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 		                                                    << (e.place.empty() ? "" : " (" + e.place + ")"));
 	} catch (const load_error& e) {
 		DATA_ASSERT_LOG(false, e.message);
+	} catch (const std::bad_alloc& e) {
+		// A formula evaluated while the type is built, say, or a prototype's file being read.
+		const bool named = dynamic_cast<const out_of_memory*>(&e) != nullptr;
+		DATA_ASSERT_LOG(false, "Out of memory loading custom object in "
+		                           << path << (named ? std::string(" (") + e.what() + ")" : std::string()));
 	} catch (...) {
 		DATA_ASSERT_LOG(false, "Unknown error loading custom object in " << path);
 	}

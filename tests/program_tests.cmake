@@ -359,6 +359,26 @@ if(TARGET quillby)
   quillby_keep_modules_under_sanitizer(play_session_user_functions)
 endif()
 
+# A death whose save point names a saved game cut short since: told, and the game goes on at the title.
+if(TARGET quillby)
+  add_test(NAME play_session_death_reload_of_a_broken_save
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/death_reload_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_death_reload_of_a_broken_save PROPERTIES TIMEOUT 300)
+  quillby_keep_modules_under_sanitizer(play_session_death_reload_of_a_broken_save)
+endif()
+
+# Values that grow in play and while an object type loads, in a real run held to 1.5 GB of data: a value
+# past the bound of range() ends the game on its formula error, memory that runs out names what was being
+# done. The sanitizers map their shadow memory as data and refuse huge allocations their own way: their
+# builds leave it out.
+if(TARGET quillby AND NOT QUILLBY_SANITIZE AND NOT QUILLBY_SANITIZE_THREAD)
+  add_test(NAME play_session_growing_values
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/objects/growing_values_session.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_SOURCE_DIR}/tests/objects/data/growing_game)
+  set_tests_properties(play_session_growing_values PROPERTIES TIMEOUT 600)
+endif()
+
 # The default GUI script's drawing over the title level.
 quillby_bench_test(gui_algorithm_bench)
 # The level cycle benchmark with an object count of its own; a count that is

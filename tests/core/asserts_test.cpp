@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/asserts.hpp"
+#include "core/thread.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -102,6 +103,35 @@ TEST(asserts_death, data_failures_on_a_worker_thread_end_without_static_teardown
 		    std::exit(0);
 	    },
 	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: y\\.cfg\n$");
+}
+
+// On the main thread too while the body of one of the program's threads is at work (a loader reading a
+// neighbour's level ahead): the teardown would free what the body reads. Once no body is at work, the
+// teardown runs as before.
+TEST(asserts_death, data_failures_on_the_main_thread_end_without_static_teardown_while_a_thread_works)
+{
+	EXPECT_EXIT(
+	    {
+		    std::atexit([] { std::fputs("static teardown ran\n", stderr); });
+		    // Never woken: the body is still at work when the program ends.
+		    threading::mutex m;
+		    threading::condition never;
+		    threading::thread loader([&m, &never] {
+			    threading::lock l(m);
+			    never.wait(m);
+		    });
+		    DATA_ASSERT_LOG(three() < 0, "Could not read file: z.cfg");
+	    },
+	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: z\\.cfg\n$");
+	EXPECT_EXIT(
+	    {
+		    std::atexit([] { std::fputs("static teardown ran\n", stderr); });
+		    {
+			    threading::thread done([] {});
+		    }
+		    DATA_ASSERT_LOG(three() < 0, "Could not read file: z.cfg");
+	    },
+	    ::testing::ExitedWithCode(1), "^DATA ERROR: Could not read file: z\\.cfg\nstatic teardown ran\n$");
 }
 
 // Inside the scope a data error unwinds on the thread that made the scope, leaving its line, unwritten,

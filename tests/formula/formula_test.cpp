@@ -264,6 +264,25 @@ TEST(formula_dice, the_number_of_dice_is_bounded_when_the_roll_runs)
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("dice roll of 16777217 dice"), std::string::npos);
 }
 
+// Right at the bound a joined list, a joined string, a text and a flattened list are still made; past it
+// the formula compiles, and a branch never taken is no error.
+TEST(formula_lists, joined_and_written_values_are_bounded_when_they_are_made)
+{
+	EXPECT_EQ(formula(zml::value("size(l + l) where l = [0] * 8388608")).execute(), variant(16777216));
+	EXPECT_EQ(formula(zml::value("str(['ab'] * 3355443)")).execute().as_string().size(), 16777216u);
+	EXPECT_EQ(
+	    formula(zml::value("s + 'a' where s = str(['ab'] * 3355442) + 'abcd'")).execute().as_string().size(),
+	    16777216u);
+	EXPECT_EQ(formula(zml::value("size(flatten([range(4096)] * 4096))")).execute(), variant(16777216));
+	EXPECT_EQ(formula(zml::value("size(flatten([[[]] * 4095] * 4096))")).execute(), variant(0));
+	const formula too_long(zml::value("str([range(100000)] * 100000)"));
+	EXPECT_STREQ(too_long.expression()->name(), "str");
+	game_logic::map_formula_callable_ptr scope(new game_logic::map_formula_callable);
+	scope->add("x", variant(0));
+	EXPECT_EQ(formula(zml::value("if(x, s + s, 4) where s = str([range(100000)] * 1000)")).execute(*scope),
+	          variant(4));
+}
+
 TEST(formula_lists, a_repeated_list_is_bounded_when_the_repetition_runs)
 {
 	// Nothing repeated is nothing, at once, however many times.
@@ -438,6 +457,28 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	     "ERROR: repeated list of 300000000 elements is more than the 16777216 a list may get from it\n"},
 	    {"[0] * (0 - 16777217)", "ERROR: repeated list of 16777217 elements"},
 	    {"size(l * n) where l = range(4096), n = 4097", "ERROR: repeated list of 16781312 elements"},
+	    // lists and strings joined past the same bound, doubling or not, and the texts of values (a list
+	    // holding one long list many times over has a text far larger than its memory)
+	    {"l + l where l = [0] * 8388609",
+	     "ERROR: joined list of 16777218 elements is more than the 16777216 a list may get from it\n"},
+	    {"sum([l, l], []) where l = [0] * 8388609", "ERROR: joined list of 16777218 elements"},
+	    {"s + s where s = str(['ab'] * 3355443)",
+	     "ERROR: joined string of 33554432 characters is more than the 16777216 a string may get from it\n"},
+	    {"s + 1 where s = str(['ab'] * 3355443)",
+	     "ERROR: a joined string holds more than the 16777216 characters a string may get from it\n"},
+	    {"'x' + [range(100000)] * 100000", "ERROR: a joined string holds more than the 16777216 characters"},
+	    {"{1 -> [range(100000)] * 100000} + 'x'",
+	     "ERROR: a joined string holds more than the 16777216 characters"},
+	    {"'{s}{s}' where s = str(['ab'] * 3355443)", "ERROR: a string with substitutions holds more than the "
+	                                                 "16777216 characters a string may get from it\n"},
+	    {"str(['ab'] * 3355444)",
+	     "ERROR: str() writes more than the 16777216 characters a string may get from it\n"},
+	    {"str([range(100000)] * 100000)", "ERROR: str() writes more than the 16777216 characters"},
+	    {"str({1 -> [range(100000)] * 100000})", "ERROR: str() writes more than the 16777216 characters"},
+	    {"flatten([range(100000)] * 100000)",
+	     "ERROR: flatten() gives more than the 16777216 elements a list may get from it\n"},
+	    {"flatten([[[]] * 100000] * 100000)",
+	     "ERROR: flatten() goes into more than the 16777216 lists one call may go into\n"},
 	    // the literal was folded, so the node has no text of its own
 	    {"'abc'[0]", "illegal usage of operator []: called on 'abc' value: '\n"},
 	};

@@ -33,3 +33,17 @@ add_test(NAME fuzz_replay_level_loads_the_neighbours
   WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
 set_tests_properties(fuzz_replay_level_loads_the_neighbours PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy"
   PASS_REGULAR_EXPRESSION "DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: \\.\\./outside\\.cfg\n(.*\n)*replayed 1 inputs")
+
+# A level whose neighbour, loaded as the game loads the one the player walks to, starts reading its own
+# neighbour ahead on a loader thread: the input ends with that loader, which would otherwise read the level
+# folder's name while the replay's static teardown frees it. Under AddressSanitizer the loaders start late,
+# so that one left at work is met every time.
+if(QUILLBY_SANITIZE)
+  add_test(NAME fuzz_replay_compiled_level_ends_its_loaders
+    COMMAND fuzz_replay_compiled_level
+            ${QUILLBY_FUZZ_DIR}/regressions/compiled_level/neighbour-whose-neighbour-is-read-ahead.cfg
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(fuzz_replay_compiled_level_ends_its_loaders PROPERTIES TIMEOUT 600
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LD_PRELOAD=$<TARGET_FILE:late_thread_start>;ASAN_OPTIONS=verify_asan_link_order=0"
+    PASS_REGULAR_EXPRESSION "replayed 1 inputs" FAIL_REGULAR_EXPRESSION "AddressSanitizer")
+endif()

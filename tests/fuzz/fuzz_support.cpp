@@ -210,8 +210,21 @@ void prepare_level_game(level_form form)
 	preferences::set_load_compiled(true);
 }
 
+namespace
+{
+
+// The markup loaders a level started for its neighbours end with the input that made them, as the
+// game's loader manager ends them at shut-down: one still at work when the replay ends would read the
+// level folder's name, and store its document, while the static teardown frees them.
+struct loaders_joined_at_the_end {
+	~loaders_joined_at_the_end() { load_level_internal::join_level_zml_loaders(); }
+};
+
+} // namespace
+
 void level_round_trip(const std::uint8_t* data, std::size_t size, level_form form)
 {
+	const loaders_joined_at_the_end joined;
 	round_trip r{text_of(data, size), form, ""};
 	if (!runs_through(first_reading, &r)) {
 		return;
