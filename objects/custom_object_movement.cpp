@@ -2,7 +2,9 @@
 // against the level and other solid objects with its collision events.
 #include "objects/custom_object.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -29,6 +31,15 @@ std::size_t wrap_index(int i, std::size_t n)
 {
 	const long long m = static_cast<long long>(n);
 	return static_cast<std::size_t>(((i % m) + m) % m);
+}
+
+// A velocity after a cycle's acceleration (the change in thousandths of a
+// hundredth), held to the top speed: an acceleration held to it would still
+// add up, cycle after cycle.
+int accelerated(int velocity, std::int64_t change)
+{
+	return static_cast<int>(std::clamp<std::int64_t>(velocity + change / 1000, -custom_object::max_speed,
+	                                                 custom_object::max_speed));
 }
 
 } // namespace
@@ -203,18 +214,18 @@ void custom_object::process(level& lvl)
 
 	// Without an acceleration the change of velocity is 0, whatever the traction or gravity.
 	if (accel_x_ != 0) {
-		int traction;
+		std::int64_t traction;
 		if (stand_info.traction) {
-			traction = (type_->traction() * stand_info.traction) / 1000;
+			traction = (std::int64_t(type_->traction()) * stand_info.traction) / 1000;
 		} else {
 			traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
 		}
-		velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
+		velocity_x_ = accelerated(velocity_x_, traction * accel_x_ * (face_right_ ? 1 : -1));
 	}
 
 	if (accel_y_ != 0 && !((standing || standing_on_) && accel_y_ >= 0)) {
 		const int gravity = underwater ? type_->traction_in_water() : 1000;
-		velocity_y_ += ((gravity + gravity_shift_) * accel_y_) / 1000;
+		velocity_y_ = accelerated(velocity_y_, (std::int64_t(gravity) + gravity_shift_) * accel_y_);
 	}
 
 	if (type_->friction()) {
