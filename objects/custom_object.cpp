@@ -279,6 +279,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	velocity_y_ = read_speed(node, "velocity_y", type_->id());
 	accel_x_ = read_speed(node, "accel_x", type_->id());
 	accel_y_ = read_speed(node, "accel_y", type_->id());
+	// Added to what stands on the object every cycle, as a velocity is.
+	set_platform_motion_x(read_speed(node, "platform_motion_x", type_->id()));
 	gravity_shift_ = read_held(node, "gravity_shift", type_->id(), 0, -custom_object::max_speed,
 	                           custom_object::max_speed, "the thousandths gravity is shifted by");
 

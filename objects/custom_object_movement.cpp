@@ -42,6 +42,14 @@ int accelerated(int velocity, std::int64_t change)
 	                                                 custom_object::max_speed));
 }
 
+// The move from a position (hundredths) that ends within where objects may
+// stand.
+int within_reach(int position, std::int64_t move)
+{
+	const std::int64_t reach = std::int64_t(entity::max_position) * 100;
+	return static_cast<int>(std::clamp(position + move, -reach, reach) - position);
+}
+
 } // namespace
 
 void custom_object::follow_parent()
@@ -244,18 +252,23 @@ void custom_object::process(level& lvl)
 		lvl.get_current(*this, &velocity_x_, &velocity_y_);
 	}
 
-	int dx = velocity_x_;
-	int dy = velocity_y_;
-	if (dy > 0 && (standing_on_ || standing)) {
-		dy = 0;
+	std::int64_t move_x = velocity_x_;
+	std::int64_t move_y = velocity_y_;
+	if (move_y > 0 && (standing_on_ || standing)) {
+		move_y = 0;
 	}
 	if (standing_on_) {
-		dx += (standing_on_->feet_x() - standing_on_prev_x_) * 100 + standing_on_->platform_motion_x();
-		dy += (standing_on_->feet_y() - standing_on_prev_y_) * 100;
+		move_x += std::int64_t(standing_on_->feet_x() - standing_on_prev_x_) * 100 +
+		          standing_on_->platform_motion_x();
+		move_y += std::int64_t(standing_on_->feet_y() - standing_on_prev_y_) * 100;
 	}
 	if (stand_info.collide_with != standing_on_ && stand_info.adjust_y) {
-		dy -= stand_info.adjust_y * 100;
+		move_y -= stand_info.adjust_y * 100;
 	}
+	// No move goes past where objects may stand: an object going at its top
+	// speed cycle after cycle stops there, its position within int.
+	int dx = within_reach(x_, move_x);
+	int dy = within_reach(y_, move_y);
 
 	if (dx != 0 || dy != 0) {
 		stirred = true;

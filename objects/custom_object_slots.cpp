@@ -757,7 +757,8 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		                              "the thousandths gravity is shifted by");
 		break;
 	case SLOT_PLATFORM_MOTION_X:
-		set_platform_motion_x(value.as_int());
+		// Added to what stands on the object, with its velocity, every cycle.
+		set_platform_motion_x(held_setting(value, -max_speed, max_speed, "platform_motion_x", speeds));
 		break;
 	case SLOT_ROTATE:
 		rotate_ = value.as_decimal();
@@ -888,8 +889,9 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 	case SLOT_Y_SCHEDULE: {
 		std::vector<int>& list = slot == SLOT_X_SCHEDULE ? schedule_for_write().x : schedule_for_write().y;
 		list.clear();
+		// Positions, each taken in hundredths as its cycle comes.
 		for (std::size_t i = 0; i < value.num_elements(); ++i) {
-			list.push_back(value[i].as_int());
+			list.push_back(held_position(value[i], slot == SLOT_X_SCHEDULE ? "x_schedule" : "y_schedule"));
 		}
 		break;
 	}

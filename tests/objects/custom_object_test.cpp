@@ -265,6 +265,7 @@ TEST_F(custom_object_test, saved_velocities_and_cycles_past_what_the_physics_com
 	    {"accel_x", "2147483647", 1000000, speeds},
 	    {"accel_y", "-2147483648", -1000000, speeds},
 	    {"accel_y", "1000000", 1000000, ""},
+	    {"platform_motion_x", "-2147483648", -1000000, speeds},
 	    {"gravity_shift", "99999999999", 1000000,
 	     "-1000000 to 1000000, the thousandths gravity is shifted by"},
 	    {"parallax_scale_x", "2147483647", 10000,
