@@ -114,8 +114,8 @@ int read_held(const zml::node& node, const std::string& key, const std::string& 
 	return zml::read_int_within(node.attr(key), "object " + type, key, min, max, what);
 }
 
-// A saved velocity or acceleration: a velocity gains its acceleration (times
-// a traction or gravity of up to a thousandth each) every cycle.
+// A saved velocity or acceleration: a velocity gains its acceleration, scaled
+// by traction or gravity, every cycle.
 int read_speed(const zml::node& node, const std::string& key, const std::string& type)
 {
 	return read_held(node, key, type, 0, -custom_object::max_speed, custom_object::max_speed,

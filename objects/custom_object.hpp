@@ -63,8 +63,9 @@ class custom_object : public entity
 	// event: handlers firing events at each other would otherwise recurse
 	// until the stack runs out.
 	static const int max_event_depth = 1000;
-	// What a saved object's velocities and cycle count are held to: the
-	// physics multiplies a velocity by factors of up to a thousand, and a
+	// What an object's velocities, accelerations and cycle count are held to,
+	// saved or set by a formula (which may set a cycle count as far below 0):
+	// the physics multiplies a velocity by factors of up to a thousand, and a
 	// cycle count is counted on for as many cycles again (years of play)
 	// without leaving the range of int.
 	static constexpr int max_speed = 1000000;
