@@ -265,14 +265,16 @@ void custom_object::process(level& lvl)
 	if (stand_info.collide_with != standing_on_ && stand_info.adjust_y) {
 		move_y -= stand_info.adjust_y * 100;
 	}
-	// No move goes past where objects may stand: an object going at its top
-	// speed cycle after cycle stops there, its position within int.
-	int dx = within_reach(x_, move_x);
-	int dy = within_reach(y_, move_y);
-
-	if (dx != 0 || dy != 0) {
-		stirred = true;
-		move_in_steps(lvl, dx, dy, standing);
+	int dx = 0, dy = 0;
+	if (move_x != 0 || move_y != 0) {
+		// No move goes past where objects may stand: an object going at its
+		// top speed cycle after cycle stops there, its position within int.
+		dx = within_reach(x_, move_x);
+		dy = within_reach(y_, move_y);
+		if (dx != 0 || dy != 0) {
+			stirred = true;
+			move_in_steps(lvl, dx, dy, standing);
+		}
 	}
 
 	// What the object stands on now; an object without feet stands on nothing.
