@@ -1607,8 +1607,17 @@ TEST_F(level_fixture, values_a_formula_sets_past_what_the_engine_computes_in_are
 	     },
 	     "data/objects/spawned.cfg: x=2147483647" + positions +
 	         "16777216\ndata/objects/spawned.cfg: y=-2147483648" + positions + "-16777216\n"},
+	    // An object made for a formula's own use.
+	    {"set(vars.made, object('made', -2147483648, 5))",
+	     [&](const level& l) {
+		     const variant made = wild(l)->get_value("vars").get_member("made");
+		     return made.get_member("x").as_int() < -16777216 + 100 &&
+		            made.get_member("x").as_int() > -16777216 - 100;
+	     },
+	     "data/objects/made.cfg: x=-2147483648" + positions + "-16777216\n"},
 	};
 	object("spawned", "");
+	object("made", "");
 	int n = 0;
 	for (const auto& c : cases) {
 		// A type of its own for each case, each said once.
