@@ -231,7 +231,8 @@ TEST(screen_position, a_level_far_out_is_followed_as_far_as_the_camera_holds)
 	const int far = INT_MAX / 100 - 200000;
 	camera_input in = base_input();
 	in.boundaries = rect(536870000, 536870000, 912, 912);
-	in.feet = point(536870100, 536870100);
+	// The followed feet as far out as an object may stand.
+	in.feet = point(16777216, 16777216);
 	screen_position pos;
 	update_camera(pos, in);
 	EXPECT_EQ(pos.x, (far - 400) * 100);
@@ -246,7 +247,7 @@ TEST(screen_position, a_level_far_out_is_followed_as_far_as_the_camera_holds)
 	pos.shake_x_offset = pos.shake_y_offset = pos.shake_x_velocity = pos.shake_y_velocity = 0;
 	// The level moved to the other side: the camera eases across the whole range.
 	in.boundaries = rect(-536870912, -536870912, 912, 912);
-	in.feet = point(-536870800, -536870800);
+	in.feet = point(-16777216, -16777216);
 	const int before = pos.x;
 	update_camera(pos, in);
 	EXPECT_LT(pos.x, before);
