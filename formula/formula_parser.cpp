@@ -133,6 +133,14 @@ int parse_integer_text(const std::string& text)
 	return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
+// A literal under a minus, read as one negative number: the least int,
+// -2147483648, has no positive literal to negate.
+int parse_negated_integer_text(const std::string& text)
+{
+	const long long v = std::strtoll(text.c_str(), nullptr, 0);
+	return v > -static_cast<long long>(INT_MIN) ? INT_MIN : static_cast<int>(-v);
+}
+
 variant parse_decimal_text(const std::string& text)
 {
 	const size_t dot = text.find('.');
@@ -607,6 +615,9 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	}
 
 	if (op == first) {
+		if (last - first == 2 && is_text(*op, "-") && (op + 1)->type == TK_INTEGER) {
+			return expression_ptr(new integer_expression(parse_negated_integer_text((op + 1)->str())));
+		}
 		expression_ptr operand = parse_expression(op + 1, last, symbols, def, foldable);
 		return expression_ptr(new unary_operator_expression(op->str(), operand));
 	}

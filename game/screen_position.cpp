@@ -2,7 +2,9 @@
 #include "game/screen_position.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 screen_position& last_draw_position()
@@ -97,11 +99,17 @@ void update_camera(screen_position& pos, const camera_input& in)
 		ty = std::min(bounds.max_y, ty + (600 - h) / (z * 2));
 	}
 
+	// The camera is kept in hundredths of a pixel: a level farther out than
+	// that holds (its edges may lie 2^29 pixels away) is followed as far as it
+	// does, with room for a shake. Objects stand well within it.
+	const int far = INT_MAX / 100 - 200000;
+	tx = std::clamp(tx, -far, far);
+	ty = std::clamp(ty, -far, far);
 	const int target_x = (tx - w / 2) * 100;
 	const int target_y = (ty - h / 2) * 100;
 	if (pos.init) {
-		pos.x += (target_x - pos.x) / (30 / z);
-		pos.y += (target_y - pos.y) / (10 / z);
+		pos.x += static_cast<int>((std::int64_t(target_x) - pos.x) / (30 / z));
+		pos.y += static_cast<int>((std::int64_t(target_y) - pos.y) / (10 / z));
 	} else {
 		pos.x = target_x;
 		pos.y = target_y;

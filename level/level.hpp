@@ -544,6 +544,9 @@ class level : public game_logic::formula_callable
 	static game_logic::const_formula_callable_definition_ptr get_formula_definition();
 
   private:
+	// The dimensions a formula set past the coordinates a level holds, and
+	// what they were held at, said once for the level.
+	void tell_held_dimensions(const variant& value, const int* edges) const;
 	// The 32-pixel grid cells covering the rectangle of two corners given in
 	// either order: x from xbegin to before xend, y likewise, all multiples of 32.
 	struct tile_span {

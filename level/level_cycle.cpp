@@ -885,8 +885,10 @@ std::vector<entity_ptr> level::get_characters_at_point(int x, int y, int camera_
 {
 	std::vector<entity_ptr> res;
 	for (const entity_ptr& c : chars_) {
-		const int xp = x + (1000 - c->parallax_scale_millis_x()) * camera_x / 1000;
-		const int yp = y + (1000 - c->parallax_scale_millis_y()) * camera_y / 1000;
+		const int xp =
+		    x + static_cast<int>((1000 - c->parallax_scale_millis_x()) * std::int64_t(camera_x) / 1000);
+		const int yp =
+		    y + static_cast<int>((1000 - c->parallax_scale_millis_y()) * std::int64_t(camera_y) / 1000);
 		if (!c->point_is_transparent(xp, yp)) {
 			res.push_back(c);
 		}

@@ -2,6 +2,7 @@
 // objects between layers, editor overlays, the solidity view, the background and the status.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include <GL/gl.h>
@@ -362,8 +363,8 @@ void level::draw_object_with_parallax(const entity& e, int x, int y, bool editor
 	const std::pair<int, int>* parallax = e.parallax_scale_millis();
 	if (parallax) {
 		glPushMatrix();
-		glTranslatef(GLfloat(x * (parallax->first - 1000) / 1000),
-		             GLfloat(y * (parallax->second - 1000) / 1000), 0.0f);
+		glTranslatef(GLfloat(std::int64_t(x) * (parallax->first - 1000) / 1000),
+		             GLfloat(std::int64_t(y) * (parallax->second - 1000) / 1000), 0.0f);
 	}
 	e.draw();
 	if (editor) {

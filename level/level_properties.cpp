@@ -1,7 +1,12 @@
 // The level as formulas see it: its properties by name and by slot, and what formulas may write.
+#include <algorithm>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "game/screen_position.hpp"
@@ -170,6 +175,24 @@ variant level::get_value(const std::string& key) const
 	return variant();
 }
 
+// Once for each level: a formula that sets the dimensions may set them every
+// cycle.
+void level::tell_held_dimensions(const variant& value, const int* edges) const
+{
+	static std::mutex told_mutex;
+	static std::set<std::string> told;
+	{
+		const std::lock_guard<std::mutex> lock(told_mutex);
+		if (!told.insert(id_).second) {
+			return;
+		}
+	}
+	const std::string max = std::to_string(tile_map::max_coordinate);
+	std::cerr << "level " + id_ + ": dimensions=" + value.to_debug_string() +
+	                 " set by a formula lies outside -" + max + " to " + max +
+	                 ", the coordinates a level holds: set as " + join_ints(edges, 4) + "\n";
+}
+
 void level::set_value(const std::string& key, const variant& value)
 {
 	if (key == "lock_screen") {
@@ -203,9 +226,19 @@ void level::set_value(const std::string& key, const variant& value)
 			std::cerr << "LEVEL DIMENSIONS MUST BE A LIST OF FOUR INTEGERS\n";
 			return;
 		}
-		const int x = value[0].as_int(), y = value[1].as_int(), x2 = value[2].as_int(),
-		          y2 = value[3].as_int();
-		boundaries_ = rect(x, y, x2 - x, y2 - y);
+		// Held to the coordinates a level holds, as a level file's are, so
+		// that the width and the sums made with the edges stay within int.
+		int edges[4];
+		bool held = false;
+		for (int i = 0; i < 4; ++i) {
+			const int v = value[i].as_int();
+			edges[i] = std::clamp(v, -tile_map::max_coordinate, tile_map::max_coordinate);
+			held = held || edges[i] != v;
+		}
+		if (held) {
+			tell_held_dimensions(value, edges);
+		}
+		boundaries_ = rect(edges[0], edges[1], edges[2] - edges[0], edges[3] - edges[1]);
 	} else if (key == "camera_position") {
 		if (!value.is_list() || value.num_elements() != 2) {
 			std::cerr << "LEVEL CAMERA POSITION MUST BE A LIST OF TWO INTEGERS\n";

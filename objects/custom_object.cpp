@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 #include <vector>
 
@@ -102,15 +105,22 @@ int read_int(const zml::node& node, const std::string& key, int default_value)
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
 }
 
-// A saved velocity, held to what the physics computes in.
-int read_speed(const zml::node& node, const std::string& key, const std::string& type)
+// A saved number held to what the physics computes in (min..max).
+int read_held(const zml::node& node, const std::string& key, const std::string& type, int default_value,
+              int min, int max, const char* what)
 {
 	if (!node.has_attr(key)) {
-		return 0;
+		return default_value;
 	}
-	return zml::read_int_within(node.attr(key), "object " + type, key, -custom_object::max_speed,
-	                            custom_object::max_speed,
-	                            "the hundredths of a pixel an object moves in a cycle");
+	return zml::read_int_within(node.attr(key), "object " + type, key, min, max, what);
+}
+
+// A saved velocity or acceleration: a velocity gains its acceleration, scaled
+// by traction or gravity, every cycle.
+int read_speed(const zml::node& node, const std::string& key, const std::string& type)
+{
+	return read_held(node, key, type, 0, -custom_object::max_speed, custom_object::max_speed,
+	                 custom_object::speeds);
 }
 
 std::vector<int> read_int_list(const std::string& text)
@@ -152,6 +162,28 @@ int floor100(int v)
 int custom_object::events_handled_count()
 {
 	return events_handled;
+}
+
+int custom_object::hold_setting(const std::string& type_id, long long value, int min, int max,
+                                const char* key, const char* what)
+{
+	const int held = value < min ? min : max;
+	// Once for each type and key: a formula that sets the value sets it
+	// again every cycle, on every object of its type.
+	static std::mutex told_mutex;
+	static std::set<std::string> told;
+	{
+		const std::lock_guard<std::mutex> lock(told_mutex);
+		if (!told.insert(type_id + "\n" + key).second) {
+			return held;
+		}
+	}
+	const std::string* const path =
+	    custom_object_type::get_object_path(type_id.substr(0, type_id.find('.')) + ".cfg");
+	std::cerr << (path ? *path : "object " + type_id) + ": " + key + "=" + std::to_string(value) +
+	                 " set by a formula lies outside " + std::to_string(min) + " to " + std::to_string(max) +
+	                 ", " + what + ": set as " + std::to_string(held) + "\n";
+	return held;
 }
 
 void custom_object::reset_events_handled_count()
@@ -246,9 +278,12 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	time_in_frame_delta_ = read_int(node, "time_in_frame_delta", 1);
 	velocity_x_ = read_speed(node, "velocity_x", type_->id());
 	velocity_y_ = read_speed(node, "velocity_y", type_->id());
-	accel_x_ = read_int(node, "accel_x", 0);
-	accel_y_ = read_int(node, "accel_y", 0);
-	gravity_shift_ = read_int(node, "gravity_shift", 0);
+	accel_x_ = read_speed(node, "accel_x", type_->id());
+	accel_y_ = read_speed(node, "accel_y", type_->id());
+	// Added to what stands on the object every cycle, as a velocity is.
+	set_platform_motion_x(read_speed(node, "platform_motion_x", type_->id()));
+	gravity_shift_ = read_held(node, "gravity_shift", type_->id(), 0, -custom_object::max_speed,
+	                           custom_object::max_speed, "the thousandths gravity is shifted by");
 
 	// Defaults of the unvaried type: the variations come later.
 	zorder_ = read_int(node, "zorder", type_->zorder());
@@ -317,8 +352,11 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 
 	const std::pair<int, int>* parallax = type_->parallax_scale_millis();
 	const std::pair<int, int> type_parallax = parallax ? *parallax : std::make_pair(1000, 1000);
-	parallax_scale_millis_ = std::make_pair(read_int(node, "parallax_scale_x", type_parallax.first),
-	                                        read_int(node, "parallax_scale_y", type_parallax.second));
+	const auto parallax_of = [&](const char* key, int type_value) {
+		return read_held(node, key, type_->id(), type_value, -max_parallax, max_parallax, parallax_factors);
+	};
+	parallax_scale_millis_ = std::make_pair(parallax_of("parallax_scale_x", type_parallax.first),
+	                                        parallax_of("parallax_scale_y", type_parallax.second));
 
 	vars_->read(node.get_child("vars"));
 
@@ -1062,8 +1100,9 @@ bool custom_object::frame_meets_parallax_screen(const rect& screen_area) const
 {
 	const int px = parallax_scale_millis_.first, py = parallax_scale_millis_.second;
 	const int sx = screen_area.x(), sy = screen_area.y();
-	const rect moved(sx - sx * (px - 1000) / 1000, sy - sy * (py - 1000) / 1000, screen_area.w(),
-	                 screen_area.h());
+	// In 64 bits: a factor of up to max_parallax times a far screen leaves int.
+	const auto shift = [](int s, int p) { return static_cast<int>(std::int64_t(s) * (p - 1000) / 1000); };
+	const rect moved(sx - shift(sx, px), sy - shift(sy, py), screen_area.w(), screen_area.h());
 	return rects_intersect(frame_rect_, moved);
 }
 

@@ -63,12 +63,29 @@ class custom_object : public entity
 	// event: handlers firing events at each other would otherwise recurse
 	// until the stack runs out.
 	static const int max_event_depth = 1000;
-	// What a saved object's velocities and cycle count are held to: the
-	// physics multiplies a velocity by factors of up to a thousand, and a
+	// What an object's velocities, accelerations and cycle count are held to,
+	// saved or set by a formula (which may set a cycle count as far below 0):
+	// the physics multiplies a velocity by factors of up to a thousand, and a
 	// cycle count is counted on for as many cycles again (years of play)
 	// without leaving the range of int.
 	static constexpr int max_speed = 1000000;
 	static constexpr int max_cycle = 1 << 30;
+	// A parallax factor (thousandths): ten times the camera's movement
+	// either way.
+	static constexpr int max_parallax = 10000;
+	static constexpr const char* speeds = "the hundredths of a pixel an object moves in a cycle";
+	static constexpr const char* parallax_factors =
+	    "the thousandths of the camera's movement an object follows";
+
+	// A value a formula sets on an object of the type, held to min..max:
+	// past them it is the nearer one, told once for the type and key with
+	// the type's file.
+	static int held_setting(const std::string& type_id, long long value, int min, int max, const char* key,
+	                        const char* what)
+	{
+		return value >= min && value <= max ? static_cast<int>(value)
+		                                    : hold_setting(type_id, value, min, max, key, what);
+	}
 
 	// x and y in whole pixels.
 	custom_object(const std::string& type, int x, int y, bool face_right);
@@ -383,6 +400,16 @@ class custom_object : public entity
 	// The slots that get_value_by_slot and set_value_by_slot do not answer themselves.
 	variant get_other_value_by_slot(int slot) const;
 	void set_other_value_by_slot(int slot, const variant& value);
+	[[gnu::noinline]] static int hold_setting(const std::string& type_id, long long value, int min, int max,
+	                                          const char* key, const char* what);
+	int held_setting(const variant& value, int min, int max, const char* key, const char* what) const
+	{
+		return held_setting(type_->id(), value.as_int(), min, max, key, what);
+	}
+	int held_position(const variant& value, const char* key) const
+	{
+		return held_setting(value, -max_position, max_position, key, positions);
+	}
 	// The solidity-checked position write of the x and y properties.
 	void set_position_checked(int x, int y, bool restore_x, bool restore_y);
 	void set_solid_position_checked(int x, int y, bool restore_x, bool restore_y);

@@ -2,7 +2,9 @@
 // against the level and other solid objects with its collision events.
 #include "objects/custom_object.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -29,6 +31,23 @@ std::size_t wrap_index(int i, std::size_t n)
 {
 	const long long m = static_cast<long long>(n);
 	return static_cast<std::size_t>(((i % m) + m) % m);
+}
+
+// A velocity after a cycle's acceleration (the change in thousandths of a
+// hundredth), held to the top speed: an acceleration held to it would still
+// add up, cycle after cycle.
+int accelerated(int velocity, std::int64_t change)
+{
+	return static_cast<int>(std::clamp<std::int64_t>(velocity + change / 1000, -custom_object::max_speed,
+	                                                 custom_object::max_speed));
+}
+
+// The move from a position (hundredths) that ends within where objects may
+// stand.
+int within_reach(int position, std::int64_t move)
+{
+	const std::int64_t reach = std::int64_t(entity::max_position) * 100;
+	return static_cast<int>(std::clamp(position + move, -reach, reach) - position);
 }
 
 } // namespace
@@ -203,18 +222,18 @@ void custom_object::process(level& lvl)
 
 	// Without an acceleration the change of velocity is 0, whatever the traction or gravity.
 	if (accel_x_ != 0) {
-		int traction;
+		std::int64_t traction;
 		if (stand_info.traction) {
-			traction = (type_->traction() * stand_info.traction) / 1000;
+			traction = (std::int64_t(type_->traction()) * stand_info.traction) / 1000;
 		} else {
 			traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
 		}
-		velocity_x_ += (traction * accel_x_ * (face_right_ ? 1 : -1)) / 1000;
+		velocity_x_ = accelerated(velocity_x_, traction * accel_x_ * (face_right_ ? 1 : -1));
 	}
 
 	if (accel_y_ != 0 && !((standing || standing_on_) && accel_y_ >= 0)) {
 		const int gravity = underwater ? type_->traction_in_water() : 1000;
-		velocity_y_ += ((gravity + gravity_shift_) * accel_y_) / 1000;
+		velocity_y_ = accelerated(velocity_y_, (std::int64_t(gravity) + gravity_shift_) * accel_y_);
 	}
 
 	if (type_->friction()) {
@@ -233,22 +252,29 @@ void custom_object::process(level& lvl)
 		lvl.get_current(*this, &velocity_x_, &velocity_y_);
 	}
 
-	int dx = velocity_x_;
-	int dy = velocity_y_;
-	if (dy > 0 && (standing_on_ || standing)) {
-		dy = 0;
+	std::int64_t move_x = velocity_x_;
+	std::int64_t move_y = velocity_y_;
+	if (move_y > 0 && (standing_on_ || standing)) {
+		move_y = 0;
 	}
 	if (standing_on_) {
-		dx += (standing_on_->feet_x() - standing_on_prev_x_) * 100 + standing_on_->platform_motion_x();
-		dy += (standing_on_->feet_y() - standing_on_prev_y_) * 100;
+		move_x += std::int64_t(standing_on_->feet_x() - standing_on_prev_x_) * 100 +
+		          standing_on_->platform_motion_x();
+		move_y += std::int64_t(standing_on_->feet_y() - standing_on_prev_y_) * 100;
 	}
 	if (stand_info.collide_with != standing_on_ && stand_info.adjust_y) {
-		dy -= stand_info.adjust_y * 100;
+		move_y -= stand_info.adjust_y * 100;
 	}
-
-	if (dx != 0 || dy != 0) {
-		stirred = true;
-		move_in_steps(lvl, dx, dy, standing);
+	int dx = 0, dy = 0;
+	if (move_x != 0 || move_y != 0) {
+		// No move goes past where objects may stand: an object going at its
+		// top speed cycle after cycle stops there, its position within int.
+		dx = within_reach(x_, move_x);
+		dy = within_reach(y_, move_y);
+		if (dx != 0 || dy != 0) {
+			stirred = true;
+			move_in_steps(lvl, dx, dy, standing);
+		}
 	}
 
 	// What the object stands on now; an object without feet stands on nothing.

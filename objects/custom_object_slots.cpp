@@ -1,7 +1,9 @@
 // Property reads and writes of a custom object, by name and by slot number.
 #include "objects/custom_object.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iostream>
 
 #include "core/asserts.hpp"
@@ -493,12 +495,14 @@ void custom_object::set_value(const std::string& key, const variant& value)
 		return;
 	}
 	if (key == "xscale" || key == "yscale") {
-		const int v = value.as_int();
 		const bool x = key == "xscale";
+		const int v =
+		    held_setting(value, -max_parallax, max_parallax, x ? "xscale" : "yscale", parallax_factors);
 		int& pos = x ? x_ : y_;
 		int& factor = x ? parallax_scale_millis_.first : parallax_scale_millis_.second;
-		const int t = (floor100(pos) * factor) / 1000;
-		pos = ((t * v) / 1000) * 100;
+		// The position seen at the old factor, placed where the new one shows it.
+		const std::int64_t t = (std::int64_t(floor100(pos)) * factor) / 1000;
+		pos = static_cast<int>(std::clamp<std::int64_t>((t * v) / 1000, -max_position, max_position)) * 100;
 		recalculate_rects();
 		factor = v;
 		return;
@@ -636,17 +640,19 @@ void custom_object::set_value_by_slot(int slot, const variant& value)
 {
 	// As in get_value_by_slot: the position and motion first.
 	switch (slot) {
+	// What a formula sets is held to what the physics computes in (said once
+	// for the type and key), so that nothing read from it later need be.
 	case SLOT_X:
-		set_position_checked(value.as_int() * 100, y_, true, false);
+		set_position_checked(held_position(value, "x") * 100, y_, true, false);
 		break;
 	case SLOT_Y:
-		set_position_checked(x_, value.as_int() * 100, false, true);
+		set_position_checked(x_, held_position(value, "y") * 100, false, true);
 		break;
 	case SLOT_VELOCITY_X:
-		velocity_x_ = value.as_int();
+		velocity_x_ = held_setting(value, -max_speed, max_speed, "velocity_x", speeds);
 		break;
 	case SLOT_VELOCITY_Y:
-		velocity_y_ = value.as_int();
+		velocity_y_ = held_setting(value, -max_speed, max_speed, "velocity_y", speeds);
 		break;
 	default:
 		set_other_value_by_slot(slot, value);
@@ -692,11 +698,11 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		           "set xy value of object to a value in incorrect format ([x,y] expected): "
 		               << value.to_debug_string());
 		const int old_x = x_;
-		x_ = value[0].as_int() * 100;
+		x_ = held_position(value[0], "xy") * 100;
 		recalculate_rects();
 		const int new_x = x_;
 		x_ = old_x;
-		set_position_checked(new_x, value[1].as_int() * 100, true, true);
+		set_position_checked(new_x, held_position(value[1], "xy") * 100, true, true);
 		break;
 	}
 	case SLOT_Z:
@@ -704,10 +710,12 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		zorder_ = value.as_int();
 		break;
 	case SLOT_RELATIVE_X:
-		set_value_by_slot(SLOT_X, variant(value.as_int() + (parent_ ? parent_->pivot(parent_pivot_).x : 0)));
+		set_value_by_slot(SLOT_X, variant(held_position(value, "relative_x") +
+		                                  (parent_ ? parent_->pivot(parent_pivot_).x : 0)));
 		break;
 	case SLOT_RELATIVE_Y:
-		set_value_by_slot(SLOT_Y, variant(value.as_int() + (parent_ ? parent_->pivot(parent_pivot_).y : 0)));
+		set_value_by_slot(SLOT_Y, variant(held_position(value, "relative_y") +
+		                                  (parent_ ? parent_->pivot(parent_pivot_).y : 0)));
 		break;
 	case SLOT_PARENT: {
 		const entity* p = object_of_class<entity>(value);
@@ -721,13 +729,16 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		zsub_order_ = value.as_int();
 		break;
 	case SLOT_MIDPOINT_X:
-		set_position_checked((value.as_int() - frame_width() / 2) * 100, floor100(y_) * 100, true, false);
+		set_position_checked((held_position(value, "midpoint_x") - frame_width() / 2) * 100,
+		                     floor100(y_) * 100, true, false);
 		break;
 	case SLOT_MIDPOINT_Y:
-		set_position_checked(floor100(x_) * 100, (value.as_int() - frame_height() / 2) * 100, false, true);
+		set_position_checked(floor100(x_) * 100,
+		                     (held_position(value, "midpoint_y") - frame_height() / 2) * 100, false, true);
 		break;
 	case SLOT_CYCLE:
-		cycle_ = value.as_int();
+		// A formula may count from below 0 (a schedule still picks an entry).
+		cycle_ = held_setting(value, -max_cycle, max_cycle, "cycle", "the cycles an object counts");
 		break;
 	case SLOT_FACING:
 		set_face_right(value.as_int() > 0);
@@ -736,16 +747,18 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		set_upside_down(value.as_int() != 0);
 		break;
 	case SLOT_ACCEL_X:
-		accel_x_ = value.as_int();
+		accel_x_ = held_setting(value, -max_speed, max_speed, "accel_x", speeds);
 		break;
 	case SLOT_ACCEL_Y:
-		accel_y_ = value.as_int();
+		accel_y_ = held_setting(value, -max_speed, max_speed, "accel_y", speeds);
 		break;
 	case SLOT_GRAVITY_SHIFT:
-		gravity_shift_ = value.as_int();
+		gravity_shift_ = held_setting(value, -max_speed, max_speed, "gravity_shift",
+		                              "the thousandths gravity is shifted by");
 		break;
 	case SLOT_PLATFORM_MOTION_X:
-		set_platform_motion_x(value.as_int());
+		// Added to what stands on the object, with its velocity, every cycle.
+		set_platform_motion_x(held_setting(value, -max_speed, max_speed, "platform_motion_x", speeds));
 		break;
 	case SLOT_ROTATE:
 		rotate_ = value.as_decimal();
@@ -876,8 +889,9 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 	case SLOT_Y_SCHEDULE: {
 		std::vector<int>& list = slot == SLOT_X_SCHEDULE ? schedule_for_write().x : schedule_for_write().y;
 		list.clear();
+		// Positions, each taken in hundredths as its cycle comes.
 		for (std::size_t i = 0; i < value.num_elements(); ++i) {
-			list.push_back(value[i].as_int());
+			list.push_back(held_position(value[i], slot == SLOT_X_SCHEDULE ? "x_schedule" : "y_schedule"));
 		}
 		break;
 	}

@@ -40,19 +40,20 @@ int read_int(const zml::node& node, const std::string& key, int default_value)
 }
 
 // A whole-pixel coordinate in hundredths, read like atoi; a coordinate too far
-// out for hundredths in 32 bits is held at the edge instead of overflowing.
+// out is held at the edge of where objects may stand, and said.
 int read_position(const zml::node& node, const std::string& key)
 {
 	if (!node.has_attr(key)) {
 		return 0;
 	}
 	const zml::value& v = node.attr(key);
+	const std::string place = "object " + node.attr("type").str();
 	if (!zml::is_int_list(v.str(), 1, 1)) {
-		zml::report_unreadable_value(v, "object " + node.attr("type").str(), key, "a whole number of pixels");
+		zml::report_unreadable_value(v, place, key, "a whole number of pixels");
 	}
-	const long long pixels = std::strtoll(v.str().c_str(), nullptr, 10);
-	const long long limit = INT_MAX / 100;
-	return static_cast<int>(std::max(-limit, std::min(limit, pixels)) * 100);
+	return zml::read_int_within(v, place, key, -entity::max_position, entity::max_position,
+	                            entity::positions) *
+	       100;
 }
 
 // The labels live objects hold, with their counts: generated labels must not

@@ -95,6 +95,12 @@ class entity : public game_logic::zml_serializable_formula_callable
 	const current_generator_ptr& get_current_generator() const { return current_generator_; }
 	void set_current_generator(current_generator* generator);
 
+	// What a position a formula sets or a saved game holds is held to, in
+	// whole pixels either way: kept in hundredths, it leaves room in an int
+	// for hundreds of cycles of movement at an object's top speed.
+	static constexpr int max_position = 1 << 24;
+	static constexpr const char* positions = "the pixels an object may stand at";
+
 	// Position: pixel values are hundredths divided by 100, rounded down.
 	int x() const { return floor_div100(x_); }
 	int y() const { return floor_div100(y_); }

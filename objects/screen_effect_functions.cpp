@@ -58,13 +58,22 @@ class shake_screen_command : public entity_command_callable
 	    : x_offset_(x_offset), y_offset_(y_offset), x_velocity_(x_velocity), y_velocity_(y_velocity)
 	{
 	}
-	void execute(level&, entity&) const override
+	void execute(level&, entity& e) const override
 	{
+		// The camera adds the offset to its position (hundredths of a pixel)
+		// every frame and the velocity to the offset; damped, they swing to
+		// at most a few times where they start. Held here, they stay far
+		// within int, whatever the formula gave.
+		const int max = 1000000;
+		const char* const what = "the hundredths of a pixel the camera shakes by";
+		const auto held = [&](int v, const char* key) {
+			return custom_object::held_setting(e.type_id(), v, -max, max, key, what);
+		};
 		screen_position& pos = last_draw_position();
-		pos.shake_x_offset = x_offset_;
-		pos.shake_y_offset = y_offset_;
-		pos.shake_x_velocity = x_velocity_;
-		pos.shake_y_velocity = y_velocity_;
+		pos.shake_x_offset = held(x_offset_, "shake_screen x_offset");
+		pos.shake_y_offset = held(y_offset_, "shake_screen y_offset");
+		pos.shake_x_velocity = held(x_velocity_, "shake_screen x_velocity");
+		pos.shake_y_velocity = held(y_velocity_, "shake_screen y_velocity");
 	}
 
   private:

@@ -26,6 +26,13 @@ void centre_on(custom_object& o, int x, int y)
 	o.recalculate_rects();
 }
 
+// Where a new object of the type is made, held to where objects may stand.
+int held_position(const std::string& type, int v, const char* key)
+{
+	return custom_object::held_setting(type, v, -entity::max_position, entity::max_position, key,
+	                                   entity::positions);
+}
+
 class spawn_command : public entity_command_callable
 {
   public:
@@ -69,8 +76,8 @@ variant make_spawn(const game_logic::function_expression::args_list& args, const
                    bool is_player)
 {
 	const std::string type = eval(args[0], variables).as_string();
-	const int x = int_value(eval(args[1], variables));
-	const int y = int_value(eval(args[2], variables));
+	const int x = held_position(type, int_value(eval(args[1], variables)), "x");
+	const int y = held_position(type, int_value(eval(args[2], variables)), "y");
 	const bool face_right = int_value(eval(args[3], variables)) > 0;
 	const variant commands = args.size() > 4 ? eval(args[4], variables) : variant();
 	return variant(new spawn_command(type, x, y, commands, face_right, is_player));
@@ -97,10 +104,10 @@ variant object_function::execute(const formula_callable& variables) const
 	int x = 0, y = 0;
 	bool face_right = true;
 	if (args().size() > 1) {
-		x = int_value(eval(args()[1], variables));
+		x = held_position(type, int_value(eval(args()[1], variables)), "x");
 	}
 	if (args().size() > 2) {
-		y = int_value(eval(args()[2], variables));
+		y = held_position(type, int_value(eval(args()[2], variables)), "y");
 	}
 	if (args().size() > 3) {
 		face_right = int_value(eval(args()[3], variables)) > 0;

@@ -328,7 +328,8 @@ quillby_program_test(utility_correct_solidity
 # keys and a window manager's close request, user data in a temporary folder.
 if(TARGET quillby)
   foreach(session title death pond dialog pause walk speech controls save_sign saved_game broken_save
-                  neighbour broken_preload broken_portal no_player_save dying_jump falling_save kept_keys)
+                  neighbour broken_preload broken_portal no_player_save dying_jump falling_save kept_keys
+                  held_values)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <set>
 
 #include <boost/make_shared.hpp>
 
@@ -43,9 +45,19 @@ void report_unreadable_value(const value& v, const std::string& fallback_place, 
 void report_value_held(const value& v, const std::string& fallback_place, const std::string& key,
                        const std::string& range, const std::string& held)
 {
-	report_value_problem(v, fallback_place,
-	                     key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " +
-	                         held);
+	const std::string text =
+	    key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " + held;
+	// Once in a run: a saved game's level is read again and again (its
+	// loader, the preloads, the title's look at the save), the same each time.
+	static std::mutex told_mutex;
+	static std::set<std::string> told;
+	{
+		const std::lock_guard<std::mutex> lock(told_mutex);
+		if (!told.insert(value_place(v, fallback_place) + ": " + text).second) {
+			return;
+		}
+	}
+	report_value_problem(v, fallback_place, text);
 }
 
 int read_int_within(const value& v, const std::string& fallback_place, const std::string& key, int min,

@@ -72,7 +72,7 @@ void report_unreadable_value(const value& v, const std::string& fallback_place, 
 // For a value its reader holds to a range it can compute in: one line on standard error naming where
 // it was read, the key, the value, the range and what it is read as:
 // "save.cfg line 9: cycle="2147483647" lies outside 0 to 1073741824, the cycles a level counts: read as
-// 1073741824".
+// 1073741824". Each such line is said once in a run of the program.
 void report_value_held(const value& v, const std::string& fallback_place, const std::string& key,
                        const std::string& range, const std::string& held);
 

@@ -303,6 +303,11 @@ TEST(builtin_range, refuses_a_list_too_long_to_build)
 		EXPECT_THROW(formula(zml::value(text)).execute(), game_logic::formula_error) << text;
 		EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: range()"), std::string::npos) << text;
 	}
+	// The least int is written as itself: the list it asks for counts from it.
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(formula(zml::value("range(-2147483648, 2147483647)")).execute(), game_logic::formula_error);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: range() of 4294967295 elements"),
+	          std::string::npos);
 }
 
 // A comparison that is not an ordering must still give back the same elements.

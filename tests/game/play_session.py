@@ -49,6 +49,11 @@ SESSION "dying_jump": Ctrl+W while the hedgehog is down shows the title, and the
 SESSION "falling_save": Ctrl+W from the stairway into the test level, whose hedgehog falls: Ctrl+S
 saves nothing there and the stairway's save stays.
 SESSION "kept_keys": the keys preferences.cfg binds are read at the start and written back at exit.
+SESSION "held_values": in a copy of the sample whose pond holds objects setting, every cycle, velocities,
+accelerations, positions, the cycle count, the camera's shake and the level's dimensions far past what the
+engine computes in, the pond plays on and each held value is told once, with the object's file; then a save
+whose values lie past their bounds (the level's cycle and dimensions, the hedgehog's velocity) plays on from
+"--level save.cfg", the hedgehog flung out and back at every death, and tells each of them once.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -1239,6 +1244,92 @@ def session_broken_portal(program, sample):
         shutil.rmtree(copy, ignore_errors=True)
 
 
+# Every cycle, far past what the engine computes in: each is held and told once for the type.
+WILD_SETS = [("velocity_x", "set(velocity_x, 2147483647)"), ("accel_y", "set(accel_y, 2147483647)"),
+             ("gravity_shift", "set(gravity_shift, 2147483647)"), ("cycle", "set(cycle, 2147483647)"),
+             ("y", "set(y, -2147483648)"), ("platform_motion_x", "set(platform_motion_x, 2147483647)")]
+SHAKE_KEYS = ["shake_screen x_offset", "shake_screen y_offset", "shake_screen x_velocity",
+              "shake_screen y_velocity"]
+WILD_TYPE = """[custom_object]
+id="wild"
+[editor_info]
+category="props"
+[/editor_info]
+on_process="[%s, shake_screen(2147483647, 2147483647, 2147483647, 2147483647), set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])]"
+[animation]
+id="normal"
+image="objects/crate.png"
+rect="0,32,31,39"
+[/animation]
+[/custom_object]
+""" % ", ".join(f for _, f in WILD_SETS)
+
+
+def told_once(out, what, pattern):
+    """The pattern is in the output exactly once."""
+    n = len(re.findall(pattern, out))
+    print("%s: told %d times" % (what, n))
+    if n != 1:
+        fail("%s is told %d times, not once:\n%s" % (what, n, out[-3000:]))
+
+
+def session_held_values(program, sample):
+    """Values set past what the engine computes in are held: the pond plays on, and each is told once."""
+    wild = '[character]\ntype="wild"\nx="%d"\ny="100"\nalways_active="yes"\n[/character]\n'
+    copy = broken_sample(sample, "pond.cfg",
+                         lambda t: t.replace("[/level]", wild % 200 + wild % 500 + "[/level]"))
+    with open(os.path.join(copy, "data", "objects", "props", "wild.cfg"), "w") as f:
+        f.write(WILD_TYPE)
+    game = None
+    try:
+        game = Game(program, copy, ["--level", "pond.cfg"])
+        game.find_window()
+        cycles = plays_on(game, "pond.cfg", 12)
+        out = game.output()
+        where = re.escape("data/objects/props/wild.cfg: ")
+        for key, _ in WILD_SETS:
+            told_once(out, key, where + re.escape(key) + "=-?[0-9]+ set by a formula lies outside ")
+        for key in SHAKE_KEYS:
+            told_once(out, key, where + re.escape(key) + "=2147483647 set by a formula lies outside ")
+        told_once(out, "dimensions", r"level pond\.cfg: dimensions=\[-2147483648, .* set by a formula lies outside ")
+        print("held_values: the pond played %d cycles" % cycles[-1])
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+    # A save of values past their bounds: read again and again as the level starts and plays, each is said
+    # once.
+    with open(os.path.join(sample, "data", "level", "pond.cfg")) as f:
+        text = f.read()
+    text = text.replace('id="pond.cfg"\n', 'id="pond.cfg"\ncycle="2147483647"\n', 1)
+    text = text.replace('dimensions="0,0,799,599"', 'dimensions="-2147483648,0,799,599"', 1)
+    # The hedgehog, flung out of the level by its velocity, dies: each death reads the save again.
+    text = text.replace('label="quillby"\n', 'label="quillby"\nvelocity_x="2147483647"\n', 1)
+    game = Game(program, sample, ["--level", "save.cfg"], files={"save.cfg": text})
+    try:
+        game.find_window()
+        time.sleep(12)
+        if not game.alive():
+            fail("the saved game ended:\n" + game.output()[-3000:])
+        out = game.output()
+        save = re.escape(os.path.join(game.userdata, "save.cfg")) + " line [0-9]+: "
+        for key, value in (("cycle", "2147483647"), ("dimensions", "-2147483648,0,799,599"),
+                           ("velocity_x", "2147483647")):
+            told_once(out, "saved " + key, save + key + '="' + value + '" lies outside ')
+        game.close_window()
+        rc = game.wait_exit()
+        if rc != 0:
+            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+    finally:
+        game.close()
+    print("held_values session passed")
+
+
 def character_of(text, type_id):
     """The attributes of the first saved object of a type."""
     for block in re.findall(r"\[character\](.*?)\[/character\]", text, re.S):
@@ -1742,7 +1833,7 @@ def main():
      "broken_save": session_broken_save, "broken_preload": session_broken_preload,
      "broken_portal": session_broken_portal, "no_player_save": session_no_player_save,
      "dying_jump": session_dying_jump, "falling_save": session_falling_save,
-     "kept_keys": session_kept_keys}[session](program, sample)
+     "kept_keys": session_kept_keys, "held_values": session_held_values}[session](program, sample)
 
 
 if __name__ == "__main__":

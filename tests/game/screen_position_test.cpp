@@ -1,6 +1,8 @@
 // Tests of the camera step: placement, bounds, look-ahead, focus lists, the lock, easing, shake and zoom.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,37 @@ TEST(screen_position, shake_moves_then_damps_or_stops)
 		EXPECT_EQ(pos.shake_x_velocity, c.velocity_after) << c.offset << "," << c.velocity;
 		EXPECT_EQ(pos.shake_y_velocity, c.velocity_after) << c.offset << "," << c.velocity;
 	}
+}
+
+// A level's edges may lie 2^29 pixels out, past what the camera's hundredths
+// hold in an int: the camera follows as far as they do, and eases back from
+// there, within int (a sanitizer run of this test is quiet).
+TEST(screen_position, a_level_far_out_is_followed_as_far_as_the_camera_holds)
+{
+	const int far = INT_MAX / 100 - 200000;
+	camera_input in = base_input();
+	in.boundaries = rect(536870000, 536870000, 912, 912);
+	// The followed feet as far out as an object may stand.
+	in.feet = point(16777216, 16777216);
+	screen_position pos;
+	update_camera(pos, in);
+	EXPECT_EQ(pos.x, (far - 400) * 100);
+	EXPECT_EQ(pos.y, (far - 300) * 100);
+	// The shake swings from there within int.
+	pos.shake_x_offset = pos.shake_y_offset = 1000000;
+	pos.shake_x_velocity = pos.shake_y_velocity = 1000000;
+	for (int i = 0; i < 100; ++i) {
+		update_camera(pos, in);
+	}
+	EXPECT_GT(pos.x, 0);
+	pos.shake_x_offset = pos.shake_y_offset = pos.shake_x_velocity = pos.shake_y_velocity = 0;
+	// The level moved to the other side: the camera eases across the whole range.
+	in.boundaries = rect(-536870912, -536870912, 912, 912);
+	in.feet = point(-16777216, -16777216);
+	const int before = pos.x;
+	update_camera(pos, in);
+	EXPECT_LT(pos.x, before);
+	EXPECT_EQ(pos.x, before + static_cast<int>((std::int64_t(-far - 400) * 100 - before) / 30));
 }
 
 TEST(screen_position, flip_squeeze_of_the_window)

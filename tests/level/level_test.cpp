@@ -1574,6 +1574,159 @@ TEST_F(level_fixture, a_layer_of_more_than_8192_quads_keeps_every_index)
 	EXPECT_TRUE(lvl->solid(columns * 32 - 1, rows * 32 - 1));
 }
 
+// What a formula sets every cycle is held to what the engine computes in as
+// saved values are, and said once for the object type and key, with the
+// type's file: the objects play on (a sanitizer run of this test is quiet).
+TEST_F(level_fixture, values_a_formula_sets_past_what_the_engine_computes_in_are_held_and_said_once)
+{
+	const std::string speeds =
+	    " set by a formula lies outside -1000000 to 1000000, the hundredths of a pixel an object moves in a "
+	    "cycle: set as ";
+	const std::string positions =
+	    " set by a formula lies outside -16777216 to 16777216, the pixels an object may stand at: set as ";
+	const std::string shakes = " set by a formula lies outside -1000000 to 1000000, the hundredths of a "
+	                           "pixel the camera shakes by: set "
+	                           "as 1000000\n";
+	const auto wild = [](const level& l) { return l.get_entity_by_label("w"); };
+	const auto value = [wild](const level& l, const char* key) {
+		return wild(l) ? wild(l)->get_value(key).as_int() : INT_MIN;
+	};
+	const struct {
+		std::string formula;
+		std::function<bool(const level&)> held;
+		std::string lines; // each "FILE: " is the case's own type file
+	} cases[] = {
+	    {"set(velocity_x, 2147483647)", [&](const level& l) { return value(l, "velocity_x") == 1000000; },
+	     "FILE: velocity_x=2147483647" + speeds + "1000000\n"},
+	    {"set(velocity_y, 2147483647)", [&](const level& l) { return value(l, "velocity_y") == 1000000; },
+	     "FILE: velocity_y=2147483647" + speeds + "1000000\n"},
+	    {"set(velocity_x, -2147483648)", [&](const level& l) { return value(l, "velocity_x") == -1000000; },
+	     "FILE: velocity_x=-2147483648" + speeds + "-1000000\n"},
+	    // An acceleration adds up, cycle after cycle, to no more than the top speed.
+	    {"set(accel_y, 2147483647)",
+	     [&](const level& l) { return value(l, "accel_y") == 1000000 && value(l, "velocity_y") == 1000000; },
+	     "FILE: accel_y=2147483647" + speeds + "1000000\n"},
+	    {"[set(accel_y, 100), set(gravity_shift, 2147483647)]",
+	     [&](const level& l) {
+		     return value(l, "gravity_shift") == 1000000 && value(l, "velocity_y") == 1000000;
+	     },
+	     "FILE: gravity_shift=2147483647 set by a formula lies outside -1000000 to 1000000, the thousandths "
+	     "gravity is shifted by: set as 1000000\n"},
+	    {"set(accel_x, -2147483648)", [&](const level& l) { return value(l, "accel_x") == -1000000; },
+	     "FILE: accel_x=-2147483648" + speeds + "-1000000\n"},
+	    // Going at the top speed, an object stops at the edge of where objects may stand.
+	    {"[set(velocity_x, 1000000), if(x < 16000000, set(x, 16777000))]",
+	     [&](const level& l) { return value(l, "x") == 16777216; }, ""},
+	    {"set(y_schedule, [0, 2147483647])", [&](const level& l) { return abs(value(l, "y")) <= 16777216; },
+	     "FILE: y_schedule=2147483647" + positions + "16777216\n"},
+	    {"set(platform_motion_x, -2147483648)",
+	     [&](const level& l) { return value(l, "platform_motion_x") == -1000000; },
+	     "FILE: platform_motion_x=-2147483648" + speeds + "-1000000\n"},
+	    {"set(x, 2147483647)", [&](const level& l) { return value(l, "x") == 16777216; },
+	     "FILE: x=2147483647" + positions + "16777216\n"},
+	    {"add(x, 1000000000)", [&](const level& l) { return value(l, "x") == 16777216; },
+	     "FILE: x=1000000000" + positions + "16777216\n"},
+	    {"set(y, -2147483648)", [&](const level& l) { return value(l, "y") == -16777216; },
+	     "FILE: y=-2147483648" + positions + "-16777216\n"},
+	    {"set(xy, [2147483647, 2147483647])",
+	     [&](const level& l) { return value(l, "x") == 16777216 && value(l, "y") == 16777216; },
+	     "FILE: xy=2147483647" + positions + "16777216\n"},
+	    {"set(midpoint_x, 2147483647)", [&](const level& l) { return value(l, "midpoint_x") == 16777216; },
+	     "FILE: midpoint_x=2147483647" + positions + "16777216\n"},
+	    {"set(relative_y, -2147483648)", [&](const level& l) { return value(l, "y") == -16777216; },
+	     "FILE: relative_y=-2147483648" + positions + "-16777216\n"},
+	    // Counted on from where it is held.
+	    {"set(cycle, 2147483647)", [&](const level& l) { return value(l, "cycle") == 1 << 30; },
+	     "FILE: cycle=2147483647 set by a formula lies outside -1073741824 to 1073741824, the cycles an "
+	     "object "
+	     "counts: set as 1073741824\n"},
+	    {"set(cycle, -2147483648)", [&](const level& l) { return value(l, "cycle") == -(1 << 30); },
+	     "FILE: cycle=-2147483648 set by a formula lies outside -1073741824 to 1073741824, the cycles an "
+	     "object "
+	     "counts: set as -1073741824\n"},
+	    {"set(xscale, 2147483647)", [&](const level& l) { return value(l, "x") == 0; },
+	     "FILE: xscale=2147483647 set by a formula lies outside -10000 to 10000, the thousandths of the "
+	     "camera's "
+	     "movement an object follows: set as 10000\n"},
+	    {"set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])",
+	     [](const level& l) {
+		     return l.boundaries() == rect(-536870912, -536870912, 1073741824, 1073741824);
+	     },
+	     "level LEVEL: dimensions=[-2147483648, -2147483648, 2147483647, 2147483647] set by a formula lies "
+	     "outside -536870912 to 536870912, the coordinates a level holds: set as "
+	     "-536870912,-536870912,536870912,536870912\n"},
+	    {"shake_screen(2147483647, 2147483647, 2147483647, 2147483647)",
+	     [](const level&) {
+		     const screen_position& p = last_draw_position();
+		     return p.shake_x_offset == 1000000 && p.shake_y_offset == 1000000 &&
+		            p.shake_x_velocity == 1000000 && p.shake_y_velocity == 1000000;
+	     },
+	     "FILE: shake_screen x_offset=2147483647" + shakes + "FILE: shake_screen y_offset=2147483647" +
+	         shakes + "FILE: shake_screen x_velocity=2147483647" + shakes +
+	         "FILE: shake_screen y_velocity=2147483647" + shakes},
+	    // The spawned type's file: the child is centred on the held position.
+	    {"spawn('spawned', 2147483647, -2147483648, 1)",
+	     [](const level& l) {
+		     for (const entity_ptr& e : l.get_chars()) {
+			     if (e->type_id() == "spawned") {
+				     const int half = e->current_frame().width() * e->current_frame().scale() / 2;
+				     return e->x() == 16777216 - half && e->y() == -16777216 - half;
+			     }
+		     }
+		     return false;
+	     },
+	     "data/objects/spawned.cfg: x=2147483647" + positions +
+	         "16777216\ndata/objects/spawned.cfg: y=-2147483648" + positions + "-16777216\n"},
+	    // An object made for a formula's own use.
+	    {"set(vars.made, object('made', -2147483648, 5))",
+	     [&](const level& l) {
+		     const variant made = wild(l)->get_value("vars").get_member("made");
+		     return made.get_member("x").as_int() < -16777216 + 100 &&
+		            made.get_member("x").as_int() > -16777216 - 100;
+	     },
+	     "data/objects/made.cfg: x=-2147483648" + positions + "-16777216\n"},
+	};
+	object("spawned", "");
+	object("made", "");
+	int n = 0;
+	for (const auto& c : cases) {
+		// A type of its own for each case, each said once.
+		const std::string type = "wild" + std::to_string(n), name = "f" + std::to_string(n) + ".cfg";
+		++n;
+		object(type, "on_process=\"" + c.formula + "\"\n");
+		level_test::reset_level_caches();
+		// Two objects of the type: the second sets what the first did, and is not said again.
+		// Room to fall in for the cycles played, so that nothing leaves the level.
+		level_file(name, "dimensions=\"-16777216,-16777216,16777216,16777216\"",
+		           character("hero", 0, 0) + character(type, 0, 0, "label=\"w\"\nalways_active=\"yes\"\n") +
+		               character(type, 0, 0, "always_active=\"yes\"\n"));
+		// Some are said as the type loads: a call of constants is made once, where it is written.
+		testing::internal::CaptureStderr();
+		const level_ptr lvl = finished(name);
+		lvl->set_as_current_level();
+		last_draw_position() = screen_position();
+		for (int cycle = 0; cycle < 12; ++cycle) {
+			lvl->process();
+			// The camera follows the hero over the level as it is, shaken as the formula shook it.
+			camera_input in;
+			in.boundaries = lvl->boundaries();
+			in.feet = point(lvl->player()->feet_x(), lvl->player()->feet_y());
+			screen_position pos = last_draw_position();
+			update_camera(pos, in);
+		}
+		std::string lines = c.lines;
+		for (std::string::size_type at; (at = lines.find("FILE")) != std::string::npos;) {
+			lines.replace(at, 4, "data/objects/" + type + ".cfg");
+		}
+		for (std::string::size_type at; (at = lines.find("LEVEL")) != std::string::npos;) {
+			lines.replace(at, 5, name);
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), lines) << c.formula;
+		EXPECT_TRUE(c.held(*lvl)) << c.formula;
+	}
+	last_draw_position() = screen_position();
+}
+
 TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_where_they_are_read)
 {
 	object("slider", "friction=\"1000\"\n");
@@ -1610,6 +1763,13 @@ TEST_F(level_fixture, values_past_what_the_level_computes_in_are_held_and_said_w
 		const level_ptr lvl = finished("h.cfg");
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
 		EXPECT_TRUE(c.held(*lvl)) << c.line;
+		// Read again (a preload, a restart, the title's look at a save), it is held as before and not
+		// said again.
+		level_test::reset_level_caches();
+		testing::internal::CaptureStderr();
+		const level_ptr again = finished("h.cfg");
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.line;
+		EXPECT_TRUE(c.held(*again)) << c.line;
 	}
 
 	// Held, they are computed with: the cycle counts on, and the fastest

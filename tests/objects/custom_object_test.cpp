@@ -261,6 +261,17 @@ TEST_F(custom_object_test, saved_velocities_and_cycles_past_what_the_physics_com
 	    {"cycle", "2147483647", 1 << 30, "0 to 1073741824, the cycles an object counts"},
 	    {"cycle", "-1", 0, "0 to 1073741824, the cycles an object counts"},
 	    {"cycle", "1073741824", 1 << 30, ""},
+	    // An acceleration and a shift of gravity are added to the velocity every cycle.
+	    {"accel_x", "2147483647", 1000000, speeds},
+	    {"accel_y", "-2147483648", -1000000, speeds},
+	    {"accel_y", "1000000", 1000000, ""},
+	    {"platform_motion_x", "-2147483648", -1000000, speeds},
+	    {"gravity_shift", "99999999999", 1000000,
+	     "-1000000 to 1000000, the thousandths gravity is shifted by"},
+	    {"parallax_scale_x", "2147483647", 10000,
+	     "-10000 to 10000, the thousandths of the camera's movement an object follows"},
+	    {"parallax_scale_y", "-10001", -10000,
+	     "-10000 to 10000, the thousandths of the camera's movement an object follows"},
 	};
 	for (const auto& c : cases) {
 		const std::string text =
@@ -272,7 +283,11 @@ TEST_F(custom_object_test, saved_velocities_and_cycles_past_what_the_physics_com
 		              ? std::string()
 		              : "userdata/save.cfg line 3: " + std::string(c.key) + "=\"" + c.text +
 		                    "\" lies outside " + c.range + ": read as " + std::to_string(c.held) + "\n");
-		EXPECT_EQ(o->get_value(c.key).as_int(), c.held) << c.key << "=" << c.text;
+		const std::string key = c.key;
+		const int read = key == "parallax_scale_x"   ? o->parallax_scale_millis_x()
+		                 : key == "parallax_scale_y" ? o->parallax_scale_millis_y()
+		                                             : o->get_value(c.key).as_int();
+		EXPECT_EQ(read, c.held) << c.key << "=" << c.text;
 	}
 }
 

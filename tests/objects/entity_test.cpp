@@ -46,9 +46,11 @@ TEST(entity, reads_a_character_node)
 	    {{{"face_right", "Yes"}, {"respawn", "no"}}, 0, 0, false, false, false, -1, 0},
 	    {{{"respawn", "TRUE"}, {"group", "4"}}, 0, 0, false, false, false, 4, 0},
 	    {{{"respawn", ""}, {"group", ""}, {"platform_motion_x", "-250"}}, 0, 0, false, false, true, -1, -250},
-	    // Coordinates too far out for hundredths are held at the edge.
-	    {{{"x", "99999999999"}, {"y", "-21474837"}}, 2147483600, -2147483600, false, false, true, -1, 0},
-	    {{{"x", "21474836"}, {"y", "-21474836"}}, 2147483600, -2147483600, false, false, true, -1, 0},
+	    // Coordinates past where objects may stand (2^24 pixels either way) are held at the edge, so that
+	    // a cycle's movement from there stays within int.
+	    {{{"x", "99999999999"}, {"y", "-21474837"}}, 1677721600, -1677721600, false, false, true, -1, 0},
+	    {{{"x", "16777216"}, {"y", "-16777216"}}, 1677721600, -1677721600, false, false, true, -1, 0},
+	    {{{"x", "16777217"}, {"y", "-2147483648"}}, 1677721600, -1677721600, false, false, true, -1, 0},
 	};
 	for (const auto& c : cases) {
 		test_object_ptr e(new test_object(plain_frame(), make_node("character", c.attrs)));
