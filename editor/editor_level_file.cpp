@@ -111,7 +111,7 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 {
 	const std::string path = shown_path(neighbour);
 	std::string why;
-	if (!zml::set_root_attr_in_text(text, path, side.back_link, value, &why)) {
+	if (!zml::set_root_attr_in_text(text, path, side.back_link, value, &why, level::written_attribute_order())) {
 		editor_error("could not update " + what + " (" + path + "): " + why);
 		return false;
 	}
@@ -254,6 +254,7 @@ bool editor::save_level()
 	mark_saved_as_is();
 	note_file_as_known();
 	editor_notice("Saved the level " + filename_);
+	report_segments_past_the_bound();
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {
@@ -298,6 +299,16 @@ void editor::report_missing_neighbours() const
 		if (path.empty() || !file_exists(path)) {
 			editor_error(filename_ + ": the " + side->link + " " + neighbour + " does not exist");
 		}
+	}
+}
+
+void editor::report_segments_past_the_bound() const
+{
+	const std::int64_t segments = lvl_->segment_count();
+	if (segments > level::max_segments) {
+		editor_error(filename_ + ": its segment size cuts it into " + std::to_string(segments) +
+		             " segments, more than the " + std::to_string(level::max_segments) +
+		             " a level may have: the game will refuse it");
 	}
 }
 
