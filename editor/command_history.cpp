@@ -69,7 +69,8 @@ void command_history::execute_command(const boost::function<void()>& redo,
                                       const boost::function<void()>& undo, int kind,
                                       const boost::function<std::size_t()>& held)
 {
-	execute_command_as_done(redo, undo, [kind] { return kind; }, held);
+	execute_command_as_done(
+	    redo, undo, [kind] { return kind; }, held);
 }
 
 bool command_history::execute_command_as_done(const boost::function<void()>& redo,

@@ -84,9 +84,10 @@ class tile_rect_command : public editor_command
 		if (!inside || left < first_x || right > last_x || top < first_y || bottom > last_y) {
 			if (notes.commands++ == 0) {
 				notes.first = "the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
-				              std::to_string(x2_) + "," + std::to_string(y2_) + " reach beyond the level's cells " +
-				              std::to_string(first_x) + "," + std::to_string(first_y) + " to " +
-				              std::to_string(last_x) + "," + std::to_string(last_y);
+				              std::to_string(x2_) + "," + std::to_string(y2_) +
+				              " reach beyond the level's cells " + std::to_string(first_x) + "," +
+				              std::to_string(first_y) + " to " + std::to_string(last_x) + "," +
+				              std::to_string(last_y);
 			}
 			notes.any_inside = notes.any_inside || inside;
 		}
@@ -410,8 +411,9 @@ void execute_commands(const variant& result, editor& e, const std::string& where
 	}
 	if (notes.commands > 0) {
 		const std::string others =
-		    notes.commands == 1 ? std::string()
-		                        : ", and so do those of " + std::to_string(notes.commands - 1) + " more commands";
+		    notes.commands == 1
+		        ? std::string()
+		        : ", and so do those of " + std::to_string(notes.commands - 1) + " more commands";
 		editor_notice(where + ": " + notes.first + others +
 		              (notes.any_inside ? ": only those inside change" : ": nothing changes"));
 	}

@@ -95,7 +95,8 @@ std::string fitted_text(const std::string& text, int width, int size)
 	if (whole == text.size()) {
 		return text;
 	}
-	return text.substr(0, past_characters(text, 0, line_end, fit > ellipsis.size() ? fit - ellipsis.size() : 0)) +
+	return text.substr(
+	           0, past_characters(text, 0, line_end, fit > ellipsis.size() ? fit - ellipsis.size() : 0)) +
 	       ellipsis;
 }
 

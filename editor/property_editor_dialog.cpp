@@ -202,7 +202,7 @@ void property_editor_dialog::init()
 		// Within the button's frame.
 		const auto face = [&own, text_width](const char* placeholder) {
 			return own.is_string() && !own.as_string().empty() ? fitted_text(own.as_string(), text_width - 20)
-			                                                    : std::string(placeholder);
+			                                                   : std::string(placeholder);
 		};
 		gui::widget_ptr control;
 		switch (type) {

@@ -122,7 +122,8 @@ std::string fitting_line(TTF_Font* f, const std::string& line)
 			return start;
 		}
 		// In proportion, then a character less each time, since glyphs differ in width.
-		const std::size_t fewer = start_of_character(line, std::size_t(double(n) * max_text_pixels / w));
+		const std::size_t fewer =
+		    start_of_character(line, std::size_t(double(n) * max_text_pixels / w));
 		n = fewer < n ? fewer : start_of_character(line, n - 1);
 	}
 }

@@ -307,7 +307,8 @@ bool tile_map::set_tile(int x, int y, const std::string& text, edit_log* log)
 			return false;
 		}
 		const std::size_t r = std::size_t((y - y_) / 32), c = std::size_t((x - x_) / 32);
-		if (r >= map_.size() || c >= map_[r].size() || unique_tiles_[std::size_t(map_[r][c])].text().empty()) {
+		if (r >= map_.size() || c >= map_[r].size() ||
+		    unique_tiles_[std::size_t(map_[r][c])].text().empty()) {
 			return false;
 		}
 	}

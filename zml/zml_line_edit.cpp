@@ -135,8 +135,9 @@ bool change_on_its_line(std::string& text, int line, const std::string& name, co
 // A line for the attribute after the line of the nearest attribute before it in
 // the writer's order that the root has on a line of its own in this file, with
 // that line's indent and line end; false when there is none.
-bool add_in_writer_order(std::string& text, const node& root, const std::string& fname, const std::string& name,
-                         const std::string& value, const std::vector<std::string>& writer_order)
+bool add_in_writer_order(std::string& text, const node& root, const std::string& fname,
+                         const std::string& name, const std::string& value,
+                         const std::vector<std::string>& writer_order)
 {
 	const auto own = std::find(writer_order.begin(), writer_order.end(), name);
 	for (auto before = own; before != writer_order.begin();) {
@@ -150,10 +151,11 @@ bool add_in_writer_order(std::string& text, const node& root, const std::string&
 		if (!find_on_its_line(text, v.line(), *before, &place, &ignored)) {
 			continue;
 		}
-		const std::string line_break =
-		    place.end == text.size() ? std::string("\n")
-		                             : text.substr(place.end, past_break(text, place.end) - place.end);
-		const std::string indent = text.substr(place.start, skip_blanks(text, place.start, place.end) - place.start);
+		const std::string line_break = place.end == text.size()
+		                                   ? std::string("\n")
+		                                   : text.substr(place.end, past_break(text, place.end) - place.end);
+		const std::string indent =
+		    text.substr(place.start, skip_blanks(text, place.start, place.end) - place.start);
 		std::string added = indent + name + "=" + quoted(value) + line_break;
 		if (place.end == text.size()) {
 			added = line_break + added;
