@@ -195,8 +195,9 @@ class editor
 	void move_object(entity_ptr e, int x, int y);
 	// Moves each object toward its target as one command (move_object resolves
 	// collisions); undo puts every object back exactly, redo exactly where this
-	// move put it. A given undo takes the place of that.
-	void move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
+	// move put it. A given undo takes the place of that. A move that leaves every
+	// object where it stood makes no command: false.
+	bool move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
 	                  int kind = COMMAND_PLAIN, boost::function<void()> undo = boost::function<void()>());
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
 	// Sets a variable of the level as one command; its undo takes away a variable it made.

@@ -307,9 +307,8 @@ void editor::report_segments_past_the_bound() const
 {
 	const std::int64_t segments = lvl_->segment_count();
 	if (segments > level::max_segments) {
-		editor_error(filename_ + ": its segment size cuts it into " + std::to_string(segments) +
-		             " segments, more than the " + std::to_string(level::max_segments) +
-		             " a level may have: the game will refuse it");
+		editor_error(filename_ + " is cut into " + std::to_string(segments) + " segments, more than the " +
+		             std::to_string(level::max_segments) + " a level may have: the game refuses it");
 	}
 }
 

@@ -381,8 +381,9 @@ TEST_F(editor_undo, generated_labels_are_the_same_each_time_a_level_is_opened)
 }
 
 // The property: random operations, some saves among them, then everything undone, give back the untouched
-// save; and after each operation the change count is 0 exactly when the level's text is its file's, and
-// the players shown are the level's players.
+// save; and after each operation the change count is 0 exactly when the level's text is its file's, the
+// players shown are the level's players, and an edit that left the level's text as it was left no undo
+// entry that counts as a change (so that the stacks' count never goes below 0 by undoing one past a save).
 TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 {
 	// Bounded and seeded by the level's name: the same sequences every run, a few seconds in all.
@@ -427,6 +428,10 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				const int op = pick(17);
 				log += std::to_string(op) + " ";
 				SCOPED_TRACE("operations " + log);
+				e.get_level().complete_rebuild_tiles_in_background();
+				const std::string text_before = e.current_level_text();
+				const unsigned newest_before =
+				    e.history().undo_stack().empty() ? 0u : e.history().undo_stack().back().serial;
 				switch (op) {
 				case 0:
 					e.set_tileset(pick(int(editor::all_tilesets().size())));
@@ -536,7 +541,14 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				}
 				// Painting rebuilds tiles in the background; the level's codes are what is saved.
 				e.get_level().complete_rebuild_tiles_in_background();
-				EXPECT_EQ(e.unsaved_changes() == 0, e.current_level_text() == read(path));
+				const std::string text_after = e.current_level_text();
+				EXPECT_EQ(e.unsaved_changes() == 0, text_after == read(path));
+				// Undo, redo and save make no entry of their own.
+				if (op != 11 && op != 12 && text_after == text_before) {
+					const std::vector<executable_command>& stack = e.history().undo_stack();
+					const bool entry = !stack.empty() && stack.back().serial != newest_before && stack.back().changes > 0;
+					EXPECT_FALSE(entry) << "operation " << op << " changed nothing and left an undo entry";
+				}
 			// What is shown of the players is what the level takes for its players, and what a save writes.
 			players_shown(e);
 			}
