@@ -111,8 +111,7 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 {
 	const std::string path = shown_path(neighbour);
 	std::string why;
-	if (!zml::set_root_attr_in_text(text, path, side.back_link, value, &why,
-	                                level::written_attribute_order())) {
+	if (!zml::set_root_attr_in_text(text, path, side.back_link, value, &why)) {
 		editor_error("could not update " + what + " (" + path + "): " + why);
 		return false;
 	}

@@ -160,10 +160,6 @@ class level : public game_logic::formula_callable
 	void finish_loading();
 	// The level as a "level" element that reads back into the same level.
 	zml::node_ptr write();
-	// The names of the attributes write gives the "level" element, in the order
-	// it writes them: a tool that adds one to a level file by hand puts it where
-	// the next save would.
-	static const std::vector<std::string>& written_attribute_order();
 
 	void set_as_current_level();
 

@@ -102,19 +102,6 @@ std::vector<rect> find_opaque_rects(const std::vector<level_tile>& tiles, const 
 
 } // namespace
 
-const std::vector<std::string>& level::written_attribute_order()
-{
-	// As write sets them, first to last, when it writes for the editor and the game (compiled tiles
-	// written by the compiler come before the links instead).
-	static const std::vector<std::string> order =
-	    split("id version title music segment_width segment_height x_resolution y_resolution gui dark "
-	          "dark_color no_save cycle sub_levels dimensions xscale yscale auto_move_camera air_resistance "
-	          "water_resistance preloads lock_screen camera_rotation next_level previous_level background "
-	          "background_offset num_compiled_tiles palettes background_palette",
-	          ' ', DROP_EMPTY_PIECES);
-	return order;
-}
-
 zml::node_ptr level::write()
 {
 	sort_level_tiles(tiles_);

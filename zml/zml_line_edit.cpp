@@ -2,8 +2,6 @@
 // result by parsing it again.
 #include "zml/zml_line_edit.hpp"
 
-#include <algorithm>
-
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_writer.hpp"
@@ -132,28 +130,28 @@ bool change_on_its_line(std::string& text, int line, const std::string& name, co
 	return true;
 }
 
-// A line for the attribute after the line of the nearest attribute before it in
-// the writer's order that the root has on a line of its own in this file, with
-// that line's indent and line end; false when there is none.
-bool add_in_writer_order(std::string& text, const node& root, const std::string& fname,
-                         const std::string& name, const std::string& value,
-                         const std::vector<std::string>& writer_order)
+// A line for the attribute after the line of the nearest attribute before it by
+// name that the root has on a line of its own in this file, with that line's
+// indent and line end; false when there is none.
+bool add_in_name_order(std::string& text, const node& root, const std::string& fname, const std::string& name,
+                       const std::string& value)
 {
-	const auto own = std::find(writer_order.begin(), writer_order.end(), name);
-	for (auto before = own; before != writer_order.begin();) {
+	const node::attr_map& attributes = root.attributes();
+	// Sorted by name: the ones before the name, nearest first.
+	for (auto before = attributes.lower_bound(name); before != attributes.begin();) {
 		--before;
-		const zml::value& v = root.attr(*before);
-		if (!root.has_attr(*before) || v.filename() == nullptr || *v.filename() != fname) {
+		const zml::value& v = before->second;
+		if (v.filename() == nullptr || *v.filename() != fname) {
 			continue;
 		}
 		line_place place;
 		std::string ignored;
-		if (!find_on_its_line(text, v.line(), *before, &place, &ignored)) {
+		if (!find_on_its_line(text, v.line(), before->first, &place, &ignored)) {
 			continue;
 		}
-		const std::string line_break = place.end == text.size()
-		                                   ? std::string("\n")
-		                                   : text.substr(place.end, past_break(text, place.end) - place.end);
+		const std::string line_break =
+		    place.end == text.size() ? std::string("\n")
+		                             : text.substr(place.end, past_break(text, place.end) - place.end);
 		const std::string indent =
 		    text.substr(place.start, skip_blanks(text, place.start, place.end) - place.start);
 		std::string added = indent + name + "=" + quoted(value) + line_break;
@@ -201,8 +199,7 @@ bool add_after_opening_tag(std::string& text, const std::string& root, const std
 } // namespace
 
 bool set_root_attr_in_text(std::string& text, const std::string& fname, const std::string& name,
-                           const std::string& value, std::string* why,
-                           const std::vector<std::string>& writer_order)
+                           const std::string& value, std::string* why)
 {
 	const node_ptr before = parse_zml_of_file(fname, text, true);
 	const bool present = before->has_attr(name);
@@ -220,7 +217,7 @@ bool set_root_attr_in_text(std::string& text, const std::string& fname, const st
 			*why = "its " + name + " cannot be changed on its line: " + *why;
 			return false;
 		}
-	} else if (!add_in_writer_order(changed, *before, fname, name, value, writer_order) &&
+	} else if (!add_in_name_order(changed, *before, fname, name, value) &&
 	           !add_after_opening_tag(changed, before->name(), name, value, why)) {
 		*why = "no line can be added for its " + name + ": " + *why;
 		return false;
