@@ -11,6 +11,7 @@
 #include "editor/editor_mode_dialog.hpp"
 #include "graphics/png_writer.hpp"
 #include "gui/border_widget.hpp"
+#include "gui/label.hpp"
 #include "tests/editor/support/editor_input.hpp"
 
 namespace
@@ -391,6 +392,27 @@ TEST_F(editor_draw, a_label_of_any_length_is_drawn_as_far_as_it_is_seen)
 	draw(e);
 	for (const gui::widget_ptr& w : e.property_dialog()->widgets()) {
 		EXPECT_LE(w->x() + w->width(), e.property_dialog()->width()) << "a text past the panel's edge";
+	}
+}
+
+// A burrow's destination and arrival show in its panel within the panel's width, however long.
+TEST_F(editor_draw, a_long_destination_stays_inside_the_object_panel)
+{
+	for (const std::string& destination : {std::string("to-the-cottage.cfg"), std::string(300, 'd') + ".cfg"}) {
+		SCOPED_TRACE(destination.size());
+		editor& e = open_level("[character]\ntype=\"burrow\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\n[vars]\n"
+		                       "destination=\"'" +
+		                       destination + "'\"\narrival=\"'" + std::string(200, 'a') +
+		                       "'\"\n[/vars]\n[/character]\n");
+		const entity_ptr burrow = e.get_level().get_chars().front();
+		e.property_dialog()->set_entity(burrow);
+		bool shows_destination = false;
+		for (const gui::widget_ptr& w : e.property_dialog()->widgets()) {
+			EXPECT_LE(w->x() + w->width(), e.property_dialog()->width()) << "a text past the panel's edge";
+			const gui::label* l = dynamic_cast<const gui::label*>(w.get());
+			shows_destination = shows_destination || (l && l->current_text().rfind("destination: ", 0) == 0);
+		}
+		EXPECT_TRUE(shows_destination);
 	}
 }
 
