@@ -149,9 +149,9 @@ bool add_in_name_order(std::string& text, const node& root, const std::string& f
 		if (!find_on_its_line(text, v.line(), before->first, &place, &ignored)) {
 			continue;
 		}
-		const std::string line_break =
-		    place.end == text.size() ? std::string("\n")
-		                             : text.substr(place.end, past_break(text, place.end) - place.end);
+		const std::string line_break = place.end == text.size()
+		                                   ? std::string("\n")
+		                                   : text.substr(place.end, past_break(text, place.end) - place.end);
 		const std::string indent =
 		    text.substr(place.start, skip_blanks(text, place.start, place.end) - place.start);
 		std::string added = indent + name + "=" + quoted(value) + line_break;

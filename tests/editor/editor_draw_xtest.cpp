@@ -350,8 +350,9 @@ TEST_F(editor_draw, a_click_on_a_button_selects_its_tool_unless_ctrl_is_held)
 // also with the view scrolled far along it and zoomed out, and the object's panel holds it to its width.
 TEST_F(editor_draw, a_label_of_any_length_is_drawn_as_far_as_it_is_seen)
 {
-	editor& e = open_level("[character]\ntype=\"drifter\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\nlabel=\"" +
-	                       std::string(10000000, 'A') + "\"\n[/character]\n");
+	editor& e =
+	    open_level("[character]\ntype=\"drifter\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\nlabel=\"" +
+	               std::string(10000000, 'A') + "\"\n[/character]\n");
 	const int side = e.mode_dialog()->x();
 	// The label's row: level y 326 on, screen y 70 on at the view's (256, 256).
 	const auto yellow_columns = [side](int y0, int y1) {
@@ -398,12 +399,13 @@ TEST_F(editor_draw, a_label_of_any_length_is_drawn_as_far_as_it_is_seen)
 // A burrow's destination and arrival show in its panel within the panel's width, however long.
 TEST_F(editor_draw, a_long_destination_stays_inside_the_object_panel)
 {
-	for (const std::string& destination : {std::string("to-the-cottage.cfg"), std::string(300, 'd') + ".cfg"}) {
+	for (const std::string& destination :
+	     {std::string("to-the-cottage.cfg"), std::string(300, 'd') + ".cfg"}) {
 		SCOPED_TRACE(destination.size());
-		editor& e = open_level("[character]\ntype=\"burrow\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\n[vars]\n"
-		                       "destination=\"'" +
-		                       destination + "'\"\narrival=\"'" + std::string(200, 'a') +
-		                       "'\"\n[/vars]\n[/character]\n");
+		editor& e = open_level(
+		    "[character]\ntype=\"burrow\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\n[vars]\n"
+		    "destination=\"'" +
+		    destination + "'\"\narrival=\"'" + std::string(200, 'a') + "'\"\n[/vars]\n[/character]\n");
 		const entity_ptr burrow = e.get_level().get_chars().front();
 		e.property_dialog()->set_entity(burrow);
 		bool shows_destination = false;

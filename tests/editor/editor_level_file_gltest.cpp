@@ -331,7 +331,8 @@ TEST_F(editor_level_file, a_back_link_is_written_where_the_neighbour_s_next_save
 			EXPECT_TRUE(open(neighbour).save_level());
 			editor_->get_level().set_as_current_level();
 			editor_.reset();
-			write("data/level/edit-a.cfg", small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
+			write("data/level/edit-a.cfg",
+			      small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
 			clear_level_zml_cache();
 			EXPECT_TRUE(open("edit-a.cfg").save_level());
 			editor_->get_level().set_as_current_level();

@@ -563,8 +563,8 @@ TEST_F(editor_mouse, an_edge_moved_past_the_player_is_told)
 	GTEST_ASSERT_TRUE(player);
 	// The level's left edge at screen x 100, the player to the right of it.
 	e.set_pos(-100, 0);
-	const std::string told = "The player at " + std::to_string(player->x()) + "," + std::to_string(player->y()) +
-	                         " is outside the level's edges now";
+	const std::string told = "The player at " + std::to_string(player->x()) + "," +
+	                         std::to_string(player->y()) + " is outside the level's edges now";
 	testing::internal::CaptureStderr();
 	drag(e, {point(100, 300), point(150, 300), point(196, 300)});
 	std::string err = testing::internal::GetCapturedStderr();

@@ -281,7 +281,8 @@ TEST_F(editor_scripts, cells_beyond_the_level_are_told_once_a_run)
 	const auto before = all_tiles(e.get_level(), 0, 0, 799, 599);
 	const std::string err = run_for_output("far");
 	std::size_t lines = 0;
-	for (std::size_t at = err.find("reach beyond"); at != std::string::npos; at = err.find("reach beyond", at + 1)) {
+	for (std::size_t at = err.find("reach beyond"); at != std::string::npos;
+	     at = err.find("reach beyond", at + 1)) {
 		++lines;
 	}
 	EXPECT_EQ(lines, 1u) << err;
@@ -289,8 +290,9 @@ TEST_F(editor_scripts, cells_beyond_the_level_are_told_once_a_run)
 	EXPECT_NE(err.find("editor script 'far': the cells "), std::string::npos) << err;
 	EXPECT_NE(err.find(", and so do those of 474 more commands: nothing changes"), std::string::npos) << err;
 	const std::vector<std::string>& on_screen = scene_overlays::debug_message_texts();
-	EXPECT_EQ(std::count_if(on_screen.begin(), on_screen.end(),
-	                        [](const std::string& m) { return m.find("editor script 'far'") != std::string::npos; }),
+	EXPECT_EQ(std::count_if(
+	              on_screen.begin(), on_screen.end(),
+	              [](const std::string& m) { return m.find("editor script 'far'") != std::string::npos; }),
 	          1)
 	    << "one message on screen";
 	EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 799, 599), before);

@@ -331,7 +331,8 @@ TEST_F(editor_undo, edits_that_change_nothing_leave_no_entry_and_nothing_to_save
 	struct no_op_case {
 		const char* what;
 		std::function<void(editor&)> edit;
-		// Choosing cells is an entry of its own, and so is a drag's first step: either ends what could be redone.
+		// Choosing cells is an entry of its own, and so is a drag's first step: either ends what could be
+		// redone.
 		bool keeps_redo = true;
 	};
 	const no_op_case cases[] = {
@@ -634,7 +635,8 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				// Undo, redo and save make no entry of their own.
 				if (op != 11 && op != 12 && text_after == text_before) {
 					const std::vector<executable_command>& stack = e.history().undo_stack();
-					const bool entry = !stack.empty() && stack.back().serial != newest_before && stack.back().changes > 0;
+					const bool entry =
+					    !stack.empty() && stack.back().serial != newest_before && stack.back().changes > 0;
 					EXPECT_FALSE(entry) << "operation " << op << " changed nothing and left an undo entry";
 				}
 			// What is shown of the players is what the level takes for its players, and what a save writes.

@@ -81,7 +81,6 @@ class level_dialogs_input : public editor_test::xtest_fixture
 		}
 		return right;
 	}
-
 };
 
 // The level drawn as the editor shows it, on black; the colour at the window point.
@@ -202,8 +201,9 @@ TEST_F(level_dialogs_input, escape_closes_the_background_menu_not_the_page)
 // than the page has room for is cut to its column, and nothing runs off the page.
 TEST_F(level_dialogs_input, the_level_properties_buttons_stay_in_place_whatever_the_texts)
 {
-	write("data/level/edit-short.cfg", "[level]\nid=\"edit-short.cfg\"\ntitle=\"W\"\ndimensions=\"0,0,999,95\"\n"
-	                                   "[/level]\n");
+	write("data/level/edit-short.cfg",
+	      "[level]\nid=\"edit-short.cfg\"\ntitle=\"W\"\ndimensions=\"0,0,999,95\"\n"
+	      "[/level]\n");
 	const std::string long_name = "edit-" + std::string(120, 'n') + ".cfg";
 	write("data/level/edit-long.cfg", "[level]\nid=\"edit-long.cfg\"\ntitle=\"" + std::string(200, 'T') +
 	                                      "\"\ndimensions=\"0,0,999,95\"\nnext_level=\"" + long_name +

@@ -241,7 +241,8 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 TEST_F(level_memory, a_level_of_as_many_segments_as_the_bound_loads)
 {
 	clear_level_zml_cache();
-	level_file("dimensions=\"0,0," + std::to_string(level::max_segments * 32 - 1) + ",599\"\nsegment_width=\"32\"",
+	level_file("dimensions=\"0,0," + std::to_string(level::max_segments * 32 - 1) +
+	               ",599\"\nsegment_width=\"32\"",
 	           "");
 	level_ptr lvl;
 	testing::internal::CaptureStderr();

@@ -72,13 +72,16 @@ TEST(zml_line_edit, an_absent_attribute_is_added_where_the_writer_would_put_it)
 	     "previous_level",
 	     "[level]\nid=\"a.cfg\"\npreloads=\"\"\nprevious_level=\"c.cfg\"\nsegment_width=\"0\"\n[/level]\n"},
 	    {"the nearest before it, wherever it stands",
-	     "[level]\nnext_level=\"n.cfg\"\nid=\"a.cfg\"\n# the sky\nbackground=\"sky\"\n[/level]\n", "previous_level",
-	     "[level]\nnext_level=\"n.cfg\"\nprevious_level=\"c.cfg\"\nid=\"a.cfg\"\n# the sky\nbackground=\"sky\"\n"
+	     "[level]\nnext_level=\"n.cfg\"\nid=\"a.cfg\"\n# the sky\nbackground=\"sky\"\n[/level]\n",
+	     "previous_level",
+	     "[level]\nnext_level=\"n.cfg\"\nprevious_level=\"c.cfg\"\nid=\"a.cfg\"\n# the "
+	     "sky\nbackground=\"sky\"\n"
 	     "[/level]\n"},
-	    {"its indent and line end", "[level]\r\n\tid=\"a.cfg\"\r\n\ttitle=\"T\"\r\n[/level]\r\n", "next_level",
+	    {"its indent and line end", "[level]\r\n\tid=\"a.cfg\"\r\n\ttitle=\"T\"\r\n[/level]\r\n",
+	     "next_level",
 	     "[level]\r\n\tid=\"a.cfg\"\r\n\tnext_level=\"c.cfg\"\r\n\ttitle=\"T\"\r\n[/level]\r\n"},
-	    {"one over several lines passed by", "[level]\nid=\"a.cfg\"\ntitle=\"two\nlines\"\n[/level]\n", "zorder",
-	     "[level]\nid=\"a.cfg\"\nzorder=\"c.cfg\"\ntitle=\"two\nlines\"\n[/level]\n"},
+	    {"one over several lines passed by", "[level]\nid=\"a.cfg\"\ntitle=\"two\nlines\"\n[/level]\n",
+	     "zorder", "[level]\nid=\"a.cfg\"\nzorder=\"c.cfg\"\ntitle=\"two\nlines\"\n[/level]\n"},
 	    {"none before it: after the opening tag", "[level]\ntitle=\"T\"\n[/level]\n", "id",
 	     "[level]\nid=\"c.cfg\"\ntitle=\"T\"\n[/level]\n"},
 	};
