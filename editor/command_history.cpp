@@ -69,7 +69,20 @@ void command_history::execute_command(const boost::function<void()>& redo,
                                       const boost::function<void()>& undo, int kind,
                                       const boost::function<std::size_t()>& held)
 {
+	execute_command_as_done(
+	    redo, undo, [kind] { return kind; }, held);
+}
+
+bool command_history::execute_command_as_done(const boost::function<void()>& redo,
+                                              const boost::function<void()>& undo,
+                                              const boost::function<int()>& kind_done,
+                                              const boost::function<std::size_t()>& held)
+{
 	redo();
+	const int kind = kind_done();
+	if (kind == COMMAND_NONE) {
+		return false;
+	}
 	executable_command cmd;
 	cmd.redo_command = redo;
 	cmd.undo_command = undo;
@@ -79,6 +92,7 @@ void command_history::execute_command(const boost::function<void()>& redo,
 	cmd.serial = next_serial_++;
 	undo_.push_back(cmd);
 	redo_.clear();
+	return true;
 }
 
 executable_command command_history::take_newest()

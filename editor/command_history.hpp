@@ -10,8 +10,14 @@
 #include <boost/function.hpp>
 
 // A selection command changes what the editor has chosen, never the level: it
-// is undone and redone like any other but is no change to save.
-enum EDITOR_COMMAND_KIND { COMMAND_PLAIN = 0, COMMAND_OBJECT_DRAG = 1, COMMAND_SELECTION = 2 };
+// is undone and redone like any other but is no change to save. COMMAND_NONE
+// names a command that turned out to change nothing at all.
+enum EDITOR_COMMAND_KIND {
+	COMMAND_NONE = -1,
+	COMMAND_PLAIN = 0,
+	COMMAND_OBJECT_DRAG = 1,
+	COMMAND_SELECTION = 2
+};
 
 // One reversible change: both functions carry the values they were bound with.
 struct executable_command {
@@ -46,6 +52,13 @@ class command_history
 	void execute_command(const boost::function<void()>& redo, const boost::function<void()>& undo,
 	                     int kind = COMMAND_PLAIN,
 	                     const boost::function<std::size_t()>& held = boost::function<std::size_t()>());
+	// Runs redo, then asks kind_done what it did: a command that changed nothing
+	// (COMMAND_NONE) leaves no entry, and what was undone can still be redone.
+	// True when the command was recorded.
+	bool
+	execute_command_as_done(const boost::function<void()>& redo, const boost::function<void()>& undo,
+	                        const boost::function<int()>& kind_done,
+	                        const boost::function<std::size_t()>& held = boost::function<std::size_t()>());
 	void undo();
 	void redo();
 	void begin_command_group();

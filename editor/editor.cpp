@@ -483,6 +483,9 @@ void editor::set_level_var(const std::string& name, const variant& value)
 	const auto held = lvl->vars().find(name);
 	const bool existed = held != lvl->vars().end();
 	const variant old = existed ? held->second : variant();
+	if (existed && old == value && old.type() == value.type()) {
+		return;
+	}
 	execute_command([lvl, name, value] { lvl->set_var(name, value); },
 	                [lvl, name, existed, old] {
 		                if (existed) {

@@ -195,8 +195,9 @@ class editor
 	void move_object(entity_ptr e, int x, int y);
 	// Moves each object toward its target as one command (move_object resolves
 	// collisions); undo puts every object back exactly, redo exactly where this
-	// move put it. A given undo takes the place of that.
-	void move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
+	// move put it. A given undo takes the place of that. A move that leaves every
+	// object where it stood makes no command: false.
+	bool move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets,
 	                  int kind = COMMAND_PLAIN, boost::function<void()> undo = boost::function<void()>());
 	void change_editor_variable(entity_ptr e, const std::string& name, const variant& value);
 	// Sets a variable of the level as one command; its undo takes away a variable it made.
@@ -209,10 +210,13 @@ class editor
 	// A command that changes tiles: edit fills the log it is given with what it
 	// changes, each time it runs; the undo takes that back, and the entry holds
 	// no more than the log. after runs after the edit and after its undo, unless
-	// after_undo is given for the undo.
-	void execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
+	// after_undo is given for the undo. An edit that changes no tile leaves no
+	// entry, unless after changes the selection (moves_selection): then it is a
+	// selection command. True when an entry was made.
+	bool execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
 	                          const std::function<void()>& after,
-	                          const std::function<void()>& after_undo = std::function<void()>());
+	                          const std::function<void()>& after_undo = std::function<void()>(),
+	                          bool moves_selection = false);
 	void undo();
 	void redo();
 	void begin_command_group();
@@ -261,6 +265,10 @@ class editor
 	bool save_level();
 	// Tells which of the level's neighbours names a file that does not exist.
 	void report_missing_neighbours() const;
+	// Tells of each player that stood inside the edges before and stands outside them after.
+	void report_players_left_outside(const rect& before, const rect& after) const;
+	// Tells when the level is cut into more segments than the game reads.
+	void report_segments_past_the_bound() const;
 	// Leaving the editor: every open level with unsaved work is asked about in turn, this one first;
 	// "Yes" saves it, "Cancel" (or the window closed at the prompt) stays. True when the editor may go.
 	bool confirm_quit();

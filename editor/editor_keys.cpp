@@ -82,7 +82,7 @@ void clear_selected_tiles(editor& e, SDLKey)
 {
 	level* const lvl = &e.get_level();
 	const std::vector<point> cells = e.selection().tiles;
-	// Clearing a cell past a layer's last row grows it: the log notes that too.
+	// Cells that are empty already change nothing, and a selection of only those makes no entry.
 	e.execute_tile_command(
 	    [lvl, cells](level::tile_edit_log* log) {
 		    for (const point& cell : cells) {

@@ -268,6 +268,7 @@ bool editor::save_level()
 	mark_saved_as_is();
 	note_file_as_known();
 	editor_notice("Saved the level " + filename_);
+	report_segments_past_the_bound();
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {
@@ -312,6 +313,15 @@ void editor::report_missing_neighbours() const
 		if (path.empty() || !file_exists(path)) {
 			editor_error(filename_ + ": the " + side->link + " " + neighbour + " does not exist");
 		}
+	}
+}
+
+void editor::report_segments_past_the_bound() const
+{
+	const std::int64_t segments = lvl_->segment_count();
+	if (segments > level::max_segments) {
+		editor_error(filename_ + " is cut into " + std::to_string(segments) + " segments, more than the " +
+		             std::to_string(level::max_segments) + " a level may have: the game refuses it");
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "editor/editor.hpp"
 #include "editor/palette_menu.hpp"
 #include "graphics/raster.hpp"
+#include "gui/border_widget.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/grid_widget.hpp"
@@ -20,6 +21,10 @@ namespace editor_dialogs
 
 namespace
 {
+
+// The columns of the title and of the two links' level names.
+const int title_width = 540;
+const int link_width = 360;
 
 gui::widget_ptr white_label(const std::string& text, int size = 14)
 {
@@ -95,9 +100,11 @@ void editor_level_properties_dialog::init()
 	level& lvl = editor_.get_level();
 	add_widget(white_label("Level Properties", 48), 10, 10);
 
+	// The buttons keep their places whatever the texts beside them: those are cut to their columns.
 	boost::shared_ptr<gui::grid> title(new gui::grid(2));
-	title->add_col(white_label(lvl.title(), 36));
+	title->add_col(white_label(fitted_text(lvl.title(), title_width - 10, 36), 36));
 	title->add_col(text_button("Change Title", [this] { change_title(); }));
+	title->set_col_width(0, title_width);
 	add_widget(title);
 
 	const std::string background_id = lvl.get_background_id();
@@ -110,11 +117,12 @@ void editor_level_properties_dialog::init()
 	boost::shared_ptr<gui::grid> links(new gui::grid(3));
 	links->set_hpad(10);
 	links->add_col(white_label("Next Level"));
-	links->add_col(white_label(lvl.next_level()));
+	links->add_col(white_label(fitted_text(lvl.next_level(), link_width - 10)));
 	links->add_col(text_button("Set", [this] { change_next_level(); }));
 	links->add_col(white_label("Previous Level"));
-	links->add_col(white_label(lvl.previous_level()));
+	links->add_col(white_label(fitted_text(lvl.previous_level(), link_width - 10)));
 	links->add_col(text_button("Set", [this] { change_previous_level(); }));
+	links->set_col_width(1, link_width);
 	add_widget(links);
 
 	const gui::widget_ptr horizontal(
@@ -193,14 +201,16 @@ void editor_level_properties_dialog::change_background()
 	menu->set_show_background(true);
 	menu->register_selection_callback([this, ids](int row) { execute_change_background(ids, row); });
 	for (const std::string& id : ids) {
-		menu->add_col(white_label(id));
+		menu->add_col(white_label(fitted_text(id, link_width)));
 	}
+	// Framed: its black is the dialog's, and the rows would float over the widgets beneath.
+	const gui::widget_ptr framed(new gui::border_widget(menu, graphics::color(160, 160, 184, 255), 2));
 	// The pointer in game pixels, as the dialog's children are placed.
 	int mx = 0, my = 0;
 	editor_.get_mouse_state(&mx, &my);
 	remove_widget(context_menu_);
-	context_menu_ = menu;
-	add_widget(menu, mx - x(), my - y());
+	context_menu_ = framed;
+	add_widget(framed, mx - x(), my - y());
 }
 
 void editor_level_properties_dialog::execute_change_background(const std::vector<std::string>& ids, int row)

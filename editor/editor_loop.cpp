@@ -181,6 +181,7 @@ void editor::edit_loop()
 		}
 	}
 	report_missing_neighbours();
+	report_segments_past_the_bound();
 	requested_level() = filename_;
 
 	tileset_dialog_.reset(new editor_dialogs::tileset_editor_dialog(*this));

@@ -148,8 +148,9 @@ std::vector<editor_menu_dialog::menu_item> editor_menu_dialog::window_menu()
 	std::vector<menu_item> items;
 	for (const auto& entry : editor::cache()) {
 		const std::string name = entry.first;
-		items.push_back({name == editor::requested_level() ? name + " *" : name, "",
-		                 [this, name] { switch_to_level(name); }});
+		// Marked: the levels whose work leaving would ask about.
+		const bool unsaved = entry.second && entry.second->unsaved_changes() != 0;
+		items.push_back({unsaved ? name + " *" : name, "", [this, name] { switch_to_level(name); }});
 	}
 	return items;
 }

@@ -430,6 +430,22 @@ void editor::finish_edge_drag(int cx, int cy)
 		level* const lvl = lvl_.get();
 		execute_command([lvl, moved] { lvl->set_boundaries(moved); },
 		                [lvl, old] { lvl->set_boundaries(old); });
+		report_players_left_outside(old, moved);
+	}
+}
+
+void editor::report_players_left_outside(const rect& before, const rect& after) const
+{
+	const auto inside = [](const rect& r, const rect& b) {
+		return r.x() >= b.x() && r.x2() <= b.x2() && r.y() >= b.y() && r.y2() <= b.y2();
+	};
+	for (const entity_ptr& p : lvl_->players()) {
+		const rect body = p->body_rect();
+		const rect r = body.w() > 0 && body.h() > 0 ? body : rect(p->x(), p->y(), 1, 1);
+		if (inside(r, before) && !inside(r, after)) {
+			editor_error("The player at " + std::to_string(p->x()) + "," + std::to_string(p->y()) +
+			             " is outside the level's edges now (" + after.to_string() + ")");
+		}
 	}
 }
 
@@ -530,7 +546,8 @@ void editor::move_tile_selection(int cx, int cy)
 			    lvl->start_rebuild_tiles_in_background(std::vector<int>());
 		    }
 		    set_selection(old);
-	    });
+	    },
+	    true);
 }
 
 void editor::handle_drawing_rect(int, int)
@@ -550,13 +567,17 @@ void editor::handle_drawing_rect(int, int)
 		if (preview_command_) {
 			preview_command_->undo_command();
 		}
+		const std::size_t entries = history_.undo_stack().size();
 		if (buttons == SDL_BUTTON_LMASK) {
 			paint_tile_rect(anchorx_, anchory_, cx, cy);
 		} else {
 			clear_tile_rect(anchorx_, anchory_, cx, cy);
 		}
-		// The preview stays off the undo stack until the release makes it final.
-		preview_command_.reset(new executable_command(history_.take_newest()));
+		// The preview stays off the undo stack until the release makes it final; a rectangle that
+		// changes nothing made no entry to take.
+		preview_command_.reset(history_.undo_stack().size() > entries
+		                           ? new executable_command(history_.take_newest())
+		                           : nullptr);
 		lvl_->finish_background_tile_rebuilds();
 	}
 	last_preview_rect = cells;

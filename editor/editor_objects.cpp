@@ -34,6 +34,11 @@ object_place place_of(const entity_ptr& e)
 	return p;
 }
 
+bool same_place(const object_place& a, const object_place& b)
+{
+	return a.centi_x == b.centi_x && a.centi_y == b.centi_y && a.position_vars == b.position_vars;
+}
+
 // Puts each object back exactly, without the search for a free spot that a
 // move makes: the free spot found could differ once other things have moved.
 void put_back(const std::vector<object_place>& places)
@@ -53,7 +58,7 @@ void put_back(const std::vector<object_place>& places)
 
 } // namespace
 
-void editor::move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets, int kind,
+bool editor::move_objects(const std::vector<entity_ptr>& objects, const std::vector<point>& targets, int kind,
                           boost::function<void()> undo)
 {
 	ASSERT_LOG(objects.size() == targets.size(), "one target for each object moved");
@@ -64,14 +69,21 @@ void editor::move_objects(const std::vector<entity_ptr>& objects, const std::vec
 	for (std::size_t i = 0; i < objects.size(); ++i) {
 		move_object(objects[i], targets[i].x, targets[i].y);
 	}
-	for (const entity_ptr& e : objects) {
-		after.push_back(place_of(e));
+	bool moved = false;
+	for (std::size_t i = 0; i < objects.size(); ++i) {
+		after.push_back(place_of(objects[i]));
+		moved = moved || !same_place(before[i], after[i]);
+	}
+	if (!moved) {
+		// Blocked, or back where it stood: nothing to undo, nothing to save.
+		return false;
 	}
 	if (!undo) {
 		undo = [before] { put_back(before); };
 	}
 	// The redo gives the places this move found, not a new search.
 	execute_command([after] { put_back(after); }, undo, kind);
+	return true;
 }
 
 void editor::duplicate_selection()
@@ -83,6 +95,10 @@ void editor::duplicate_selection()
 		if (d && place_entity_in_level_with_large_displacement(*lvl_, *d)) {
 			copies.push_back(d);
 		}
+	}
+	if (copies.empty()) {
+		// Nothing selected, or no room found for any copy.
+		return;
 	}
 	// A copy of a player joins as a further player, as a Shift placement does:
 	// added as an object it would take the original's place among the players.
@@ -152,8 +168,11 @@ void editor::group_selection()
 {
 	ASSERT_LOG(lvl_, "the editor has no level");
 	level* const lvl = lvl_.get();
-	const int group = lvl->add_group();
 	const std::vector<entity_ptr> objects = lvl->editor_selection();
+	if (objects.empty()) {
+		return;
+	}
+	const int group = lvl->add_group();
 	std::vector<int> old_groups;
 	for (const entity_ptr& e : objects) {
 		old_groups.push_back(e->group());
@@ -206,16 +225,18 @@ void editor::drag_selection(int mousex, int mousey)
 	if (drag_step_recorded && !history_.undo_stack().empty() &&
 	    history_.undo_stack().back().kind == COMMAND_OBJECT_DRAG) {
 		// The drag's first step knows where the objects stood before the press;
-		// the targets are taken from there, as a move of the whole drag.
-		undo_fn = history_.undo_stack().back().undo_command;
-		undo();
+		// the targets are taken from there, as a move of the whole drag. Taken off
+		// the stack, not undone: a step that ends where the drag began leaves
+		// nothing behind, on the redo stack neither.
+		const executable_command step = history_.take_newest();
+		undo_fn = step.undo_command;
+		step.undo_command();
 	}
 	std::vector<point> targets;
 	for (const entity_ptr& e : objects) {
 		targets.push_back(point(e->x() + tx - h->x(), e->y() + ty - h->y()));
 	}
-	move_objects(objects, targets, COMMAND_OBJECT_DRAG, undo_fn);
-	drag_step_recorded = true;
+	drag_step_recorded = move_objects(objects, targets, COMMAND_OBJECT_DRAG, undo_fn);
 	for (const entity_ptr& e : ghost_objects_) {
 		lvl_->remove_character(e);
 	}

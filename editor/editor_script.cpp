@@ -34,6 +34,15 @@ using game_logic::formula_callable;
 
 const char* const scripts_cfg = "data/editor/scripts.cfg";
 
+// What the commands of one run reached beyond the level, told once at its end:
+// a script may ask for every cell of the level, each beyond it.
+struct reach_notes {
+	// The first command's cells and the level's, as they are told.
+	std::string first;
+	int commands = 0;
+	bool any_inside = false;
+};
+
 // A change a script asks for; applied after the formula has been evaluated.
 // Every command of a run is checked before any is applied, so that a fault
 // found then (an unknown object type) leaves the level as it was.
@@ -43,8 +52,8 @@ class editor_command : public formula_callable
 	variant get_value(const std::string&) const override { return variant(); }
 	// Throws what is wrong with the command; the default finds nothing.
 	virtual void check() const {}
-	// where names the script, for what the command has to tell.
-	virtual void execute(editor& e, const std::string& where) = 0;
+	// What the command has to tell goes into the run's notes.
+	virtual void execute(editor& e, reach_notes& notes) = 0;
 };
 
 // A cell coordinate a script gives, in the range of the level's cells.
@@ -62,7 +71,7 @@ class tile_rect_command : public editor_command
 	    : tile_(tile), x1_(x1), y1_(y1), x2_(x2), y2_(y2), erase_(erase)
 	{
 	}
-	void execute(editor& e, const std::string& where) override
+	void execute(editor& e, reach_notes& notes) override
 	{
 		// Held to the level's cells: a stray coordinate must not make a layer
 		// of more cells than memory holds.
@@ -73,11 +82,14 @@ class tile_rect_command : public editor_command
 		const long long top = std::min(y1_, y2_), bottom = std::max(y1_, y2_);
 		const bool inside = right >= first_x && left <= last_x && bottom >= first_y && top <= last_y;
 		if (!inside || left < first_x || right > last_x || top < first_y || bottom > last_y) {
-			editor_notice(
-			    where + ": the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
-			    std::to_string(x2_) + "," + std::to_string(y2_) + " reach beyond the level's cells " +
-			    std::to_string(first_x) + "," + std::to_string(first_y) + " to " + std::to_string(last_x) +
-			    "," + std::to_string(last_y) + (inside ? ": only those inside change" : ": nothing changes"));
+			if (notes.commands++ == 0) {
+				notes.first = "the cells " + std::to_string(x1_) + "," + std::to_string(y1_) + " to " +
+				              std::to_string(x2_) + "," + std::to_string(y2_) +
+				              " reach beyond the level's cells " + std::to_string(first_x) + "," +
+				              std::to_string(first_y) + " to " + std::to_string(last_x) + "," +
+				              std::to_string(last_y);
+			}
+			notes.any_inside = notes.any_inside || inside;
 		}
 		if (!inside) {
 			return;
@@ -110,7 +122,7 @@ class add_object_command : public editor_command
 			throw std::runtime_error("add_object: no object type '" + type_ + "'");
 		}
 	}
-	void execute(editor& e, const std::string&) override
+	void execute(editor& e, reach_notes&) override
 	{
 		// A command like any other, so that the script's group holds it: the
 		// undo of the script takes the object away, and nothing before it.
@@ -129,7 +141,7 @@ class debug_command : public editor_command
 {
   public:
 	explicit debug_command(const std::string& text) : text_(text) {}
-	void execute(editor&, const std::string&) override { add_debug_message(text_); }
+	void execute(editor&, reach_notes&) override { add_debug_message(text_); }
 
   private:
 	std::string text_;
@@ -393,8 +405,17 @@ void execute_commands(const variant& result, editor& e, const std::string& where
 	for (const editor_command* cmd : commands) {
 		cmd->check();
 	}
+	reach_notes notes;
 	for (editor_command* cmd : commands) {
-		cmd->execute(e, where);
+		cmd->execute(e, notes);
+	}
+	if (notes.commands > 0) {
+		const std::string others =
+		    notes.commands == 1
+		        ? std::string()
+		        : ", and so do those of " + std::to_string(notes.commands - 1) + " more commands";
+		editor_notice(where + ": " + notes.first + others +
+		              (notes.any_inside ? ": only those inside change" : ": nothing changes"));
 	}
 }
 

@@ -32,14 +32,16 @@ bool modifier_held(int mask)
 
 } // namespace
 
-void editor::execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
-                                  const std::function<void()>& after, const std::function<void()>& after_undo)
+bool editor::execute_tile_command(const std::function<void(level::tile_edit_log*)>& edit,
+                                  const std::function<void()>& after, const std::function<void()>& after_undo,
+                                  bool moves_selection)
 {
 	level* const lvl = lvl_.get();
 	// Filled afresh by every run of the edit: the undo takes back what this run changed.
 	const auto log = std::make_shared<level::tile_edit_log>();
 	const std::function<void()> undone = after_undo ? after_undo : after;
-	execute_command(
+	const int unchanged = moves_selection ? COMMAND_SELECTION : COMMAND_NONE;
+	return history_.execute_command_as_done(
 	    [log, edit, after] {
 		    *log = level::tile_edit_log();
 		    edit(log.get());
@@ -53,7 +55,8 @@ void editor::execute_tile_command(const std::function<void(level::tile_edit_log*
 			    undone();
 		    }
 	    },
-	    COMMAND_PLAIN, [log] { return sizeof(*log) + log->bytes(); });
+	    [log, unchanged] { return log->empty() ? unchanged : int(COMMAND_PLAIN); },
+	    [log] { return sizeof(*log) + log->bytes(); });
 }
 
 void editor::add_tile_rect(int zorder, const std::string& tile, int x1, int y1, int x2, int y2)

@@ -1,8 +1,11 @@
-// The side panels' shared pieces: the outline colour and the menus' place and closing.
+// The side panels' shared pieces: the outline colour, the menus' place and closing, texts held to a width.
 #include "editor/palette_menu.hpp"
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
 
@@ -51,6 +54,83 @@ bool escape_closes_menu(gui::dialog& panel, gui::widget_ptr& slot, const SDL_Eve
 	}
 	close_menu(panel, slot);
 	return true;
+}
+
+namespace
+{
+
+const std::string ellipsis = "...";
+
+bool blank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+// The byte offset past the first n characters of the text from begin (end at most).
+std::size_t past_characters(const std::string& text, std::size_t begin, std::size_t end, std::size_t n)
+{
+	std::size_t at = begin;
+	for (; at < end && n > 0; --n) {
+		do {
+			++at;
+		} while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+	}
+	return at;
+}
+
+// How many characters of the face at the size fit in the width: it is monospaced.
+std::size_t characters_in(int width, int size)
+{
+	const int advance = std::max(1, font::char_width(size));
+	return std::size_t(std::max(1, width / advance));
+}
+
+} // namespace
+
+std::string fitted_text(const std::string& text, int width, int size)
+{
+	const std::size_t fit = characters_in(width, size);
+	const std::size_t line_end = std::min(text.find('\n'), text.size());
+	const std::size_t whole = past_characters(text, 0, line_end, fit);
+	if (whole == text.size()) {
+		return text;
+	}
+	return text.substr(
+	           0, past_characters(text, 0, line_end, fit > ellipsis.size() ? fit - ellipsis.size() : 0)) +
+	       ellipsis;
+}
+
+std::string wrapped_text(const std::string& text, int width, int max_lines, int size)
+{
+	const std::size_t fit = characters_in(width, size);
+	std::string out;
+	std::size_t at = 0;
+	for (int line = 0; line < max_lines && at < text.size(); ++line) {
+		while (at < text.size() && blank(text[at])) {
+			++at;
+		}
+		const std::size_t newline = std::min(text.find('\n', at), text.size());
+		std::size_t end = past_characters(text, at, newline, fit);
+		// Broken after the last blank that keeps the line within the width, unless the word fills it.
+		if (end < newline && !blank(text[end])) {
+			std::size_t b = end;
+			while (b > at && !blank(text[b - 1])) {
+				--b;
+			}
+			if (b > at) {
+				end = b;
+			}
+		}
+		out += line ? "\n" : "";
+		if (line + 1 == max_lines && (end < newline || newline < text.size())) {
+			// The last line, with more after it.
+			const std::size_t kept = fit > ellipsis.size() ? fit - ellipsis.size() : 0;
+			return out + text.substr(at, past_characters(text, at, newline, kept) - at) + ellipsis;
+		}
+		out += text.substr(at, end - at);
+		at = end < newline ? end : newline + 1;
+	}
+	return out;
 }
 
 } // namespace editor_dialogs

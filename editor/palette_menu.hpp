@@ -1,8 +1,10 @@
-// What the side panels share: the palettes' white outline of the current entry, and where their menus open
-// and how they close.
+// What the side panels share: the palettes' white outline of the current entry, where their menus open and
+// how they close, and texts held to the panel's width.
 #pragma once
 
 #include <SDL.h>
+
+#include <string>
 
 #include "core/geometry.hpp"
 #include "graphics/color_utils.hpp"
@@ -32,5 +34,12 @@ void close_menu(gui::dialog& panel, gui::widget_ptr& slot);
 // Escape while the slot holds a menu closes that menu only: true, the key taken, so that it neither
 // closes the dialog holding the menu nor reaches the editor, which would leave.
 bool escape_closes_menu(gui::dialog& panel, gui::widget_ptr& slot, const SDL_Event& event, bool claimed);
+
+// The text as it shows in the width, in the TrueType face at the size: cut at the
+// first line break or where it would grow wider, "..." ending what was cut.
+std::string fitted_text(const std::string& text, int width, int size = 14);
+// The text in lines that show in the width: broken at blanks, and inside a word
+// longer than the width; at most max_lines of them, "..." ending what was cut.
+std::string wrapped_text(const std::string& text, int width, int max_lines, int size = 14);
 
 } // namespace editor_dialogs

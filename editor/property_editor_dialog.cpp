@@ -176,8 +176,10 @@ void property_editor_dialog::init()
 	top->add_col(gui::widget_ptr(picture)).add_col(gui::widget_ptr(difficulty));
 	add_widget(gui::widget_ptr(top), 10, 10);
 
+	// The texts are held to the panel: a label or a value may be as long as a file holds.
+	const int text_width = width() - 20;
 	if (!entity_->label().empty()) {
-		add_widget(white_label(entity_->label()));
+		add_widget(white_label(wrapped_text(entity_->label(), text_width, 3)));
 	}
 	add_widget(
 	    gui::widget_ptr(text_button("Set Label", boost::bind(&property_editor_dialog::set_label, this))));
@@ -193,11 +195,14 @@ void property_editor_dialog::init()
 			continue;
 		}
 		const std::string& name = var.variable_name();
-		add_widget(white_label(name + ": " + (vars ? vars->query_value(name) : variant()).to_debug_string()));
+		add_widget(white_label(wrapped_text(
+		    name + ": " + (vars ? vars->query_value(name) : variant()).to_debug_string(), text_width, 3)));
 
 		const variant own = entity_->query_value(name);
-		const auto face = [&own](const char* placeholder) {
-			return own.is_string() && !own.as_string().empty() ? own.as_string() : std::string(placeholder);
+		// Within the button's frame.
+		const auto face = [&own, text_width](const char* placeholder) {
+			return own.is_string() && !own.as_string().empty() ? fitted_text(own.as_string(), text_width - 20)
+			                                                   : std::string(placeholder);
 		};
 		gui::widget_ptr control;
 		switch (type) {

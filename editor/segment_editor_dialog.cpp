@@ -16,6 +16,8 @@ namespace editor_dialogs
 segment_editor_dialog::segment_editor_dialog(editor& e)
     : gui::dialog(graphics::screen_width() - 160, 160, 160, 440), editor_(e), segment_(-1)
 {
+	// Opaque, as the other side panels: the level must not show through its texts.
+	set_bg_alpha(255);
 }
 
 segment_editor_dialog::~segment_editor_dialog() {}

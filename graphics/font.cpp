@@ -61,6 +61,15 @@ bool same_color(const SDL_Color& a, const SDL_Color& b)
 
 namespace font_internal {
 
+namespace {
+
+// The widest and the tallest surface a text renders to: wider than any screen,
+// and a texture every OpenGL takes. SDL_ttf fails on a line much wider, or
+// overruns its own sizes (a line of millions of characters).
+const int max_text_pixels = 8192;
+
+} // namespace
+
 std::string font_path()
 {
 	if (!path_override().empty()) {
@@ -96,21 +105,51 @@ TTF_Font* get_font(int size)
 	return f;
 }
 
+namespace {
+
+// The longest start of the line, cut between characters, that renders at most
+// max_text_pixels wide.
+std::string fitting_line(TTF_Font* f, const std::string& line)
+{
+	// No character is narrower than a pixel nor longer than 4 bytes: past this
+	// many bytes a line is wider than the bound, and measuring it whole would
+	// take as long as the line is.
+	std::size_t n = start_of_character(line, std::size_t(max_text_pixels) * 4);
+	for (;;) {
+		const std::string start = line.substr(0, n);
+		int w = 0, h = 0;
+		if (TTF_SizeUTF8(f, start.c_str(), &w, &h) != 0 || w <= max_text_pixels || n == 0) {
+			return start;
+		}
+		// In proportion, then a character less each time, since glyphs differ in width.
+		const std::size_t fewer =
+		    start_of_character(line, std::size_t(double(n) * max_text_pixels / w));
+		n = fewer < n ? fewer : start_of_character(line, n - 1);
+	}
+}
+
+} // namespace
+
 surface render_surface(const std::string& text, const SDL_Color& color, int size)
 {
 	TTF_Font* f = get_font(size);
 	if (text.find('\n') == std::string::npos) {
-		return surface(TTF_RenderUTF8_Blended(f, text.c_str(), color));
+		return surface(TTF_RenderUTF8_Blended(f, fitting_line(f, text).c_str(), color));
 	}
 
 	std::vector<surface> lines;
+	int stacked = 0;
 	for (const std::string& line : split(text, '\n', DROP_EMPTY_PIECES | STRIP_PIECES)) {
-		surface s(TTF_RenderUTF8_Blended(f, line.c_str(), color));
+		surface s(TTF_RenderUTF8_Blended(f, fitting_line(f, line).c_str(), color));
 		if (!s) {
-			std::cerr << "FAILED TO RENDER STRING: '" << line << "'\n";
+			std::cerr << "FAILED TO RENDER STRING: '" << line.substr(0, 200) << "'\n";
 			throw error();
 		}
+		stacked += s->h;
 		lines.push_back(s);
+		if (stacked >= max_text_pixels) {
+			break;
+		}
 	}
 	if (lines.empty()) {
 		// Nothing but newlines: no line to take a pixel format from, so the
@@ -177,6 +216,17 @@ graphics::texture render_text(const std::string& text, const SDL_Color& color, i
 	cache[cache_slot].size = size;
 	cache[cache_slot].texture = t;
 	return t;
+}
+
+std::size_t start_of_character(const std::string& text, std::size_t n)
+{
+	if (n >= text.size()) {
+		return text.size();
+	}
+	while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+		--n;
+	}
+	return n;
 }
 
 int char_height(int size)

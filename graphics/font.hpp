@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <string>
 
 namespace font {
@@ -26,10 +27,16 @@ struct error
 };
 
 // The UTF-8 text rendered anti-aliased in one colour; lines are stacked and
-// left-aligned, empty lines dropped. One of the four most recent renders answers
-// a repeated request. A font that cannot be opened ends the program with a
-// failure status.
+// left-aligned, empty lines dropped. A line is cut where it would grow wider than
+// 8192 pixels, and the lines end where they would stack higher: no screen shows
+// more, and no texture holds much more. One of the four most recent renders
+// answers a repeated request. A font that cannot be opened ends the program with
+// a failure status.
 graphics::texture render_text(const std::string& text, const SDL_Color& color, int size);
+
+// The byte offset n, or the nearest before it where a UTF-8 character begins
+// (the text's size past its end).
+std::size_t start_of_character(const std::string& text, std::size_t n);
 
 // Height of "A" at the size.
 int char_height(int size);

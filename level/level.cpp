@@ -624,6 +624,25 @@ level::~level()
 	forget_if_current(this);
 }
 
+std::int64_t level::segment_columns() const
+{
+	const int seg_w = segment_width_ > 0 ? segment_width_ : boundaries_.w();
+	const std::int64_t from = boundaries_.x(), to = boundaries_.x2();
+	return seg_w > 0 && to > from ? (to - from + seg_w - 1) / seg_w : 0;
+}
+
+std::int64_t level::segment_rows() const
+{
+	const int seg_h = segment_height_ > 0 ? segment_height_ : boundaries_.h();
+	const std::int64_t from = boundaries_.y(), to = boundaries_.y2();
+	return seg_h > 0 && to > from ? (to - from + seg_h - 1) / seg_h : 0;
+}
+
+std::int64_t level::segment_count() const
+{
+	return segment_width_ > 0 || segment_height_ > 0 ? segment_columns() * segment_rows() : 0;
+}
+
 void level::cut_segments()
 {
 	const int seg_w = segment_width_ > 0 ? segment_width_ : boundaries_.w();
@@ -632,11 +651,8 @@ void level::cut_segments()
 		return;
 	}
 	const std::int64_t left = boundaries_.x(), top = boundaries_.y();
-	const auto count = [](std::int64_t from, std::int64_t to, int step) {
-		return to > from ? (to - from + step - 1) / step : 0;
-	};
-	const std::int64_t columns = count(left, boundaries_.x2(), seg_w);
-	const std::int64_t rows = count(top, boundaries_.y2(), seg_h);
+	const std::int64_t columns = segment_columns();
+	const std::int64_t rows = segment_rows();
 	LEVEL_LOAD_CHECK(columns * rows <= max_segments,
 	                 segment_key_place_ << " cuts the level's " << boundaries_.w() << " by " << boundaries_.h()
 	                                    << " pixels into " << columns * rows << " segments, more than the "

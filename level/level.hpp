@@ -220,6 +220,9 @@ class level : public game_logic::formula_callable
 	// The most segments a level may be cut into: each is a level of its own,
 	// a few kilobytes even when it holds nothing.
 	static constexpr std::int64_t max_segments = 1 << 14;
+	// The segments the level is cut into when it is played (0 when it is not
+	// segmented), which may be past max_segments: the editor tells that.
+	std::int64_t segment_count() const;
 	// Multiples of 32, as the level file requires; 0 is not segmented.
 	void set_segment_width(int w) { segment_width_ = w; }
 	void set_segment_height(int h) { segment_height_ = h; }
@@ -444,7 +447,8 @@ class level : public game_logic::formula_callable
 	void draw_solid_color_rects(int zorder, int x, int y, int w, int h) const;
 	void draw_background(int x, int y, int rotation) const;
 	void draw(int x, int y, int w, int h) const;
-	void draw_object_with_parallax(const entity& e, int x, int y, bool editor) const;
+	// x and y set the parallax shift; visible is the part of the level on screen.
+	void draw_object_with_parallax(const entity& e, int x, int y, const rect& visible, bool editor) const;
 	void draw_solid(int x, int y, int w, int h) const;
 	void draw_darkness(int x, int y, int w, int h) const;
 	void draw_status() const;
@@ -474,6 +478,8 @@ class level : public game_logic::formula_callable
 	  public:
 		// The memory the log holds.
 		std::size_t bytes() const;
+		// Whether the edits it noted changed nothing.
+		bool empty() const { return edits_.empty(); }
 
 	  private:
 		friend class level;
@@ -559,6 +565,10 @@ class level : public game_logic::formula_callable
 	static void forget_if_current(level* lvl);
 	void make_current();
 	void cut_segments();
+	// The columns and rows of segments over the boundaries; an unsegmented
+	// direction is one segment as large as the level.
+	std::int64_t segment_columns() const;
+	std::int64_t segment_rows() const;
 	// A segment cut by finishing ("0", "1", ...), as opposed to a sub-level named in "sub_levels".
 	bool is_segment(const std::string& name) const;
 	void switch_saved_sub_levels_on(std::vector<entity_ptr>* copies);

@@ -308,18 +308,19 @@ void level::draw(int x, int y, int w, int h) const
 	}
 	const int xw = x - widest_tile_, yh = y - highest_tile_;
 	const int ww = w + widest_tile_, hh = h + highest_tile_;
+	const rect visible(x, y, w, h);
 	if (water_) {
 		water_->draw(xw, yh, ww, hh);
 	}
 	std::size_t next = 0;
 	for (int layer : layers_) {
 		while (next < objects.size() && objects[next]->zorder() <= layer) {
-			draw_object_with_parallax(*objects[next++], xw, yh, editor_);
+			draw_object_with_parallax(*objects[next++], xw, yh, visible, editor_);
 		}
 		draw_layer(layer, xw, yh, ww, hh);
 	}
 	while (next < objects.size()) {
-		draw_object_with_parallax(*objects[next++], xw, yh, editor_);
+		draw_object_with_parallax(*objects[next++], xw, yh, visible, editor_);
 	}
 
 	if (editor_) {
@@ -358,17 +359,18 @@ void level::draw(int x, int y, int w, int h) const
 	draw_darkness(x, y, w, h);
 }
 
-void level::draw_object_with_parallax(const entity& e, int x, int y, bool editor) const
+void level::draw_object_with_parallax(const entity& e, int x, int y, const rect& visible, bool editor) const
 {
 	const std::pair<int, int>* parallax = e.parallax_scale_millis();
+	const int dx = parallax ? int(std::int64_t(x) * (parallax->first - 1000) / 1000) : 0;
+	const int dy = parallax ? int(std::int64_t(y) * (parallax->second - 1000) / 1000) : 0;
 	if (parallax) {
 		glPushMatrix();
-		glTranslatef(GLfloat(std::int64_t(x) * (parallax->first - 1000) / 1000),
-		             GLfloat(std::int64_t(y) * (parallax->second - 1000) / 1000), 0.0f);
+		glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
 	}
 	e.draw();
 	if (editor) {
-		e.draw_label_and_group();
+		e.draw_label_and_group(rect(visible.x() - dx, visible.y() - dy, visible.w(), visible.h()));
 	}
 	if (parallax) {
 		glPopMatrix();

@@ -299,8 +299,18 @@ bool tile_map::set_tile(int x, int y, const std::string& text, edit_log* log)
 			log->steps_.push_back(edit_log::step{kind, a, b, c});
 		}
 	};
-	if (text.empty() && (x < x_ || y < y_)) {
-		return false;
+	if (text.empty()) {
+		// Outside the grid, or past the end of its row, a cell reads as empty
+		// already: erasing it must not grow the grid, which would be a change
+		// written to the file with nothing to show for it.
+		if (x < x_ || y < y_) {
+			return false;
+		}
+		const std::size_t r = std::size_t((y - y_) / 32), c = std::size_t((x - x_) / 32);
+		if (r >= map_.size() || c >= map_[r].size() ||
+		    unique_tiles_[std::size_t(map_[r][c])].text().empty()) {
+			return false;
+		}
 	}
 	if (x < x_) {
 		// Whole cells, so that a map off the grid keeps its offset and its cells.

@@ -111,7 +111,7 @@ class custom_object : public entity
 	zml::node_ptr write_to_zml() const override;
 	void setup_drawing() const override;
 	void draw() const override;
-	void draw_label_and_group() const override;
+	void draw_label_and_group(const rect& visible) const override;
 	void process(level& lvl) override;
 	bool execute_command(const variant& cmd) override;
 	void shift_position(int dx, int dy) override;

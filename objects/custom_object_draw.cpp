@@ -5,8 +5,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/font.hpp"
@@ -29,6 +32,66 @@ std::vector<const custom_object*>& drawn_in_pass()
 {
 	static std::vector<const custom_object*> v;
 	return v;
+}
+
+// Below this many bytes a text is rendered whole, as one texture the font's cache keeps.
+const std::size_t short_text = 256;
+
+bool blank(char c)
+{
+	return is_whitespace(static_cast<unsigned char>(c));
+}
+
+// The text in yellow from (x, y) on, a line of the text to a line on screen, as
+// far as it is seen: only the characters inside the visible area are rendered,
+// since a label may be longer than any texture is wide. The face is monospaced,
+// so the characters under the view are found by counting.
+void draw_visible_text(const std::string& text, int x, int y, int size, const rect& visible)
+{
+	if (text.size() <= short_text) {
+		graphics::blit_texture(font::render_text(text, graphics::color_yellow(), size), x, y);
+		return;
+	}
+	const int advance = font::char_width(size), line_height = font::char_height(size);
+	if (advance <= 0 || line_height <= 0 || x >= visible.x2()) {
+		return;
+	}
+	// The characters left of the view are passed over, those right of it never reached.
+	const std::int64_t first = std::max<std::int64_t>(0, (std::int64_t(visible.x()) - x) / advance);
+	const std::int64_t last = (std::int64_t(visible.x2()) - x) / advance + 1;
+	int top = y;
+	for (std::size_t begin = 0; begin < text.size() && top < visible.y2();) {
+		const std::size_t newline = text.find('\n', begin);
+		const std::size_t end = newline == std::string::npos ? text.size() : newline;
+		// Stripped, and blank lines dropped, as font::render_text stacks its lines.
+		std::size_t from = begin, to = end;
+		while (from < to && blank(text[from])) {
+			++from;
+		}
+		while (to > from && blank(text[to - 1])) {
+			--to;
+		}
+		if (from < to) {
+			if (top + line_height > visible.y()) {
+				std::size_t at = from, shown = std::string::npos;
+				for (std::int64_t n = 0; at < to && n < last; ++n) {
+					if (n == first) {
+						shown = at;
+					}
+					do {
+						++at;
+					} while (at < to && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+				}
+				if (shown != std::string::npos) {
+					const graphics::texture t =
+					    font::render_text(text.substr(shown, at - shown), graphics::color_yellow(), size);
+					graphics::blit_texture(t, x + int(first) * advance, top);
+				}
+			}
+			top += line_height;
+		}
+		begin = end + 1;
+	}
 }
 
 } // namespace
@@ -154,13 +217,12 @@ void custom_object::draw() const
 	}
 }
 
-void custom_object::draw_label_and_group() const
+void custom_object::draw_label_and_group(const rect& visible) const
 {
 	const int px = floor100(x_);
 	const int py = floor100(y_);
 	if (!label_.empty() && label_[0] != '_') {
-		const graphics::texture t = font::render_text(label_, graphics::color_yellow(), 32);
-		graphics::blit_texture(t, px, py + 26);
+		draw_visible_text(label_, px, py + 26, 32, visible);
 	}
 	if (group_ >= 0) {
 		const graphics::texture t = font::render_text(std::to_string(group_), graphics::color_yellow(), 24);

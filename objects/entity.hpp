@@ -175,7 +175,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 
 	virtual void setup_drawing() const {}
 	virtual void draw() const = 0;
-	virtual void draw_label_and_group() const = 0;
+	// The editor's overlay: the label and the group. visible is the part of the
+	// level on screen, in the coordinates the object is drawn in.
+	virtual void draw_label_and_group(const rect& visible) const = 0;
 
 	virtual const player_info* is_human() const { return nullptr; }
 	virtual player_info* is_human() { return nullptr; }

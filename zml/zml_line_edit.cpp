@@ -63,10 +63,14 @@ std::string quoted(const std::string& value)
 	return "\"" + value + "\"";
 }
 
-// The attribute written on one line as `name = value  # comment`: its value
-// replaced (the comment and the blanks kept), or the line removed.
-bool change_on_its_line(std::string& text, int line, const std::string& name, const std::string& value,
-                        std::string* why)
+// Where the attribute is written on line `line` as `name = value  # comment`:
+// the line's start and end and the value's bytes. False, with the reason, when
+// it is not written so.
+struct line_place {
+	offset start, end, value_begin, value_end;
+};
+bool find_on_its_line(const std::string& text, int line, const std::string& name, line_place* place,
+                      std::string* why)
 {
 	const offset start = line_start(text, line);
 	if (line < 1 || start == npos) {
@@ -105,12 +109,59 @@ bool change_on_its_line(std::string& text, int line, const std::string& name, co
 		*why = "its line holds more than its value";
 		return false;
 	}
+	*place = line_place{start, end, value_begin, value_end};
+	return true;
+}
+
+// The attribute written on one line: its value replaced (the comment and the
+// blanks kept), or the line removed.
+bool change_on_its_line(std::string& text, int line, const std::string& name, const std::string& value,
+                        std::string* why)
+{
+	line_place place;
+	if (!find_on_its_line(text, line, name, &place, why)) {
+		return false;
+	}
 	if (value.empty()) {
-		text.erase(start, past_break(text, end) - start);
+		text.erase(place.start, past_break(text, place.end) - place.start);
 	} else {
-		text.replace(value_begin, value_end - value_begin, quoted(value));
+		text.replace(place.value_begin, place.value_end - place.value_begin, quoted(value));
 	}
 	return true;
+}
+
+// A line for the attribute after the line of the nearest attribute before it by
+// name that the root has on a line of its own in this file, with that line's
+// indent and line end; false when there is none.
+bool add_in_name_order(std::string& text, const node& root, const std::string& fname, const std::string& name,
+                       const std::string& value)
+{
+	const node::attr_map& attributes = root.attributes();
+	// Sorted by name: the ones before the name, nearest first.
+	for (auto before = attributes.lower_bound(name); before != attributes.begin();) {
+		--before;
+		const zml::value& v = before->second;
+		if (v.filename() == nullptr || *v.filename() != fname) {
+			continue;
+		}
+		line_place place;
+		std::string ignored;
+		if (!find_on_its_line(text, v.line(), before->first, &place, &ignored)) {
+			continue;
+		}
+		const std::string line_break = place.end == text.size()
+		                                   ? std::string("\n")
+		                                   : text.substr(place.end, past_break(text, place.end) - place.end);
+		const std::string indent =
+		    text.substr(place.start, skip_blanks(text, place.start, place.end) - place.start);
+		std::string added = indent + name + "=" + quoted(value) + line_break;
+		if (place.end == text.size()) {
+			added = line_break + added;
+		}
+		text.insert(past_break(text, place.end), added);
+		return true;
+	}
+	return false;
 }
 
 // A line for the attribute right after the root's opening tag, indented as
@@ -166,7 +217,8 @@ bool set_root_attr_in_text(std::string& text, const std::string& fname, const st
 			*why = "its " + name + " cannot be changed on its line: " + *why;
 			return false;
 		}
-	} else if (!add_after_opening_tag(changed, before->name(), name, value, why)) {
+	} else if (!add_in_name_order(changed, *before, fname, name, value) &&
+	           !add_after_opening_tag(changed, before->name(), name, value, why)) {
 		*why = "no line can be added for its " + name + ": " + *why;
 		return false;
 	}

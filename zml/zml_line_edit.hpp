@@ -9,8 +9,11 @@ namespace zml
 
 // Gives the root element of the document text (read from the file fname) the
 // attribute name with the value: the value on the attribute's own line is
-// replaced, a line is added after the root's opening tag when the attribute is
-// absent, and with an empty value the attribute's line is removed. Every other
+// replaced, and with an empty value the attribute's line is removed. An absent
+// attribute gets a line where the writer puts it in an element built in code,
+// whose attributes it writes in name order: after the line of the nearest
+// attribute before it by name that the root has on a line of its own; with
+// none, after the root's opening tag. Every other
 // byte stays. The new text is parsed again and must read as the old one with
 // only that attribute changed. False, with the text unchanged and the reason in
 // *why, when the change cannot be made so (the value is written over several

@@ -11,8 +11,9 @@ images/gui/condensed-font.png: the menu font ("door_label" in data/fonts.cfg): t
 but for M, N, Q and W, the digits and the other signs narrowed to 4 by 7, the space and the small marks
 2 wide, so that "Return to Titlescreen" sits in its button at double size with room on both sides.
 The left and right arrows are 7 wide, so that they are as long and as heavy as the up and down arrows
-are tall. One row, glyphs 2 apart, in the order of NARROW_ORDER, WIDE_ORDER, ARROWS_ORDER and
-POINTS_ORDER (the "chars" runs of data/fonts.cfg follow it).
+are tall. One row, glyphs 2 apart, in the order of NARROW_ORDER, WIDE_ORDER, ARROWS_ORDER, POINTS_ORDER and
+MARKS_ORDER (the "chars" runs of data/fonts.cfg follow it); the double quote, the brackets and the
+backslash are 3 wide.
 
 Run from anywhere: python3 sample/tools/make_speech_art.py. Standard library only.
 """
@@ -127,6 +128,13 @@ CONDENSED = {
     "\u2191": [" ## ", "####", " ## ", " ## ", " ## ", " ## ", " ## "],
     "\u2193": [" ## ", " ## ", " ## ", " ## ", " ## ", "####", " ## "],
 }
+# Three texels wide, after the small marks so that the cells before them stay.
+MARKS = {
+    '"': ["# #", "# #", "# #", "   ", "   ", "   ", "   "],
+    "[": ["###", "#  ", "#  ", "#  ", "#  ", "#  ", "###"],
+    "]": ["###", "  #", "  #", "  #", "  #", "  #", "###"],
+    "\\": ["#  ", "#  ", " # ", " # ", " # ", "  #", "  #"],
+}
 
 
 def condensed(ch):
@@ -192,6 +200,7 @@ NARROW_ORDER = "ABCDEFGHIJKLOPRSTUVXYZ"
 WIDE_ORDER = "MNQW0123456789!?-/()+%\u2191\u2193"
 ARROWS_ORDER = "\u2190\u2192"
 POINTS_ORDER = ". ,:'"
+MARKS_ORDER = '"[]\\'
 
 
 def condensed_font():
@@ -199,6 +208,7 @@ def condensed_font():
     glyphs += [condensed(ch) for ch in WIDE_ORDER]
     glyphs += [ARROWS[ch] for ch in ARROWS_ORDER]
     glyphs += [POINTS[ch] for ch in POINTS_ORDER]
+    glyphs += [MARKS[ch] for ch in MARKS_ORDER]
     width = sum(len(g[0]) + program_images.GAP for g in glyphs)
     width += width % 2
     img = [[CLEAR] * width for _ in range(8)]

@@ -11,6 +11,7 @@
 #include "editor/editor_mode_dialog.hpp"
 #include "graphics/png_writer.hpp"
 #include "gui/border_widget.hpp"
+#include "gui/label.hpp"
 #include "tests/editor/support/editor_input.hpp"
 
 namespace
@@ -343,6 +344,78 @@ TEST_F(editor_draw, a_click_on_a_button_selects_its_tool_unless_ctrl_is_held)
 	EXPECT_EQ(offered, 2);
 	EXPECT_EQ(e.selected_tool(), TOOL_PENCIL);
 	EXPECT_TRUE(e.history().undo_stack().empty());
+}
+
+// A label as long as a file may hold (ten million characters) is drawn across the view from its object,
+// also with the view scrolled far along it and zoomed out, and the object's panel holds it to its width.
+TEST_F(editor_draw, a_label_of_any_length_is_drawn_as_far_as_it_is_seen)
+{
+	editor& e =
+	    open_level("[character]\ntype=\"drifter\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\nlabel=\"" +
+	               std::string(10000000, 'A') + "\"\n[/character]\n");
+	const int side = e.mode_dialog()->x();
+	// The label's row: level y 326 on, screen y 70 on at the view's (256, 256).
+	const auto yellow_columns = [side](int y0, int y1) {
+		std::set<int> columns;
+		for (int y = y0; y < y1; ++y) {
+			for (int x = 0; x < side; ++x) {
+				const std::uint32_t p = pixel(x, y);
+				if (((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) < 0x40) {
+					columns.insert(x / 40);
+				}
+			}
+		}
+		return columns;
+	};
+	move(e, side + 10, 580);
+	draw(e);
+	std::set<int> shown = yellow_columns(70, 100);
+	EXPECT_FALSE(shown.count(0)) << "nothing left of the object";
+	for (int band = 2; band < side / 40; ++band) {
+		EXPECT_TRUE(shown.count(band)) << "no label at screen x " << band * 40;
+	}
+	// Scrolled 100,000 pixels along: the label still fills the row.
+	e.set_pos(100000, 256);
+	draw(e);
+	shown = yellow_columns(70, 100);
+	for (int band = 0; band < side / 40; ++band) {
+		EXPECT_TRUE(shown.count(band)) << "no label at screen x " << band * 40 << " scrolled";
+	}
+	e.zoom_out();
+	e.set_pos(200000, 256);
+	draw(e);
+	EXPECT_GE(yellow_columns(35, 50).size(), std::size_t(side / 40 - 1)) << "zoomed out";
+
+	// Chosen, the object shows its label in its panel within the panel's width.
+	const entity_ptr drifter = e.get_level().get_chars().front();
+	e.get_level().editor_select_object(drifter);
+	e.property_dialog()->set_entity(drifter);
+	draw(e);
+	for (const gui::widget_ptr& w : e.property_dialog()->widgets()) {
+		EXPECT_LE(w->x() + w->width(), e.property_dialog()->width()) << "a text past the panel's edge";
+	}
+}
+
+// A burrow's destination and arrival show in its panel within the panel's width, however long.
+TEST_F(editor_draw, a_long_destination_stays_inside_the_object_panel)
+{
+	for (const std::string& destination :
+	     {std::string("to-the-cottage.cfg"), std::string(300, 'd') + ".cfg"}) {
+		SCOPED_TRACE(destination.size());
+		editor& e = open_level(
+		    "[character]\ntype=\"burrow\"\nx=\"300\"\ny=\"300\"\nface_right=\"yes\"\n[vars]\n"
+		    "destination=\"'" +
+		    destination + "'\"\narrival=\"'" + std::string(200, 'a') + "'\"\n[/vars]\n[/character]\n");
+		const entity_ptr burrow = e.get_level().get_chars().front();
+		e.property_dialog()->set_entity(burrow);
+		bool shows_destination = false;
+		for (const gui::widget_ptr& w : e.property_dialog()->widgets()) {
+			EXPECT_LE(w->x() + w->width(), e.property_dialog()->width()) << "a text past the panel's edge";
+			const gui::label* l = dynamic_cast<const gui::label*>(w.get());
+			shows_destination = shows_destination || (l && l->current_text().rfind("destination: ", 0) == 0);
+		}
+		EXPECT_TRUE(shows_destination);
+	}
 }
 
 TEST_F(editor_draw, the_frame_looks_right)

@@ -319,6 +319,39 @@ TEST_F(editor_level_file,
 	}
 }
 
+// A back link added to a neighbour the editor saved stands where the neighbour's own next save writes
+// it: saved untouched afterwards, the neighbour's file stays as it is.
+TEST_F(editor_level_file, a_back_link_is_written_where_the_neighbour_s_next_save_puts_it)
+{
+	const std::vector<std::string> samples = level_files_in_dir(path() + "/data/level");
+	GTEST_ASSERT_GE(samples.size(), 8u);
+	for (const bool previous : {true, false}) {
+		const std::string link = previous ? "previous_level" : "next_level";
+		for (const std::string& neighbour : samples) {
+			SCOPED_TRACE(link + " " + neighbour);
+			// The neighbour as the editor writes it.
+			clear_level_zml_cache();
+			testing::internal::CaptureStderr();
+			EXPECT_TRUE(open(neighbour).save_level());
+			editor_->get_level().set_as_current_level();
+			editor_.reset();
+			write("data/level/edit-a.cfg",
+			      small_level("id=\"edit-a.cfg\"\n" + link + "=\"" + neighbour + "\""));
+			clear_level_zml_cache();
+			EXPECT_TRUE(open("edit-a.cfg").save_level());
+			editor_->get_level().set_as_current_level();
+			editor_.reset();
+			const std::string linked = level_text(neighbour);
+			clear_level_zml_cache();
+			EXPECT_TRUE(open(neighbour).save_level());
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(level_text(neighbour), linked) << err;
+			editor_->get_level().set_as_current_level();
+			editor_.reset();
+		}
+	}
+}
+
 // The designer's case: the garden's previous level set to the cottage (whose own right edge leads
 // nowhere) and saved, then undone and saved.
 TEST_F(editor_level_file, an_undone_link_gives_the_neighbour_back_its_own_at_the_next_save)

@@ -722,6 +722,39 @@ TEST_F(editor_loop, a_level_whose_neighbour_is_missing_opens_and_says_which)
 	EXPECT_NE(editor::cache()["edit-m.cfg"], nullptr);
 }
 
+// The game refuses a level cut into more segments than a level may have: the editor says so when it
+// opens such a level and when it saves it, and says nothing of a level of exactly that many.
+TEST_F(editor_loop, a_level_of_more_segments_than_the_game_reads_is_told_when_opened_and_saved)
+{
+	const struct {
+		const char* name;
+		int segments;
+		bool told;
+	} cases[] = {{"edit-far.cfg", 16385, true}, {"edit-edge.cfg", 16384, false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		write(std::string("data/level/") + c.name,
+		      "[level]\nid=\"" + std::string(c.name) + "\"\ndimensions=\"0,0," +
+		          std::to_string(c.segments * 32 - 1) + ",599\"\nsegment_width=\"32\"\n[/level]\n");
+		preferences::parse_arg("--no-debug");
+		answer_prompts({});
+		testing::internal::CaptureStderr();
+		edit(c.name, {wait(300), key(XK_s), wait(300), key(XK_Escape)});
+		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string told = std::string(c.name) + " is cut into " + std::to_string(c.segments) +
+		                         " segments, more than the 16384 a level may have: the game refuses it";
+		std::size_t times = 0;
+		for (std::size_t at = err.find(told); at != std::string::npos; at = err.find(told, at + 1)) {
+			++times;
+		}
+		EXPECT_EQ(times, c.told ? 2u : 0u) << "once opened, once saved\n" << err;
+		EXPECT_NE(err.find(std::string("Saved the level ") + c.name), std::string::npos) << err;
+		if (c.told) {
+			EXPECT_TRUE(editor_test::shown(told));
+		}
+	}
+}
+
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)
 {
 	editor& e = changed("edit-a.cfg");

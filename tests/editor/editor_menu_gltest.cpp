@@ -108,7 +108,7 @@ TEST_F(editor_menus, the_item_lists)
 	}
 	ASSERT_FALSE(scripts.empty()) << "the sample has editor scripts";
 	EXPECT_EQ(texts(bar().scripts_menu()), scripts);
-	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg *", ""}}));
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg", ""}})) << "nothing unsaved yet";
 }
 
 TEST_F(editor_menus, the_view_menu_says_what_its_items_will_do)
@@ -168,14 +168,31 @@ TEST_F(editor_menus, one_popup_at_a_time_and_a_press_beside_its_rows_runs_nothin
 	EXPECT_FALSE(bar().context_menu());
 }
 
+// The "*" marks the levels with unsaved work, the one shown or another, and goes with a save or an undo.
+TEST_F(editor_menus, the_window_menu_marks_the_levels_with_unsaved_work)
+{
+	editor other("edit-n.cfg");
+	editor::cache()["edit-n.cfg"] = &other;
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg", ""}, {"edit-n.cfg", ""}}));
+	other.add_tile_rect(0, "g", 0, 0, 31, 31);
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg", ""}, {"edit-n.cfg *", ""}}))
+	    << "the level shown has nothing to save, the other has";
+	editor_->add_tile_rect(0, "g", 32, 0, 63, 31);
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg *", ""}, {"edit-n.cfg *", ""}}));
+	ASSERT_TRUE(other.save_level());
+	editor_->undo();
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg", ""}, {"edit-n.cfg", ""}}));
+	editor::cache().erase("edit-n.cfg");
+}
+
 TEST_F(editor_menus, the_window_menu_switches_to_another_open_level_only)
 {
 	editor other("edit-n.cfg");
 	editor::cache()["edit-n.cfg"] = &other;
 	editor_->set_pos(0, 0);
-	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg *", ""}, {"edit-n.cfg", ""}}));
+	EXPECT_EQ(texts(bar().window_menu()), (item_texts{{"edit-m.cfg", ""}, {"edit-n.cfg", ""}}));
 	bar().show_window_menu();
-	choose(bar().window_menu(), "edit-m.cfg *");
+	choose(bar().window_menu(), "edit-m.cfg");
 	EXPECT_FALSE(editor_->done()) << "the level being edited";
 	EXPECT_TRUE(bar().context_menu());
 	choose(bar().window_menu(), "edit-n.cfg");

@@ -553,6 +553,36 @@ TEST_F(editor_mouse, edges_are_grabbed_within_six_pixels_per_zoom_step)
 	}
 }
 
+// An edge dragged past the player leaves it outside the level, which the editor tells; an edge moved
+// elsewhere says nothing.
+TEST_F(editor_mouse, an_edge_moved_past_the_player_is_told)
+{
+	editor& e = open("lantern-garden.cfg");
+	e.change_tool(TOOL_EDIT_SEGMENTS);
+	const entity_ptr player = e.get_level().player();
+	GTEST_ASSERT_TRUE(player);
+	// The level's left edge at screen x 100, the player to the right of it.
+	e.set_pos(-100, 0);
+	const std::string told = "The player at " + std::to_string(player->x()) + "," +
+	                         std::to_string(player->y()) + " is outside the level's edges now";
+	testing::internal::CaptureStderr();
+	drag(e, {point(100, 300), point(150, 300), point(196, 300)});
+	std::string err = testing::internal::GetCapturedStderr();
+	GTEST_ASSERT_EQ(e.get_level().boundaries().x(), 96);
+	EXPECT_NE(err.find("ERROR: " + told), std::string::npos) << err;
+	EXPECT_TRUE(editor_test::shown(told));
+	e.undo();
+	EXPECT_EQ(e.get_level().boundaries().x(), 0);
+	// The right edge, far from the player, moved in by 96.
+	const int right = e.get_level().boundaries().x2();
+	e.set_pos(right - 400, 0);
+	testing::internal::CaptureStderr();
+	drag(e, {point(400, 300), point(350, 300), point(304, 300)});
+	err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(e.get_level().boundaries().x2(), right - 96);
+	EXPECT_EQ(err.find("The player"), std::string::npos) << err;
+}
+
 // With every other tool a press beside an edge is the tool's own work, the edges stay: the first ground
 // rectangle of a new level, pressed 5 pixels from its left edge and dragged right, paints and leaves the
 // level as wide as it was; a box selection at zoom 8 beside the right edge selects.

@@ -160,7 +160,7 @@ TEST_F(editor_objects, duplicating_adds_the_copies_that_find_room_as_one_command
 
 	select({});
 	editor_->duplicate_selection();
-	EXPECT_EQ(editor_->history().undo_stack().size(), 2u) << "an empty selection still records a command";
+	EXPECT_EQ(editor_->history().undo_stack().size(), 1u) << "an empty selection copies nothing: no command";
 	EXPECT_EQ(lvl().get_chars().size(), objects + 2);
 }
 
@@ -183,8 +183,9 @@ TEST_F(editor_objects, grouping_moves_the_selection_into_a_new_group_and_back)
 
 	select({});
 	editor_->group_selection();
-	EXPECT_EQ(int(lvl().groups().size()), group + 2);
-	EXPECT_EQ(editor_->history().undo_stack().size(), 1u);
+	EXPECT_EQ(int(lvl().groups().size()), group + 1) << "nothing to group: no group made";
+	EXPECT_EQ(editor_->history().undo_stack().size(), 0u) << "nor a command";
+	EXPECT_EQ(editor_->history().redo_stack().size(), 1u) << "the grouping undone can still be redone";
 }
 
 } // namespace

@@ -271,6 +271,34 @@ TEST_F(editor_scripts, a_script_that_faults_is_told_changes_nothing_and_the_edit
 	    << "the work before the faults is still the one entry";
 }
 
+// A script whose every cell falls beyond the level (each cell's x divided by 0) is told once a run, on
+// standard error and on screen, with the number of its commands that reached out, and changes nothing.
+TEST_F(editor_scripts, cells_beyond_the_level_are_told_once_a_run)
+{
+	editor_script::forget_scripts();
+	scripts(script("far", "map(cells, add_tiles('g', x / 0, y))"));
+	editor& e = open("lantern-garden.cfg");
+	const auto before = all_tiles(e.get_level(), 0, 0, 799, 599);
+	const std::string err = run_for_output("far");
+	std::size_t lines = 0;
+	for (std::size_t at = err.find("reach beyond"); at != std::string::npos;
+	     at = err.find("reach beyond", at + 1)) {
+		++lines;
+	}
+	EXPECT_EQ(lines, 1u) << err;
+	// 25 by 19 cells, all beyond.
+	EXPECT_NE(err.find("editor script 'far': the cells "), std::string::npos) << err;
+	EXPECT_NE(err.find(", and so do those of 474 more commands: nothing changes"), std::string::npos) << err;
+	const std::vector<std::string>& on_screen = scene_overlays::debug_message_texts();
+	EXPECT_EQ(std::count_if(
+	              on_screen.begin(), on_screen.end(),
+	              [](const std::string& m) { return m.find("editor script 'far'") != std::string::npos; }),
+	          1)
+	    << "one message on screen";
+	EXPECT_EQ(all_tiles(e.get_level(), 0, 0, 799, 599), before);
+	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
 TEST_F(editor_scripts, cells_beyond_the_level_are_held_to_its_cells)
 {
 	struct reach_case {

@@ -133,6 +133,18 @@ class editor_undo : public editor_test::fixture
 		EXPECT_EQ(count(e.current_level_text(), "type=\"quillby_playable\""), int(shown.size()));
 		return int(shown.size());
 	}
+	// Whether leaving asks about saving; a question is answered "Cancel".
+	static bool asks_to_save(editor& e)
+	{
+		bool asked = false;
+		editor::prompt_to_save() = [&asked](bool* cancelled) {
+			asked = true;
+			*cancelled = false;
+			return 2;
+		};
+		EXPECT_EQ(e.confirm_quit(), !asked);
+		return asked;
+	}
 	static int count(const std::string& text, const std::string& what)
 	{
 		int n = 0;
@@ -312,6 +324,83 @@ TEST_F(editor_undo, save_undo_and_edit_leaves_the_level_unsaved)
 	EXPECT_TRUE(editor_test::quit_asks_to_save(e));
 }
 
+// Edits that change nothing (an erase over air, Delete on a selection of empty cells, an object moved
+// nowhere) leave no undo entry and nothing to save, and what was undone can still be redone after them.
+TEST_F(editor_undo, edits_that_change_nothing_leave_no_entry_and_nothing_to_save)
+{
+	struct no_op_case {
+		const char* what;
+		std::function<void(editor&)> edit;
+		// Choosing cells is an entry of its own, and so is a drag's first step: either ends what could be
+		// redone.
+		bool keeps_redo = true;
+	};
+	const no_op_case cases[] = {
+	    {"an erase over air", [](editor& e) { e.clear_tile_rect(0, 0, 200, 100); }},
+	    {"an erase past the ground's last row", [](editor& e) { e.clear_tile_rect(0, 700, 300, 900); }},
+	    {"Delete on a selection of empty cells",
+	     [](editor& e) {
+		     e.change_tool(TOOL_RECT_SELECT);
+		     e.select_tile_rect(0, 0, 100, 60);
+		     key(e, SDLK_DELETE);
+	     },
+	     false},
+	    {"the player dragged away and back in one drag",
+	     [](editor& e) {
+		     const entity_ptr player = e.get_level().player();
+		     select(e, {player});
+		     e.get_level().set_editor_highlight(player);
+		     e.set_pos(0, 0);
+		     const int ax = player->x() + 2, ay = player->y() + 2;
+		     e.start_drag(ax, ay);
+		     SDL_SetModState(KMOD_LCTRL);
+		     e.drag_selection(ax + 64, ay);
+		     e.drag_selection(ax, ay);
+		     SDL_SetModState(KMOD_NONE);
+		     e.get_level().set_editor_highlight(entity_ptr());
+	     },
+	     false},
+	    {"a level variable set to what it holds", [](editor& e) { e.set_level_var("x", variant(3)); }},
+	};
+	for (const no_op_case& c : cases) {
+		SCOPED_TRACE(c.what);
+		editor& e = open("pond.cfg");
+		e.set_level_var("x", variant(3));
+		e.set_tileset(0);
+		e.paint_tile_rect(0, 0, 40, 40);
+		e.undo();
+		ASSERT_TRUE(e.save_level());
+		const std::size_t entries = e.history().undo_stack().size();
+		c.edit(e);
+		e.get_level().complete_rebuild_tiles_in_background();
+		std::size_t changes = 0;
+		for (const executable_command& cmd : e.history().undo_stack()) {
+			changes += cmd.changes > 0 ? 1 : 0;
+		}
+		EXPECT_EQ(changes, entries) << "an entry for nothing";
+		EXPECT_EQ(e.unsaved_changes(), 0);
+		EXPECT_EQ(e.history().unsaved_changes(), 0);
+		EXPECT_FALSE(asks_to_save(e));
+		if (c.keeps_redo) {
+			GTEST_ASSERT_EQ(e.history().redo_stack().size(), 1u) << "the undone paint is still there to redo";
+			e.redo();
+			EXPECT_NE(e.unsaved_changes(), 0);
+		}
+	}
+	// Saved between an empty erase and a paint: undoing the paint and the erase leaves the level as saved,
+	// counted so by the stacks too, never at -1.
+	editor& e = open("pond.cfg");
+	e.clear_tile_rect(0, 0, 200, 100);
+	ASSERT_TRUE(e.save_level());
+	e.set_tileset(0);
+	e.paint_tile_rect(0, 0, 40, 40);
+	e.undo();
+	e.undo();
+	EXPECT_EQ(e.history().unsaved_changes(), 0);
+	EXPECT_EQ(e.unsaved_changes(), 0);
+	EXPECT_FALSE(asks_to_save(e));
+}
+
 // An untouched level saves the same bytes every time, also opened afresh (as in another run), and the
 // ids that tie its objects together count from 1 instead of being memory addresses.
 TEST_F(editor_undo, untouched_levels_save_the_same_bytes)
@@ -381,8 +470,9 @@ TEST_F(editor_undo, generated_labels_are_the_same_each_time_a_level_is_opened)
 }
 
 // The property: random operations, some saves among them, then everything undone, give back the untouched
-// save; and after each operation the change count is 0 exactly when the level's text is its file's, and
-// the players shown are the level's players.
+// save; and after each operation the change count is 0 exactly when the level's text is its file's, the
+// players shown are the level's players, and an edit that left the level's text as it was left no undo
+// entry that counts as a change (so that the stacks' count never goes below 0 by undoing one past a save).
 TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 {
 	// Bounded and seeded by the level's name: the same sequences every run, a few seconds in all.
@@ -427,6 +517,10 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				const int op = pick(17);
 				log += std::to_string(op) + " ";
 				SCOPED_TRACE("operations " + log);
+				e.get_level().complete_rebuild_tiles_in_background();
+				const std::string text_before = e.current_level_text();
+				const unsigned newest_before =
+				    e.history().undo_stack().empty() ? 0u : e.history().undo_stack().back().serial;
 				switch (op) {
 				case 0:
 					e.set_tileset(pick(int(editor::all_tilesets().size())));
@@ -536,7 +630,15 @@ TEST_F(editor_undo, random_edits_undone_in_full_give_back_the_untouched_save)
 				}
 				// Painting rebuilds tiles in the background; the level's codes are what is saved.
 				e.get_level().complete_rebuild_tiles_in_background();
-				EXPECT_EQ(e.unsaved_changes() == 0, e.current_level_text() == read(path));
+				const std::string text_after = e.current_level_text();
+				EXPECT_EQ(e.unsaved_changes() == 0, text_after == read(path));
+				// Undo, redo and save make no entry of their own.
+				if (op != 11 && op != 12 && text_after == text_before) {
+					const std::vector<executable_command>& stack = e.history().undo_stack();
+					const bool entry =
+					    !stack.empty() && stack.back().serial != newest_before && stack.back().changes > 0;
+					EXPECT_FALSE(entry) << "operation " << op << " changed nothing and left an undo entry";
+				}
 			// What is shown of the players is what the level takes for its players, and what a save writes.
 			players_shown(e);
 			}

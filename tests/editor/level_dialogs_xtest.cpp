@@ -2,6 +2,7 @@
 // window, over an editor on a fixture level; the level (or its saved file) is checked afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "editor/editor.hpp"
@@ -55,7 +56,31 @@ class level_dialogs_input : public editor_test::xtest_fixture
 		EXPECT_TRUE(feeder.input_ok());
 		EXPECT_FALSE(feeder.timed_out()) << "the dialog stayed open";
 	}
-
+	// Where each button showing the text lies, in the order they were added.
+	static std::vector<rect> buttons_showing(const gui::dialog& d, const std::string& text)
+	{
+		std::vector<rect> out;
+		auto look = [&](const gui::widget& w, int x, int y, const gui::button* b) {
+			const std::string* t = editor_test::shown_text(w);
+			if (b && t && *t == text) {
+				out.push_back(rect(x - b->label()->x(), y - b->label()->y(), b->width(), b->height()));
+			}
+		};
+		editor_test::walk_widgets(d, d.x(), d.y(), nullptr, look);
+		return out;
+	}
+	// The right edge of the widest widget the dialog shows, in the window.
+	static int rightmost(const gui::dialog& d)
+	{
+		int right = 0;
+		auto look = [&right](const gui::widget& w, int x, int, const gui::button*) {
+			right = std::max(right, x + w.width());
+		};
+		for (const gui::widget_ptr& child : d.widgets()) {
+			editor_test::walk_widgets(*child, d.x() + child->x(), d.y() + child->y(), nullptr, look);
+		}
+		return right;
+	}
 };
 
 // The level drawn as the editor shows it, on black; the colour at the window point.
@@ -170,6 +195,69 @@ TEST_F(level_dialogs_input, escape_closes_the_background_menu_not_the_page)
 	EXPECT_FALSE(d.background_menu());
 	EXPECT_EQ(e.get_level().get_background_id(), "");
 	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
+// The page's buttons keep their places whatever it shows beside them: a title or a level name longer
+// than the page has room for is cut to its column, and nothing runs off the page.
+TEST_F(level_dialogs_input, the_level_properties_buttons_stay_in_place_whatever_the_texts)
+{
+	write("data/level/edit-short.cfg",
+	      "[level]\nid=\"edit-short.cfg\"\ntitle=\"W\"\ndimensions=\"0,0,999,95\"\n"
+	      "[/level]\n");
+	const std::string long_name = "edit-" + std::string(120, 'n') + ".cfg";
+	write("data/level/edit-long.cfg", "[level]\nid=\"edit-long.cfg\"\ntitle=\"" + std::string(200, 'T') +
+	                                      "\"\ndimensions=\"0,0,999,95\"\nnext_level=\"" + long_name +
+	                                      "\"\nprevious_level=\"" + long_name + "\"\n[/level]\n");
+	std::vector<std::vector<rect>> places;
+	for (const char* name : {"edit-short.cfg", "edit-long.cfg"}) {
+		SCOPED_TRACE(name);
+		editor& e = open(name);
+		editor_dialogs::editor_level_properties_dialog d(e);
+		std::vector<rect> here = buttons_showing(d, "Change Title");
+		const std::vector<rect> set = buttons_showing(d, "Set");
+		here.insert(here.end(), set.begin(), set.end());
+		GTEST_ASSERT_EQ(here.size(), 3u);
+		places.push_back(here);
+		EXPECT_LE(rightmost(d), d.width()) << "a text runs off the page";
+	}
+	EXPECT_EQ(places[0], places[1]);
+}
+
+// The background menu stands out from the page: a light frame round its rows, over the black page.
+TEST_F(level_dialogs_input, the_background_menu_is_framed_over_the_page)
+{
+	write("data/level/edit-wide.cfg",
+	      "[level]\nid=\"edit-wide.cfg\"\ntitle=\"Wide\"\ndimensions=\"0,0,999,95\"\n[/level]\n");
+	editor& e = open("edit-wide.cfg");
+	editor_dialogs::editor_level_properties_dialog d(e);
+	input_->move(300, 300);
+	gui_test::take_events(100);
+	d.change_background();
+	const gui::widget_ptr menu = d.background_menu();
+	GTEST_ASSERT_TRUE(menu);
+	gui_test::draw_frame(d);
+	const int left = d.x() + menu->x(), top = d.y() + menu->y();
+	int lit_edge = 0;
+	for (int y = top + 2; y < top + menu->height() - 2; ++y) {
+		lit_edge += gui_test::read_pixel(left, y) != 0u ? 1 : 0;
+	}
+	EXPECT_GT(lit_edge, menu->height() / 2) << "no frame down the menu's left side";
+	EXPECT_EQ(gui_test::read_pixel(left + 4, top + menu->height() - 4) & 0xFFFFFF, 0u) << "black inside";
+}
+
+// The segment panel hides the level behind it as the other side panels do.
+TEST_F(level_dialogs_input, the_segment_panel_is_opaque)
+{
+	editor& e = open("long-meadow.cfg");
+	editor_dialogs::segment_editor_dialog d(e);
+	d.set_segment(-1);
+	EXPECT_EQ(d.bg_alpha(), 255);
+	graphics::prepare_raster();
+	glClearColor(1, 1, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	d.draw();
+	// Below its texts, where the panel shows nothing of its own.
+	EXPECT_EQ(gui_test::read_pixel(d.x() + d.width() / 2, d.y() + d.height() - 20), 0u);
 }
 
 TEST_F(level_dialogs_input, escape_keeps_the_title_and_return_takes_the_entry)

@@ -147,4 +147,26 @@ TEST(graphical_font, sample_fonts_cover_the_loading_messages)
 	}
 }
 
+// A title or a name may hold quotes, backslashes and brackets: the sample's fonts draw them.
+TEST(graphical_font, sample_fonts_draw_the_marks_a_title_holds)
+{
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+	for (const char* id : {"default", "door_label", "white_outline"}) {
+		const const_graphical_font_ptr f = graphical_font::get(id);
+		ASSERT_TRUE(f) << id;
+		std::vector<rect> cells;
+		for (const char mark : {'"', '\\', '[', ']'}) {
+			const rect* g = f->glyph(static_cast<unsigned char>(mark));
+			ASSERT_NE(g, nullptr) << id << " lacks '" << mark << "'";
+			EXPECT_GT(g->w(), 0) << id << ": " << mark;
+			for (const rect& other : cells) {
+				EXPECT_NE(*g, other) << id << ": '" << mark << "' shares a cell";
+			}
+			cells.push_back(*g);
+		}
+		const std::string title = "Q\"uo\\te [x]";
+		EXPECT_GT(f->dimensions(title, 1).w(), f->dimensions("Quote x", 1).w()) << id;
+	}
+}
+
 } // namespace

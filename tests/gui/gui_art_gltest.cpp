@@ -168,6 +168,32 @@ TEST_F(gui_art_gltest, the_four_arrow_keys_names_are_drawn_alike_in_the_menu_fon
 	EXPECT_EQ(font->dimensions("\u2190", 2).w(), font->dimensions("\u2191", 2).h());
 }
 
+// The marks a title may hold are drawn: the brackets mirror each other, and the backslash starts at the
+// top left of its cell.
+TEST_F(gui_art_gltest, the_sample_fonts_draw_quotes_backslashes_and_brackets)
+{
+	for (const char* id : {"default", "door_label", "white_outline"}) {
+		const const_graphical_font_ptr font = graphical_font::get(id);
+		ASSERT_TRUE(font) << id;
+		const auto lit_in = [&font](const char* text, int* lit) {
+			glClear(GL_COLOR_BUFFER_BIT);
+			const rect r = font->draw(100, 100, text, 2);
+			*lit = lit_pixels(96, 96, r.w() + 8, r.h() + 8);
+			return r;
+		};
+		int quote = 0, backslash = 0, open = 0, close = 0;
+		lit_in("\"", &quote);
+		lit_in("[", &open);
+		lit_in("]", &close);
+		EXPECT_GT(quote, 0) << id;
+		EXPECT_GT(open, 0) << id;
+		EXPECT_EQ(open, close) << id;
+		const rect b = lit_in("\\", &backslash);
+		EXPECT_GT(backslash, 0) << id;
+		EXPECT_NE(read_pixel(b.x(), b.y()), 0u) << id;
+	}
+}
+
 TEST_F(gui_art_gltest, the_achievement_banner_holds_its_three_lines)
 {
 	// The banner is drawn from y 16 and its lines are written at y 6, 40 and 64 in the menu font: the

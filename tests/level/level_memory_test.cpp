@@ -236,6 +236,28 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 	}
 }
 
+// The bound itself is allowed: a level cut into exactly as many segments as a
+// level may have loads, each segment its own level.
+TEST_F(level_memory, a_level_of_as_many_segments_as_the_bound_loads)
+{
+	clear_level_zml_cache();
+	level_file("dimensions=\"0,0," + std::to_string(level::max_segments * 32 - 1) +
+	               ",599\"\nsegment_width=\"32\"",
+	           "");
+	level_ptr lvl;
+	testing::internal::CaptureStderr();
+	try {
+		lvl.reset(new level("far.cfg"));
+		lvl->finish_loading();
+	} catch (const level_load_error& e) {
+		ADD_FAILURE() << e.what();
+	}
+	testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(lvl);
+	EXPECT_EQ(lvl->segment_count(), level::max_segments);
+	EXPECT_EQ(lvl->sub_levels().size(), std::size_t(level::max_segments));
+}
+
 // Running out of memory while a level file is read names the file: the
 // level's own, or the sub-level's that it names.
 TEST_F(level_memory, running_out_of_memory_while_reading_a_level_names_its_file)

@@ -276,8 +276,10 @@ TEST_F(tile_map_test, setting_tiles_grows_the_grid)
 	EXPECT_FALSE(m.set_tile(-64, -32, "bcd")) << "the same code again changes nothing";
 	EXPECT_FALSE(m.set_tile(-96, 0, ""));
 	EXPECT_FALSE(m.set_tile(0, -64, ""));
-	EXPECT_TRUE(m.set_tile(64, 64, ""));
-	EXPECT_EQ(grid(m), (std::vector<std::string>{"bcd", "..a", "", "...."}));
+	EXPECT_FALSE(m.set_tile(64, 64, "")) << "past the grid a cell is empty already: nothing grows";
+	EXPECT_EQ(grid(m), (std::vector<std::string>{"bcd", "..a"}));
+	EXPECT_TRUE(m.set_tile(-64, -32, ""));
+	EXPECT_EQ(grid(m), (std::vector<std::string>{"", "..a"}));
 	EXPECT_TRUE(m.set_tile(0, 0, "q"));
 	EXPECT_EQ(m.get_tile(1, 2), "q");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "gui/border_widget.hpp"
 #include "gui/button.hpp"
 #include "gui/checkbox.hpp"
 #include "gui/dialog.hpp"
@@ -34,6 +35,10 @@ template <typename F> void walk_widgets(const gui::widget& w, int x, int y, cons
 	} else if (const gui::button* b = dynamic_cast<const gui::button*>(&w)) {
 		if (b->label()) {
 			walk_widgets(*b->label(), x + b->label()->x(), y + b->label()->y(), b, f);
+		}
+	} else if (const gui::border_widget* framed = dynamic_cast<const gui::border_widget*>(&w)) {
+		if (framed->child()) {
+			walk_widgets(*framed->child(), x + framed->child()->x(), y + framed->child()->y(), button, f);
 		}
 	}
 }

@@ -55,7 +55,7 @@ class test_entity : public entity
 
 	zml::node_ptr write_to_zml() const override;
 	void draw() const override {}
-	void draw_label_and_group() const override {}
+	void draw_label_and_group(const rect&) const override {}
 	bool execute_command(const variant&) override { return true; }
 	void set_zsub_order(int) override {}
 	bool destroyed() const override { return false; }
