@@ -3,6 +3,7 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "formula/formula_fwd.hpp"
 #include "game/draw_scene.hpp"
 #include "game/joystick.hpp"
@@ -631,14 +632,14 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 	}
 	unloadable_levels_.insert(name);
 	controls_back_to(*lvl_);
-	std::cerr << "COULD NOT LOAD LEVEL " << name << ": " << reason << "\n";
+	std::cerr << "COULD NOT LOAD LEVEL " << message_quote(name) << ": " << reason << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
 	// shown messages stays on screen.
 	const std::string data_prefix = QUILLBY_DATA_ERROR_PREFIX;
 	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
 		reason.erase(0, data_prefix.size());
 	}
-	add_shown_message("The level " + name + " could not be loaded:");
+	add_shown_message("The level " + message_quote(name) + " could not be loaded:");
 	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
 		add_shown_message(line);
 	}

@@ -298,10 +298,18 @@ void level::read_document(const std::string& level_cfg)
 		}
 	}
 
+	// Told where the file says it (a saved game's own file, not the level it was saved in).
+	const auto segment_key_place = [&](const char* key) {
+		const zml::value& v = doc->attr(key);
+		return zml::value_place(v, level_zml_path(level_cfg)) + ": " + key + "=\"" +
+		       zml::quoted_prefix(v.str()) + "\"";
+	};
 	segment_width_ = int_attr(doc, "segment_width", 0);
-	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, "segment_width in " << id_ << " is not divisible by 32");
+	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, segment_key_place("segment_width")
+	                                               << " is not divisible by 32");
 	segment_height_ = int_attr(doc, "segment_height", 0);
-	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, "segment_height in " << id_ << " is not divisible by 32");
+	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, segment_key_place("segment_height")
+	                                                << " is not divisible by 32");
 	for (const char* key : {"segment_width", "segment_height"}) {
 		const zml::value& v = doc->attr(key);
 		if (!v.str().empty()) {
@@ -401,8 +409,10 @@ void level::read_document(const std::string& level_cfg)
 		level_tile t = level_object::build_tile(*it);
 		if (!t.object) {
 			// A tile of an unknown id has nothing to draw or to stand on.
-			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("tile").str() << "' at " << t.x
-			          << "," << t.y << "\n";
+			const zml::value& tile = (*it)->attr("tile");
+			std::cerr << zml::value_place(tile, level_cfg) + ": UNKNOWN TILE ID IN " + message_quote(id_) +
+			                 ": '" + zml::quoted_prefix(tile.str()) + "' at " + std::to_string(t.x) + "," +
+			                 std::to_string(t.y) + "\n";
 			continue;
 		}
 		tiles_.push_back(t);
@@ -421,7 +431,7 @@ void level::read_document(const std::string& level_cfg)
 		                               << ": tile_map's " << outside << " puts tiles outside the "
 		                               << -tile_map::max_coordinate << " to " << tile_map::max_coordinate
 		                               << " pixels a level can hold: " << outside << "=\""
-		                               << (*it)->attr(outside).str().substr(0, 40) << "\"");
+		                               << zml::quoted_prefix((*it)->attr(outside).str()) << "\"");
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);
@@ -559,10 +569,10 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 			    std::find(chain.begin(), chain.end(), name) != chain.end()) {
 				std::string text;
 				for (const std::string& c : chain) {
-					text += c + " -> ";
+					text += message_quote(c) + " -> ";
 				}
 				sub_level_chain = outer;
-				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << file);
+				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << message_quote(file));
 			}
 			chain.push_back(file);
 			sub_level_data& data = sub_levels_[name];
@@ -711,7 +721,7 @@ void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
 		if (it == sub_levels_.end()) {
 			// The level file no longer names it: the game goes on without its ground, as a script's
 			// unknown name does.
-			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << on.name << "\n";
+			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << message_quote(on.name) << "\n";
 			continue;
 		}
 		sub_level_data& data = it->second;

@@ -236,7 +236,7 @@ quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR
   GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-gui BREAK_FILE=data/gui/default.cfg
   "BREAK_TEXT=[gui]\n[animation]\nid=\"heart\"\nimage=\"gui/gui-sheet.png\"\nrect=\"32,64,47,79\"\nframes=\"0\"\n[/animation]\n[/gui]\n"
   EXIT_CODE=1
-  "EXPECT=\ndata/gui/default\\.cfg line 3: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
+  "EXPECT=\ndata/gui/default\\.cfg line 6: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
   "NOT_EXPECT=unknown error")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).

@@ -205,9 +205,13 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	const struct {
 		std::string attributes, children, message;
 	} cases[] = {
-	    {"segment_width=\"100\"", "", "segment_width in bad.cfg is not divisible by 32"},
-	    {"segment_height=\"40\"", "", "segment_height in bad.cfg is not divisible by 32"},
-	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
+	    // named where the file says it, not by the level's id
+	    {"segment_width=\"100\"", "",
+	     "data/level/bad.cfg line 2: segment_width=\"100\" is not divisible by 32"},
+	    {"segment_height=\"40\"", "",
+	     "data/level/bad.cfg line 2: segment_height=\"40\" is not divisible by 32"},
+	    {"id=\"named\"\nsegment_width=\"33\"", "",
+	     "data/level/bad.cfg line 3: segment_width=\"33\" is not divisible by 32"},
 	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
 	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
 	    // tiles past the coordinates a level holds (positions would overflow), named where the file says so
@@ -219,11 +223,13 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	     "level can hold: y=\"-2147483647\""},
 	    // the second tile would end at 536870943
 	    {"", layer("x,x", 0, "x=\"536870880\"\n"),
-	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels "
+	     "a "
 	     "level can hold: tiles=\"x,x\""},
 	    {"", layer("x\nx", 0, "y=\"536870880\"\n"),
-	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
-	     "level can hold: tiles=\"x\nx\""},
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels "
+	     "a "
+	     "level can hold: tiles=\"x\\nx\""},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();

@@ -776,9 +776,27 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 
 TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
 {
-	testing::internal::CaptureStderr();
-	parse_failure("[a]\n$ rest\n[/a]\n");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "unexpected chars: {{{$ rest\n[/a]\n}}}\n");
+	// Quoted by their start on one line, control bytes escaped: a file of binary neither fills the
+	// terminal nor drives it.
+	const struct {
+		std::string text, echoed;
+	} cases[] = {
+	    {"[a]\n$ rest\n[/a]\n", "unexpected chars: {{{$ rest\\n[/a]\\n}}}\n"},
+	    {"[a]\n\x1b[2J\x9b" + std::string(9000, '\x07'), "unexpected chars: {{{\\x1b[2J\\x9b" +
+	                                                         [] {
+		                                                         std::string bells;
+		                                                         for (int i = 0; i < 35; ++i) {
+			                                                         bells += "\\x07";
+		                                                         }
+		                                                         return bells;
+	                                                         }() +
+	                                                         "...}}}\n"},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		parse_failure(c.text);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.echoed);
+	}
 }
 
 TEST(zml_parser, nesting_is_bounded_instead_of_exhausting_the_stack)
@@ -977,6 +995,29 @@ TEST_F(zml_directives, report_of_a_located_error_shows_the_line_and_a_caret)
 	const std::string tail = "\nDATA ERROR: illegal character in zml attribute name\n";
 	GTEST_ASSERT_GE(report.size(), tail.size());
 	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// A long line (a file of binary has one) is quoted by its start, or by a little before the error when
+// it lies far in, its control bytes escaped; the caret stands under the quoted error.
+TEST_F(zml_directives, report_of_a_located_error_quotes_a_long_line)
+{
+	const struct {
+		std::string text, head;
+	} cases[] = {
+	    {"[a]\n  b\x1b c=1\n[/a]\n", "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb\\x1b c=1\n ^\n"},
+	    {"[a]\nb" + std::string(10 << 20, 'c') + "\n[/a]\n",
+	     "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb" + std::string(39, 'c') + "...\n"},
+	    {"[a]\nb" + std::string(100, 'x') + "\x1b[2J\x1b]0;\x07 y=1\n",
+	     "ERROR PARSING ZML IN data/bad.cfg on line 2:\n..." + std::string(20, 'x') +
+	         "\\x1b[2J\\x1b]0;\\x07 y=1\n" + std::string(23, ' ') + "^\n"},
+	};
+	for (const auto& c : cases) {
+		dir_.write("data/bad.cfg", c.text);
+		const std::string report = file_failure("data/bad.cfg");
+		EXPECT_EQ(report.substr(0, c.head.size()), c.head) << report.substr(0, 400);
+		EXPECT_LT(report.size(), 1000u);
+		EXPECT_EQ(report.find('\x1b'), std::string::npos);
+	}
 }
 
 TEST_F(zml_directives, report_counts_line_feeds_only)
