@@ -271,6 +271,50 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	}
 }
 
+// A name read from a level (an object type, a sub-level, a GUI script, a tile code, a tile file, an
+// animation) that its error quotes is quoted by its start: ten megabytes of name make a line of a few
+// dozen bytes, whose start shows which name it is.
+TEST_F(level_fixture, names_in_errors_are_quoted_by_their_start)
+{
+	const std::string name(10 << 20, 'n');
+	// The quote may begin with the folder the name is read in.
+	const std::string start = std::string(20, 'n');
+	const struct {
+		const char* kind;
+		std::string attributes, children, tile_index;
+	} cases[] = {
+	    {"object type", "", character(name, 0, 0), ""},
+	    {"sub-level", "sub_levels=\"" + name + "\"", "", ""},
+	    {"GUI script", "gui=\"" + name + "\"", "", ""},
+	    {"tile code of a layer", "", layer("x," + name), ""},
+	    {"tile code of a tile", "",
+	     "[tile]\ntile=\"" + name + "\"\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\n[/tile]\n", ""},
+	    {"tile file", "", "[tile_map]\nunique_tiles=\"q\"\ntiles=\"q\"\n[/tile_map]\n", "q=\"" + name + "\""},
+	    {"animation", "", character("thing", 0, 0, "current_frame=\"" + name + "\"\n"), ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.kind);
+		level_test::reset_level_caches();
+		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"\n" + c.tile_index);
+		level_file("names.cfg", c.attributes, c.children);
+		std::string told;
+		testing::internal::CaptureStderr();
+		try {
+			const data_errors_unwind_scope unwind;
+			finished("names.cfg");
+		} catch (const std::exception& e) {
+			told = e.what();
+		} catch (const zml::parse_error& e) {
+			told = e.message;
+		}
+		told += testing::internal::GetCapturedStderr();
+		EXPECT_NE(told.find(start), std::string::npos) << told.substr(0, 300);
+		EXPECT_NE(told.find("n..."), std::string::npos) << told.substr(0, 300);
+		EXPECT_LT(told.size(), 1000u) << told.substr(0, 300);
+	}
+	dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
+}
+
 TEST_F(level_fixture, a_sub_level_chain_is_refused_naming_it)
 {
 	level_file("a.cfg", "sub_levels=\"b\"");
