@@ -189,19 +189,22 @@ variant property_function::execute(const formula_callable& variables) const
 	}
 	if (args().size() == 2) {
 		// An assignable first argument such as other.x names its owner and
-		// member; anything else is read as the general form's key below.
+		// member; anything else is read as the general form's key below. An
+		// error of either argument is the formula's: it is not read again.
+		std::string key;
+		variant owner;
+		bool member = true;
 		try {
-			std::string key;
-			variant owner;
-			{
-				push_call_stack(args()[0]->str().c_str());
-				struct pop_on_exit {
-					~pop_on_exit() { pop_call_stack(); }
-				} pop;
-				owner = args()[0]->evaluate_member_owner(variables, key);
-			}
+			push_call_stack(args()[0]->str().c_str());
+			struct pop_on_exit {
+				~pop_on_exit() { pop_call_stack(); }
+			} pop;
+			owner = args()[0]->evaluate_member_owner(variables, key);
+		} catch (const game_logic::not_a_member_target&) {
+			member = false;
+		}
+		if (member) {
 			return make_command(owner, key, eval(args()[1], variables));
-		} catch (const game_logic::formula_error&) {
 		}
 	}
 	variant target;

@@ -523,6 +523,41 @@ TEST_F(custom_object_events, a_type_error_in_a_handler_names_its_formula)
 	}
 }
 
+// A count past its bound in the value that set() or add() gives a member is told alone: the member is
+// not read again as a key, which would add an unrelated type error.
+TEST_F(custom_object_events, a_count_bound_in_a_members_value_is_told_alone)
+{
+	const struct {
+		const char* event;
+		std::string handler, refused;
+	} cases[] = {
+	    {"range", "set(vars.n, range(20000000))",
+	     "ERROR: range() of 20000000 elements is more than the 16777216 a list may get from it\n"},
+	    {"repeat", "add(vars.n, [1] * 20000000)",
+	     "ERROR: repeated list of 20000000 elements is more than the 16777216 a list may get from it\n"},
+	    {"dice", "[set(vars.n, 20000000d6)]",
+	     "ERROR: dice roll of 20000000 dice is more than the 16777216 one roll may throw\n"},
+	};
+	std::string body = "\n";
+	for (const auto& c : cases) {
+		body += std::string("on_") + c.event + "=\"" + c.handler + "\"\n";
+	}
+	object("counter", body);
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=counter\n[/character]\n")));
+	int line = 4;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.event);
+		testing::internal::CaptureStderr();
+		{
+			const data_errors_unwind_scope unwind;
+			EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error);
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.refused + "FORMULA: data/objects/counter.cfg " +
+		                                                      std::to_string(line++) + ": " + c.handler +
+		                                                      "\n");
+	}
+}
+
 TEST_F(custom_object_events, a_lone_set_or_add_of_a_slot_does_what_its_command_does)
 {
 	// Each handler alone, which runs its command without making the value
