@@ -206,7 +206,8 @@ level::level()
       widest_tile_(0), highest_tile_(0), xscale_(100), yscale_(100), editor_(false), show_foreground_(true),
       show_background_(true), dark_(false), dark_color_(0, 0, 0, 0), air_resistance_(20),
       water_resistance_(100), end_game_(false), tile_rebuild_freeze_count_(0), gui_algorithm_name_("default"),
-      zoom_level_(1), palettes_used_(0), background_palette_(-1), segment_width_(0), segment_height_(0)
+      zoom_level_(1), palettes_used_(0), background_palette_(-1), segment_width_(0), segment_height_(0),
+      load_millis_(-1)
 {
 	boundaries_ = rect(0, 0, 800, 600);
 	layers_.insert(0);
@@ -522,7 +523,7 @@ void level::read_document(const std::string& level_cfg)
 		}
 	}
 
-	stats::add_record(id_, stats::record_ptr(new stats::load_level_record(int(SDL_GetTicks() - start_time))));
+	load_millis_ = int(SDL_GetTicks() - start_time);
 
 	gui_algorithm_name_ = doc->attr("gui").str();
 	if (gui_algorithm_name_.empty()) {
@@ -606,15 +607,16 @@ level::level(const level& o)
       tile_maps_(o.tile_maps_), xscale_(o.xscale_), yscale_(o.yscale_), editor_(o.editor_),
       editor_highlight_(o.editor_highlight_), editor_selection_(o.editor_selection_),
       show_foreground_(o.show_foreground_), show_background_(o.show_background_), dark_(o.dark_),
-      dark_color_(o.dark_color_), no_save_(o.no_save_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
-      water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_), end_game_(o.end_game_),
-      preloads_(o.preloads_), water_(o.water_), movement_scripts_(o.movement_scripts_),
-      active_movement_scripts_(o.active_movement_scripts_), lock_screen_(o.lock_screen_),
-      tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_), gui_algorithm_name_(o.gui_algorithm_name_),
-      gui_algorithm_(o.gui_algorithm_), zoom_level_(o.zoom_level_), focus_override_(o.focus_override_),
-      speech_dialogs_(o.speech_dialogs_), palettes_used_(o.palettes_used_),
-      background_palette_(o.background_palette_), segment_width_(o.segment_width_),
-      segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_)
+      dark_color_(o.dark_color_), no_save_(o.no_save_), auto_move_camera_(o.auto_move_camera_),
+      air_resistance_(o.air_resistance_), water_resistance_(o.water_resistance_),
+      camera_rotation_(o.camera_rotation_), end_game_(o.end_game_), preloads_(o.preloads_), water_(o.water_),
+      movement_scripts_(o.movement_scripts_), active_movement_scripts_(o.active_movement_scripts_),
+      lock_screen_(o.lock_screen_), tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_),
+      gui_algorithm_name_(o.gui_algorithm_name_), gui_algorithm_(o.gui_algorithm_),
+      zoom_level_(o.zoom_level_), focus_override_(o.focus_override_), speech_dialogs_(o.speech_dialogs_),
+      palettes_used_(o.palettes_used_), background_palette_(o.background_palette_),
+      segment_width_(o.segment_width_), segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_),
+      sub_levels_(o.sub_levels_), load_millis_(-1)
 {
 }
 
@@ -852,6 +854,20 @@ void level::finish_loading()
 					}
 				}
 			}
+		}
+	}
+	record_load_times();
+}
+
+void level::record_load_times()
+{
+	if (load_millis_ >= 0) {
+		stats::add_record(id_, stats::record_ptr(new stats::load_level_record(load_millis_)));
+		load_millis_ = -1;
+	}
+	for (auto& entry : sub_levels_) {
+		if (entry.second.lvl) {
+			entry.second.lvl->record_load_times();
 		}
 	}
 }

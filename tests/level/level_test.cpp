@@ -20,6 +20,8 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/screen_position.hpp"
+#include "game/stats.hpp"
+#include "game/stats_internal.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
@@ -268,6 +270,49 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.where;
 		EXPECT_TRUE(lvl->solid(c.first.x, c.first.y)) << c.where;
 		EXPECT_TRUE(lvl->solid(c.last.x, c.last.y)) << c.where;
+	}
+}
+
+// The statistics get a level's load time once it is finished: a level refused while it is built (its
+// sub-levels name it again) or finished (an object of a type that has no file) gets none, nor do its
+// sub-levels.
+TEST_F(level_fixture, a_level_refused_while_loading_records_no_statistics)
+{
+	level_file("sub.cfg", "");
+	const struct {
+		const char* kind;
+		std::string attributes, children;
+		bool refused;
+	} cases[] = {
+	    {"sub-level cycle", "sub_levels=\"sub,stats\"", "", true},
+	    {"unknown object type", "sub_levels=\"sub\"", character("no_such_type", 0, 0), true},
+	    {"good", "sub_levels=\"sub\"", character("thing", 0, 0), false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.kind);
+		level_test::reset_level_caches();
+		level_file("stats.cfg", c.attributes, c.children);
+		stats::internal::take_pending_records();
+		testing::internal::CaptureStderr();
+		try {
+			const data_errors_unwind_scope unwind;
+			finished("stats.cfg");
+			EXPECT_FALSE(c.refused);
+		} catch (const std::exception&) {
+			EXPECT_TRUE(c.refused);
+		}
+		testing::internal::GetCapturedStderr();
+		const stats::level_records records = stats::internal::take_pending_records();
+		if (c.refused) {
+			EXPECT_TRUE(records.empty());
+		} else {
+			for (const char* id : {"stats.cfg", "sub.cfg"}) {
+				const auto it = records.find(id);
+				GTEST_ASSERT_NE(it, records.end()) << id;
+				GTEST_ASSERT_EQ(it->second.size(), 1u) << id;
+				EXPECT_NE(dynamic_cast<const stats::load_level_record*>(it->second[0].get()), nullptr) << id;
+			}
+		}
 	}
 }
 
