@@ -1575,8 +1575,13 @@ private:
 
 	void unexpected()
 	{
-		std::cerr << "unexpected chars: {{{" << message_quote(pos_, end_) << "}}}\n";
-		fail("unexpected characters in zml document", pos_);
+		// The characters are quoted in the message, once, by their start on their line: the file may
+		// be binary, and a saved game is read more than once.
+		const char* line_end = pos_;
+		while (line_end != end_ && *line_end != '\n') {
+			++line_end;
+		}
+		fail("unexpected characters in zml document: '" + message_quote(pos_, line_end) + "'", pos_);
 	}
 
 	const std::string& fname_;

@@ -204,7 +204,7 @@ TEST(zml_parser, errors_with_exact_messages_and_locations)
 	    {"[a]\n@foo bar\n[/a]\n", " line 2: unrecognized @ instruction: 'foo'", 8},
 	    {"[a]\n@import", " line 2: unexpected document end while importing", 11},
 	    {"@import x.cfg\n[a]\n[/a]\n", " line 1: @import statement at top level", 13},
-	    {"[a]\n$\n[/a]\n", " line 2: unexpected characters in zml document", 4},
+	    {"[a]\n$\n[/a]\n", " line 2: unexpected characters in zml document: '$'", 4},
 	    {"[template:unit]\n[/unit]\n", " line 1: no template name found for template 'unit'", 15},
 	    {"[template:unit goblin]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin'", 22},
 	    {"[template:unit goblin(]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin('", 23},
@@ -475,8 +475,9 @@ TEST(zml_parser, attribute_lines_read_in_a_run_keep_values_lines_and_errors)
 	}
 
 	const error_case errors[] = {
-	    {std::string("[e]\n\ta=\"1\"\n\0b=\"2\"\n[/e]\n", 23), " line 3: unexpected characters in zml document", 11},
-	    {"[e]\n\ta=\"1\"\n\t$\n[/e]\n", " line 3: unexpected characters in zml document", 12},
+	    {std::string("[e]\n\ta=\"1\"\n\0b=\"2\"\n[/e]\n", 23),
+	     " line 3: unexpected characters in zml document: '\\x00b=\"2\"'", 11},
+	    {"[e]\n\ta=\"1\"\n\t$\n[/e]\n", " line 3: unexpected characters in zml document: '$'", 12},
 	    {"[e]\na=\"1\"", "unexpected end of zml document while parsing value '\"1\"'", 6},
 	    {"[e]\n\ta=\"1\"\n\tb=\"2\"", "unexpected end of zml document while parsing value '\"2\"'", 14},
 	    {"[e]\na=\"1\"\n", " line 3: unexpected end of zml document", -1},
@@ -774,28 +775,29 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 	          " line 10: attribute appears multiple times");
 }
 
-TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
+// Unexpected characters are quoted in the error, once, by their start on their line, control bytes
+// escaped: a file of binary neither fills the terminal nor drives it. Nothing else is written.
+TEST(zml_parser, unexpected_characters_are_quoted_in_the_error_alone)
 {
-	// Quoted by their start on one line, control bytes escaped: a file of binary neither fills the
-	// terminal nor drives it.
 	const struct {
-		std::string text, echoed;
+		std::string text, message;
 	} cases[] = {
-	    {"[a]\n$ rest\n[/a]\n", "unexpected chars: {{{$ rest\\n[/a]\\n}}}\n"},
-	    {"[a]\n\x1b[2J\x9b" + std::string(9000, '\x07'), "unexpected chars: {{{\\x1b[2J\\x9b" +
-	                                                         [] {
-		                                                         std::string bells;
-		                                                         for (int i = 0; i < 35; ++i) {
-			                                                         bells += "\\x07";
-		                                                         }
-		                                                         return bells;
-	                                                         }() +
-	                                                         "...}}}\n"},
+	    {"[a]\n$ rest\n[/a]\n", " line 2: unexpected characters in zml document: '$ rest'"},
+	    {"[a]\n\x1b[2J\x9b" + std::string(9000, '\x07'),
+	     " line 2: unexpected characters in zml document: '\\x1b[2J\\x9b" +
+	         [] {
+		         std::string bells;
+		         for (int i = 0; i < 35; ++i) {
+			         bells += "\\x07";
+		         }
+		         return bells;
+	         }() +
+	         "...'"},
 	};
 	for (const auto& c : cases) {
 		testing::internal::CaptureStderr();
-		parse_failure(c.text);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.echoed);
+		EXPECT_EQ(parse_failure(c.text).message, c.message);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	}
 }
 
