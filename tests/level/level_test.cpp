@@ -1,6 +1,7 @@
 // Tests of the level model over fixture levels and a copy of the sample: construction, round trips through
 // the writer, the cycle, objects and players, solidity, properties, tile edits, sub-levels and saving.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -271,6 +272,24 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		EXPECT_TRUE(lvl->solid(c.first.x, c.first.y)) << c.where;
 		EXPECT_TRUE(lvl->solid(c.last.x, c.last.y)) << c.where;
 	}
+}
+
+// A saved game's segment size is told at the saved game's own file and line, not by the level it names.
+TEST_F(level_fixture, a_saved_segment_size_is_told_where_the_save_says_it)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	write_file(preferences::save_file_path(), "[level]\nid=\"pond.cfg\"\nsegment_width=\"100\"\n[/level]\n");
+	const std::string said =
+	    std::string(preferences::save_file_path()) + " line 3: segment_width=\"100\" is not divisible by 32";
+	testing::internal::CaptureStderr();
+	try {
+		level lvl("save.cfg");
+		ADD_FAILURE() << "no failure";
+	} catch (const level_load_error& e) {
+		EXPECT_EQ(std::string(e.what()), said);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DATA ERROR: " + said + "\n");
+	std::remove(preferences::save_file_path());
 }
 
 // The statistics get a level's load time once it is finished: a level refused while it is built (its
