@@ -166,14 +166,78 @@ bool string_starts_with(const std::string& target, const std::string& prefix)
 	return target.size() >= prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
 }
 
+namespace
+{
+
+// The length of the UTF-8 sequence of a printable character at p (before stop), or 0 when the bytes
+// there are no such sequence: a stray byte, a cut or overlong one, or a C1 control, which terminals
+// read as escapes as they do the C0 ones.
+std::ptrdiff_t printable_utf8_length(const char* p, const char* stop)
+{
+	const unsigned char lead = static_cast<unsigned char>(*p);
+	std::ptrdiff_t length = 0;
+	unsigned int code = 0;
+	if (lead >= 0xc2 && lead <= 0xdf) {
+		length = 2;
+		code = lead & 0x1f;
+	} else if (lead >= 0xe0 && lead <= 0xef) {
+		length = 3;
+		code = lead & 0x0f;
+	} else if (lead >= 0xf0 && lead <= 0xf4) {
+		length = 4;
+		code = lead & 0x07;
+	} else {
+		return 0;
+	}
+	if (stop - p < length) {
+		return 0;
+	}
+	for (std::ptrdiff_t i = 1; i < length; ++i) {
+		const unsigned char c = static_cast<unsigned char>(p[i]);
+		if ((c & 0xc0) != 0x80) {
+			return 0;
+		}
+		code = code << 6 | (c & 0x3f);
+	}
+	const unsigned int least[] = {0, 0, 0x80, 0x800, 0x10000};
+	if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code <= 0x9f) {
+		return 0;
+	}
+	return length;
+}
+
+} // namespace
+
 std::string message_quote(const char* begin, const char* end)
 {
 	const std::ptrdiff_t shown = 40;
 	const char* const stop = end - begin <= shown ? end : begin + shown;
 	std::string out;
-	// Line breaks written as "\n" keep the message on one line.
-	for (const char* p = begin; p != stop; ++p) {
-		out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+	for (const char* p = begin; p != stop;) {
+		const unsigned char c = static_cast<unsigned char>(*p);
+		if ((c >= 0x20 && c < 0x7f) || c == '\t') {
+			out += *p++;
+			continue;
+		}
+		// Line breaks written as "\n" keep the message on one line; other control bytes and bytes
+		// that are no character are written as "\x1b" and the like, so that a file of binary quoted
+		// in a message cannot drive the terminal it is read on.
+		if (c == '\n') {
+			out += "\\n";
+			++p;
+			continue;
+		}
+		const std::ptrdiff_t length = c >= 0x80 ? printable_utf8_length(p, stop) : 0;
+		if (length > 0) {
+			out.append(p, p + length);
+			p += length;
+			continue;
+		}
+		static const char digits[] = "0123456789abcdef";
+		out += "\\x";
+		out += digits[c >> 4];
+		out += digits[c & 0xf];
+		++p;
 	}
 	return stop == end ? out : out + "...";
 }

@@ -32,7 +32,8 @@ bool is_whitespace(int c);
 
 // A stretch of text quoted in a message: the bytes whole when they are few, else their start and
 // "...", so that a long value does not bury the message (or fill a log); a line break is written
-// "\n", so that the message stays one line.
+// "\n", so that the message stays one line, and any other control byte, or byte that is no UTF-8
+// character, as "\x1b" and the like, so that binary quoted cannot drive the terminal.
 std::string message_quote(const char* begin, const char* end);
 inline std::string message_quote(const std::string& text)
 {

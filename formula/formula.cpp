@@ -23,7 +23,13 @@ namespace
 
 // Per thread: level loader threads compile and run formulas beside the main
 // thread, and the editor's literal mode is for the levels its own thread builds.
+// The outermost formula this thread began to execute last: a type error met in the commands of its
+// value, once it has returned, names it.
 thread_local const formula* last_executed_formula = nullptr;
+// The formula this thread is parsing or executing, the innermost of them: a type error names it
+// (rather than a formula that ran before, a user function called by another object, say), also one
+// met while a constant part is folded as its formula is read.
+thread_local const formula* innermost_formula = nullptr;
 thread_local bool string_literal_mode_on = false;
 
 // Formulas executing inside one another (user functions, function values,
@@ -38,11 +44,20 @@ thread_local std::ptrdiff_t execution_depth = 0;
 thread_local const formula* parsing_formula = nullptr;
 
 struct parsing_scope {
-	explicit parsing_scope(const formula* f) : outer(parsing_formula) { parsing_formula = f; }
-	~parsing_scope() { parsing_formula = outer; }
+	explicit parsing_scope(const formula* f) : outer(parsing_formula), outer_innermost(innermost_formula)
+	{
+		parsing_formula = f;
+		innermost_formula = f;
+	}
+	~parsing_scope()
+	{
+		parsing_formula = outer;
+		innermost_formula = outer_innermost;
+	}
 	parsing_scope(const parsing_scope&) = delete;
 	parsing_scope& operator=(const parsing_scope&) = delete;
 	const formula* const outer;
+	const formula* const outer_innermost;
 };
 
 // The formula error leaving this thread's formulas whose formula has been
@@ -81,15 +96,24 @@ __attribute__((noinline, cold)) void name_formula_of_error()
 }
 
 struct execution_depth_guard {
-	explicit execution_depth_guard(const formula& f)
+	explicit execution_depth_guard(const formula& f) : outer_innermost(innermost_formula)
 	{
 		if (execution_depth >= max_execution_depth) {
 			executions_nested_too_deeply(f);
 		}
+		if (execution_depth == 0) {
+			last_executed_formula = &f;
+		}
 		executing[execution_depth] = &f;
 		++execution_depth;
+		innermost_formula = &f;
 	}
-	~execution_depth_guard() { --execution_depth; }
+	~execution_depth_guard()
+	{
+		--execution_depth;
+		innermost_formula = outer_innermost;
+	}
+	const formula* const outer_innermost;
 	execution_depth_guard(const execution_depth_guard&) = delete;
 	execution_depth_guard& operator=(const execution_depth_guard&) = delete;
 };
@@ -171,8 +195,9 @@ zml::value text_in_parsed_formula(const std::string& text, std::string::const_it
 
 void print_last_executed_formula()
 {
-	if (last_executed_formula != nullptr) {
-		last_executed_formula->output_debug_info();
+	const formula* const f = innermost_formula != nullptr ? innermost_formula : last_executed_formula;
+	if (f != nullptr) {
+		f->output_debug_info();
 	}
 }
 
@@ -323,7 +348,6 @@ formula::~formula()
 variant formula::execute(const formula_callable& variables) const
 {
 	const execution_depth_guard depth(*this);
-	last_executed_formula = this;
 	call_stack_scope scope(expression_->str().c_str());
 	try {
 		return expression_->execute(variables);
@@ -336,7 +360,6 @@ variant formula::execute(const formula_callable& variables) const
 variant formula::execute_part(const formula_expression& part, const formula_callable& variables) const
 {
 	const execution_depth_guard depth(*this);
-	last_executed_formula = this;
 	// As execute's frame and then part.evaluate's.
 	const call_stack_pair_scope scope(expression_->str().c_str(), part.str().c_str());
 	try {
@@ -349,7 +372,6 @@ variant formula::execute_part(const formula_expression& part, const formula_call
 
 variant formula::execute() const
 {
-	last_executed_formula = this;
 	map_formula_callable* empty = new map_formula_callable;
 	const variant holder(empty);
 	return execute(*empty);

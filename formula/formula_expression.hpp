@@ -10,6 +10,11 @@
 namespace game_logic
 {
 
+// An expression that names no member of an object (a literal, a call) asked for the member it names:
+// no mistake of the data, its caller reads the target another way.
+struct not_a_member_target : formula_error {
+};
+
 class formula_expression
 {
   public:
@@ -31,7 +36,8 @@ class formula_expression
 	virtual expression_ptr optimize() const;
 	virtual bool get_constant(variant& value) const;
 	virtual const formula_callable_definition* get_type_definition() const;
-	// The object and member name an assignment target such as a.b.x denotes.
+	// The object and member name an assignment target such as a.b.x denotes; not_a_member_target for an
+	// expression that denotes none.
 	virtual variant evaluate_member_owner(const formula_callable& variables, std::string& id) const;
 	virtual variant execute(const formula_callable& variables) const = 0;
 

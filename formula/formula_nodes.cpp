@@ -40,7 +40,7 @@ const formula_callable_definition* formula_expression::get_type_definition() con
 }
 variant formula_expression::evaluate_member_owner(const formula_callable&, std::string&) const
 {
-	throw formula_error();
+	throw not_a_member_target();
 }
 
 namespace internal

@@ -3,6 +3,7 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "formula/formula_fwd.hpp"
 #include "game/draw_scene.hpp"
 #include "game/joystick.hpp"
@@ -617,9 +618,8 @@ void controls_back_to(const level& lvl)
 	controls::new_level(lvl.cycle(), lvl.players().empty() ? 1 : int(lvl.players().size()), multiplayer::slot());
 }
 
-// What the message of a level that could not be loaded prints of its name and
-// of the reason.
-const std::size_t max_printed_name = 256;
+// What the message of a level that could not be loaded prints of the reason
+// (the name is quoted by its start, as every data error quotes one).
 const std::size_t max_printed_reason = 4096;
 
 } // namespace
@@ -646,7 +646,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 	controls_back_to(*lvl_);
 	// A data error may quote megabytes (a type name, a title): its start tells
 	// what and where.
-	std::cerr << "COULD NOT LOAD LEVEL " << scene_overlays::cut_text(name, max_printed_name) << ": "
+	std::cerr << "COULD NOT LOAD LEVEL " << message_quote(name) << ": "
 	          << scene_overlays::cut_text(reason, max_printed_reason) << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
 	// shown messages stays on screen.
@@ -654,8 +654,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
 		reason.erase(0, data_prefix.size());
 	}
-	add_shown_message("The level " + scene_overlays::cut_text(name, max_printed_name) +
-	                  " could not be loaded:");
+	add_shown_message("The level " + message_quote(name) + " could not be loaded:");
 	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
 		add_shown_message(line);
 	}

@@ -131,7 +131,7 @@ std::string level_zml_path(const std::string& name)
 	const bool escapes = std::any_of(pieces.begin(), pieces.end(),
 	                                 [](const std::string& piece) { return piece == "." || piece == ".."; });
 	DATA_ASSERT_LOG(!escapes && (pieces.size() == 1 || pieces.size() == 2),
-	                "UNRECOGNIZED LEVEL PATH FORMAT: " << name);
+	                "UNRECOGNIZED LEVEL PATH FORMAT: " << message_quote(name));
 	if (pieces.size() == 1) {
 		return in_level_directory(name);
 	}
@@ -150,7 +150,7 @@ void parse_level_zml(const std::string& name)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
 	} catch (...) {
-		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << path);
+		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << message_quote(path));
 	}
 }
 

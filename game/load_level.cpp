@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "core/thread.hpp"
 #include "graphics/texture.hpp"
 #include "objects/level_interface.hpp"
@@ -61,7 +62,8 @@ void finish_level(level& lvl)
 
 void report_loader_failure(const std::string& name, const std::string& why)
 {
-	std::cerr << "LOAD LEVEL FAILURE: " << name << ": " << why << " -- MUST LOAD IN MAIN THREAD\n";
+	std::cerr << "LOAD LEVEL FAILURE: " << message_quote(name) << ": " << why
+	          << " -- MUST LOAD IN MAIN THREAD\n";
 }
 
 class level_loader

@@ -429,18 +429,20 @@ int run_program(int argc, char** argv)
 	try {
 		s.preload = load_startup_data(*s.loading);
 	} catch (const zml::parse_error& e) {
-		// A broken data file stops start-up: nothing is tested or played.
+		// A broken data file stops start-up: nothing is tested or played. It
+		// ends with the status of every data error, whichever file it is and
+		// whether its markup or what it holds is at fault.
 		report_startup_error(e.message);
-		return shut_down_other_modes(s, exit_error);
+		return shut_down_other_modes(s, EXIT_FAILURE);
 	} catch (const zml::schema_error& e) {
 		report_startup_error("schema error in the start-up data: " + e.message);
-		return shut_down_other_modes(s, exit_error);
+		return shut_down_other_modes(s, EXIT_FAILURE);
 	} catch (const game_logic::formula_error&) {
 		// A user function of "data/functions.cfg" (or a preloaded object's
 		// handler) that does not compile: the formula language has already
 		// written where; stop like a broken data file does.
 		report_startup_error("quillby: a formula of the start-up data does not compile");
-		return shut_down_other_modes(s, exit_error);
+		return shut_down_other_modes(s, EXIT_FAILURE);
 	}
 
 	if (!options.skip_unit_tests && !test::run_tests()) {

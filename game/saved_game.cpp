@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -128,7 +129,7 @@ std::string unknown_object_type(const zml::const_node_ptr& node, const std::stri
 			const std::string base = id.substr(0, id.find('.'));
 			if (!custom_object_type::get_object_path(base + ".cfg") ||
 			    (base != id && !custom_object_type::get(id))) {
-				return zml::value_place(type, path) + ": unknown object type '" + id + "'";
+				return zml::value_place(type, path) + ": unknown object type '" + message_quote(id) + "'";
 			}
 		}
 		if (child->name() != "type") {

@@ -175,8 +175,16 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
 		try {
 			animations_[(*it)->attr("id").str()].reset(new frame(*it));
 		} catch (const frame::error& e) {
-			// Ends the load as an unreadable file does, naming the script.
+			// Ends the load as an unreadable file does, naming the script (the animation's own error
+			// names the line at fault when it was read from the file).
 			const std::string place = place_of(*it);
+			const std::string file = place.substr(0, place.rfind(" line ")) + " line ";
+			const std::size_t placed = e.message.find(": ");
+			if (!place.empty() && e.message.compare(0, file.size(), file) == 0 &&
+			    placed != std::string::npos) {
+				throw zml::parse_error(e.message.substr(0, placed + 2) +
+				                       "GUI script animation: " + e.message.substr(placed + 2));
+			}
 			throw zml::parse_error((place.empty() ? std::string() : place + ": ") + "GUI script animation: " +
 			                       e.message);
 		}

@@ -12,12 +12,14 @@
 
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "core/thread.hpp"
 #include "graphics/color_utils.hpp"
 #include "graphics/surface_palette.hpp"
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 
 using effects_internal::read_int;
 using effects_internal::set;
@@ -101,9 +103,9 @@ bool refused_id(const std::string& id)
 } // namespace
 
 background::layer::layer()
-    : xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0), yoffset(0), red(1), green(1),
-      blue(1), alpha(1), y1(0), y2(0), given_y2(0), foreground(false), blend(true), tile_upwards(false),
-      tile_downwards(false)
+    : image_failure_told(false), xscale(100), yscale(100), xspeed(0), xpad(0), scale(1), xoffset(0),
+      yoffset(0), red(1), green(1), blue(1), alpha(1), y1(0), y2(0), given_y2(0), foreground(false),
+      blend(true), tile_upwards(false), tile_downwards(false)
 {
 }
 
@@ -125,6 +127,7 @@ background::background(zml::const_node_ptr node, int palette) : width_(0), heigh
 		const zml::node& n = *child;
 		layer bg;
 		bg.image = n.attr("image").str();
+		bg.image_place = zml::value_place(n.attr("image"), "background layer");
 		bg.image_formula = n.attr("image_formula").str();
 		bg.xscale = read_int(n, "xscale", 100);
 		bg.yscale = read_int(n, "yscale", 100);
@@ -168,7 +171,8 @@ background_ptr background::get(const std::string& id, int palette)
 	if (!entry) {
 		const std::string path = backgrounds_dir + id + ".cfg";
 		if (refused_id(id)) {
-			zml::parse_error e(QUILLBY_DATA_ERROR_PREFIX "Could not read file: " + path + "\n");
+			zml::parse_error e(QUILLBY_DATA_ERROR_PREFIX "Could not read file: " + message_quote(path) +
+			                   "\n");
 			e.file_report = true;
 			throw e;
 		}

@@ -56,6 +56,10 @@ class background
 		std::string image_formula;
 		// Fetched on the layer's first draw (main thread only), then kept.
 		mutable graphics::texture texture;
+		// Where the image is named ("data/backgrounds/a.cfg line 4"), for the one line that tells an
+		// image that does not load; whether it has been told.
+		std::string image_place;
+		mutable bool image_failure_told;
 		// Percent of the camera's movement.
 		int xscale, yscale;
 		// Thousandths of a level pixel per cycle.

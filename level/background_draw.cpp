@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/blit_queue.hpp"
 #include "graphics/graphics_prefs.hpp"
 #include "graphics/raster.hpp"
@@ -228,6 +230,11 @@ bool background::fetch_texture(const layer& bg) const
 		                            : graphics::texture::get_with_formula(bg.image, bg.image_formula);
 		if (bg.texture.valid() && bg.y2 == 0) {
 			bg.y2 = bg.texture.height();
+		}
+		if (!bg.texture.valid() && !bg.image.empty() && !bg.image_failure_told) {
+			// Drawn as nothing: said once, as an animation's missing picture is.
+			bg.image_failure_told = true;
+			std::cerr << bg.image_place + ": could not load image images/" + message_quote(bg.image) + "\n";
 		}
 	}
 	return bg.texture.valid();

@@ -206,7 +206,8 @@ level::level()
       widest_tile_(0), highest_tile_(0), xscale_(100), yscale_(100), editor_(false), show_foreground_(true),
       show_background_(true), dark_(false), dark_color_(0, 0, 0, 0), air_resistance_(20),
       water_resistance_(100), end_game_(false), tile_rebuild_freeze_count_(0), gui_algorithm_name_("default"),
-      zoom_level_(1), palettes_used_(0), background_palette_(-1), segment_width_(0), segment_height_(0)
+      zoom_level_(1), palettes_used_(0), background_palette_(-1), segment_width_(0), segment_height_(0),
+      load_millis_(-1)
 {
 	boundaries_ = rect(0, 0, 800, 600);
 	layers_.insert(0);
@@ -298,10 +299,18 @@ void level::read_document(const std::string& level_cfg)
 		}
 	}
 
+	// Told where the file says it (a saved game's own file, not the level it was saved in).
+	const auto segment_key_place = [&](const char* key) {
+		const zml::value& v = doc->attr(key);
+		return zml::value_place(v, level_zml_path(level_cfg)) + ": " + key + "=\"" +
+		       zml::quoted_prefix(v.str()) + "\"";
+	};
 	segment_width_ = int_attr(doc, "segment_width", 0);
-	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, "segment_width in " << id_ << " is not divisible by 32");
+	LEVEL_LOAD_CHECK(segment_width_ % 32 == 0, segment_key_place("segment_width")
+	                                               << " is not divisible by 32");
 	segment_height_ = int_attr(doc, "segment_height", 0);
-	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, "segment_height in " << id_ << " is not divisible by 32");
+	LEVEL_LOAD_CHECK(segment_height_ % 32 == 0, segment_key_place("segment_height")
+	                                                << " is not divisible by 32");
 	for (const char* key : {"segment_width", "segment_height"}) {
 		const zml::value& v = doc->attr(key);
 		if (!v.str().empty()) {
@@ -401,8 +410,10 @@ void level::read_document(const std::string& level_cfg)
 		level_tile t = level_object::build_tile(*it);
 		if (!t.object) {
 			// A tile of an unknown id has nothing to draw or to stand on.
-			std::cerr << "UNKNOWN TILE ID IN " << id_ << ": '" << (*it)->attr("tile").str() << "' at " << t.x
-			          << "," << t.y << "\n";
+			const zml::value& tile = (*it)->attr("tile");
+			std::cerr << zml::value_place(tile, level_cfg) + ": UNKNOWN TILE ID IN " + message_quote(id_) +
+			                 ": '" + zml::quoted_prefix(tile.str()) + "' at " + std::to_string(t.x) + "," +
+			                 std::to_string(t.y) + "\n";
 			continue;
 		}
 		tiles_.push_back(t);
@@ -421,7 +432,7 @@ void level::read_document(const std::string& level_cfg)
 		                               << ": tile_map's " << outside << " puts tiles outside the "
 		                               << -tile_map::max_coordinate << " to " << tile_map::max_coordinate
 		                               << " pixels a level can hold: " << outside << "=\""
-		                               << (*it)->attr(outside).str().substr(0, 40) << "\"");
+		                               << zml::quoted_prefix((*it)->attr(outside).str()) << "\"");
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);
@@ -513,7 +524,7 @@ void level::read_document(const std::string& level_cfg)
 		}
 	}
 
-	stats::add_record(id_, stats::record_ptr(new stats::load_level_record(int(SDL_GetTicks() - start_time))));
+	load_millis_ = int(SDL_GetTicks() - start_time);
 
 	gui_algorithm_name_ = doc->attr("gui").str();
 	if (gui_algorithm_name_.empty()) {
@@ -560,10 +571,10 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 			    std::find(chain.begin(), chain.end(), name) != chain.end()) {
 				std::string text;
 				for (const std::string& c : chain) {
-					text += c + " -> ";
+					text += message_quote(c) + " -> ";
 				}
 				sub_level_chain = outer;
-				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << file);
+				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << message_quote(file));
 			}
 			// A saved game may outlive a sub-level's file: it is named where the
 			// save (or the level) names it, not by the file it cannot find.
@@ -602,15 +613,16 @@ level::level(const level& o)
       tile_maps_(o.tile_maps_), xscale_(o.xscale_), yscale_(o.yscale_), editor_(o.editor_),
       editor_highlight_(o.editor_highlight_), editor_selection_(o.editor_selection_),
       show_foreground_(o.show_foreground_), show_background_(o.show_background_), dark_(o.dark_),
-      dark_color_(o.dark_color_), no_save_(o.no_save_), auto_move_camera_(o.auto_move_camera_), air_resistance_(o.air_resistance_),
-      water_resistance_(o.water_resistance_), camera_rotation_(o.camera_rotation_), end_game_(o.end_game_),
-      preloads_(o.preloads_), water_(o.water_), movement_scripts_(o.movement_scripts_),
-      active_movement_scripts_(o.active_movement_scripts_), lock_screen_(o.lock_screen_),
-      tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_), gui_algorithm_name_(o.gui_algorithm_name_),
-      gui_algorithm_(o.gui_algorithm_), zoom_level_(o.zoom_level_), focus_override_(o.focus_override_),
-      speech_dialogs_(o.speech_dialogs_), palettes_used_(o.palettes_used_),
-      background_palette_(o.background_palette_), segment_width_(o.segment_width_),
-      segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_)
+      dark_color_(o.dark_color_), no_save_(o.no_save_), auto_move_camera_(o.auto_move_camera_),
+      air_resistance_(o.air_resistance_), water_resistance_(o.water_resistance_),
+      camera_rotation_(o.camera_rotation_), end_game_(o.end_game_), preloads_(o.preloads_), water_(o.water_),
+      movement_scripts_(o.movement_scripts_), active_movement_scripts_(o.active_movement_scripts_),
+      lock_screen_(o.lock_screen_), tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_),
+      gui_algorithm_name_(o.gui_algorithm_name_), gui_algorithm_(o.gui_algorithm_),
+      zoom_level_(o.zoom_level_), focus_override_(o.focus_override_), speech_dialogs_(o.speech_dialogs_),
+      palettes_used_(o.palettes_used_), background_palette_(o.background_palette_),
+      segment_width_(o.segment_width_), segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_),
+      sub_levels_(o.sub_levels_), load_millis_(-1)
 {
 	arrival_pending_ = o.arrival_pending_;
 	held_exits_ = o.held_exits_;
@@ -735,7 +747,7 @@ void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
 		if (it == sub_levels_.end()) {
 			// The level file no longer names it: the game goes on without its ground, as a script's
 			// unknown name does.
-			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << on.name << "\n";
+			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << message_quote(on.name) << "\n";
 			continue;
 		}
 		sub_level_data& data = it->second;
@@ -866,6 +878,20 @@ void level::finish_loading()
 					}
 				}
 			}
+		}
+	}
+	record_load_times();
+}
+
+void level::record_load_times()
+{
+	if (load_millis_ >= 0) {
+		stats::add_record(id_, stats::record_ptr(new stats::load_level_record(load_millis_)));
+		load_millis_ = -1;
+	}
+	for (auto& entry : sub_levels_) {
+		if (entry.second.lvl) {
+			entry.second.lvl->record_load_times();
 		}
 	}
 }

@@ -686,6 +686,10 @@ class level : public game_logic::formula_callable
 	std::map<std::string, sub_level_data> sub_levels_;
 	// Read from a saved game, taken by finishing; a copy of the level (a segment) starts without.
 	std::vector<saved_sub_level_on> saved_sub_levels_on_;
+	// The milliseconds reading the file took, recorded in the statistics once the level is finished (a
+	// level refused while it is built or finished gets no statistics); -1 once recorded, and for a copy.
+	int load_millis_;
+	void record_load_times();
 };
 
 // Whether the tiles are in ascending (zorder, y, x) order; sorts them when they are not.

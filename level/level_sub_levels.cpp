@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "core/string_utils.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "game/screen_position.hpp"
 #include "level/level.hpp"
@@ -21,7 +22,7 @@ bool level::add_sub_level(const std::string& name, int x, int y, bool add_object
 {
 	auto it = sub_levels_.find(name);
 	if (it == sub_levels_.end()) {
-		std::cerr << "SUB LEVEL NOT FOUND: " << name << "\n";
+		std::cerr << "SUB LEVEL NOT FOUND: " << message_quote(name) << "\n";
 		return false;
 	}
 	if (it->second.active && add_objects) {
@@ -63,7 +64,7 @@ bool level::remove_sub_level(const std::string& name)
 {
 	auto it = sub_levels_.find(name);
 	if (it == sub_levels_.end()) {
-		std::cerr << "SUB LEVEL NOT FOUND: " << name << "\n";
+		std::cerr << "SUB LEVEL NOT FOUND: " << message_quote(name) << "\n";
 		return false;
 	}
 	sub_level_data& data = it->second;

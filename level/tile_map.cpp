@@ -66,6 +66,18 @@ std::vector<std::vector<int>> read_rows_of_ints(const std::string& text)
 	return rows;
 }
 
+// A code of the tiles text on the given row that no tile can have: said with the file and the line it
+// is written on, the code quoted by its start (a cell may be megabytes long).
+[[noreturn]] void too_long_code(const zml::value& tiles, std::size_t row, const std::string& code)
+{
+	const std::string place = tiles.filename() && !tiles.filename()->empty()
+	                              ? *tiles.filename() + " line " + std::to_string(tiles.line() + row) + ": "
+	                              : std::string();
+	const std::string message = place + "TILE PATTERN IS TOO LONG: " + message_quote(code);
+	std::cerr << message + "\n";
+	throw tile_data_error(message);
+}
+
 } // namespace
 
 std::string tile_map::unique_tile::text() const
@@ -115,7 +127,8 @@ tile_map::tile_map(const zml::const_node_ptr& node) : tile_map()
 		}
 	}
 
-	for (const std::string& line : split(n["tiles"].str(), '\n', 0)) {
+	const zml::value& tiles = n["tiles"];
+	for (const std::string& line : split(tiles.str(), '\n', 0)) {
 		map_.push_back(std::vector<int>());
 		if (line.empty()) {
 			continue;
@@ -124,8 +137,7 @@ tile_map::tile_map(const zml::const_node_ptr& node) : tile_map()
 			// A code's text ends at its first zero byte, as unique_tile::text reads it.
 			const std::string code = trim_isspace(cell.substr(0, cell.find('\0')));
 			if (code.size() > 4) {
-				std::cerr << "TILE PATTERN IS TOO LONG: " << code << "\n";
-				throw tile_data_error("TILE PATTERN IS TOO LONG: " + code);
+				too_long_code(tiles, map_.size() - 1, code);
 			}
 			int index = -1;
 			for (std::size_t i = 0; i < unique_tiles_.size(); ++i) {

@@ -89,8 +89,9 @@ class tile_map : public game_logic::formula_callable
 	// An empty layer.
 	tile_map();
 	// A layer read from a "tile_map" node; loads the tile files of its codes.
-	// Throws tile_data_error "TILE PATTERN IS TOO LONG: ..." for a code of more
-	// than four characters, and passes the tile file loader's errors on.
+	// Throws tile_data_error "TILE PATTERN IS TOO LONG: ..." (after the file and
+	// line of the code's row, when the node was read from a file) for a code of
+	// more than four characters, and passes the tile file loader's errors on.
 	explicit tile_map(const zml::const_node_ptr& node);
 	tile_map(const tile_map& o);
 	tile_map& operator=(const tile_map& o) = default;

@@ -77,8 +77,10 @@ void tile_map::load(const std::string& name)
 		~raise_generation() { ++tile_map_internal::get().generation; }
 	} raise;
 
-	const std::string path = "data/tiles/" + name;
-	const zml::node_ptr root = zml::parse_zml_from_file(path);
+	const std::string file = "data/tiles/" + name;
+	const zml::node_ptr root = zml::parse_zml_from_file(file);
+	// Named in messages by its start: a file name read from the tile index may be megabytes long.
+	const std::string path = message_quote(file);
 	level_object::palette_scope scope(root->attr("palettes").str());
 	try {
 		for (const zml::const_node_ptr& child :

@@ -263,12 +263,12 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		const std::string place = zml::value_place(type_name, "");
 		DATA_ASSERT_LOG(custom_object_type::has_type(type_name.str()),
 		                (place.empty() ? "" : place + ": ")
-		                    << "Could not find file for object '" << type_name.str() << "'");
+		                    << "Could not find file for object '" << message_quote(type_name.str()) << "'");
 		type_ = custom_object_type::get(type_name.str());
 	}
 	// A type of a known file is there or its load ended the program; a
 	// sub-object the type does not have ("crate.lid") is the data's mistake.
-	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << node.attr("type").str() << "'");
+	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << message_quote(node.attr("type").str()) << "'");
 	note_solid_sources();
 	base_type_ = type_;
 
@@ -579,8 +579,8 @@ bool custom_object::run_event(int event_id, const game_logic::formula_callable* 
 	// (retire_while_in_event), which keeps them alive until the outermost
 	// event ends.
 	if (event_depth_ >= max_event_depth) {
-		std::cerr << "ERROR: events of object type '" << type_->id() << "' nest more than " << max_event_depth
-		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
+		std::cerr << "ERROR: events of object type '" << message_quote(type_->id()) << "' nest more than "
+		          << max_event_depth << " deep at event '" << get_object_event_str(event_id) << "'\n";
 		throw game_logic::formula_error();
 	}
 	const Scope scope(*this, context);
@@ -725,8 +725,9 @@ void custom_object::set_frame(const std::string& name)
 	if (lvl && entity_collides(*lvl, *this, MOVE_NONE) && lvl->has_character(this)) {
 		boost::intrusive_ptr<game_logic::map_formula_callable> arg(new game_logic::map_formula_callable);
 		arg->add("previous_animation", variant(old_name));
-		DATA_ASSERT_LOG(animation_failure_depth <= 4,
-		                "OBJECT " << type_->id() << " FAILS TO RESOLVE ANIMATION CHANGE FAILURES");
+		DATA_ASSERT_LOG(animation_failure_depth <= 4, "OBJECT "
+		                                                  << message_quote(type_->id())
+		                                                  << " FAILS TO RESOLVE ANIMATION CHANGE FAILURES");
 		struct depth_scope {
 			depth_scope() { ++animation_failure_depth; }
 			~depth_scope() { --animation_failure_depth; }

@@ -235,7 +235,7 @@ void custom_object::set_text(const std::string& text, const std::string& font, i
 	boost::shared_ptr<custom_object_text> t(new custom_object_text);
 	t->text = text;
 	t->font = graphical_font::get(font);
-	DATA_ASSERT_LOG(t->font, "UNKNOWN FONT: " << font);
+	DATA_ASSERT_LOG(t->font, "UNKNOWN FONT: " << message_quote(font));
 	t->size = size;
 	t->centered = centered;
 	t->alpha = 255;

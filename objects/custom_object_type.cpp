@@ -153,8 +153,9 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 		boost::shared_ptr<frame> f;
 		try {
 			f.reset(new frame(anim));
-		} catch (const frame::error&) {
-			throw load_error("ERROR LOADING FRAME IN OBJECT '" + id_ + "'");
+		} catch (const frame::error& e) {
+			throw load_error("ERROR LOADING FRAME IN OBJECT '" + message_quote(id_) + "'" +
+			                 (e.message.empty() ? std::string() : ": " + e.message));
 		}
 		if (use_image_for_collisions_) {
 			f->set_image_as_solid();
@@ -179,7 +180,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 
 	// The mass and everything an object does come from the default frame.
 	if (!default_frame_) {
-		throw load_error("OBJECT TYPE '" + id_ + "' HAS NO ANIMATION");
+		throw load_error("OBJECT TYPE '" + message_quote(id_) + "' HAS NO ANIMATION");
 	}
 
 	if (!node->has_attr("mass")) {
@@ -344,7 +345,8 @@ const frame& custom_object_type::get_frame(const std::string& name) const
 {
 	const auto it = frames_.find(name);
 	if (it == frames_.end() || it->second.empty()) {
-		DATA_ASSERT_LOG(name == "normal", "UNKNOWN FRAME " << name << " IN " << id_);
+		DATA_ASSERT_LOG(name == "normal",
+		                "UNKNOWN FRAME " << message_quote(name) << " IN " << message_quote(id_));
 		return default_frame();
 	}
 	if (it->second.size() == 1) {
@@ -371,7 +373,8 @@ game_logic::const_formula_ptr custom_object_type::get_event_handler(int event_id
 const_particle_system_factory_ptr custom_object_type::get_particle_system_factory(const std::string& name) const
 {
 	const auto it = particle_factories_.find(name);
-	DATA_ASSERT_LOG(it != particle_factories_.end(), "Unknown particle system type in " << id_ << ": " << name);
+	DATA_ASSERT_LOG(it != particle_factories_.end(),
+	                "Unknown particle system type in " << message_quote(id_) << ": " << message_quote(name));
 	return it->second;
 }
 

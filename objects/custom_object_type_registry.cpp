@@ -102,7 +102,8 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 	registry_state& s = state();
 	fill_file_maps();
 	const auto file = s.object_files.find(id + ".cfg");
-	DATA_ASSERT_LOG(file != s.object_files.end(), "Could not find file for object '" << id << "'");
+	DATA_ASSERT_LOG(file != s.object_files.end(),
+	                "Could not find file for object '" << message_quote(id) << "'");
 	const std::string path = file->second;
 
 	try {
@@ -122,8 +123,8 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "Error parsing ZML for custom object in " << path << ": " << e.message);
 	} catch (const zml::schema_error& e) {
-		DATA_ASSERT_LOG(false, "Error loading object '" << id << "': " << e.message
-		                                                    << (e.place.empty() ? "" : " (" + e.place + ")"));
+		DATA_ASSERT_LOG(false, "Error loading object '" << message_quote(id) << "': " << e.message
+		                                                << (e.place.empty() ? "" : " (" + e.place + ")"));
 	} catch (const load_error& e) {
 		DATA_ASSERT_LOG(false, e.message);
 	} catch (const std::bad_alloc& e) {
@@ -208,13 +209,14 @@ zml::node_ptr custom_object_type::merge_prototype(zml::node_ptr node)
 	std::vector<std::string>& chain = merge_chain();
 	for (const std::string& id : ids) {
 		const auto file = state().prototype_files.find(id + ".cfg");
-		DATA_ASSERT_LOG(file != state().prototype_files.end(), "Could not find file for prototype '" << list << "'");
+		DATA_ASSERT_LOG(file != state().prototype_files.end(),
+		                "Could not find file for prototype '" << message_quote(list) << "'");
 		if (std::find(chain.begin(), chain.end(), id) != chain.end()) {
 			std::string text;
 			for (const std::string& link : chain) {
-				text += link + " -> ";
+				text += message_quote(link) + " -> ";
 			}
-			DATA_ASSERT_LOG(false, "PROTOTYPE CHAIN REACHES ITSELF: " << text << id);
+			DATA_ASSERT_LOG(false, "PROTOTYPE CHAIN REACHES ITSELF: " << text << message_quote(id));
 		}
 		zml::node_ptr prototype = zml::parse_zml_from_file(file->second, nullptr, true);
 		chain.push_back(id);
@@ -338,9 +340,9 @@ UTILITY_TAKING(object_definition,
 		// Told with the id as given: a path or a dotted name reads as a sub-object of some other id.
 		DATA_ASSERT_LOG(custom_object_type::has_type(id), "Could not find file for object '" << id << "'");
 		const const_custom_object_type_ptr type = custom_object_type::get(id);
-		DATA_ASSERT_LOG(type, "NO OBJECT FOUND: " << id);
+		DATA_ASSERT_LOG(type, "NO OBJECT FOUND: " << message_quote(id));
 		const std::string* const path = custom_object_type::get_object_path(id + ".cfg");
-		DATA_ASSERT_LOG(path != nullptr, "NO OBJECT FILE FOUND: " << id);
+		DATA_ASSERT_LOG(path != nullptr, "NO OBJECT FILE FOUND: " << message_quote(id));
 		zml::node_ptr node;
 		try {
 			node = custom_object_type::merge_prototype(zml::parse_zml_from_file(*path, nullptr, true));

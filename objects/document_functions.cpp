@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "formula/formula.hpp"
 #include "objects/object_functions_internal.hpp"
 #include "zml/zml_formula_adapter.hpp"
@@ -60,7 +61,7 @@ variant eval_function::execute(const formula_callable& variables) const
 {
 	const std::string text = eval(args()[0], variables).as_string();
 	const game_logic::formula_ptr f = game_logic::formula::create_optional_formula(zml::value(text));
-	DATA_ASSERT_LOG(f, "INVALID FORMULA PASSED TO EVAL: " << text);
+	DATA_ASSERT_LOG(f, "INVALID FORMULA PASSED TO EVAL: " << message_quote(text));
 	if (args().size() == 1) {
 		return f->execute();
 	}
@@ -79,14 +80,16 @@ variant get_document_function::execute(const formula_callable& variables) const
 		return entry;
 	}
 	DATA_ASSERT_LOG(!name.empty(), "DOCUMENT NAME GIVEN TO get_document() IS EMPTY");
-	DATA_ASSERT_LOG(name[0] != '/', "DOCUMENT NAME BEGINS WITH / " << name);
-	DATA_ASSERT_LOG(name.find("..") == std::string::npos, "DOCUMENT NAME CONTAINS ADJACENT PERIODS " << name);
+	DATA_ASSERT_LOG(name[0] != '/', "DOCUMENT NAME BEGINS WITH / " << message_quote(name));
+	DATA_ASSERT_LOG(name.find("..") == std::string::npos,
+	                "DOCUMENT NAME CONTAINS ADJACENT PERIODS " << message_quote(name));
 	// A link inside the game's folder must not lead a script out of it either.
-	DATA_ASSERT_LOG(stays_in_game_directory(name), "DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY " << name);
+	DATA_ASSERT_LOG(stays_in_game_directory(name),
+	                "DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY " << message_quote(name));
 	const zml::schema* schema = nullptr;
 	if (!schema_name.empty()) {
 		schema = zml::schema::get(schema_name);
-		DATA_ASSERT_LOG(schema, "COULD NOT FIND SCHEMA: " << schema_name);
+		DATA_ASSERT_LOG(schema, "COULD NOT FIND SCHEMA: " << message_quote(schema_name));
 	}
 	const zml::node_ptr doc = zml::parse_zml_from_file(name, schema);
 	entry = variant(new zml::node_callable(doc));

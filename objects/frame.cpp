@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include <boost/lexical_cast.hpp>
 
@@ -92,9 +93,33 @@ bool read_int_list(const std::string& text, std::vector<int>& out)
 	return true;
 }
 
-[[noreturn]] void malformed(const std::string& id, const std::string& message)
+// The animation node this thread's frame constructor is reading, for the place of its errors.
+thread_local const zml::node* node_being_read = nullptr;
+
+struct reading_node_scope {
+	explicit reading_node_scope(const zml::node& node) : outer(node_being_read) { node_being_read = &node; }
+	~reading_node_scope() { node_being_read = outer; }
+	reading_node_scope(const reading_node_scope&) = delete;
+	reading_node_scope& operator=(const reading_node_scope&) = delete;
+	const zml::node* const outer;
+};
+
+// Where the attribute at fault is written ("data/objects/a.cfg line 7: "), or the animation's id when
+// the attribute is not; empty when code made the node, or outside its reading.
+std::string place_of(const std::string& key)
 {
-	const std::string line = "ERROR IN ANIMATION '" + id + "': " + message;
+	if (node_being_read == nullptr) {
+		return std::string();
+	}
+	const zml::node& node = *node_being_read;
+	const std::string place = zml::value_place(node.attr(node.has_attr(key) ? key : "id"), "");
+	return place.empty() ? place : place + ": ";
+}
+
+// The animation's id is quoted by its start, as every name read from a file.
+[[noreturn]] void malformed(const std::string& id, const std::string& message, const std::string& key)
+{
+	const std::string line = place_of(key) + "ERROR IN ANIMATION '" + message_quote(id) + "': " + message;
 	std::cerr << line << "\n";
 	throw frame::error{line};
 }
@@ -110,6 +135,7 @@ frame::frame(zml::const_node_ptr node_ptr)
 {
 	ASSERT_LOG(node_ptr, "an animation node is required");
 	const zml::node& node = *node_ptr;
+	const reading_node_scope reading(node);
 
 	id_ = node.attr("id").str();
 	image_ = node.attr("image").str();
@@ -169,11 +195,13 @@ frame::frame(zml::const_node_ptr node_ptr)
 	// Every picture and the transparency mask are sized by the picture count:
 	// a count below one would index pictures that do not exist.
 	if (nframes_ < 1) {
-		malformed(id_, "\"frames\" MUST BE AT LEAST 1, NOT " + std::to_string(nframes_));
+		malformed(id_, "\"frames\" MUST BE AT LEAST 1, NOT " + std::to_string(nframes_), "frames");
 	}
 	if (nframes_ > max_pictures) {
-		malformed(id_, "\"frames\" MUST BE AT MOST " + std::to_string(max_pictures) + ", NOT " +
-		                   std::to_string(nframes_));
+		malformed(id_,
+		          "\"frames\" MUST BE AT MOST " + std::to_string(max_pictures) + ", NOT " +
+		              std::to_string(nframes_),
+		          "frames");
 	}
 
 	for (const std::string& piece : list_attr(node, "hit_frames")) {
@@ -259,11 +287,12 @@ void frame::read_frame_info(const std::string& text)
 {
 	std::vector<int> values;
 	if (!read_int_list(text, values)) {
-		malformed(id_, "\"frame_info\" HOLDS MORE THAN 1024 INTEGERS");
+		malformed(id_, "\"frame_info\" HOLDS MORE THAN 1024 INTEGERS", "frame_info");
 	}
 	if (values.size() % 8 != 0) {
-		malformed(id_, "\"frame_info\" MUST HOLD EIGHT INTEGERS PER PICTURE, NOT " +
-		                   std::to_string(values.size()));
+		malformed(id_,
+		          "\"frame_info\" MUST HOLD EIGHT INTEGERS PER PICTURE, NOT " + std::to_string(values.size()),
+		          "frame_info");
 	}
 	const rect image(0, 0, texture_.width(), texture_.height());
 	for (std::size_t i = 0; i < values.size(); i += 8) {
@@ -278,20 +307,22 @@ void frame::read_frame_info(const std::string& text)
 		// checks below with a different meaning.
 		if (values[i + 6] < 0 || values[i + 7] < 0 || info.x_adjust < 0 || info.y_adjust < 0 ||
 		    info.x2_adjust < 0 || info.y2_adjust < 0) {
-			malformed(id_, picture + " HAS A NEGATIVE SIZE OR MARGIN");
+			malformed(id_, picture + " HAS A NEGATIVE SIZE OR MARGIN", "frame_info");
 		}
 		if (intersection_rect(info.area, image) != info.area || (info.area.w() > 0 && !texture_.valid())) {
-			malformed(id_, picture + " LIES OUTSIDE THE IMAGE: " + info.area.to_string());
+			malformed(id_, picture + " LIES OUTSIDE THE IMAGE: " + info.area.to_string(), "frame_info");
 		}
 		if (static_cast<long long>(info.area.w()) + info.x_adjust + info.x2_adjust != img_rect_.w() ||
 		    static_cast<long long>(info.area.h()) + info.y_adjust + info.y2_adjust != img_rect_.h()) {
-			malformed(id_, picture + " DOES NOT ADD UP TO THE PICTURE SIZE");
+			malformed(id_, picture + " DOES NOT ADD UP TO THE PICTURE SIZE", "frame_info");
 		}
 		frames_.push_back(info);
 	}
 	if (static_cast<int>(frames_.size()) != nframes_) {
-		malformed(id_, "\"frame_info\" HOLDS " + std::to_string(frames_.size()) + " PICTURES, NOT " +
-		                   std::to_string(nframes_));
+		malformed(id_,
+		          "\"frame_info\" HOLDS " + std::to_string(frames_.size()) + " PICTURES, NOT " +
+		              std::to_string(nframes_),
+		          "frame_info");
 	}
 }
 
@@ -305,11 +336,10 @@ void frame::read_pivots(zml::const_node_ptr node)
 		}
 		std::vector<int> values;
 		if (!read_int_list(i->second.str(), values)) {
-			malformed(id_, "PIVOT POINTS HOLD MORE THAN 1024 INTEGERS");
+			malformed(id_, "PIVOT POINTS HOLD MORE THAN 1024 INTEGERS", key);
 		}
 		if (values.size() % 2 != 0) {
-			std::cerr << "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n";
-			throw error();
+			malformed(id_, "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS", key);
 		}
 		pivot_info pivot;
 		pivot.name = key.substr(prefix.size());
@@ -318,8 +348,10 @@ void frame::read_pivots(zml::const_node_ptr node)
 			const long long cycles = static_cast<long long>(nframes_) * duration_;
 			const long long repeat = std::max<long long>(1, cycles / (npoints >= 2 ? npoints : 1));
 			if (repeat * npoints * (reverse_ ? 2 : 1) > max_pivot_entries) {
-				malformed(id_, "PIVOT '" + key.substr(prefix.size()) + "' WOULD HOLD MORE THAN " +
-				                   std::to_string(max_pivot_entries) + " POSITIONS");
+				malformed(id_,
+				          "PIVOT '" + key.substr(prefix.size()) + "' WOULD HOLD MORE THAN " +
+				              std::to_string(max_pivot_entries) + " POSITIONS",
+				          key);
 			}
 			for (int p = 0; p < npoints; ++p) {
 				pivot.points.insert(pivot.points.end(), repeat, point(values[p * 2], values[p * 2 + 1]));
@@ -359,11 +391,13 @@ void frame::build_frames_and_alpha()
 		const long long x = picture_x(i);
 		const long long y = picture_y(i);
 		if (x < 0 || y < 0 || x + w > texture_.width() || y + h > texture_.height()) {
-			std::cerr << "IMAGE RECT FOR FRAME '" << id_ << "' #" << i << ": " << img_rect_.x() << " + "
-			          << column_of(i) << " * (" << w << "+" << pad_ << ") IS INVALID: " << x << ", " << y
-			          << ", " << (x + w) << ", " << (y + h) << " / " << texture_.width() << ","
-			          << texture_.height() << "\n";
-			throw error();
+			std::ostringstream line;
+			line << place_of("rect") << "IMAGE RECT FOR FRAME '" << message_quote(id_) << "' #" << i << ": "
+			     << img_rect_.x() << " + " << column_of(i) << " * (" << w << "+" << pad_
+			     << ") IS INVALID: " << x << ", " << y << ", " << (x + w) << ", " << (y + h) << " / "
+			     << texture_.width() << "," << texture_.height();
+			std::cerr << line.str() << "\n";
+			throw error{line.str()};
 		}
 	}
 
@@ -457,8 +491,10 @@ void frame::check_mask_size() const
 {
 	const long long bits = static_cast<long long>(nframes_) * img_rect_.w() * img_rect_.h();
 	if (bits > max_mask_bits) {
-		malformed(id_, std::to_string(nframes_) + " PICTURES OF " + std::to_string(img_rect_.w()) + "x" +
-		                   std::to_string(img_rect_.h()) + " ARE TOO LARGE");
+		malformed(id_,
+		          std::to_string(nframes_) + " PICTURES OF " + std::to_string(img_rect_.w()) + "x" +
+		              std::to_string(img_rect_.h()) + " ARE TOO LARGE",
+		          "rect");
 	}
 }
 
@@ -466,7 +502,8 @@ void frame::set_image_as_solid()
 {
 	if (texture_.valid() &&
 	    intersection_rect(img_rect_, rect(0, 0, texture_.width(), texture_.height())) != img_rect_) {
-		malformed(id_, "THE PICTURE " + img_rect_.to_string() + " LIES OUTSIDE ITS IMAGE '" + image_ + "'");
+		malformed(id_, "THE PICTURE " + img_rect_.to_string() + " LIES OUTSIDE ITS IMAGE '" + image_ + "'",
+		          "rect");
 	}
 	solid_ = solid_info::create_from_texture(texture_, img_rect_);
 }

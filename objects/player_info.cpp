@@ -36,8 +36,9 @@ player_info::player_info(entity& owner, zml::const_node_ptr node) : entity_(&own
 			} catch (const boost::bad_lexical_cast&) {
 				// A damaged save is reported like any markup that cannot be
 				// loaded, naming where it lies.
-				throw zml::parse_error("BAD OBJECT ID IN objects_destroyed OF LEVEL '" + child.attr("level").str() +
-				                       "': '" + child.attr("objects").str() + "'");
+				throw zml::parse_error("BAD OBJECT ID IN objects_destroyed OF LEVEL '" +
+				                       message_quote(child.attr("level").str()) + "': '" +
+				                       message_quote(child.attr("objects").str()) + "'");
 			}
 		}
 		objects_destroyed_[child.attr("level").str()].swap(ids);

@@ -189,21 +189,21 @@ variant property_function::execute(const formula_callable& variables) const
 	}
 	if (args().size() == 2) {
 		// An assignable first argument such as other.x names its owner and
-		// member; anything else is read as the general form's key below. A
-		// mistake in the value is the value's own, not a sign of the other form.
+		// member; anything else is read as the general form's key below. An
+		// error of either argument is the formula's: it is not read again.
 		std::string key;
 		variant owner;
-		bool assignable = false;
+		bool member = true;
 		try {
 			push_call_stack(args()[0]->str().c_str());
 			struct pop_on_exit {
 				~pop_on_exit() { pop_call_stack(); }
 			} pop;
 			owner = args()[0]->evaluate_member_owner(variables, key);
-			assignable = true;
-		} catch (const game_logic::formula_error&) {
+		} catch (const game_logic::not_a_member_target&) {
+			member = false;
 		}
-		if (assignable) {
+		if (member) {
 			return make_command(owner, key, eval(args()[1], variables));
 		}
 	}

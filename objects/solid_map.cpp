@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "core/asserts.hpp"
+#include "core/string_utils.hpp"
 #include "graphics/texture.hpp"
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
@@ -21,9 +22,9 @@ void check_inside_image(const graphics::texture& t, const rect& r, const std::st
                         const std::string& owner)
 {
 	if (t.valid() && intersection_rect(r, rect(0, 0, t.width(), t.height())) != r) {
-		const std::string line = "ERROR IN ANIMATION '" + owner + "': SOLID AREA " + r.to_string() +
-		                         " LIES OUTSIDE IMAGE '" + image + "' (" + std::to_string(t.width()) + "x" +
-		                         std::to_string(t.height()) + ")";
+		const std::string line = "ERROR IN ANIMATION '" + message_quote(owner) + "': SOLID AREA " +
+		                         r.to_string() + " LIES OUTSIDE IMAGE '" + message_quote(image) + "' (" +
+		                         std::to_string(t.width()) + "x" + std::to_string(t.height()) + ")";
 		std::cerr << line << "\n";
 		throw frame::error{line};
 	}
@@ -121,8 +122,8 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 	const rect solid_area(node->attr("solid_area").str());
 	if (solid_area.w() > max_shape_side || solid_area.h() > max_shape_side ||
 	    std::llabs(solid_area.x()) > INT_MAX / 4 || std::llabs(solid_area.y()) > INT_MAX / 4) {
-		const std::string line = "ERROR IN ANIMATION '" + node->attr("id").str() + "': SOLID AREA " +
-		                         solid_area.to_string() + " IS TOO LARGE";
+		const std::string line = "ERROR IN ANIMATION '" + message_quote(node->attr("id").str()) +
+		                         "': SOLID AREA " + solid_area.to_string() + " IS TOO LARGE";
 		std::cerr << line << "\n";
 		throw frame::error{line};
 	}

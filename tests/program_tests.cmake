@@ -258,19 +258,26 @@ quillby_program_test(game_first_level_of_an_unknown_type
   "EXPECT=(^|\n)DATA ERROR: data/level/stairway-to-the-sky\\.cfg line 4: Could not find file for object 'no_such_type'\n$"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-unknown-first/preferences.cfg)
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
-  BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=255 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+  BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=1 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
+# A compiled one of random bytes the same: its status, and its line quoted by the start, with no byte
+# that would drive the terminal (a ";" of the quote would split the test's arguments: "." stands for it).
+quillby_program_test(binary_compiled_gui "ARGS=${program_userdata} --compiled"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-binary-gui BREAK_FILE=data/compiled/gui.cfg
+  BREAK_FROM=${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/zml/random-bytes-with-terminal-escapes.cfg EXIT_CODE=1
+  "EXPECT=^ERROR PARSING ZML IN data/compiled/gui\\.cfg on line 1:\n\\\\x1b\\[2J\\\\x1b\\]0.title\\\\x07[^\n]*\\.\\.\\.\n\\^\nDATA ERROR: data/compiled/gui\\.cfg line 1: unexpected characters in zml document: '\\\\x1b[^\n]*\\.\\.\\.'\n$"
+  PLAIN_OUTPUT_AT_MOST=1000 "NOT_EXPECT=TEST ")
 # A user function whose formula does not compile stops start-up the same way: where it is, what it
 # ended, and neither the tests nor the game run.
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
-  EXIT_CODE=255 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
 # script's file and line.
 quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-gui BREAK_FILE=data/gui/default.cfg
   "BREAK_TEXT=[gui]\n[animation]\nid=\"heart\"\nimage=\"gui/gui-sheet.png\"\nrect=\"32,64,47,79\"\nframes=\"0\"\n[/animation]\n[/gui]\n"
   EXIT_CODE=1
-  "EXPECT=\ndata/gui/default\\.cfg line 3: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
+  "EXPECT=\ndata/gui/default\\.cfg line 6: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
   "NOT_EXPECT=unknown error")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).

@@ -1575,8 +1575,13 @@ private:
 
 	void unexpected()
 	{
-		std::cerr << "unexpected chars: {{{" << std::string(pos_, end_) << "}}}\n";
-		fail("unexpected characters in zml document", pos_);
+		// The characters are quoted in the message, once, by their start on their line: the file may
+		// be binary, and a saved game is read more than once.
+		const char* line_end = pos_;
+		while (line_end != end_ && *line_end != '\n') {
+			++line_end;
+		}
+		fail("unexpected characters in zml document: '" + message_quote(pos_, line_end) + "'", pos_);
 	}
 
 	const std::string& fname_;
@@ -1653,10 +1658,19 @@ std::string located_report(const std::string& fname, const std::string& text, co
 			++line;
 		}
 	}
+	// The line is quoted by its start, from a little before the error when it lies far into it, so
+	// that a long line (a file of binary has one) neither buries the report nor reaches the terminal
+	// raw; the caret stands under the quoted error.
+	const std::ptrdiff_t lead_in = 20;
+	const bool cut_before = loc - line_start > 2 * lead_in;
+	const char* const shown = cut_before ? loc - lead_in : line_start;
+	const std::string before = (cut_before ? "..." : "") + message_quote(shown, loc);
+	const std::ptrdiff_t continuation_bytes = std::count_if(
+	    before.begin(), before.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; });
 	std::ostringstream out;
 	out << "ERROR PARSING ZML IN " << fname << " on line " << line << ":\n"
-	    << std::string(line_start, line_end) << "\n"
-	    << std::string(loc - line_start, ' ') << "^\n";
+	    << (cut_before ? "..." : "") << message_quote(shown, line_end) << "\n"
+	    << std::string(before.size() - continuation_bytes, ' ') << "^\n";
 	return out.str();
 }
 
@@ -1694,7 +1708,7 @@ node_ptr parse_zml_from_file(const std::string& fname, const schema* s, bool mus
 	const file_being_read guard(fname);
 	const std::string text = preprocess(read_file(fname));
 	if (text.empty()) {
-		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Could not read file: " << fname));
+		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Could not read file: " << message_quote(fname)));
 	}
 	try {
 		return parse_zml_internal(fname, text, must_have_root, s);

@@ -147,3 +147,39 @@ TEST(string_utils, join_and_prefixes)
 	EXPECT_EQ(string_after_prefix("xyz", "ab"), "z");
 	EXPECT_EQ(string_after_prefix("a", "ab"), "");
 }
+
+TEST(string_utils, message_quote_shows_the_start_on_one_line_that_drives_no_terminal)
+{
+	const struct {
+		std::string text, quoted;
+	} cases[] = {
+	    {"short", "short"},
+	    {std::string(40, 'a'), std::string(40, 'a')},
+	    {std::string(41, 'a'), std::string(40, 'a') + "..."},
+	    {std::string(10 << 20, 'b'), std::string(40, 'b') + "..."},
+	    {"two\nlines", "two\\nlines"},
+	    {"a\ttab", "a\ttab"},
+	    {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+	    {std::string("nul\0byte", 8), "nul\\x00byte"},
+	    {"del\x7f", "del\\x7f"},
+	    // UTF-8 characters are kept; stray, cut and overlong bytes and C1 controls are escaped.
+	    {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+	    {"\x9b"
+	     "31m",
+	     "\\x9b31m"},
+	    {"\xc2\x9b"
+	     "31m",
+	     "\\xc2\\x9b31m"},
+	    {"\xc0\xaf", "\\xc0\\xaf"},
+	    {"\xff\xfe", "\\xff\\xfe"},
+	    {"cut \xe2\x82", "cut \\xe2\\x82"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(message_quote(c.text), c.quoted);
+	}
+	// Only the first 40 bytes are read, whatever they hold.
+	const std::string binary(9000, '\x1b');
+	const std::string quoted = message_quote(binary);
+	EXPECT_EQ(quoted.size(), 40 * 4 + 3);
+	EXPECT_EQ(quoted.find('\x1b'), std::string::npos);
+}

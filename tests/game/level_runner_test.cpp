@@ -726,6 +726,28 @@ TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_told_and_the_player_p
 	controls::internal::reset_state();
 }
 
+// A portal's level of ten megabytes of name is told by the start of its name, on standard error and on
+// the screen.
+TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_named_by_its_start)
+{
+	const std::string name(10 << 20, 'p');
+	const std::string start = std::string(40, 'p') + "...";
+	scene_overlays::reset();
+	levels_.make = [](const std::string&) -> level* { throw level_load_error("no such level"); };
+	lvl_.reset(new named_level("here.cfg"));
+	add_player(100, 200);
+	lvl_->force_enter_portal(portal_to(name, "instant"));
+	level_runner r(lvl_, level_cfg_, start_cfg_);
+	captured_cerr err;
+	EXPECT_TRUE(r.play_cycle());
+	EXPECT_NE(err.text().find("COULD NOT LOAD LEVEL " + start + ": no such level\n"), std::string::npos)
+	    << err.text().substr(0, 300);
+	EXPECT_LT(err.text().size(), 1000u);
+	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+	GTEST_ASSERT_FALSE(shown.empty());
+	EXPECT_EQ(shown.front(), "The level " + start + " could not be loaded:");
+}
+
 // An edge leading to a level that cannot be loaded holds the player like a wall.
 TEST_F(level_runner_test, an_edge_to_a_level_that_cannot_be_loaded_holds_the_player_inside)
 {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -353,13 +354,19 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "no saved game, nothing to go on from";
 	EXPECT_LT(player().x(), 100) << "it walked to the meadow's left end";
 
-	// Saves that cannot be played: cut short, or naming an object type the game does not have (a save of a
-	// type since renamed). The stone does not offer them; the title tells why, with the file and line,
-	// once, on screen and on standard error; walking left to the stone stays on the title, and the file is
-	// left as it was.
+	// Saves that cannot be played: cut short, naming an object type the game does not have (a save of a
+	// type since renamed), or bytes of no text at all. The stone does not offer them; the title tells why,
+	// with the file and line, once, on screen and on standard error, quoting no more than the start of
+	// what it could not read, with no byte that would drive the terminal; walking left to the stone stays
+	// on the title, and the file is left as it was.
+	std::string binary = "\x1b[2J\x1b]0;title\x07";
+	for (std::uint32_t x = 7; binary.size() < 9000;) {
+		x = x * 1103515245u + 12345u;
+		binary += static_cast<char>(x >> 23);
+	}
 	const struct {
 		const char* name;
-		const char* text;
+		std::string text;
 		int line;
 	} broken_saves[] = {
 	    {"cut short", "[level]\nid=\"x.cfg\"\n[tile_map\n", 3},
@@ -367,6 +374,7 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	     "[level]\nid=\"to-the-cottage.cfg\"\n[character]\ntype=\"no_such_type\"\nx=\"10\"\ny=\"10\"\n"
 	     "[/character]\n[/level]\n",
 	     4},
+	    {"random bytes", binary, 1},
 	};
 	for (const auto& broken : broken_saves) {
 		SCOPED_TRACE(broken.name);
@@ -384,6 +392,8 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 		const std::size_t first = told.find(message);
 		EXPECT_NE(first, std::string::npos) << told;
 		EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
+		EXPECT_LT(told.size(), 1000u) << told;
+		EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
 		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 		EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
 		                        [&where](const std::string& m) { return m.find(where) != std::string::npos; }),

@@ -269,7 +269,8 @@ TEST_F(gui_script_test, an_animation_that_cannot_be_read_refuses_the_script_nami
 		std::string more, message;
 	} cases[] = {
 	    {"no_frames", "frames=\"0\"\n",
-	     "data/gui/no_frames.cfg line 4: GUI script animation: ERROR IN ANIMATION 'beat': \"frames\" MUST BE AT "
+	     "data/gui/no_frames.cfg line 7: GUI script animation: ERROR IN ANIMATION 'beat': \"frames\" MUST BE "
+	     "AT "
 	     "LEAST 1, NOT 0"},
 	    {"outside_sheet", "solid_area=\"0,0,9000,9000\"\n",
 	     "data/gui/outside_sheet.cfg line 4: GUI script animation: ERROR IN ANIMATION 'beat': SOLID AREA "

@@ -10,6 +10,7 @@
 #include "tests/level/support/level_gl_support.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 using graphics_test::read_pixel;
 using level_gl_test::camera;
@@ -340,6 +341,30 @@ TEST_F(background_draw, y2_of_zero_is_the_image_height_from_the_first_draw_and_i
 	EXPECT_EQ(bg.layers()[0].y2, 4);
 	// The height is the image's, found by drawing: a save writes what the file gave.
 	EXPECT_EQ(bg.write()->children()[0]->attr("y2").str(), "0");
+}
+
+// A layer whose image does not load is drawn as nothing and told once, where the file names it.
+TEST_F(background_draw, a_layer_image_that_does_not_load_is_told_once_where_it_is_named)
+{
+	const background named(
+	    zml::parse_zml_of_file("data/backgrounds/sky.cfg",
+	                           "[background]\ntop=\"102030\"\n[layer]\nimage=\"none.png\"\n"
+	                           "[/layer]\n[layer]\nimage=\"" +
+	                               image_name("strip") + "\"\n[/layer]\n[/background]\n"),
+	    -1);
+	testing::internal::CaptureStderr();
+	draw(named, 0, 0);
+	draw(named, 0, 0, 1);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "data/backgrounds/sky.cfg line 4: could not load image images/none.png\n");
+	EXPECT_EQ(named.layers()[1].y2, 4);
+
+	const background made = make({{"top", "102030"}}, {{{"image", "gone.png"}}});
+	testing::internal::CaptureStderr();
+	draw(made, 0, 0);
+	draw(made, 0, 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "background layer: could not load image images/gone.png\n");
 }
 
 // A window taller than 600 rows: with the horizon more than 600 rows above the

@@ -1,6 +1,7 @@
 // Tests of the level model over fixture levels and a copy of the sample: construction, round trips through
 // the writer, the cycle, objects and players, solidity, properties, tile edits, sub-levels and saving.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/screen_position.hpp"
+#include "game/stats.hpp"
+#include "game/stats_internal.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "level/level.hpp"
 #include "objects/custom_object_type.hpp"
@@ -223,9 +226,13 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	const struct {
 		std::string attributes, children, message;
 	} cases[] = {
-	    {"segment_width=\"100\"", "", "segment_width in bad.cfg is not divisible by 32"},
-	    {"segment_height=\"40\"", "", "segment_height in bad.cfg is not divisible by 32"},
-	    {"id=\"named\"\nsegment_width=\"33\"", "", "segment_width in named is not divisible by 32"},
+	    // named where the file says it, not by the level's id
+	    {"segment_width=\"100\"", "",
+	     "data/level/bad.cfg line 2: segment_width=\"100\" is not divisible by 32"},
+	    {"segment_height=\"40\"", "",
+	     "data/level/bad.cfg line 2: segment_height=\"40\" is not divisible by 32"},
+	    {"id=\"named\"\nsegment_width=\"33\"", "",
+	     "data/level/bad.cfg line 3: segment_width=\"33\" is not divisible by 32"},
 	    {"num_compiled_tiles=\"10\"", "", "INCORRECT NUMBER OF COMPILED TILES"},
 	    {"sub_levels=\"bad\"", "", "SUB LEVEL CYCLE: bad.cfg -> bad.cfg"},
 	    // tiles past the coordinates a level holds (positions would overflow), named where the file says so
@@ -237,11 +244,13 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	     "level can hold: y=\"-2147483647\""},
 	    // the second tile would end at 536870943
 	    {"", layer("x,x", 0, "x=\"536870880\"\n"),
-	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels "
+	     "a "
 	     "level can hold: tiles=\"x,x\""},
 	    {"", layer("x\nx", 0, "y=\"536870880\"\n"),
-	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels a "
-	     "level can hold: tiles=\"x\nx\""},
+	     "data/level/bad.cfg line 7: tile_map's tiles puts tiles outside the -536870912 to 536870912 pixels "
+	     "a "
+	     "level can hold: tiles=\"x\\nx\""},
 	};
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
@@ -281,6 +290,111 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 		EXPECT_TRUE(lvl->solid(c.first.x, c.first.y)) << c.where;
 		EXPECT_TRUE(lvl->solid(c.last.x, c.last.y)) << c.where;
 	}
+}
+
+// A saved game's segment size is told at the saved game's own file and line, not by the level it names.
+TEST_F(level_fixture, a_saved_segment_size_is_told_where_the_save_says_it)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	write_file(preferences::save_file_path(), "[level]\nid=\"pond.cfg\"\nsegment_width=\"100\"\n[/level]\n");
+	const std::string said =
+	    std::string(preferences::save_file_path()) + " line 3: segment_width=\"100\" is not divisible by 32";
+	testing::internal::CaptureStderr();
+	try {
+		level lvl("save.cfg");
+		ADD_FAILURE() << "no failure";
+	} catch (const level_load_error& e) {
+		EXPECT_EQ(std::string(e.what()), said);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DATA ERROR: " + said + "\n");
+	std::remove(preferences::save_file_path());
+}
+
+// The statistics get a level's load time once it is finished: a level refused while it is built (its
+// sub-levels name it again) or finished (an object of a type that has no file) gets none, nor do its
+// sub-levels.
+TEST_F(level_fixture, a_level_refused_while_loading_records_no_statistics)
+{
+	level_file("sub.cfg", "");
+	const struct {
+		const char* kind;
+		std::string attributes, children;
+		bool refused;
+	} cases[] = {
+	    {"sub-level cycle", "sub_levels=\"sub,stats\"", "", true},
+	    {"unknown object type", "sub_levels=\"sub\"", character("no_such_type", 0, 0), true},
+	    {"good", "sub_levels=\"sub\"", character("thing", 0, 0), false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.kind);
+		level_test::reset_level_caches();
+		level_file("stats.cfg", c.attributes, c.children);
+		stats::internal::take_pending_records();
+		testing::internal::CaptureStderr();
+		try {
+			const data_errors_unwind_scope unwind;
+			finished("stats.cfg");
+			EXPECT_FALSE(c.refused);
+		} catch (const std::exception&) {
+			EXPECT_TRUE(c.refused);
+		}
+		testing::internal::GetCapturedStderr();
+		const stats::level_records records = stats::internal::take_pending_records();
+		if (c.refused) {
+			EXPECT_TRUE(records.empty());
+		} else {
+			for (const char* id : {"stats.cfg", "sub.cfg"}) {
+				const auto it = records.find(id);
+				GTEST_ASSERT_NE(it, records.end()) << id;
+				GTEST_ASSERT_EQ(it->second.size(), 1u) << id;
+				EXPECT_NE(dynamic_cast<const stats::load_level_record*>(it->second[0].get()), nullptr) << id;
+			}
+		}
+	}
+}
+
+// A name read from a level (an object type, a sub-level, a GUI script, a tile code, a tile file, an
+// animation) that its error quotes is quoted by its start: ten megabytes of name make a line of a few
+// dozen bytes, whose start shows which name it is.
+TEST_F(level_fixture, names_in_errors_are_quoted_by_their_start)
+{
+	const std::string name(10 << 20, 'n');
+	// The quote may begin with the folder the name is read in.
+	const std::string start = std::string(20, 'n');
+	const struct {
+		const char* kind;
+		std::string attributes, children, tile_index;
+	} cases[] = {
+	    {"object type", "", character(name, 0, 0), ""},
+	    {"sub-level", "sub_levels=\"" + name + "\"", "", ""},
+	    {"GUI script", "gui=\"" + name + "\"", "", ""},
+	    {"tile code of a layer", "", layer("x," + name), ""},
+	    {"tile code of a tile", "",
+	     "[tile]\ntile=\"" + name + "\"\nx=\"0\"\ny=\"0\"\nzorder=\"0\"\n[/tile]\n", ""},
+	    {"tile file", "", "[tile_map]\nunique_tiles=\"q\"\ntiles=\"q\"\n[/tile_map]\n", "q=\"" + name + "\""},
+	    {"animation", "", character("thing", 0, 0, "current_frame=\"" + name + "\"\n"), ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.kind);
+		level_test::reset_level_caches();
+		dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"\n" + c.tile_index);
+		level_file("names.cfg", c.attributes, c.children);
+		std::string told;
+		testing::internal::CaptureStderr();
+		try {
+			const data_errors_unwind_scope unwind;
+			finished("names.cfg");
+		} catch (const std::exception& e) {
+			told = e.what();
+		} catch (const zml::parse_error& e) {
+			told = e.message;
+		}
+		told += testing::internal::GetCapturedStderr();
+		EXPECT_NE(told.find(start), std::string::npos) << told.substr(0, 300);
+		EXPECT_NE(told.find("n..."), std::string::npos) << told.substr(0, 300);
+		EXPECT_LT(told.size(), 1000u) << told.substr(0, 300);
+	}
+	dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
 }
 
 TEST_F(level_fixture, a_sub_level_chain_is_refused_naming_it)

@@ -82,6 +82,32 @@ TEST_F(tile_map_test, a_code_longer_than_four_is_refused)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "TILE PATTERN IS TOO LONG: abcde\n");
 }
 
+// Read from a file, the code is told with the file and the line of its row, quoted by its start.
+TEST_F(tile_map_test, a_code_longer_than_four_is_told_where_it_is_written)
+{
+	const struct {
+		std::string tiles, said;
+	} cases[] = {
+	    {"a, abcde ", "data/level/t.cfg line 3: TILE PATTERN IS TOO LONG: abcde"},
+	    {"a\nb,c\n,,xxxxxxx", "data/level/t.cfg line 5: TILE PATTERN IS TOO LONG: xxxxxxx"},
+	    {"a\n" + std::string(10 << 20, 'q'),
+	     "data/level/t.cfg line 4: TILE PATTERN IS TOO LONG: " + std::string(40, 'q') + "..."},
+	    {"\x1b[2J\x1b[2J", "data/level/t.cfg line 3: TILE PATTERN IS TOO LONG: \\x1b[2J\\x1b[2J"},
+	};
+	for (const auto& c : cases) {
+		const zml::node_ptr doc = zml::parse_zml_of_file(
+		    "data/level/t.cfg", "[level]\n[tile_map]\ntiles=\"" + c.tiles + "\"\n[/tile_map]\n[/level]\n");
+		testing::internal::CaptureStderr();
+		try {
+			tile_map m(doc->get_child("tile_map"));
+			ADD_FAILURE() << c.said;
+		} catch (const tile_data_error& e) {
+			EXPECT_EQ(e.what(), c.said);
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + "\n");
+	}
+}
+
 // A cell's code ends at its first zero byte, as the code's text does: the
 // cell reads, writes and reads back as the code before it.
 TEST_F(tile_map_test, a_code_ends_at_its_first_zero_byte)

@@ -6,6 +6,7 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include "core/asserts.hpp"
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/custom_object_commands.hpp"
@@ -479,6 +480,81 @@ TEST_F(custom_object_events, a_formula_error_in_a_handler_names_its_file_and_lin
 		testing::internal::CaptureStderr();
 		EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error) << c.event;
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + c.named) << c.event;
+	}
+}
+
+// A type error in a handler's formula names that formula, not one run before it (a user function
+// another object called), whether met while the formula was read (its constant arguments) or while it
+// runs.
+TEST_F(custom_object_events, a_type_error_in_a_handler_names_its_formula)
+{
+	const zml::node_ptr functions =
+	    zml::parse_zml_of_file("data/functions.cfg", "[functions]\nformula=\"[1, 2]\"\n[/functions]\n");
+	const game_logic::formula earlier(functions->attr("formula"));
+	const struct {
+		const char* id;
+		std::string handler;
+	} cases[] = {
+	    {"teleporter", "teleport('', 2147483647, 2147483647)"},
+	    {"sparkler", "add_particles('x', 2147483647)"},
+	    {"runner", "teleport('', x, 'fade')"},
+	};
+	for (const auto& c : cases) {
+		object(c.id, "\non_go=\"" + c.handler + "\"\n");
+	}
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.id);
+		earlier.execute();
+		testing::internal::CaptureStderr();
+		try {
+			const data_errors_unwind_scope unwind;
+			const object_ptr o(new custom_object(
+			    zml::parse_zml("[character]\ntype=" + std::string(c.id) + "\n[/character]\n")));
+			o->handle_event("go");
+			ADD_FAILURE() << "no type error";
+		} catch (const data_error&) {
+		}
+		const std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_NE(told.find("ERROR: type error:  expected string but found int"), std::string::npos) << told;
+		const std::string named =
+		    "FORMULA: data/objects/" + std::string(c.id) + ".cfg 4: " + c.handler + "\n";
+		EXPECT_NE(told.find(named), std::string::npos) << told;
+		EXPECT_EQ(told.find("functions.cfg"), std::string::npos) << told;
+	}
+}
+
+// A count past its bound in the value that set() or add() gives a member is told alone: the member is
+// not read again as a key, which would add an unrelated type error.
+TEST_F(custom_object_events, a_count_bound_in_a_members_value_is_told_alone)
+{
+	const struct {
+		const char* event;
+		std::string handler, refused;
+	} cases[] = {
+	    {"range", "set(vars.n, range(20000000))",
+	     "ERROR: range() of 20000000 elements is more than the 16777216 a list may get from it\n"},
+	    {"repeat", "add(vars.n, [1] * 20000000)",
+	     "ERROR: repeated list of 20000000 elements is more than the 16777216 a list may get from it\n"},
+	    {"dice", "[set(vars.n, 20000000d6)]",
+	     "ERROR: dice roll of 20000000 dice is more than the 16777216 one roll may throw\n"},
+	};
+	std::string body = "\n";
+	for (const auto& c : cases) {
+		body += std::string("on_") + c.event + "=\"" + c.handler + "\"\n";
+	}
+	object("counter", body);
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=counter\n[/character]\n")));
+	int line = 4;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.event);
+		testing::internal::CaptureStderr();
+		{
+			const data_errors_unwind_scope unwind;
+			EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error);
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.refused + "FORMULA: data/objects/counter.cfg " +
+		                                                      std::to_string(line++) + ": " + c.handler +
+		                                                      "\n");
 	}
 }
 

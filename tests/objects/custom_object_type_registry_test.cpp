@@ -157,9 +157,12 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	    {"nothing.lid", "DATA ERROR: Could not find file for object 'nothing'\n"},
 	    {"jar", "DATA ERROR: Could not find file for prototype 'walker'\n"},
 	    {"broken", "DATA ERROR: Error parsing ZML for custom object in data/objects/broken\\.cfg: "},
-	    {"bad_frame", "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame'\n"},
+	    {"bad_frame",
+	     "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame': data/objects/bad_frame\\.cfg line 5: "
+	     "ERROR IN ANIMATION 'normal': \"frames\" MUST BE AT LEAST 1, NOT 0\n"},
 	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
-	    {"bad_formula", "DATA ERROR: Unknown error loading custom object in data/objects/bad_formula\\.cfg\n"},
+	    {"bad_formula",
+	     "DATA ERROR: Unknown error loading custom object in data/objects/bad_formula\\.cfg\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;

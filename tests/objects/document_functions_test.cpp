@@ -140,7 +140,7 @@ TEST_F(get_document_function, refused_names_and_unknown_schemas_stop_the_program
 	fs::create_symlink(fs::path(dir_.path()) / "data" / "table.cfg",
 	                   fs::path(dir_.path()) / "data" / "in" / "link.cfg");
 	const struct {
-		const char* formula;
+		std::string formula;
 		const char* message;
 	} cases[] = {
 	    {"get_document('')", "DATA ERROR: DOCUMENT NAME GIVEN TO get_document\\(\\) IS EMPTY\n"},
@@ -153,6 +153,9 @@ TEST_F(get_document_function, refused_names_and_unknown_schemas_stop_the_program
 	    {"get_document('data/table.cfg', 'no_such_schema')",
 	     "DATA ERROR: COULD NOT FIND SCHEMA: no_such_schema\n"},
 	    {"get_document(3)", "type error: .*expected string"},
+	    // A long name is quoted by its start.
+	    {"get_document('/" + std::string(10 << 20, 'x') + "')",
+	     "DATA ERROR: DOCUMENT NAME BEGINS WITH / /xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\.\\.\\.\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(run(c.formula), ::testing::ExitedWithCode(1), c.message) << c.formula;

@@ -12,6 +12,7 @@
 #include "support/objects_test_support.hpp"
 #include "tests/graphics/support/gl_window.hpp"
 #include "tests/graphics/support/graphics_test_support.hpp"
+#include "zml/zml_parser.hpp"
 
 using objects_test::make_frame;
 using objects_test::test_object;
@@ -155,6 +156,16 @@ TEST_F(frame_gl, grid_layout_and_bounds)
 	    frame::error);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "IMAGE RECT FOR FRAME 'row' #2: 0 + 2 * (4+1) IS INVALID: 10, 0, 14, 4 / 10,10\n");
+	// Read from a file, it names the file and the line of the rectangle.
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(
+	    frame(zml::parse_zml_of_file("data/objects/row.cfg",
+	                                 "[animation]\nid=\"row\"\nimage=\"" + image +
+	                                     "\"\nframes=\"3\"\npad=\"1\"\nrect=\"0,0,3,3\"\n[/animation]\n")),
+	    frame::error);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "data/objects/row.cfg line 6: IMAGE RECT FOR FRAME 'row' #2: 0 + "
+	          "2 * (4+1) IS INVALID: 10, 0, 14, 4 / 10,10\n");
 
 	// A second row that does not fit: the hash shows the picture number, the
 	// formula its column.

@@ -264,6 +264,45 @@ TEST(frame, pivot_tracks_cover_one_pass)
 	EXPECT_TRUE(make_frame({{"pivot_", "1,2"}, {"pivot_x", ""}})->pivots().empty());
 }
 
+// Read from a file, a bad count or table is told with the file and the line of the key at fault, the
+// animation's id quoted by its start.
+TEST(frame, bad_counts_and_tables_name_the_file_and_line)
+{
+	objects_test::ensure_texture_manager();
+	const std::string huge_id(10 << 20, 'w');
+	const struct {
+		std::string id, keys, said;
+	} cases[] = {
+	    {"walk", "frames=\"0\"\n",
+	     "data/objects/ant.cfg line 4: ERROR IN ANIMATION 'walk': \"frames\" MUST BE AT LEAST 1, NOT 0"},
+	    {"walk", "duration=\"2\"\nframes=\"5000\"\n",
+	     "data/objects/ant.cfg line 5: ERROR IN ANIMATION 'walk': \"frames\" MUST BE AT MOST 4096, NOT 5000"},
+	    {"walk", "frame_info=\"0,0,0\"\n",
+	     "data/objects/ant.cfg line 4: ERROR IN ANIMATION 'walk': \"frame_info\" MUST HOLD EIGHT INTEGERS "
+	     "PER "
+	     "PICTURE, NOT 3"},
+	    {"walk", "pivot_hand=\"1,2,3\"\n",
+	     "data/objects/ant.cfg line 4: ERROR IN ANIMATION 'walk': PIVOT POINTS IN INCORRECT FORMAT, ODD "
+	     "NUMBER "
+	     "OF INTEGERS"},
+	    {huge_id, "frames=\"-1\"\n",
+	     "data/objects/ant.cfg line 4: ERROR IN ANIMATION '" + std::string(40, 'w') +
+	         "...': \"frames\" MUST BE AT LEAST 1, NOT -1"},
+	};
+	for (const auto& c : cases) {
+		const zml::const_node_ptr node = zml::parse_zml_of_file(
+		    "data/objects/ant.cfg", "\n[animation]\nid=\"" + c.id + "\"\n" + c.keys + "[/animation]\n");
+		testing::internal::CaptureStderr();
+		try {
+			frame f(node);
+			ADD_FAILURE() << c.said;
+		} catch (const frame::error& e) {
+			EXPECT_EQ(e.message, c.said);
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + "\n");
+	}
+}
+
 TEST(frame, bad_tables_are_rejected)
 {
 	std::string too_many;
@@ -307,7 +346,7 @@ TEST(frame, bad_tables_are_rejected)
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(make_frame({{"pivot_hand", "1,2,3"}}), frame::error);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n");
+	          "ERROR IN ANIMATION '': PIVOT POINTS IN INCORRECT FORMAT, ODD NUMBER OF INTEGERS\n");
 
 	// An empty picture of an empty image is consistent.
 	boost::shared_ptr<frame> f = make_frame({{"frame_info", "0,0,0,0,0,0,0,0"}});

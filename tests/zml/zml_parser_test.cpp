@@ -204,7 +204,7 @@ TEST(zml_parser, errors_with_exact_messages_and_locations)
 	    {"[a]\n@foo bar\n[/a]\n", " line 2: unrecognized @ instruction: 'foo'", 8},
 	    {"[a]\n@import", " line 2: unexpected document end while importing", 11},
 	    {"@import x.cfg\n[a]\n[/a]\n", " line 1: @import statement at top level", 13},
-	    {"[a]\n$\n[/a]\n", " line 2: unexpected characters in zml document", 4},
+	    {"[a]\n$\n[/a]\n", " line 2: unexpected characters in zml document: '$'", 4},
 	    {"[template:unit]\n[/unit]\n", " line 1: no template name found for template 'unit'", 15},
 	    {"[template:unit goblin]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin'", 22},
 	    {"[template:unit goblin(]\n[/unit]\n", " line 1: no arg list found for template 'unit goblin('", 23},
@@ -475,8 +475,9 @@ TEST(zml_parser, attribute_lines_read_in_a_run_keep_values_lines_and_errors)
 	}
 
 	const error_case errors[] = {
-	    {std::string("[e]\n\ta=\"1\"\n\0b=\"2\"\n[/e]\n", 23), " line 3: unexpected characters in zml document", 11},
-	    {"[e]\n\ta=\"1\"\n\t$\n[/e]\n", " line 3: unexpected characters in zml document", 12},
+	    {std::string("[e]\n\ta=\"1\"\n\0b=\"2\"\n[/e]\n", 23),
+	     " line 3: unexpected characters in zml document: '\\x00b=\"2\"'", 11},
+	    {"[e]\n\ta=\"1\"\n\t$\n[/e]\n", " line 3: unexpected characters in zml document: '$'", 12},
 	    {"[e]\na=\"1\"", "unexpected end of zml document while parsing value '\"1\"'", 6},
 	    {"[e]\n\ta=\"1\"\n\tb=\"2\"", "unexpected end of zml document while parsing value '\"2\"'", 14},
 	    {"[e]\na=\"1\"\n", " line 3: unexpected end of zml document", -1},
@@ -774,11 +775,30 @@ TEST(zml_parser, elements_read_like_earlier_ones_keep_their_own_names)
 	          " line 10: attribute appears multiple times");
 }
 
-TEST(zml_parser, unexpected_characters_are_echoed_on_standard_error)
+// Unexpected characters are quoted in the error, once, by their start on their line, control bytes
+// escaped: a file of binary neither fills the terminal nor drives it. Nothing else is written.
+TEST(zml_parser, unexpected_characters_are_quoted_in_the_error_alone)
 {
-	testing::internal::CaptureStderr();
-	parse_failure("[a]\n$ rest\n[/a]\n");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "unexpected chars: {{{$ rest\n[/a]\n}}}\n");
+	const struct {
+		std::string text, message;
+	} cases[] = {
+	    {"[a]\n$ rest\n[/a]\n", " line 2: unexpected characters in zml document: '$ rest'"},
+	    {"[a]\n\x1b[2J\x9b" + std::string(9000, '\x07'),
+	     " line 2: unexpected characters in zml document: '\\x1b[2J\\x9b" +
+	         [] {
+		         std::string bells;
+		         for (int i = 0; i < 35; ++i) {
+			         bells += "\\x07";
+		         }
+		         return bells;
+	         }() +
+	         "...'"},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(parse_failure(c.text).message, c.message);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	}
 }
 
 TEST(zml_parser, nesting_is_bounded_instead_of_exhausting_the_stack)
@@ -977,6 +997,29 @@ TEST_F(zml_directives, report_of_a_located_error_shows_the_line_and_a_caret)
 	const std::string tail = "\nDATA ERROR: illegal character in zml attribute name\n";
 	GTEST_ASSERT_GE(report.size(), tail.size());
 	EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// A long line (a file of binary has one) is quoted by its start, or by a little before the error when
+// it lies far in, its control bytes escaped; the caret stands under the quoted error.
+TEST_F(zml_directives, report_of_a_located_error_quotes_a_long_line)
+{
+	const struct {
+		std::string text, head;
+	} cases[] = {
+	    {"[a]\n  b\x1b c=1\n[/a]\n", "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb\\x1b c=1\n ^\n"},
+	    {"[a]\nb" + std::string(10 << 20, 'c') + "\n[/a]\n",
+	     "ERROR PARSING ZML IN data/bad.cfg on line 2:\nb" + std::string(39, 'c') + "...\n"},
+	    {"[a]\nb" + std::string(100, 'x') + "\x1b[2J\x1b]0;\x07 y=1\n",
+	     "ERROR PARSING ZML IN data/bad.cfg on line 2:\n..." + std::string(20, 'x') +
+	         "\\x1b[2J\\x1b]0;\\x07 y=1\n" + std::string(23, ' ') + "^\n"},
+	};
+	for (const auto& c : cases) {
+		dir_.write("data/bad.cfg", c.text);
+		const std::string report = file_failure("data/bad.cfg");
+		EXPECT_EQ(report.substr(0, c.head.size()), c.head) << report.substr(0, 400);
+		EXPECT_LT(report.size(), 1000u);
+		EXPECT_EQ(report.find('\x1b'), std::string::npos);
+	}
 }
 
 TEST_F(zml_directives, report_counts_line_feeds_only)
