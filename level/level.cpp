@@ -579,8 +579,8 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 			// A saved game may outlive a sub-level's file: it is named where the
 			// save (or the level) names it, not by the file it cannot find.
 			LEVEL_LOAD_CHECK(level_file_exists(file), zml::value_place(doc->attr("sub_levels"), level_cfg)
-			                                              << ": the sub-level " << name
-			                                              << " has no level file " << level_zml_path(file));
+			                                              << ": the sub-level " << message_quote(name)
+			                                              << " has no level file " << message_quote(level_zml_path(file)));
 			chain.push_back(file);
 			sub_level_data& data = sub_levels_[name];
 			data = sub_level_data();

@@ -395,7 +395,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		const std::string place = zml::value_place(node.attr("current_frame"), "");
 		DATA_ASSERT_LOG(found != type_->frames().end() && !found->second.empty(),
 		                (place.empty() ? "" : place + ": ")
-		                    << "UNKNOWN FRAME " << frame_name_ << " IN " << type_->id());
+		                    << "UNKNOWN FRAME " << message_quote(frame_name_) << " IN " << message_quote(type_->id()));
 	}
 	init_from_type_frame();
 	next_animation_formula_ = type_->next_animation_formula();
