@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -343,6 +344,37 @@ void remove_stale_temporaries_in(const std::string& dir, const std::function<boo
 	for (const std::string& base : bases) {
 		remove_stale_temporaries(platform::native_path(join_path(dir, base)));
 	}
+}
+
+void remove_stale_temporaries_in(const std::vector<file_set::output_folder>& folders)
+{
+	for (const file_set::output_folder& f : folders) {
+		remove_stale_temporaries_in(f.dir, f.ours);
+	}
+}
+
+void file_set::remove_unstaged_outputs(const std::vector<output_folder>& folders)
+{
+	for (const output_folder& folder : folders) {
+		std::vector<std::string> files;
+		get_files_in_dir(folder.dir, &files, nullptr, true);
+		for (const std::string& name : files) {
+			const std::string path = folder.dir + "/" + name;
+			if (folder.ours(name) && !is_temporary_file_name(name) && !staged(path)) {
+				remove_with_commit(path);
+			}
+		}
+	}
+}
+
+bool is_numbered_file_name(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+	if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+	    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+		return false;
+	}
+	return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
+	                   [](char c) { return c >= '0' && c <= '9'; });
 }
 
 namespace file_set_testing

@@ -18,6 +18,12 @@
 class file_set
 {
   public:
+	// A folder of outputs, and which of the names in it are outputs (not the user's own files).
+	struct output_folder {
+		std::string dir;
+		std::function<bool(const std::string&)> ours;
+	};
+
 	// The journal goes to journal_dir (created when missing).
 	explicit file_set(const std::string& journal_dir);
 	// Takes back whatever was staged and not committed.
@@ -31,6 +37,9 @@ class file_set
 	// The file is removed with the commit (an output of an earlier run that this one no longer makes).
 	void remove_with_commit(const std::string& path);
 	bool staged(const std::string& path) const;
+	// Every output in the folders that this set has not staged (what an earlier run made and this one
+	// no longer makes) is removed with the commit, so that the folders hold this run's outputs alone.
+	void remove_unstaged_outputs(const std::vector<output_folder>& folders);
 
 	// Replaces every staged file and removes the ones marked, all together. False, with every file as
 	// it was and an "ERROR: " line naming the file and the reason, when that cannot be done.
@@ -55,6 +64,10 @@ bool recover_interrupted_commits(const std::string& journal_dir);
 // Removes what writers that are gone left in dir: their temporary files of the files whose names the
 // predicate accepts.
 void remove_stale_temporaries_in(const std::string& dir, const std::function<bool(const std::string&)>& name);
+void remove_stale_temporaries_in(const std::vector<file_set::output_folder>& folders);
+
+// Whether the name is the prefix, one or more digits and the suffix ("compiled-3.png").
+bool is_numbered_file_name(const std::string& name, const std::string& prefix, const std::string& suffix);
 
 namespace file_set_testing
 {

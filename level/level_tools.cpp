@@ -59,24 +59,14 @@ void stage_level(file_set& outputs, const std::string& path, const zml::node_ptr
 	failures += !outputs.stage(path, text);
 }
 
-bool is_numbered(const std::string& name, const std::string& prefix, const std::string& suffix)
-{
-	if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-	    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-		return false;
-	}
-	return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
-	                   [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool is_tile_sheet_name(const std::string& name)
 {
-	return is_numbered(name, "tiles-compiled-", ".png");
+	return is_numbered_file_name(name, "tiles-compiled-", ".png");
 }
 
 bool is_tile_file_name(const std::string& name)
 {
-	return is_numbered(name, "", ".cfg");
+	return is_numbered_file_name(name, "", ".cfg");
 }
 
 bool any_name(const std::string&)
@@ -84,36 +74,21 @@ bool any_name(const std::string&)
 	return true;
 }
 
-// What an earlier compile wrote that this one does not (a level whose source is gone, a tile file or a
-// sheet past the last one): it goes with the commit, so that the compiled levels are this compile's alone.
-void remove_earlier_outputs(file_set& outputs)
+// The folders of the level compiler's outputs, and which names there are its own.
+const std::vector<file_set::output_folder>& output_folders()
 {
-	const struct {
-		const char* dir;
-		bool (*ours)(const std::string&);
-	} places[] = {
+	static const std::vector<file_set::output_folder> folders = {
 	    {"data/compiled/level", any_name},
 	    {"data/compiled/tiles", is_tile_file_name},
 	    {"images", is_tile_sheet_name},
 	};
-	for (const auto& place : places) {
-		std::vector<std::string> files;
-		get_files_in_dir(place.dir, &files, nullptr, true);
-		for (const std::string& name : files) {
-			const std::string path = std::string(place.dir) + "/" + name;
-			if (place.ours(name) && !is_temporary_file_name(name) && !outputs.staged(path)) {
-				outputs.remove_with_commit(path);
-			}
-		}
-	}
+	return folders;
 }
 
 // What killed compiles left: their temporaries of the files a compile writes.
 void remove_stale_temporaries_of_outputs()
 {
-	remove_stale_temporaries_in("data/compiled/level", any_name);
-	remove_stale_temporaries_in("data/compiled/tiles", is_tile_file_name);
-	remove_stale_temporaries_in("images", is_tile_sheet_name);
+	remove_stale_temporaries_in(output_folders());
 	remove_stale_temporaries_in("data/compiled",
 	                            [](const std::string& name) { return name == "level_index.cfg"; });
 }
@@ -204,7 +179,9 @@ void compile_levels(const std::vector<std::string>&)
 		++failures;
 	}
 	if (failures == 0) {
-		remove_earlier_outputs(outputs);
+		// What an earlier compile wrote that this one does not (a level whose source is gone, a tile file
+		// or a sheet past the last one) goes with the commit: the compiled levels are this compile's alone.
+		outputs.remove_unstaged_outputs(output_folders());
 		failures += !outputs.commit();
 	}
 	if (failures != 0) {
@@ -221,8 +198,9 @@ void compile_levels(const std::vector<std::string>&)
 	};
 	std::cerr << "compile_levels: wrote " << count(index->children().size(), "level")
 	          << " in data/compiled/level/ with their index data/compiled/level_index.cfg, "
-	          << count(std::size_t(tiles.definition_files), "tile definition file") << " in data/compiled/tiles/ and "
-	          << count(std::size_t(tiles.sheets), "tile sheet") << (sheets.empty() ? "" : " (" + sheets + ")") << "\n";
+	          << count(std::size_t(tiles.definition_files), "tile definition file")
+	          << " in data/compiled/tiles/ and " << count(std::size_t(tiles.sheets), "tile sheet")
+	          << (sheets.empty() ? "" : " (" + sheets + ")") << "\n";
 }
 
 void correct_solidity(const std::vector<std::string>&)

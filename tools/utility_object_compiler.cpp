@@ -329,52 +329,27 @@ bool make_output_directories()
 	return true;
 }
 
-bool is_numbered(const std::string& name, const std::string& prefix, const std::string& suffix)
-{
-	if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-	    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-		return false;
-	}
-	return std::all_of(name.begin() + prefix.size(), name.end() - suffix.size(),
-	                   [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool is_sheet_name(const std::string& name)
 {
-	return is_numbered(name, "compiled-", ".png");
+	return is_numbered_file_name(name, "compiled-", ".png");
 }
 
-// What an earlier compile wrote that this one does not: a sheet past the last one, an object or GUI
-// file whose source is gone. It goes with the commit, so that the compiled data is this compile's alone.
-void remove_earlier_outputs(file_set& outputs)
+// The folders of the object compiler's outputs, and which names there are its own.
+const std::vector<file_set::output_folder>& output_folders()
 {
-	const struct {
-		const char* dir;
-		bool (*ours)(const std::string&);
-	} places[] = {
+	const auto any = [](const std::string&) { return true; };
+	static const std::vector<file_set::output_folder> folders = {
 	    {"images", is_sheet_name},
-	    {"data/compiled/objects", [](const std::string&) { return true; }},
-	    {"data/compiled/gui", [](const std::string&) { return true; }},
+	    {"data/compiled/objects", any},
+	    {"data/compiled/gui", any},
 	};
-	for (const auto& place : places) {
-		std::vector<std::string> files;
-		get_files_in_dir(place.dir, &files, nullptr, true);
-		for (const std::string& name : files) {
-			const std::string path = std::string(place.dir) + "/" + name;
-			if (place.ours(name) && !is_temporary_file_name(name) && !outputs.staged(path)) {
-				outputs.remove_with_commit(path);
-			}
-		}
-	}
+	return folders;
 }
 
 // What killed compiles left: their temporaries of the files a compile writes.
 void remove_stale_temporaries_of_outputs()
 {
-	const auto any = [](const std::string&) { return true; };
-	remove_stale_temporaries_in("images", is_sheet_name);
-	remove_stale_temporaries_in("data/compiled/objects", any);
-	remove_stale_temporaries_in("data/compiled/gui", any);
+	remove_stale_temporaries_in(output_folders());
 	remove_stale_temporaries_in("data/compiled", [](const std::string& name) { return name == "gui.cfg"; });
 }
 
@@ -408,7 +383,9 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
 		outputs.abandon();
 		return failures;
 	}
-	remove_earlier_outputs(outputs);
+	// What an earlier compile wrote that this one does not (a sheet past the last one, an object or GUI
+	// file whose source is gone) goes with the commit: the compiled data is this compile's alone.
+	outputs.remove_unstaged_outputs(output_folders());
 	if (!outputs.commit()) {
 		return 1;
 	}

@@ -26,6 +26,7 @@
 #include "graphics/texture.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "tests/game/support/runner_test_support.hpp"
+#include "tests/core/support/file_size_limit.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -86,7 +87,6 @@ class level_runner_test : public ::testing::Test
 	level_ptr lvl_;
 	std::string level_cfg_, start_cfg_;
 };
-
 
 TEST_F(level_runner_test, a_new_runner_waits_out_its_first_eight_milliseconds)
 {
@@ -430,18 +430,8 @@ TEST_F(level_runner_save_test, a_failed_save_is_reported_with_its_path_and_keeps
 	level_runner r(lvl_, level_cfg_, start_cfg_);
 	captured_cerr err;
 	fake_.key(SDLK_s, KMOD_LCTRL);
-	{
-		// No file may grow past a few bytes: the new save cannot be written.
-		struct rlimit old_limit;
-		getrlimit(RLIMIT_FSIZE, &old_limit);
-		struct rlimit small = old_limit;
-		small.rlim_cur = 16;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
-		r.play_cycle();
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
-	}
+	// No file may grow past a few bytes: the new save cannot be written.
+	test_support::with_file_size_limit(16, [&] { r.play_cycle(); });
 	EXPECT_NE(std::string::npos, err.text().find("COULD NOT SAVE GAME TO " + save_path())) << err.text();
 	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
 	EXPECT_EQ("old save", read_file(save_path()));

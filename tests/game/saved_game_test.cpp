@@ -21,6 +21,7 @@
 #include "level/level.hpp"
 #include "tests/game/support/sound_fixture.hpp"
 #include "tests/level/support/plain_gui_script.hpp"
+#include "tests/core/support/file_size_limit.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -92,18 +93,8 @@ TEST_F(saved_game_test, a_write_that_fails_is_reported_and_the_old_save_stays)
 	std::ostringstream err;
 	std::streambuf* const old_err = std::cerr.rdbuf(err.rdbuf());
 	bool written = true;
-	{
-		// No file may grow past a few bytes: the new save cannot be written.
-		struct rlimit old_limit;
-		getrlimit(RLIMIT_FSIZE, &old_limit);
-		struct rlimit small = old_limit;
-		small.rlim_cur = 16;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
-		written = write_saved_game(*lvl_);
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
-	}
+	// No file may grow past a few bytes: the new save cannot be written.
+	test_support::with_file_size_limit(16, [&] { written = write_saved_game(*lvl_); });
 	std::cerr.rdbuf(old_err);
 	EXPECT_FALSE(written);
 	EXPECT_NE(err.str().find("COULD NOT SAVE GAME TO " + std::string(preferences::save_file_path()) + "\n"),

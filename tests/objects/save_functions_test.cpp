@@ -22,6 +22,7 @@
 #include "support/object_type_fixture.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "tests/core/support/file_size_limit.hpp"
 
 namespace
 {
@@ -160,18 +161,8 @@ TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_o
 	ASSERT_TRUE(write_file(save_path(), "old save"));
 	captured_cerr err;
 	bool done = false;
-	{
-		// No file may grow past a few bytes: the new save cannot be written.
-		struct rlimit old_limit;
-		getrlimit(RLIMIT_FSIZE, &old_limit);
-		struct rlimit small = old_limit;
-		small.rlim_cur = 16;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
-		done = run(*stone_, "save_game()");
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
-	}
+	// No file may grow past a few bytes: the new save cannot be written.
+	test_support::with_file_size_limit(16, [&] { done = run(*stone_, "save_game()"); });
 	EXPECT_TRUE(done);
 	EXPECT_NE(err.text().find("COULD NOT SAVE GAME TO " + save_path() + "\n"), std::string::npos)
 	    << err.text();
@@ -217,17 +208,8 @@ TEST_F(save_functions, a_written_save_fires_game_saved_on_the_saver_and_a_failed
 	EXPECT_EQ(teller->vars()->query_value("told"), variant(1)) << "no file, no event";
 
 	captured_cerr err;
-	{
-		struct rlimit old_limit;
-		getrlimit(RLIMIT_FSIZE, &old_limit);
-		struct rlimit small = old_limit;
-		small.rlim_cur = 16;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
-		EXPECT_TRUE(run(*teller, "save_game()"));
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
-	}
+	// No file may grow past a few bytes: the new save cannot be written.
+	test_support::with_file_size_limit(16, [&] { EXPECT_TRUE(run(*teller, "save_game()")); });
 	EXPECT_EQ(teller->vars()->query_value("told"), variant(1)) << "nothing written, nothing to tell";
 	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
 }
