@@ -344,16 +344,33 @@ void variant::release()
 	}
 }
 
+namespace
+{
+
+// The start of a value's text for a message: a list, map or string of megabytes
+// is neither written out whole nor printed.
+std::string value_for_message(const variant& v)
+{
+	if (v.is_list() || v.is_map() || v.is_string()) {
+		std::string text;
+		v.serialize_to_string_within(text, 512);
+		return message_quote(text);
+	}
+	return message_quote(v.to_debug_string());
+}
+
+} // namespace
+
 void variant::type_mismatch(TYPE expected) const
 {
 	raise_type_error(std::string("type error: ") + " expected " + type_name(expected) + " but found " +
-	                 type_name(type_) + " (" + to_debug_string() + ")");
+	                 type_name(type_) + " (" + value_for_message(*this) + ")");
 }
 
 void variant::not_list_or_map() const
 {
 	raise_type_error(std::string("type error: ") + " expected a list or a map but found " + type_name(type_) + " (" +
-	                 to_debug_string() + ")");
+	                 value_for_message(*this) + ")");
 }
 
 bool variant::as_bool() const

@@ -835,6 +835,15 @@ TEST_F(variant_fatal, type_errors_report_and_end_the_program)
 	    {"count of a string", [] { (void)S("abc").num_elements(); },
 	     "ERROR: type error:  expected a list or a map but found string \\('abc'\\)\n"},
 	    {"key into int", [] { (void)I(1)[I(0)]; }, "expected a list or a map but found int \\(1\\)"},
+	    // A value of megabytes is quoted by its start: the line ends within a few hundred characters.
+	    {"a long list as int",
+	     [] {
+		     std::vector<variant> v(1000000, I(7));
+		     (void)variant(&v).as_int();
+	     },
+	     "expected int but found list \\(\\[7,7,7[^\n]{0,600}\\)\n"},
+	    {"a long string counted", [] { (void)S(std::string(1000000, 'x')).num_elements(); },
+	     "expected a list or a map but found string \\('xxx[^\n]{0,600}\\)\n"},
 	    {"keys of a list", [] { (void)L({}).get_keys(); }, "expected map but found list"},
 	    {"calling an int", [] { (void)I(5)(std::vector<variant>()); }, "expected function but found int"},
 	    {"serialising a plain callable", [] { (void)text_of(variant(new probe_callable)); },
