@@ -62,8 +62,13 @@ def run(cwd, args, limit=None, wrap=None):
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
     cmd = (wrap or []) + [PROGRAM, "--no-tests", "--config-path=" + os.path.join(WORK, "userdata")] + args
+    env = dict(os.environ)
+    if wrap:
+        # LeakSanitizer cannot look at a process that strace traces: it would end a sanitizer build's
+        # finished compile with a failure of its own.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec,
-                       timeout=120)
+                       timeout=120, env=env)
     return p.returncode, p.stdout.decode("utf-8", "replace")
 
 
