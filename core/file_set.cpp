@@ -5,8 +5,6 @@
 #include "core/platform.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,11 +121,6 @@ pid_t journal_writer(const std::string& name)
 	return static_cast<pid_t>(pid);
 }
 
-bool writer_is_gone(pid_t pid)
-{
-	return pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 } // namespace
 
 file_set::file_set(const std::string& journal_dir) : journal_dir_(journal_dir) {}
@@ -139,39 +132,15 @@ file_set::~file_set()
 
 bool file_set::stage(const std::string& path, const std::string& data, std::string* why)
 {
-	refuse_writes_past_size_limit();
 	const std::string native = platform::native_path(path);
 	std::string reason;
 	std::string temporary;
 	if (native.find_first_of("\t\n") != std::string::npos) {
 		reason = "a tab or a line break in its name";
 	} else {
-		temporary = temporary_file_name(native);
-		const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-		if (fd < 0) {
-			reason = std::strerror(errno);
-			temporary.clear();
-		} else {
-			const char* p = data.data();
-			std::size_t left = data.size();
-			while (left > 0 && reason.empty()) {
-				const ssize_t n = ::write(fd, p, left);
-				if (n < 0 && errno != EINTR) {
-					reason = std::strerror(errno);
-				} else if (n > 0) {
-					p += n;
-					left -= std::size_t(n);
-				}
-			}
-			if (::close(fd) != 0 && reason.empty()) {
-				reason = std::strerror(errno);
-			}
-		}
+		temporary = write_temporary_file(native, data, &reason);
 	}
-	if (!reason.empty()) {
-		if (!temporary.empty()) {
-			::unlink(temporary.c_str());
-		}
+	if (temporary.empty()) {
 		std::cerr << "ERROR: could not write file: " << path << ": " << reason << "\n";
 		if (why != nullptr) {
 			*why = reason;
@@ -306,7 +275,7 @@ bool recover_interrupted_commits(const std::string& journal_dir)
 		}
 		if (is_temporary_file_name(name)) {
 			journal_temporaries.insert(name.substr(0, name.rfind(".tmp-")));
-		} else if (writer_is_gone(journal_writer(name))) {
+		} else if (writer_process_is_gone(journal_writer(name))) {
 			journals.push_back(name);
 		}
 	}

@@ -58,11 +58,11 @@ bool write_all(int fd, const std::string& data)
 	return true;
 }
 
-void report_write_failure(const std::string& fname, int err, std::string* why)
+void report_write_failure(const std::string& fname, const std::string& reason, std::string* why)
 {
-	std::cerr << "ERROR: could not write file: " << fname << ": " << std::strerror(err) << "\n";
+	std::cerr << "ERROR: could not write file: " << fname << ": " << reason << "\n";
 	if (why != nullptr) {
-		*why = std::strerror(err);
+		*why = reason;
 	}
 }
 
@@ -82,6 +82,32 @@ pid_t writer_of_temporary(const std::string& name)
 }
 
 } // namespace
+
+bool writer_process_is_gone(long pid)
+{
+	// A process that is gone answers ESRCH; one of another user's answers EPERM and is alive.
+	return pid > 0 && pid != getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::string write_temporary_file(const std::string& native, const std::string& data, std::string* reason)
+{
+	refuse_writes_past_size_limit();
+	const std::string temp = temporary_file_name(native);
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+	if (fd < 0) {
+		*reason = std::strerror(errno);
+		return std::string();
+	}
+	const bool written = write_all(fd, data);
+	const int write_errno = errno;
+	const bool closed = ::close(fd) == 0;
+	if (!written || !closed) {
+		*reason = std::strerror(written ? errno : write_errno);
+		::unlink(temp.c_str());
+		return std::string();
+	}
+	return temp;
+}
 
 void refuse_writes_past_size_limit()
 {
@@ -115,9 +141,7 @@ void remove_stale_temporaries(const std::string& native)
 		if (name.compare(0, prefix.size(), prefix) != 0 || !is_temporary_file_name(name)) {
 			continue;
 		}
-		const pid_t pid = writer_of_temporary(name);
-		// A process that is gone answers ESRCH; one of another user's answers EPERM and is alive.
-		if (pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+		if (writer_process_is_gone(writer_of_temporary(name))) {
 			stale.push_back(name);
 		}
 	}
@@ -156,27 +180,17 @@ std::string read_file(const std::string& fname)
 
 bool write_file(const std::string& fname, const std::string& data, std::string* why)
 {
-	refuse_writes_past_size_limit();
 	const std::string native = platform::native_path(fname);
-	const std::string temp = temporary_file_name(native);
-
-	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
-	if (fd < 0) {
-		report_write_failure(fname, errno, why);
-		return false;
-	}
-	const bool written = write_all(fd, data);
-	const int write_errno = errno;
-	const bool closed = ::close(fd) == 0;
-	if (!written || !closed) {
-		report_write_failure(fname, written ? errno : write_errno, why);
-		::unlink(temp.c_str());
+	std::string reason;
+	const std::string temp = write_temporary_file(native, data, &reason);
+	if (temp.empty()) {
+		report_write_failure(fname, reason, why);
 		return false;
 	}
 	if (::rename(temp.c_str(), native.c_str()) != 0) {
 		const int rename_errno = errno;
 		::unlink(temp.c_str());
-		report_write_failure(fname, rename_errno, why);
+		report_write_failure(fname, std::strerror(rename_errno), why);
 		return false;
 	}
 	remove_stale_temporaries(native);

@@ -35,6 +35,15 @@ bool write_file(const std::string& fname, const std::string& data, std::string* 
 // threads, that is_temporary_file_name takes for one ("PATH.tmp-PID-N").
 std::string temporary_file_name(const std::string& native_path);
 
+// Writes the bytes to a new temporary file beside the (native) path and gives its name, for the
+// caller to rename over the path; on failure the empty string, nothing left behind, and the
+// system's reason in reason. Refuses writes past the file-size limit.
+std::string write_temporary_file(const std::string& native_path, const std::string& data, std::string* reason);
+
+// Whether the process of this id is no longer running (a writer killed mid-write): never this one,
+// and never one that is alive under another user.
+bool writer_process_is_gone(long pid);
+
 // Removes the temporary files of this (native) path whose writing process is no longer
 // running: what a killed writer left. A live writer's file is left alone.
 void remove_stale_temporaries(const std::string& native_path);

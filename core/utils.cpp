@@ -1,6 +1,9 @@
 // Small helpers that belong to no larger module.
 #include "core/utils.hpp"
 
+#include <mutex>
+#include <set>
+
 int floor_div(int v, int d)
 {
 	return v >= 0 ? v / d : -((-(v + 1)) / d) - 1;
@@ -15,4 +18,12 @@ int truncate_to_char(int value)
 		return 255;
 	}
 	return value;
+}
+
+bool first_time_told(const std::string& key)
+{
+	static std::mutex told_mutex;
+	static std::set<std::string> told;
+	const std::lock_guard<std::mutex> lock(told_mutex);
+	return told.insert(key).second;
 }

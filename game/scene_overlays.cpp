@@ -137,7 +137,7 @@ title_alpha title_alphas(int n)
 
 std::string debug_message_text(const std::string& text)
 {
-	return text.size() > 100 ? text.substr(0, 90) + "..." : text;
+	return text.size() > 100 ? cut_text(text, 90) : text;
 }
 
 namespace

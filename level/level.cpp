@@ -53,19 +53,27 @@ bool bool_attr(const zml::const_node_ptr& node, const char* key)
 	return text == "yes" || text == "true";
 }
 
-// The part of r inside the boundaries grown by margin on every side; the
-// empty rect when none is.
-rect part_inside(const rect& r, const rect& boundaries, int margin)
+// The part of the rect of exclusive edges (which may lie past the range of
+// int) inside the boundaries grown by margin on every side; the empty rect
+// when none is.
+rect part_inside(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                 const rect& boundaries, int margin)
 {
-	const std::int64_t x1 = std::max<std::int64_t>(r.x(), std::int64_t(boundaries.x()) - margin);
-	const std::int64_t y1 = std::max<std::int64_t>(r.y(), std::int64_t(boundaries.y()) - margin);
-	const std::int64_t x2 = std::min<std::int64_t>(r.x2(), std::int64_t(boundaries.x2()) + margin);
-	const std::int64_t y2 = std::min<std::int64_t>(r.y2(), std::int64_t(boundaries.y2()) + margin);
+	const std::int64_t x1 = std::max<std::int64_t>(left, std::int64_t(boundaries.x()) - margin);
+	const std::int64_t y1 = std::max<std::int64_t>(top, std::int64_t(boundaries.y()) - margin);
+	const std::int64_t x2 = std::min<std::int64_t>(right, std::int64_t(boundaries.x2()) + margin);
+	const std::int64_t y2 = std::min<std::int64_t>(bottom, std::int64_t(boundaries.y2()) + margin);
 	if (x1 >= x2 || y1 >= y2) {
 		return rect();
 	}
-	// Within r's edges, so within the range of int.
+	// Within the boundaries and the margin, so within the range of int.
 	return rect::from_coordinates(int(x1), int(y1), int(x2 - 1), int(y2 - 1));
+}
+
+// The same for a rect.
+rect part_inside(const rect& r, const rect& boundaries, int margin)
+{
+	return part_inside(r.x(), r.y(), r.x2(), r.y2(), boundaries, margin);
 }
 
 // The 32 by 32 cells the rect covers, wholly or in part.
@@ -938,21 +946,11 @@ level::summary level::get_summary(const std::string& id)
 
 rect level::held_to_level(const rect& r) const
 {
-	return r.w() > 0 && r.h() > 0 ? held_to_level(r.x(), r.y(), r.x2() - 1, r.y2() - 1) : rect();
+	return part_inside(r, boundaries_, solid_rect_margin);
 }
 
 rect level::held_to_level(int x1, int y1, int x2, int y2) const
 {
-	const std::int64_t m = solid_rect_margin;
-	const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), boundaries_.x() - m);
-	const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), boundaries_.y() - m);
-	const std::int64_t right =
-	    std::min<std::int64_t>(std::max(x1, x2), std::int64_t(boundaries_.x2()) - 1 + m);
-	const std::int64_t bottom =
-	    std::min<std::int64_t>(std::max(y1, y2), std::int64_t(boundaries_.y2()) - 1 + m);
-	if (left > right || top > bottom) {
-		return rect();
-	}
-	// Within the corners given, so within int.
-	return rect::from_coordinates(int(left), int(top), int(right), int(bottom));
+	return part_inside(std::min(x1, x2), std::min(y1, y2), std::int64_t(std::max(x1, x2)) + 1,
+	                   std::int64_t(std::max(y1, y2)) + 1, boundaries_, solid_rect_margin);
 }

@@ -1,12 +1,11 @@
 // The level as formulas see it: its properties by name and by slot, and what formulas may write.
 #include <algorithm>
 #include <iostream>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
 #include "game/screen_position.hpp"
@@ -179,16 +178,11 @@ variant level::get_value(const std::string& key) const
 // cycle.
 void level::tell_held_dimensions(const variant& value, const int* edges) const
 {
-	static std::mutex told_mutex;
-	static std::set<std::string> told;
-	{
-		const std::lock_guard<std::mutex> lock(told_mutex);
-		if (!told.insert(id_).second) {
-			return;
-		}
+	if (!first_time_told("dimensions set by a formula\n" + id_)) {
+		return;
 	}
 	const std::string max = std::to_string(tile_map::max_coordinate);
-	std::cerr << "level " + id_ + ": dimensions=" + value.to_debug_string() +
+	std::cerr << "level " + message_quote(id_) + ": dimensions=" + value.to_debug_string() +
 	                 " set by a formula lies outside -" + max + " to " + max +
 	                 ", the coordinates a level holds: set as " + join_ints(edges, 4) + "\n";
 }

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
-#include <set>
 #include <typeinfo>
 #include <vector>
 
 #include "core/asserts.hpp"
 #include "core/out_of_memory.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_variable_storage.hpp"
 #include "formula/map_formula_callable.hpp"
@@ -170,13 +169,8 @@ int custom_object::hold_setting(const std::string& type_id, long long value, int
 	const int held = value < min ? min : max;
 	// Once for each type and key: a formula that sets the value sets it
 	// again every cycle, on every object of its type.
-	static std::mutex told_mutex;
-	static std::set<std::string> told;
-	{
-		const std::lock_guard<std::mutex> lock(told_mutex);
-		if (!told.insert(type_id + "\n" + key).second) {
-			return held;
-		}
+	if (!first_time_told("set by a formula\n" + type_id + "\n" + key)) {
+		return held;
 	}
 	const std::string* const path =
 	    custom_object_type::get_object_path(type_id.substr(0, type_id.find('.')) + ".cfg");

@@ -3,13 +3,12 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
-#include <set>
 
 #include <boost/make_shared.hpp>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "core/unit_test.hpp"
 #include "zml/zml_node_builder_internal.hpp"
 
@@ -49,13 +48,8 @@ void report_value_held(const value& v, const std::string& fallback_place, const 
 	    key + "=\"" + quoted_prefix(v.str()) + "\" lies outside " + range + ": read as " + held;
 	// Once in a run: a saved game's level is read again and again (its
 	// loader, the preloads, the title's look at the save), the same each time.
-	static std::mutex told_mutex;
-	static std::set<std::string> told;
-	{
-		const std::lock_guard<std::mutex> lock(told_mutex);
-		if (!told.insert(value_place(v, fallback_place) + ": " + text).second) {
-			return;
-		}
+	if (!first_time_told(value_place(v, fallback_place) + ": " + text)) {
+		return;
 	}
 	report_value_problem(v, fallback_place, text);
 }
