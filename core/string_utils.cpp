@@ -208,6 +208,28 @@ std::ptrdiff_t printable_utf8_length(const char* p, const char* stop)
 
 } // namespace
 
+std::size_t start_of_character(const std::string& text, std::size_t n)
+{
+	if (n >= text.size()) {
+		return text.size();
+	}
+	for (int back = 0; back != 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) {
+		--n;
+	}
+	return n;
+}
+
+std::size_t past_characters(const std::string& text, std::size_t begin, std::size_t end, std::size_t n)
+{
+	std::size_t at = begin;
+	for (; at < end && n > 0; --n) {
+		do {
+			++at;
+		} while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+	}
+	return at;
+}
+
 std::string message_quote(const char* begin, const char* end)
 {
 	const std::ptrdiff_t shown = 40;

@@ -30,6 +30,14 @@ std::string& strip(std::string& s);
 bool is_newline(int c);
 bool is_whitespace(int c);
 
+// The byte offset n, or the nearest before it where a UTF-8 character begins (at
+// most three bytes back, the longest a character runs past its first byte; the
+// text's size past its end): where a text may be cut.
+std::size_t start_of_character(const std::string& text, std::size_t n);
+
+// The byte offset past the first n UTF-8 characters of the text from begin, end at the most.
+std::size_t past_characters(const std::string& text, std::size_t begin, std::size_t end, std::size_t n);
+
 // A stretch of text quoted in a message: the bytes whole when they are few, else their start and
 // "...", so that a long value does not bury the message (or fill a log); a line break is written
 // "\n", so that the message stays one line, and any other control byte, or byte that is no UTF-8

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/string_utils.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "gui/dialog.hpp"
@@ -64,18 +65,6 @@ const std::string ellipsis = "...";
 bool blank(char c)
 {
 	return c == ' ' || c == '\t';
-}
-
-// The byte offset past the first n characters of the text from begin (end at most).
-std::size_t past_characters(const std::string& text, std::size_t begin, std::size_t end, std::size_t n)
-{
-	std::size_t at = begin;
-	for (; at < end && n > 0; --n) {
-		do {
-			++at;
-		} while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-	}
-	return at;
 }
 
 // How many characters of the face at the size fit in the width: it is monospaced.

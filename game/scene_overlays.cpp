@@ -2,6 +2,7 @@
 #include "game/scene_overlays.hpp"
 
 #include "core/i18n.hpp"
+#include "core/string_utils.hpp"
 #include "game/achievements.hpp"
 #include "game/controls.hpp"
 #include "game/preferences.hpp"
@@ -140,27 +141,12 @@ std::string debug_message_text(const std::string& text)
 	return text.size() > 100 ? cut_text(text, 90) : text;
 }
 
-namespace
-{
-
-// The start of the character the byte at pos is in (pos itself unless it is
-// a UTF-8 continuation byte), at most three bytes back.
-std::size_t character_start(const std::string& text, std::size_t pos)
-{
-	for (int n = 0; n != 3 && pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80; ++n) {
-		--pos;
-	}
-	return pos;
-}
-
-} // namespace
-
 std::string cut_text(const std::string& text, std::size_t max)
 {
 	if (text.size() <= max) {
 		return text;
 	}
-	return text.substr(0, character_start(text, max)) + "...";
+	return text.substr(0, start_of_character(text, max)) + "...";
 }
 
 std::vector<std::string> shown_message_lines(const std::string& whole)
@@ -202,7 +188,7 @@ std::string shown_title(const std::string& text)
 			end = text.size();
 		}
 		const std::size_t kept =
-		    end - pos <= max_title_line_bytes ? end : character_start(text, pos + max_title_line_bytes);
+		    end - pos <= max_title_line_bytes ? end : start_of_character(text, pos + max_title_line_bytes);
 		if (line != 0) {
 			shown += '\n';
 		}

@@ -218,17 +218,6 @@ graphics::texture render_text(const std::string& text, const SDL_Color& color, i
 	return t;
 }
 
-std::size_t start_of_character(const std::string& text, std::size_t n)
-{
-	if (n >= text.size()) {
-		return text.size();
-	}
-	while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-		--n;
-	}
-	return n;
-}
-
 int char_height(int size)
 {
 	static std::map<int, int> heights;

@@ -34,10 +34,6 @@ struct error
 // a failure status.
 graphics::texture render_text(const std::string& text, const SDL_Color& color, int size);
 
-// The byte offset n, or the nearest before it where a UTF-8 character begins
-// (the text's size past its end).
-std::size_t start_of_character(const std::string& text, std::size_t n);
-
 // Height of "A" at the size.
 int char_height(int size);
 // Average advance of a character at the size: the width of "ABCDEFABCDEF" / 12.

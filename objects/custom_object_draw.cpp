@@ -73,18 +73,11 @@ void draw_visible_text(const std::string& text, int x, int y, int size, const re
 		}
 		if (from < to) {
 			if (top + line_height > visible.y()) {
-				std::size_t at = from, shown = std::string::npos;
-				for (std::int64_t n = 0; at < to && n < last; ++n) {
-					if (n == first) {
-						shown = at;
-					}
-					do {
-						++at;
-					} while (at < to && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-				}
-				if (shown != std::string::npos) {
+				const std::size_t shown = past_characters(text, from, to, std::size_t(first));
+				if (first < last && shown < to) {
+					const std::size_t stop = past_characters(text, shown, to, std::size_t(last - first));
 					const graphics::texture t =
-					    font::render_text(text.substr(shown, at - shown), graphics::color_yellow(), size);
+					    font::render_text(text.substr(shown, stop - shown), graphics::color_yellow(), size);
 					graphics::blit_texture(t, x + int(first) * advance, top);
 				}
 			}
