@@ -72,16 +72,35 @@ int tile_grid_floor(int n)
 	return floor_div(n, 32) * 32;
 }
 
+namespace
+{
+
+// A line the message list shows whole stays one entry; a longer one (a level that
+// does not load, with its file, line and cause) is broken into lines, as the game
+// breaks it, so that the cause is read and not cut away.
+void show_message(const std::string& text)
+{
+	if (text.size() <= 100) {
+		add_shown_message(text);
+		return;
+	}
+	for (const std::string& line : scene_overlays::shown_message_lines(text)) {
+		add_shown_message(line);
+	}
+}
+
+} // namespace
+
 void editor_error(const std::string& text)
 {
 	std::cerr << "ERROR: " << text << "\n";
-	add_shown_message(text);
+	show_message(text);
 }
 
 void editor_notice(const std::string& text)
 {
 	std::cerr << text << "\n";
-	add_shown_message(text);
+	show_message(text);
 }
 
 editor::tileset::tileset(const zml::const_node_ptr& node)

@@ -284,7 +284,12 @@ void object_image_dialog::init()
 	           MOVE_DOWN);
 
 	// Its lines up from the foot, left of Ok and Cancel, which a long line would run under.
-	const std::vector<std::string> lines = split(message_, '\n', DROP_EMPTY_PIECES);
+	// An empty sheet says why: the object's picture is no picture the game reads.
+	const std::string told =
+	    sheet->loaded() ? message_
+	                    : "The image images/" + image_ + " does not load: it is no picture this game reads" +
+	                          (message_.empty() ? "" : "\n" + message_);
+	const std::vector<std::string> lines = split(told, '\n', DROP_EMPTY_PIECES);
 	for (std::size_t n = 0; n != lines.size(); ++n) {
 		add_widget(gui::widget_ptr(new gui::label(lines[n], graphics::color_yellow())), 10,
 		           graphics::screen_height() - 30 - int(lines.size() - 1 - n) * 20, MOVE_DOWN);

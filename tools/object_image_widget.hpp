@@ -47,6 +47,9 @@ class object_image_widget : public gui::widget
 	// The owner shows an animation's own frames this way; the callback is not called.
 	void set_selection(const frame_rows& rows) { selection_ = rows; }
 
+	// Whether the sheet's picture loaded: a file that is no picture gives an empty sheet.
+	bool loaded() const { return bool(working_copy_); }
+
   private:
 	// A point in this widget's holder's frame, as the image pixel under it.
 	point image_pixel(int x, int y) const;

@@ -262,8 +262,9 @@ TEST_F(editor_file_dialogs, a_failed_save_as_keeps_the_name_and_file_of_the_leve
 		with_input(type(f.typed) + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find("ERROR: " + f.told), std::string::npos) << err;
+		// The reason first; a long path after it goes on in the lines below.
 		const std::vector<std::string> shown = scene_overlays::debug_message_texts();
-		ASSERT_EQ(shown.size(), 1u);
+		ASSERT_FALSE(shown.empty());
 		EXPECT_EQ(shown[0].compare(0, f.told.size(), f.told), 0) << shown[0];
 		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
 		EXPECT_EQ(editor_->get_level().id(), "edit-f.cfg");

@@ -663,15 +663,18 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 		const char* name;
 		std::string text;
 		const char* told;
+		// What is at fault, at the end of a message longer than a line: on screen too.
+		const char* cause;
 	};
 	const broken_case cases[] = {
 	    {"edit-cut.cfg", "[level]\nid=\"edit-cut.cfg\"\n[tile_map]\nx=\"0\"\n",
-	     "could not open the level edit-cut.cfg: data/level/edit-cut.cfg line 5"},
+	     "could not open the level edit-cut.cfg: data/level/edit-cut.cfg line 5", "line 5"},
 	    {"edit-odd.cfg",
 	     "[level]\nid=\"edit-odd.cfg\"\n[character]\ntype=\"no_such_creature\"\nx=\"0\"\ny=\"0\"\n"
 	     "[/character]\n[/level]\n",
 	     "could not open the level edit-odd.cfg: DATA ERROR: data/level/edit-odd.cfg line 4: Could not find "
-	     "file for object 'no_such_creature'"},
+	     "file for object 'no_such_creature'",
+	     "no_such_creature"},
 	};
 	for (const broken_case& c : cases) {
 		write(std::string("data/level/") + c.name, c.text);
@@ -696,6 +699,7 @@ TEST_F(editor_loop, a_level_that_does_not_open_is_told_and_the_edited_level_stay
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find(std::string("ERROR: ") + c.told), std::string::npos) << err;
 		EXPECT_TRUE(editor_test::shown(std::string(c.told).substr(0, 40)));
+		EXPECT_TRUE(editor_test::shown(c.cause)) << "the cause is cut from the screen";
 		EXPECT_EQ(seen_.size(), 2u) << "the edited level came back, with its change to ask about";
 		EXPECT_EQ(editor::cache()["edit-a.cfg"], &a);
 		EXPECT_EQ(a.unsaved_changes(), 1);

@@ -460,10 +460,10 @@ def earth_rows(shot, sheet_path):
 
 
 # The title on an 800 by 600 view: the game's name (white with a dark rim, over the hills, below the
-# lines of the messages the game tells), the caption that offers the saved game, left of the middle, over
-# the trees, and the note over "Start anew" that the next save replaces the saved game (titlescreen.cfg
-# places them).
-TITLE_NAME_BOX = (200, 250, 600, 330)
+# lines of the messages the game tells and above the signs it shows in the middle), the caption that
+# offers the saved game, left of the middle, over the trees, and the note over "Start anew" that the next
+# save replaces the saved game (titlescreen.cfg places them).
+TITLE_NAME_BOX = (200, 180, 600, 260)
 TITLE_GO_ON_BOX = (20, 385, 340, 410)
 TITLE_REPLACES_BOX = (500, 346, 800, 366)
 
@@ -512,6 +512,8 @@ def session_title(program, sample):
         # The saves below come only once the title is drawn: its stone asks whether there is a saved game
         # when it is made, so a Ctrl+S before the level's first cycle would already be offered.
         wait_for_title_name(game)
+        rows = title_rows(game)
+        name_rows = [y for y in range(340) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(200, 600))]
         # The title waits for the player: its cycle goes on past four seconds and it is still the title.
         # (Ctrl+S saves nothing there: the game prints which level it kept from the save, and its cycle.)
         saves = []
@@ -526,6 +528,16 @@ def session_title(program, sample):
                 fail("the title level's cycle does not advance: " + str(saves[-3:]))
             time.sleep(0.2)
         print("saves:", saves[:3], "...", saves[-3:], len(saves))
+        # The sign that says so shows in the middle, its start left of the name: clear of the name's rows.
+        game.key("s", "Control_L")
+        time.sleep(0.3)
+        rows = title_rows(game)
+        sign_rows = [y for y in range(340) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(100, 200))]
+        print("title: the name in rows %s to %s, the sign in rows %s to %s" %
+              (name_rows[:1], name_rows[-1:], sign_rows[:1], sign_rows[-1:]))
+        if not sign_rows or not name_rows or sign_rows[0] <= name_rows[-1]:
+            fail("the sign on the title runs into the game's name: rows %s, the name's %s to %s" %
+                 (sign_rows[:1] + sign_rows[-1:], name_rows[:1], name_rows[-1:]))
         title = [c for (name, c) in saves]
         if any(b <= a for a, b in zip(title, title[1:])):
             fail("the title level's cycle did not advance: " + str(title))

@@ -736,6 +736,26 @@ TEST_F(object_editor_session, cancel_after_picking_boxes_leaves_the_file_byte_fo
 	EXPECT_EQ(read_file("data/objects/bob.cfg"), text);
 }
 
+// An object whose picture is no picture opens on an empty sheet that says so, where a good one says nothing.
+TEST_F(object_editor_session, an_object_whose_picture_does_not_load_is_told_on_its_empty_sheet)
+{
+	dir_->write("images/objects/broken.png", "this is no picture\n");
+	std::string broken = bob_text;
+	broken.replace(broken.find("objects/beetle.png"), std::string("objects/beetle.png").size(),
+	               "objects/broken.png");
+	screen_grab good, bad;
+	for (const auto& c : {std::make_pair(std::string(bob_text), &good), std::make_pair(broken, &bad)}) {
+		dir_->write("data/objects/bob.cfg", c.first);
+		custom_object_type::clear_cache();
+		testing::internal::CaptureStderr();
+		play(then({grab_step(c.second)}, key(XK_Escape)), [] { edit_object_animations("bob"); });
+		testing::internal::GetCapturedStderr();
+	}
+	EXPECT_EQ(yellow_at_the_foot(good), 0);
+	EXPECT_GT(yellow_at_the_foot(bad), 100) << "the empty sheet does not say why";
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), broken);
+}
+
 TEST_F(object_editor_session, escape_at_change_name_keeps_the_id)
 {
 	dir_->write("data/objects/bob.cfg", bob_text);
