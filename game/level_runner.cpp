@@ -590,8 +590,9 @@ void move_player(level& lvl, entity& player, const point& arrival)
 	}
 }
 
-// Back over the level's edge the player stepped past, so that an edge leading
-// to a level that cannot be loaded holds the player like a wall.
+// Back over the level's edge the player stepped past, so that an edge, or an
+// exit at the level's end, leading to a level that cannot be loaded holds the
+// player like a wall.
 void keep_player_inside(level& lvl)
 {
 	const entity_ptr player = lvl.player();
@@ -667,12 +668,10 @@ bool level_runner::follow_exit()
 	if (!found) {
 		return false;
 	}
-	const bool edge = found == &lvl_->left_portal() || found == &lvl_->right_portal();
 	if (unloadable_levels_.count(found->level_dest)) {
-		// Told when it failed; the player goes on here.
-		if (edge) {
-			keep_player_inside(*lvl_);
-		}
+		// Told when it failed; the player goes on here, inside the level (an exit
+		// at its end would otherwise let the player walk out of it and fall).
+		keep_player_inside(*lvl_);
 		return false;
 	}
 	level::portal portal = *found;
@@ -744,9 +743,7 @@ bool level_runner::follow_exit()
 			if (sound::current_music() != previous_music && !previous_music.empty()) {
 				sound::play_music(previous_music);
 			}
-			if (edge) {
-				keep_player_inside(*lvl_);
-			}
+			keep_player_inside(*lvl_);
 			if (animated) {
 				b.transition(*lvl_, last_draw_position(), false, kind);
 			}

@@ -1245,6 +1245,17 @@ def session_broken_portal(program, sample):
               (told_rows[:1], told_rows[-1:], name, name_rows[0], name_rows[-1]))
         if name < 2000:
             fail("the title is not played on after the broken cottage: %d pixels of its name" % name)
+        # On against the closed exit for a while: the hedgehog stays at the meadow's end, not walking out
+        # of the level and falling back to the start.
+        game.hold("Right", True)
+        try:
+            time.sleep(4)
+            _, _, player, _ = game.look()
+        finally:
+            game.hold("Right", False)
+        print("portal: the hedgehog at x %s after walking on against the closed exit" % (player or {}).get("x"))
+        if not player or int(player["x"]) < 600 or int(player["x"]) > 800:
+            fail("the hedgehog did not stay at the closed exit: " + str(player))
         if not told_rows or told_rows[-1] >= name_rows[0]:
             fail("the told level error runs into the game's name: its text down to row %s, the name from row %d" %
                  (told_rows[-1:], name_rows[0]))
