@@ -110,6 +110,28 @@ class level_memory : public ::testing::Test
 		dir_.write("data/level/far.cfg", "[level]\n" + attributes + "\n" + children + "[/level]\n");
 	}
 
+	// Loading far.cfg within a heap of that many bytes more is refused with the message, said once on
+	// standard error as a data error.
+	void expect_refused(const std::string& expected, std::size_t bytes)
+	{
+		testing::internal::CaptureStderr();
+		std::string message;
+		{
+			const heap_bound bound(bytes);
+			try {
+				level_ptr lvl(new level("far.cfg"));
+				lvl->finish_loading();
+			} catch (const level_load_error& e) {
+				message = e.what();
+			} catch (const std::bad_alloc&) {
+				message = "more than " + std::to_string(bytes >> 20) + " MB";
+			}
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(message, expected);
+		EXPECT_EQ(said, "DATA ERROR: " + expected + "\n");
+	}
+
 	level_test::tile_dir dir_;
 };
 
@@ -222,22 +244,7 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
 		level_file(c.attributes, "");
-		testing::internal::CaptureStderr();
-		std::string message;
-		{
-			const heap_bound bound(32 << 20);
-			try {
-				level_ptr lvl(new level("far.cfg"));
-				lvl->finish_loading();
-			} catch (const level_load_error& e) {
-				message = e.what();
-			} catch (const std::bad_alloc&) {
-				message = "more than 32 MB";
-			}
-		}
-		const std::string said = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(message, c.message);
-		EXPECT_EQ(said, "DATA ERROR: " + c.message + "\n");
+		expect_refused(c.message, 32 << 20);
 	}
 }
 
@@ -338,23 +345,9 @@ TEST_F(level_memory, tiles_past_the_bound_are_refused_with_their_place)
 		SCOPED_TRACE(c.name);
 		clear_level_zml_cache();
 		level_file(c.attributes, c.children);
+		// The document is read first: what is bounded is the level's own building.
 		load_level_zml("far.cfg");
-		testing::internal::CaptureStderr();
-		std::string message;
-		{
-			const heap_bound bound_heap(192 << 20);
-			try {
-				level_ptr lvl(new level("far.cfg"));
-				lvl->finish_loading();
-			} catch (const level_load_error& e) {
-				message = e.what();
-			} catch (const std::bad_alloc&) {
-				message = "more than 192 MB";
-			}
-		}
-		const std::string said = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(message, c.message);
-		EXPECT_EQ(said, "DATA ERROR: " + c.message + "\n");
+		expect_refused(c.message, 192 << 20);
 	}
 }
 
