@@ -155,9 +155,13 @@ void level::prepare_tiles_for_drawing()
 			}
 		}
 	}
-	std::sort(places.begin(), places.end(), [](const place& a, const place& b) {
-		return std::tie(a.x, a.y, a.index) < std::tie(b.x, b.y, b.index);
-	});
+	// The tiles' own order, (zorder, y, x): a single layer's places come already sorted.
+	const auto before = [](const place& a, const place& b) {
+		return std::tie(a.y, a.x, a.index) < std::tie(b.y, b.x, b.index);
+	};
+	if (!std::is_sorted(places.begin(), places.end(), before)) {
+		std::sort(places.begin(), places.end(), before);
+	}
 	for (std::size_t end = places.size(); end > 0;) {
 		bool covered = false;
 		std::size_t k = end;
