@@ -2,18 +2,25 @@
 // rand(), moving and wrapping.
 #include "level/drifting_particle_system.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "graphics/color_utils.hpp"
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 using effects_internal::read_int;
 
 drifting_particle_info::drifting_particle_info(const zml::node& n, int default_velocity_y)
 {
-	number_of_particles = read_int(n, "number_of_particles", 1500);
+	// Each particle is held from the start: a count past the bound would take the memory at once.
+	const zml::value& count = n.attr("number_of_particles");
+	number_of_particles = count.str().empty()
+	                          ? 1500
+	                          : zml::read_int_within(count, "a particle system", "number_of_particles", 0,
+	                                                 max_particles, "the particles one system holds");
 	repeat_period = read_int(n, "repeat_period", 1000);
 	velocity_x = read_int(n, "velocity_x", 0);
 	velocity_y = read_int(n, "velocity_y", default_velocity_y);
@@ -66,6 +73,15 @@ variant drifting_particle_system::get_value(const std::string& key) const
 {
 	(void)key;
 	return variant();
+}
+
+std::size_t drifting_particle_system::particles_drawn(long long repeats) const
+{
+	if (repeats <= 0 || static_cast<long long>(particles_.size()) * repeats <= max_marks) {
+		return particles_.size();
+	}
+	// Scattered at random, any of them show the same field, only thinner.
+	return std::max<std::size_t>(1, static_cast<std::size_t>(max_marks / repeats));
 }
 
 long long drifting_particle_system::first_square(int edge, int period)

@@ -12,6 +12,9 @@ struct drifting_particle_info {
 	// default_velocity_y: the kind's own fall (weather) or rise (water).
 	drifting_particle_info(const zml::node& n, int default_velocity_y);
 
+	// The most particles a file may give one system; a larger count is read as this.
+	static const int max_particles = 100000;
+
 	int number_of_particles;
 	// Pixels; the side of the square the particles wrap in.
 	int repeat_period;
@@ -49,6 +52,14 @@ class drifting_particle_system : public particle_system
 	void set_direction(int vx, int vy);
 	// The left (top) edge of the first repeat square that reaches the edge.
 	static long long first_square(int edge, int period);
+
+	// The most marks a frame draws when the particles are repeated over many
+	// squares: what the screen shows, not the count times the squares.
+	static const long long max_marks = 65536;
+	// How many particles, from the first, a frame that repeats the square that
+	// many times draws: all of them while they fit in max_marks, otherwise as
+	// many as fit there, and at least one.
+	std::size_t particles_drawn(long long repeats) const;
 
 	float direction_x_, direction_y_;
 	std::vector<particle> particles_;

@@ -424,6 +424,9 @@ void level::read_document(const std::string& level_cfg)
 			                 std::to_string(t.y) + "\n";
 			continue;
 		}
+		LEVEL_LOAD_CHECK(tiles_.size() < max_tiles, zml::value_place((*it)->attr("tile"), level_cfg)
+		                                                << ": the level's [tile] elements pass the " << max_tiles
+		                                                << " tiles a level may have");
 		tiles_.push_back(t);
 		layers_.insert(t.zorder);
 		add_tile_solid(t);
@@ -441,6 +444,14 @@ void level::read_document(const std::string& level_cfg)
 		                               << -tile_map::max_coordinate << " to " << tile_map::max_coordinate
 		                               << " pixels a level can hold: " << outside << "=\""
 		                               << zml::quoted_prefix((*it)->attr(outside).str()) << "\"");
+		std::size_t cells = 0;
+		for (const std::vector<int>& row : m.map()) {
+			cells += row.size();
+		}
+		LEVEL_LOAD_CHECK(cells <= max_tiles - tiles_.size(),
+		                 zml::value_place((*it)->attr("tiles"), level_cfg)
+		                     << ": tile_map's " << cells << " cells bring the level to " << tiles_.size() + cells
+		                     << " tiles, more than the " << max_tiles << " a level may have");
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);
@@ -448,6 +459,11 @@ void level::read_document(const std::string& level_cfg)
 
 	num_compiled_tiles_ = int_attr(doc, "num_compiled_tiles", 0);
 	LEVEL_LOAD_CHECK(num_compiled_tiles_ >= 0, "INCORRECT NUMBER OF COMPILED TILES");
+	LEVEL_LOAD_CHECK(std::size_t(num_compiled_tiles_) <= max_tiles - tiles_.size(),
+	                 zml::value_place(doc->attr("num_compiled_tiles"), level_cfg)
+	                     << ": num_compiled_tiles=\"" << num_compiled_tiles_ << "\" brings the level to "
+	                     << tiles_.size() + num_compiled_tiles_ << " tiles, more than the " << max_tiles
+	                     << " a level may have");
 	std::size_t cursor = tiles_.size();
 	tiles_.resize(tiles_.size() + num_compiled_tiles_);
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {

@@ -173,7 +173,11 @@ class level : public game_logic::formula_callable
 	// The editor saves a level under its own file name.
 	void set_id(const std::string& id) { id_ = id; }
 	const std::string& title() const { return title_; }
-	void set_title(const std::string& title) { title_ = title; }
+	void set_title(const std::string& title)
+	{
+		title_ = title;
+		shown_title_ = variant();
+	}
 	const std::string& music() const { return music_; }
 	int cycle() const { return cycle_; }
 	void set_cycle(int cycle) { cycle_ = cycle; }
@@ -220,6 +224,10 @@ class level : public game_logic::formula_callable
 	// The most segments a level may be cut into: each is a level of its own,
 	// a few kilobytes even when it holds nothing.
 	static constexpr std::int64_t max_segments = 1 << 14;
+	// The most tiles a level holds: its [tile] elements, its layers' cells and
+	// its compiled tiles together. Each costs its drawing and its solidity, so a
+	// level asking for more is refused, naming the file and line that passes it.
+	static constexpr std::size_t max_tiles = 1 << 20;
 	// The segments the level is cut into when it is played (0 when it is not
 	// segmented), which may be past max_segments: the editor tells that.
 	std::int64_t segment_count() const;
@@ -590,6 +598,9 @@ class level : public game_logic::formula_callable
 	level_solid_map solid_;
 	level_solid_map standable_;
 	std::string title_;
+	// What "title" gives a formula: the part of the title that is shown, made
+	// once, so that a status layer reading it every frame copies none of it.
+	mutable variant shown_title_;
 	rect boundaries_;
 	std::vector<solid_rect> solid_rects_;
 	std::vector<level_tile> tiles_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <set>
+#include <iterator>
+#include <tuple>
 
 #include <GL/gl.h>
 
@@ -129,28 +130,50 @@ void level::prepare_tiles_for_drawing()
 	                                        [](const solid_color_rect& r) { return r.area.w() == 0; }),
 	                         solid_color_rects_.end());
 
-	std::set<point> opaque;
-	for (int n = int(tiles_.size()) - 1; n >= 0; --n) {
-		level_tile& t = tiles_[n];
+	// A tile of a layer that scrolls with the level is hidden by an opaque tile at its place in such a
+	// layer after it; a layer that scrolls with parallax neither covers nor is covered. The places are
+	// sorted, a few bytes a tile, with the tiles' order among equal ones.
+	struct place {
+		int x, y;
+		std::uint32_t index;
+	};
+	std::vector<place> places;
+	for (std::size_t n = 0; n < tiles_.size();) {
+		const int z = tiles_[n].zorder;
+		std::size_t layer_end = n;
+		while (layer_end < tiles_.size() && tiles_[layer_end].zorder == z) {
+			++layer_end;
+		}
 		// A zorder without a tile map scrolls with the level. No map is made
 		// for it: an empty one would be written and read back as a layer.
-		const auto m = tile_maps_.find(t.zorder);
+		const auto m = tile_maps_.find(z);
 		const bool scrolls =
 		    m != tile_maps_.end() && (m->second.x_speed() != 100 || m->second.y_speed() != 100);
-		if (!scrolls) {
-			const point pos(t.x, t.y);
-			if (!t.draw_flag && opaque.count(pos)) {
-				t.draw_flag = true;
-			} else if (t.object && t.object->is_opaque()) {
-				opaque.insert(pos);
-			}
-		} else {
-			// A layer that scrolls with parallax neither covers nor is covered.
-			const int z = t.zorder;
-			while (n > 0 && tiles_[n - 1].zorder == z) {
-				--n;
+		for (; n < layer_end; ++n) {
+			if (!scrolls) {
+				places.push_back(place{tiles_[n].x, tiles_[n].y, std::uint32_t(n)});
 			}
 		}
+	}
+	// The tiles' own order, (zorder, y, x): a single layer's places come already sorted.
+	const auto before = [](const place& a, const place& b) {
+		return std::tie(a.y, a.x, a.index) < std::tie(b.y, b.x, b.index);
+	};
+	if (!std::is_sorted(places.begin(), places.end(), before)) {
+		std::sort(places.begin(), places.end(), before);
+	}
+	for (std::size_t end = places.size(); end > 0;) {
+		bool covered = false;
+		std::size_t k = end;
+		for (; k > 0 && places[k - 1].x == places[end - 1].x && places[k - 1].y == places[end - 1].y; --k) {
+			level_tile& t = tiles_[places[k - 1].index];
+			if (!t.draw_flag && covered) {
+				t.draw_flag = true;
+			} else if (t.object && t.object->is_opaque()) {
+				covered = true;
+			}
+		}
+		end = k;
 	}
 }
 
@@ -198,16 +221,11 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
 		y -= dy;
 	}
 
-	const auto first = std::lower_bound(tiles_.begin(), tiles_.end(), zorder,
-	                                    [](const level_tile& t, int z) { return t.zorder < z; });
-	bool any_below_top = false;
-	for (auto it = first; it != tiles_.end() && it->zorder == zorder; ++it) {
-		if (it->y >= y) {
-			any_below_top = true;
-			break;
-		}
-	}
-	if (!any_below_top) {
+	// The tiles are in (zorder, y, x) order: the layer's lowest is its last one, found without
+	// walking a layer that lies wholly above the view.
+	const auto layer_end = std::upper_bound(tiles_.begin(), tiles_.end(), zorder,
+	                                        [](int z, const level_tile& t) { return z < t.zorder; });
+	if (layer_end == tiles_.begin() || std::prev(layer_end)->zorder != zorder || std::prev(layer_end)->y < y) {
 		return;
 	}
 	// A layer of plain-colour tiles only has no batch, yet its rectangles draw.

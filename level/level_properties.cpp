@@ -8,6 +8,7 @@
 #include "core/utils.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
+#include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
 #include "graphics/raster.hpp"
 #include "gui/gui_algorithm.hpp"
@@ -144,9 +145,13 @@ variant level::get_value(const std::string& key) const
 	if (key == "chars_immune_from_freeze") {
 		return object_list(chars_immune_from_freeze_);
 	}
-	// What a status layer shows the player: the level's title, not its file name.
+	// What a status layer shows the player: the level's title, not its file name, as much of it as is
+	// ever shown.
 	if (key == "title") {
-		return variant(title_);
+		if (!shown_title_.is_string()) {
+			shown_title_ = variant(scene_overlays::shown_title(title_));
+		}
+		return shown_title_;
 	}
 	if (key == "segment_width") {
 		return variant(segment_width_);

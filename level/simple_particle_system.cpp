@@ -14,6 +14,7 @@
 #include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace
 {
@@ -133,6 +134,9 @@ const particle_frame& particle_animation::frame_at(int age) const
 simple_particle_system_factory::simple_particle_system_factory(const zml::const_node_ptr& node)
     : frames_(read_animations(node)), info_(node)
 {
+	// Every particle is drawn with one of the animations: without one there is nothing to spawn.
+	DATA_ASSERT_LOG(!frames_.empty(), zml::value_place(node->attr("type"), "a particle system")
+	                                      << ": a simple particle system needs an [animation] inside it");
 }
 
 particle_system_ptr simple_particle_system_factory::create(const entity& e) const
@@ -187,7 +191,8 @@ void simple_particle_system::process(const entity& e)
 	const int count = total / 1000;
 	spawn_buildup_ = total - count * 1000;
 	// A total of -1000 or less spawns nothing; a generation never counts fewer than none.
-	const int members = count > 0 ? count : 0;
+	const int room = max_particles - static_cast<int>(particles_.size());
+	const int members = std::min(count > 0 ? count : 0, room);
 	generations_.push_back(generation{members, cycle_});
 
 	const int ex = e.x(), ey = e.y();
@@ -218,13 +223,16 @@ void simple_particle_system::process(const entity& e)
 			vx += s * std::sin(theta);
 			vy += s * std::cos(theta);
 		}
-		ASSERT_GT(factory_.frames_.size(), 0);
 		const particle_animation* anim = &factory_.frames_[std::rand() % factory_.frames_.size()];
+		// The spread in thousandths of a pixel, in 64 bits: in an int a wide one
+		// wraps, to 0 among others, and the remainder would divide by it.
 		if (info_.max_x > info_.min_x) {
-			x = static_cast<float>(x + (std::rand() % ((info_.max_x - info_.min_x) * 1000)) * 0.001);
+			const long long spread = (static_cast<long long>(info_.max_x) - info_.min_x) * 1000;
+			x = static_cast<float>(x + (std::rand() % spread) * 0.001);
 		}
 		if (info_.max_y > info_.min_y) {
-			y = static_cast<float>(y + (std::rand() % ((info_.max_y - info_.min_y) * 1000)) * 0.001);
+			const long long spread = (static_cast<long long>(info_.max_y) - info_.min_y) * 1000;
+			y = static_cast<float>(y + (std::rand() % spread) * 0.001);
 		}
 		if (!e.face_right()) {
 			vx = -vx;

@@ -71,6 +71,10 @@ class simple_particle_system : public particle_system
 	simple_particle_system(const boost::shared_ptr<const simple_particle_system_factory>& factory,
 	                       const entity& e);
 
+	// The most particles one system holds at once: past it a cycle spawns only
+	// as many as there is room for, whatever the rate or the time to live.
+	static const int max_particles = 16384;
+
 	bool is_destroyed() const override;
 	bool should_save() const override;
 	void process(const entity& e) override;

@@ -64,7 +64,10 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	dots.clear();
 	// 64-bit counters: stepping 16-bit ones past the edge wrapped them round
 	// below it again, and the loops never ended.
-	for (const particle& p : particles_) {
+	const std::size_t drawn = particles_drawn((static_cast<long long>(visible.w()) / period + 1) *
+	                                          (static_cast<long long>(visible.h()) / period + 1));
+	for (std::size_t k = 0; k != drawn; ++k) {
+		const particle& p = particles_[k];
 		const long long row =
 		    raise_to(effects_internal::trunc_to_int(double(start_y) + p.y), area_.y(), period);
 		const long long col =

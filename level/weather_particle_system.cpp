@@ -50,9 +50,13 @@ void weather_particle_system::draw(const rect& area, const entity& e) const
 	const long long bottom = static_cast<long long>(area.y()) + area.h();
 	const float dx = info_.line_length * direction_x_;
 	const float dy = info_.line_length * direction_y_;
+	const long long period = info_.repeat_period;
+	const std::size_t drawn =
+	    particles_drawn(((right - start_x) / period + 1) * ((bottom - start_y) / period + 1));
 	std::vector<GLfloat>& lines = graphics::global_vertex_array();
 	lines.clear();
-	for (const particle& p : particles_) {
+	for (std::size_t k = 0; k != drawn; ++k) {
+		const particle& p = particles_[k];
 		// Double precision, so that the steps never vanish into rounding far out.
 		double row = static_cast<double>(start_y) + p.y;
 		do {

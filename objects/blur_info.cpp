@@ -28,7 +28,10 @@ void blur_info::next_frame(int start_x, int start_y, int end_x, int end_y, const
 		frames_.pop_front();
 	}
 	const int g = granularity_;
-	for (int i = 0; i < g; ++i) {
+	// Only the last max_frames of a cycle's images stay past the trim below: the
+	// ones before them are never made, however fine the granularity.
+	const int skipped = g > int(max_frames) ? g - int(max_frames) : 0;
+	for (int i = skipped; i < g; ++i) {
 		blur_frame bf;
 		bf.frame_ptr = f;
 		bf.frame_owner = frame_owner;

@@ -872,7 +872,13 @@ void custom_object::set_blur(const blur_info* blur)
 
 void custom_object::add_particle_system(const std::string& key, const std::string& type)
 {
-	const particle_system_ptr system = type_->get_particle_system_factory(type)->create(*this);
+	particle_system_ptr system;
+	try {
+		system = type_->get_particle_system_factory(type)->create(*this);
+	} catch (const std::bad_alloc&) {
+		throw out_of_memory("making the particle system '" + type + "' of an object of type '" + type_->id() +
+		                    "'");
+	}
 	rare().particle_systems[key] = system;
 }
 

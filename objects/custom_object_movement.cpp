@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/out_of_memory.hpp"
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
@@ -341,7 +342,12 @@ void custom_object::process_particle_systems()
 	std::map<std::string, particle_system_ptr>& systems = rare_->particle_systems;
 	for (auto it = systems.begin(); it != systems.end();) {
 		const particle_system_ptr system = it->second;
-		system->process(*this);
+		try {
+			system->process(*this);
+		} catch (const std::bad_alloc&) {
+			throw out_of_memory("running the particle system '" + it->first + "' of an object of type '" +
+			                    type_->id() + "'");
+		}
 		if (system->is_destroyed()) {
 			it = systems.erase(it);
 		} else {

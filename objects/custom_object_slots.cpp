@@ -669,8 +669,9 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 	case SLOT_TIME_IN_ANIMATION: {
 		const int v = value.as_int();
 		const int duration = frame_->duration();
-		// An animation may last 0 cycles; its time then stays at 0.
-		time_in_frame_ = duration == 0 ? 0 : v % duration;
+		// An animation may last 0 cycles; its time then stays at 0. The remainder is
+		// taken in 64 bits: the least int by -1, an animation without an end, has none in 32.
+		time_in_frame_ = duration == 0 ? 0 : static_cast<int>(static_cast<long long>(v) % duration);
 		break;
 	}
 	case SLOT_TIME_IN_ANIMATION_DELTA:

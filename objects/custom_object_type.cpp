@@ -164,8 +164,17 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 			has_solid_ = true;
 		}
 		frame_list& list = frames_[anim->attr("id").str()];
-		const int duplicates = std::atoi(anim->attr("duplicates").str().c_str());
-		for (int n = 0; n < (duplicates > 1 ? duplicates : 1); ++n) {
+		// Copies weigh an animation in the choice among those of one id: each is held,
+		// so the count is held to what a choice needs.
+		const zml::value& copies = anim->attr("duplicates");
+		const long long asked = std::strtoll(copies.str().c_str(), nullptr, 10);
+		if (asked > max_duplicates) {
+			zml::report_value_held(copies, "object " + id_, "duplicates",
+			                       "the " + std::to_string(max_duplicates) + " copies an animation may have",
+			                       std::to_string(max_duplicates));
+		}
+		const int duplicates = asked > max_duplicates ? max_duplicates : asked > 1 ? int(asked) : 1;
+		for (int n = 0; n < duplicates; ++n) {
 			list.push_back(f);
 		}
 		if (!default_frame_) {

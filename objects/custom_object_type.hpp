@@ -37,6 +37,8 @@ class custom_object_type
 	};
 
 	typedef std::vector<boost::shared_ptr<const frame>> frame_list;
+	// The most copies of one animation ("duplicates") a type holds; more is read as this.
+	static const int max_duplicates = 1024;
 	typedef std::vector<game_logic::const_formula_ptr> event_handler_list;
 
 	// The registry. Every operation that builds types holds one recursive

@@ -132,6 +132,9 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 		const bool named = dynamic_cast<const out_of_memory*>(&e) != nullptr;
 		DATA_ASSERT_LOG(false, "Out of memory loading custom object in "
 		                           << path << (named ? std::string(" (") + e.what() + ")" : std::string()));
+	} catch (const data_error&) {
+		// Said already, with its place, to a caller that goes back to what it was doing.
+		throw;
 	} catch (...) {
 		DATA_ASSERT_LOG(false, "Unknown error loading custom object in " << path);
 	}

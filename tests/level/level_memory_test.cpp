@@ -4,6 +4,7 @@
 // refuse it), so that a level that would take gigabytes fails here at once instead of taking them.
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -11,7 +12,11 @@
 
 #include "game/load_level.hpp"
 #include "level/level.hpp"
+#include "level/simple_particle_system.hpp"
+#include "level/weather_particle_system.hpp"
+#include "objects/blur_info.hpp"
 #include "tests/level/support/level_test_support.hpp"
+#include "tests/objects/support/objects_test_support.hpp"
 
 namespace
 {
@@ -103,6 +108,28 @@ class level_memory : public ::testing::Test
 	void level_file(const std::string& attributes, const std::string& children)
 	{
 		dir_.write("data/level/far.cfg", "[level]\n" + attributes + "\n" + children + "[/level]\n");
+	}
+
+	// Loading far.cfg within a heap of that many bytes more is refused with the message, said once on
+	// standard error as a data error.
+	void expect_refused(const std::string& expected, std::size_t bytes)
+	{
+		testing::internal::CaptureStderr();
+		std::string message;
+		{
+			const heap_bound bound(bytes);
+			try {
+				level_ptr lvl(new level("far.cfg"));
+				lvl->finish_loading();
+			} catch (const level_load_error& e) {
+				message = e.what();
+			} catch (const std::bad_alloc&) {
+				message = "more than " + std::to_string(bytes >> 20) + " MB";
+			}
+		}
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(message, expected);
+		EXPECT_EQ(said, "DATA ERROR: " + expected + "\n");
 	}
 
 	level_test::tile_dir dir_;
@@ -217,22 +244,7 @@ TEST_F(level_memory, a_segment_count_past_the_bound_is_a_data_error)
 	for (const auto& c : cases) {
 		clear_level_zml_cache();
 		level_file(c.attributes, "");
-		testing::internal::CaptureStderr();
-		std::string message;
-		{
-			const heap_bound bound(32 << 20);
-			try {
-				level_ptr lvl(new level("far.cfg"));
-				lvl->finish_loading();
-			} catch (const level_load_error& e) {
-				message = e.what();
-			} catch (const std::bad_alloc&) {
-				message = "more than 32 MB";
-			}
-		}
-		const std::string said = testing::internal::GetCapturedStderr();
-		EXPECT_EQ(message, c.message);
-		EXPECT_EQ(said, "DATA ERROR: " + c.message + "\n");
+		expect_refused(c.message, 32 << 20);
 	}
 }
 
@@ -294,4 +306,115 @@ TEST_F(level_memory, running_out_of_memory_while_reading_a_level_names_its_file)
 	}
 }
 
+// The cells of a row of n tiles "x", or of rows of them.
+std::string cells(int columns, int rows = 1)
+{
+	std::string row = "x";
+	for (int c = 1; c < columns; ++c) {
+		row += ",x";
+	}
+	std::string res = row;
+	for (int r = 1; r < rows; ++r) {
+		res += "\n" + row;
+	}
+	return res;
+}
+
+// A level asking for more tiles than a level may hold is refused, naming the file and the line that
+// passes the bound, before the tiles are made: a few megabytes of cells never take gigabytes.
+TEST_F(level_memory, tiles_past_the_bound_are_refused_with_their_place)
+{
+	const std::string bound = std::to_string(level::max_tiles);
+	const struct {
+		const char* name;
+		std::string attributes, children, message;
+	} cases[] = {
+	    {"a layer of 4000 by 4000 cells", "", layer(0, 0, cells(4000, 4000)),
+	     "data/level/far.cfg line 7: tile_map's 16000000 cells bring the level to 16000000 tiles, more than "
+	     "the " + bound + " a level may have"},
+	    {"two layers past the bound together", "",
+	     layer(0, 0, cells(1024, 1000)) + "[tile_map]\nzorder=\"1\"\nunique_tiles=\"x\"\ntiles=\"" +
+	         cells(1024, 25) + "\"\n[/tile_map]\n",
+	     "data/level/far.cfg line 1011: tile_map's 25600 cells bring the level to 1049600 tiles, more than the " +
+	         bound + " a level may have"},
+	    {"a compiled count past the bound", "num_compiled_tiles=\"2000000000\"", "",
+	     "data/level/far.cfg line 2: num_compiled_tiles=\"2000000000\" brings the level to 2000000000 tiles, "
+	     "more than the " + bound + " a level may have"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		clear_level_zml_cache();
+		level_file(c.attributes, c.children);
+		// The document is read first: what is bounded is the level's own building.
+		load_level_zml("far.cfg");
+		expect_refused(c.message, 192 << 20);
+	}
+}
+
+// A count in a small object file or a formula costs what can be shown of it: a blur of any granularity,
+// a weather system of any number of particles, a simple system of any rate, each within a few
+// megabytes however many cycles it runs.
+TEST(effect_memory, counts_in_small_files_cost_what_they_show)
+{
+	const objects_test::test_object_ptr owner(new objects_test::test_object(
+	    objects_test::make_frame({{"image", "no-such-image.png"}, {"w", "32"}, {"h", "16"}}), 0, 0));
+	const auto system = [](objects_test::attributes attrs, bool animated) {
+		zml::node_ptr n = objects_test::make_node("particle_system", attrs);
+		if (animated) {
+			n->add_child(objects_test::make_node(
+			    "animation", {{"image", "no-such-image.png"}, {"w", "4"}, {"h", "4"}}));
+		}
+		return particle_system_factory::create_factory(n);
+	};
+	const struct {
+		const char* name;
+		std::function<void()> run;
+	} cases[] = {
+	    {"blur(1000, 10, 100000000)",
+	     [&] {
+		     blur_info blur(1000, 10, 100000000);
+		     for (int i = 0; i != 3; ++i) {
+			     blur.next_frame(0, 0, 100, 100, &owner->current_frame(), nullptr, 0, true, false, 0);
+		     }
+		     EXPECT_EQ(blur.frames().size(), std::size_t(blur_info::max_frames));
+		     // The trail ends where the object is, as a fine one always did.
+		     EXPECT_EQ(blur.frames().back().x, (1 * 100 + 99999999 * 0) / 100000000);
+	     }},
+	    {"weather number_of_particles=\"100000000\"",
+	     [&] {
+		     testing::internal::CaptureStderr();
+		     const const_particle_system_factory_ptr f =
+		         system({{"type", "weather"}, {"number_of_particles", "100000000"}}, false);
+		     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		               "a particle system: number_of_particles=\"100000000\" lies outside 0 to 100000, the "
+		               "particles one system holds: read as 100000\n");
+		     const particle_system_ptr s = f->create(*owner);
+		     s->process(*owner);
+		     EXPECT_EQ(static_cast<const weather_particle_system&>(*s).particles().size(),
+		               std::size_t(drifting_particle_info::max_particles));
+	     }},
+	    {"simple spawn_rate=\"100000000\"",
+	     [&] {
+		     const particle_system_ptr s =
+		         system({{"type", "simple"}, {"spawn_rate", "100000000"}, {"time_to_live", "0"}}, true)
+		             ->create(*owner);
+		     for (int i = 0; i != 20; ++i) {
+			     s->process(*owner);
+		     }
+		     EXPECT_EQ(static_cast<const simple_particle_system&>(*s).particles().size(),
+		               std::size_t(simple_particle_system::max_particles));
+	     }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const heap_bound bound(16 << 20);
+		try {
+			c.run();
+		} catch (const std::bad_alloc&) {
+			ADD_FAILURE() << "more than 16 MB";
+		}
+	}
+}
+
 } // namespace
+

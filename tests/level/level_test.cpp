@@ -914,6 +914,22 @@ TEST_F(level_fixture, a_background_rebuild_taken_over_by_another_level_changes_n
 	EXPECT_TRUE(a->solid(70, 5));
 }
 
+// A status layer reads "title" every frame: it gets what is shown of a long title, the same text each
+// time rather than a copy of the whole.
+TEST_F(level_fixture, the_title_a_formula_reads_is_what_is_shown_made_once)
+{
+	const std::string line(1 << 20, 't');
+	level_file("p.cfg", "dimensions=\"0,0,99,99\"\ntitle=\"" + line + "\n" + line + "\"");
+	const level_ptr lvl = finished("p.cfg");
+	const variant first = lvl->get_value("title");
+	const std::string shown(1024, 't');
+	EXPECT_EQ(first.as_string().size(), 2 * shown.size() + 1);
+	EXPECT_TRUE(first.as_string() == shown + "\n" + shown);
+	EXPECT_EQ(lvl->get_value("title").as_string().data(), first.as_string().data());
+	lvl->set_title("The Pond");
+	EXPECT_EQ(lvl->get_value("title").as_string(), "The Pond");
+}
+
 TEST_F(level_fixture, properties_written_by_formulas)
 {
 	level_file("p.cfg", "dimensions=\"0,0,99,99\"\ntitle=\"The Pond\"");

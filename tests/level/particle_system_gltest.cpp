@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "graphics/raster.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
 #include "tests/level/support/level_gl_support.hpp"
@@ -183,6 +184,25 @@ TEST_F(particle_draw, weather_lines_repeat_over_the_view)
 	none->process(*owner_);
 	draw(*none);
 	EXPECT_EQ(lit(0, 0, 320, 240), 0);
+}
+
+// However small the square the particles repeat in, a frame draws no more streaks than the view has
+// pixels: a thinner field of rain, not every particle over every pixel.
+TEST_F(particle_draw, weather_over_a_small_square_draws_what_the_view_shows)
+{
+	for (const char* period : {"1", "4"}) {
+		SCOPED_TRACE(period);
+		glClear(GL_COLOR_BUFFER_BIT);
+		particle_system_ptr s = make({{"type", "weather"},
+		                              {"number_of_particles", "40"},
+		                              {"repeat_period", period},
+		                              {"color", "255,255,0,255"}});
+		draw(*s);
+		const std::size_t streaks = graphics::global_vertex_array().size() / 4;
+		EXPECT_LE(streaks, std::size_t(321 * 241));
+		EXPECT_GT(streaks, std::size_t(1000));
+		EXPECT_GT(lit(0, 0, 320, 240), 1000);
+	}
 }
 
 TEST_F(particle_draw, water_dots_only_in_their_rectangle)

@@ -74,7 +74,7 @@ std::vector<int> counts_per_cycle(simple_particle_system& s, const entity& e, in
 
 TEST_F(particles, factory_kind_follows_type)
 {
-	EXPECT_TRUE(dynamic_cast<const simple_particle_system_factory*>(factory({{"type", "simple"}}).get()));
+	EXPECT_TRUE(dynamic_cast<const simple_particle_system_factory*>(factory({{"type", "simple"}}, {plain_animation}).get()));
 	EXPECT_TRUE(dynamic_cast<const point_particle_system_factory*>(factory({{"type", "point"}}).get()));
 	EXPECT_TRUE(dynamic_cast<const weather_particle_system_factory*>(factory({{"type", "weather"}}).get()));
 	EXPECT_TRUE(dynamic_cast<const water_particle_system_factory*>(factory({{"type", "water"}}).get()));
@@ -178,13 +178,65 @@ TEST_F(particles, simple_expiry_and_end)
 	EXPECT_TRUE(s->particles().empty());
 }
 
-TEST_F(particles, simple_spawn_without_animations_stops_the_program)
+// Every particle is drawn with one of the system's animations: a system without one (a
+// campfire copied by halves) is bad data, said when its object type is read, not a crash in play.
+TEST_F(particles, a_simple_system_without_an_animation_is_a_data_error)
 {
-	auto s = create<simple_particle_system>(factory({{"type", "simple"}, {"spawn_rate", "0"}}));
-	s->process(*owner_);
-	EXPECT_TRUE(s->particles().empty());
-	s->set_value("spawn_rate", variant(1000));
-	EXPECT_DEATH(s->process(*owner_), "ASSERT GT FAILED: factory_.frames_.size\\(\\) <= 0");
+	EXPECT_EXIT(factory({{"type", "simple"}, {"spawn_rate", "0"}}), ::testing::ExitedWithCode(1),
+	            "DATA ERROR: a particle system: a simple particle system needs an \\[animation\\] inside it\n");
+}
+
+// However wide the spread a file gives, the spawn neither divides by zero nor leaves it.
+TEST_F(particles, simple_spread_of_any_width_spawns_inside_it)
+{
+	const struct {
+		const char *min, *max;
+	} spreads[] = {{"0", "536870912"}, {"-2147483648", "2147483647"}, {"0", "2147483"}, {"0", "2147484"}};
+	owner_->set_pos(0, 0);
+	for (const auto& c : spreads) {
+		SCOPED_TRACE(std::string(c.min) + " to " + c.max);
+		auto s = create<simple_particle_system>(factory({{"type", "simple"},
+		                                                 {"spawn_rate", "5000"},
+		                                                 {"min_x", c.min},
+		                                                 {"max_x", c.max},
+		                                                 {"min_y", c.min},
+		                                                 {"max_y", c.max}},
+		                                                {plain_animation}));
+		for (int i = 0; i != 4; ++i) {
+			s->process(*owner_);
+		}
+		GTEST_ASSERT_EQ(s->particles().size(), 20u);
+		const double lo = std::atof(c.min), hi = std::atof(c.max);
+		for (const auto& p : s->particles()) {
+			EXPECT_GE(p.y, float(lo));
+			EXPECT_LE(p.y, float(hi));
+		}
+	}
+}
+
+// A rate or a time to live past what can be drawn holds the system to its bound of particles, however
+// many cycles it runs; a rate set by a formula too.
+TEST_F(particles, simple_systems_hold_at_most_their_bound_of_particles)
+{
+	const std::size_t bound = simple_particle_system::max_particles;
+	auto fast = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"spawn_rate", "100000000"}, {"time_to_live", "50"}}, {plain_animation}));
+	fast->process(*owner_);
+	EXPECT_EQ(fast->particles().size(), bound);
+	for (int i = 0; i != 60; ++i) {
+		fast->process(*owner_);
+		EXPECT_LE(fast->particles().size(), bound);
+	}
+	// Once the first generation expires, its room is spawned into again.
+	EXPECT_EQ(fast->particles().size(), bound);
+
+	auto forever = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"spawn_rate", "1000"}, {"time_to_live", "0"}}, {plain_animation}));
+	forever->set_value("spawn_rate", variant(2000000000));
+	for (int i = 0; i != 3; ++i) {
+		forever->process(*owner_);
+	}
+	EXPECT_EQ(forever->particles().size(), bound);
 }
 
 TEST_F(particles, simple_random_draws_come_in_order)

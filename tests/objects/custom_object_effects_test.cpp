@@ -3,6 +3,9 @@
 // other objects through the level.
 #include "objects/custom_object.hpp"
 
+#include <functional>
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <boost/weak_ptr.hpp>
@@ -31,6 +34,9 @@ typedef boost::intrusive_ptr<custom_object> object_ptr;
 const char* const animation =
     "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"1000\"\n[/animation]\n";
 
+// The one animation a simple particle system draws its particles with.
+const char* const sprite = "[animation]\nimage=\"no-such-image.png\"\nw=\"4\"\nh=\"4\"\n[/animation]\n";
+
 std::string system_node(const std::string& id, const std::string& type, const std::string& keys = "")
 {
 	return "[particle_system]\nid=\"" + id + "\"\ntype=\"" + type + "\"\n" + keys + "[/particle_system]\n";
@@ -47,8 +53,8 @@ class custom_object_effects : public objects_test::object_type_fixture
 		       system_node("sparks", "point", "generation_rate_millis=\"0\"\n") +
 		           system_node("rain", "weather", "number_of_particles=\"4\"\n") +
 		           system_node("drops", "water", "number_of_particles=\"4\"\n") +
-		           system_node("burst", "simple", "system_time_to_live=\"3\"\n") +
-		           system_node("puff", "simple", "spawn_rate=\"-1\"\n") +
+		           system_node("burst", "simple", "system_time_to_live=\"3\"\n" + std::string(sprite)) +
+		           system_node("puff", "simple", "spawn_rate=\"-1\"\n" + std::string(sprite)) +
 		           // The later of two factories with one id is the one kept.
 		           system_node("twice", "point") + system_node("twice", "weather") + animation,
 		       false);
@@ -152,6 +158,56 @@ TEST_F(custom_object_effects, add_particles_stores_under_the_key_and_replaces)
 	// Formulas reach a system by its key once nothing else answers the name.
 	EXPECT_EQ(eval(*o, "wet").as_callable(), o->particle_systems().at("wet").get());
 	EXPECT_DEATH(run(*o, "add_particles('x', 'smoke')"), "Unknown particle system type in smoker: smoke");
+}
+
+// A system that runs out of memory, being made or in its cycle.
+class greedy_system : public particle_system
+{
+  public:
+	void process(const entity&) override { throw std::bad_alloc(); }
+	void draw(const rect&, const entity&) const override {}
+	variant get_value(const std::string&) const override { return variant(); }
+};
+
+class greedy_factory : public particle_system_factory
+{
+  public:
+	explicit greedy_factory(bool at_once) : at_once_(at_once) {}
+	particle_system_ptr create(const entity&) const override
+	{
+		if (at_once_) {
+			throw std::bad_alloc();
+		}
+		return particle_system_ptr(new greedy_system);
+	}
+
+  private:
+	bool at_once_;
+};
+
+// Running out of memory in a particle system names the system and its object type, not only that
+// memory ran out.
+TEST_F(custom_object_effects, running_out_of_memory_in_a_system_names_it_and_its_type)
+{
+	const particle_system_factory::maker old = particle_system_factory::set_maker([](zml::const_node_ptr node) {
+		return const_particle_system_factory_ptr(new greedy_factory(node->attr("id").str() == "at_once"));
+	});
+	object("glutton", system_node("in_cycle", "simple") + system_node("at_once", "simple") + animation, false);
+	const object_ptr o(new custom_object("glutton", 0, 0, true));
+	particle_system_factory::set_maker(old);
+	const auto what = [](const std::function<void()>& f) {
+		try {
+			f();
+		} catch (const std::bad_alloc& e) {
+			return std::string(e.what());
+		}
+		return std::string("nothing");
+	};
+	EXPECT_EQ(what([&] { o->add_particle_system("smoke", "at_once"); }),
+	          "out of memory while making the particle system 'at_once' of an object of type 'glutton'");
+	o->add_particle_system("smoke", "in_cycle");
+	EXPECT_EQ(what([&] { o->process(lvl_); }),
+	          "out of memory while running the particle system 'smoke' of an object of type 'glutton'");
 }
 
 TEST_F(custom_object_effects, an_ended_system_is_dropped_in_the_cycle_it_ends)

@@ -5,6 +5,8 @@
 #include "core/unit_test.hpp"
 
 #include <boost/regex.hpp>
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "formula/formula.hpp"
@@ -449,6 +451,14 @@ TEST_F(custom_object_test, slot_writes)
 			p->set_value_by_slot(slot, c.value);
 			EXPECT_EQ(p->get_value(c.read), c.expected) << c.name;
 		}
+	}
+
+	// An animation without a duration lasts -1 cycles: any time, the least int too, is 0 in it.
+	for (const int v : {INT_MIN, INT_MAX, -1, 7}) {
+		const object_ptr b(new custom_object("block", 0, 0, true));
+		ASSERT_EQ(b->current_frame().duration(), -1);
+		b->set_value("time_in_animation", variant(v));
+		EXPECT_EQ(b->time_in_frame(), 0) << v;
 	}
 
 	const object_ptr o(new custom_object("ant", 0, 0, true));

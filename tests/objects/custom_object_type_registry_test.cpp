@@ -147,6 +147,8 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	                        false));
 	object_file("no_animation.cfg", object_text("no_animation", "hitpoints=\"3\"", false));
 	object_file("bad_formula.cfg", object_text("bad_formula", "on_process=\"1 +\""));
+	object_file("half_fire.cfg",
+	            object_text("half_fire", "[particle_system]\nid=\"flames\"\ntype=\"simple\"\n[/particle_system]"));
 	const struct {
 		const char* id;
 		const char* message;
@@ -163,6 +165,8 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
 	    {"bad_formula",
 	     "DATA ERROR: Unknown error loading custom object in data/objects/bad_formula\\.cfg\n"},
+	    {"half_fire", "DATA ERROR: data/objects/half_fire\\.cfg line 5: a simple particle system needs an "
+	                  "\\[animation\\] inside it\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;

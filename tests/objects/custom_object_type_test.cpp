@@ -222,6 +222,29 @@ TEST(object_type, animations_by_id_with_duplicates_and_the_first_as_default)
 	EXPECT_EQ(&t->get_frame("normal"), t->frames().at("normal")[0].get());
 }
 
+// Each copy of an animation is held: a count past what a choice needs is read as the bound and said,
+// instead of taking gigabytes before the type is made.
+TEST(object_type, duplicates_past_the_bound_are_held_to_it)
+{
+	const struct {
+		const char* duplicates;
+		std::size_t copies;
+		bool said;
+	} cases[] = {
+	    {"1024", 1024, false}, {"1025", 1024, true}, {"2147483647", 1024, true}, {"99999999999", 1024, true}};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		const custom_object_type_ptr t = build_object(
+		    std::string("[animation]\nid=\"walk\"\nduplicates=\"") + c.duplicates + "\"\n[/animation]\n", false);
+		const std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(t->frames().at("walk").size(), c.copies) << c.duplicates;
+		EXPECT_EQ(said, c.said ? std::string("object crate: duplicates=\"") + c.duplicates +
+		                             "\" lies outside the 1024 copies an animation may have: read as 1024\n"
+		                       : std::string())
+		    << c.duplicates;
+	}
+}
+
 TEST(object_type, the_frame_choice_draws_from_rand_only_among_several)
 {
 	const custom_object_type_ptr t = build_object("[animation]\nid=\"walk\"\nduplicates=\"3\"\nduration=\"1\"\n[/animation]\n"
