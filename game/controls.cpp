@@ -116,6 +116,8 @@ void new_level(int starting_cycle, int nplayers, int local_player)
 		s.highest_confirmed[p] = 0;
 		s.peer_confirmed[p] = 0;
 	}
+	// A checksum is of one level's cycle; another level's means nothing here.
+	s.checksums.clear();
 }
 
 void read_local_controls()
@@ -191,7 +193,18 @@ void get_controls_for_cycle(int level_cycle, int player, bool* output)
 
 void set_delay(int cycles) { get_state().delay = cycles; }
 
-void set_checksum(int cycle, int checksum) { get_state().checksums[cycle] = checksum; }
+void set_checksum(int cycle, int checksum)
+{
+	internal::state& s = get_state();
+	s.checksums[cycle] = checksum;
+	// The packet writer reads only the checksum under the local history's
+	// length less two, which never goes down within a level: those below it
+	// are never read again, and kept they would pile up, one every cycle of
+	// play. Without a local player nothing is read; the newest stays.
+	const bool local = s.local_player >= 0 && s.local_player < internal::player_count;
+	const int read_from = local ? static_cast<int>(s.history[s.local_player].size()) - 2 : cycle;
+	s.checksums.erase(s.checksums.begin(), s.checksums.lower_bound(std::min(read_from, cycle)));
+}
 
 int first_invalid_cycle() { return get_state().first_invalid; }
 
