@@ -19,17 +19,12 @@
 #include "game/controls_internal.hpp"
 #include "game/level_runner.hpp"
 #include "game/load_level.hpp"
-#include "game/load_level_internal.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
-#include "gui/graphical_font.hpp"
 #include "level/level.hpp"
-#include "level/tile_map.hpp"
-#include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
+#include "tests/game/support/runner_test_support.hpp"
 #include "zml/zml_node.hpp"
-#include "zml/zml_parser.hpp"
-#include "zml/zml_schema.hpp"
 
 namespace
 {
@@ -146,14 +141,7 @@ class long_play : public graphics_test::gl_test, public ::testing::WithParamInte
 		ASSERT_NE(mkdtemp(pattern), nullptr);
 		user_dir_ = pattern;
 		preferences::set_config_path(user_dir_);
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		preferences::set_load_compiled(false);
-		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
-		graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
-		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
-		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+		runner_test::load_game_data();
 		game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));
 		scene_overlays::reset();
 		// Drawn for real; only the clock is the test's, and it never waits.
