@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 
@@ -197,13 +198,12 @@ void set_checksum(int cycle, int checksum)
 {
 	internal::state& s = get_state();
 	s.checksums[cycle] = checksum;
-	// The packet writer reads only the checksum under the local history's
-	// length less two, which never goes down within a level: those below it
-	// are never read again, and kept they would pile up, one every cycle of
-	// play. Without a local player nothing is read; the newest stays.
-	const bool local = s.local_player >= 0 && s.local_player < internal::player_count;
-	const int read_from = local ? static_cast<int>(s.history[s.local_player].size()) - 2 : cycle;
-	s.checksums.erase(s.checksums.begin(), s.checksums.lower_bound(std::min(read_from, cycle)));
+	// A control packet carries the checksum two cycles before the newest (its
+	// history's length less two, in a level played from cycle 0). Older ones are
+	// never read again and, kept, would pile up one every cycle of play, from
+	// whatever cycle the level started at (a saved game's).
+	const int oldest_read = cycle >= INT_MIN + 2 ? cycle - 2 : INT_MIN;
+	s.checksums.erase(s.checksums.begin(), s.checksums.lower_bound(oldest_read));
 }
 
 int first_invalid_cycle() { return get_state().first_invalid; }

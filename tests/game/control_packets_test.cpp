@@ -134,12 +134,19 @@ TEST_F(control_packets_test, the_checksums_kept_are_those_a_packet_can_still_rea
 	EXPECT_LE(get_state().checksums.size(), 3u);
 	controls::new_level(0, 1, 0);
 	EXPECT_TRUE(get_state().checksums.empty());
-	// With no local player nothing reads them: only the newest is kept.
-	controls::new_level(0, 1, 4);
-	for (int cycle = 1; cycle <= 100; ++cycle) {
-		controls::set_checksum(cycle, cycle);
+	// A level gone on from a saved game plays on from the saved cycle, and without a local player nothing
+	// reads them: neither holds more.
+	const struct {
+		int starting_cycle, local_player;
+	} starts[] = {{50000, 0}, {0, 4}};
+	for (const auto& start : starts) {
+		controls::new_level(start.starting_cycle, 1, start.local_player);
+		for (int cycle = start.starting_cycle + 1; cycle <= start.starting_cycle + 5000; ++cycle) {
+			controls::read_local_controls();
+			controls::set_checksum(cycle, cycle);
+		}
+		EXPECT_LE(get_state().checksums.size(), 3u) << "from cycle " << start.starting_cycle;
 	}
-	EXPECT_EQ(get_state().checksums.size(), 1u);
 }
 
 TEST_F(control_packets_test, the_writer_resends_from_the_lowest_peer_confirmation)
