@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 
@@ -116,6 +117,8 @@ void new_level(int starting_cycle, int nplayers, int local_player)
 		s.highest_confirmed[p] = 0;
 		s.peer_confirmed[p] = 0;
 	}
+	// A checksum is of one level's cycle; another level's means nothing here.
+	s.checksums.clear();
 }
 
 void read_local_controls()
@@ -191,7 +194,17 @@ void get_controls_for_cycle(int level_cycle, int player, bool* output)
 
 void set_delay(int cycles) { get_state().delay = cycles; }
 
-void set_checksum(int cycle, int checksum) { get_state().checksums[cycle] = checksum; }
+void set_checksum(int cycle, int checksum)
+{
+	internal::state& s = get_state();
+	s.checksums[cycle] = checksum;
+	// A control packet carries the checksum two cycles before the newest (its
+	// history's length less two, in a level played from cycle 0). Older ones are
+	// never read again and, kept, would pile up one every cycle of play, from
+	// whatever cycle the level started at (a saved game's).
+	const int oldest_read = cycle >= INT_MIN + 2 ? cycle - 2 : INT_MIN;
+	s.checksums.erase(s.checksums.begin(), s.checksums.lower_bound(oldest_read));
+}
 
 int first_invalid_cycle() { return get_state().first_invalid; }
 

@@ -116,6 +116,39 @@ TEST_F(control_packets_test, a_lone_machine_sends_its_whole_history)
 	EXPECT_EQ(controls::last_packet_size(), 4) << "n minus no peer (-1), before clamping";
 }
 
+// A level records a checksum every cycle: the packet still carries the one it reads, while the checksums no
+// packet can read again go, so an hour in one level holds no more of them than a second does; the next
+// level starts without the last one's.
+TEST_F(control_packets_test, the_checksums_kept_are_those_a_packet_can_still_read)
+{
+	controls::new_level(0, 1, 0);
+	for (int cycle = 1; cycle <= 5000; ++cycle) {
+		controls::read_local_controls();
+		controls::set_checksum(cycle, cycle * 10);
+		if (cycle == 3 || cycle == 5000) {
+			std::vector<char> p;
+			controls::write_control_packet(p);
+			EXPECT_EQ(word_at(p, 5), (cycle - 2) * 10) << "at cycle " << cycle;
+		}
+	}
+	EXPECT_LE(get_state().checksums.size(), 3u);
+	controls::new_level(0, 1, 0);
+	EXPECT_TRUE(get_state().checksums.empty());
+	// A level gone on from a saved game plays on from the saved cycle, and without a local player nothing
+	// reads them: neither holds more.
+	const struct {
+		int starting_cycle, local_player;
+	} starts[] = {{50000, 0}, {0, 4}};
+	for (const auto& start : starts) {
+		controls::new_level(start.starting_cycle, 1, start.local_player);
+		for (int cycle = start.starting_cycle + 1; cycle <= start.starting_cycle + 5000; ++cycle) {
+			controls::read_local_controls();
+			controls::set_checksum(cycle, cycle);
+		}
+		EXPECT_LE(get_state().checksums.size(), 3u) << "from cycle " << start.starting_cycle;
+	}
+}
+
 TEST_F(control_packets_test, the_writer_resends_from_the_lowest_peer_confirmation)
 {
 	start(2, {1, 2, 3, 4, 5, 6, 7, 8});

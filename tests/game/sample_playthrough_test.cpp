@@ -110,15 +110,7 @@ class sample_playthrough : public ::testing::Test
 				                      std::filesystem::copy_options::recursive);
 			}
 		}
-		custom_object_type::clear_cache();
-		clear_level_zml_cache();
-		load_level_internal::reset_level_directory();
-		preferences::set_load_compiled(false);
-		tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
-		// The title's captions name their fonts.
-		graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
-		zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
-		init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
+		runner_test::load_game_data();
 		dir_.make_dir("saves");
 		preferences::set_config_path("saves");
 		game_registry::instance().set_contents(zml::node_ptr(new zml::node("registry")));

@@ -2,9 +2,17 @@
 #include "tests/game/support/runner_test_support.hpp"
 
 #include "game/load_level.hpp"
+#include "game/load_level_internal.hpp"
+#include "game/preferences.hpp"
 #include "graphics/font.hpp"
 #include "graphics/texture.hpp"
+#include "gui/graphical_font.hpp"
+#include "level/tile_map.hpp"
+#include "objects/custom_object_functions.hpp"
+#include "objects/custom_object_type.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
 #include "zml/zml_value.hpp"
 
 #include <SDL_thread.h>
@@ -34,6 +42,19 @@ void stop_headless_video()
 	headless_fonts.reset();
 	headless_textures.reset();
 	SDL_Quit();
+}
+
+void load_game_data()
+{
+	custom_object_type::clear_cache();
+	clear_level_zml_cache();
+	load_level_internal::reset_level_directory();
+	preferences::set_load_compiled(false);
+	tile_map::init(zml::parse_zml_from_file("data/tiles.cfg"));
+	// The title's captions name their fonts.
+	graphical_font::init(zml::parse_zml_from_file("data/fonts.cfg"));
+	zml::schema::init(zml::parse_zml_from_file("data/schema.cfg"));
+	init_custom_object_functions(zml::parse_zml_from_file("data/functions.cfg"));
 }
 
 namespace

@@ -23,6 +23,10 @@ namespace runner_test
 void start_headless_video();
 void stop_headless_video();
 
+// The game's data read from the working directory's "data" as the program reads it at start (the tiles,
+// fonts, schemas and user functions), with the caches of object types and levels emptied first.
+void load_game_data();
+
 // An object with a frame, hit points, and a log of the events it receives;
 // a player when made so, with a save point its save_game copies.
 class test_entity : public entity
