@@ -915,7 +915,12 @@ def session_saved_game(program, sample):
                 time.sleep(0.3)
             quiet = white_in_middle(game)
             name, cycle, text = game.state(press=press)
+            # The line comes when the key is read, the sign with the next frame drawn: it is waited for.
             shown = white_in_middle(game)
+            end = time.time() + 5
+            while shown < quiet + 50 and time.time() < end:
+                time.sleep(0.05)
+                shown = white_in_middle(game)
             with open(path) as f:
                 now = f.read()
             print("%s Ctrl+S on the title: %s cycle %d not saved, %d white pixels in the middle (%d before)" %

@@ -39,6 +39,7 @@
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/player_info.hpp"
+#include "tests/core/support/file_size_limit.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "tools/object_image_dialog.hpp"
@@ -394,9 +395,12 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 		EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
 		EXPECT_LT(told.size(), 1000u) << told;
 		EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
+		// On screen in a player's words, with the line and the file.
+		const std::string shown_where =
+		    "line " + std::to_string(broken.line) + " of " + std::string(preferences::save_file_path());
 		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 		EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-		                        [&where](const std::string& m) { return m.find(where) != std::string::npos; }),
+		                        [&shown_where](const std::string& m) { return m.find(shown_where) != std::string::npos; }),
 		          1)
 		    << "told on screen, once";
 		// Neither the stone nor its caption offers it.
@@ -430,8 +434,9 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	          std::string::npos)
 	    << told;
 	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+	const std::string frame_where = "line 11 of " + std::string(preferences::save_file_path()) + " is damaged";
 	EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-	                        [](const std::string& m) { return m.find("UNKNOWN FRAME no_such") != std::string::npos; }),
+	                        [&frame_where](const std::string& m) { return m.find(frame_where) != std::string::npos; }),
 	          1)
 	    << "told on screen, once";
 	EXPECT_EQ(read_file(preferences::save_file_path()), bad_frame);
@@ -1320,7 +1325,7 @@ TEST_F(sample_playthrough, a_stone_whose_save_fails_says_so_and_attains_nothing)
 		setrlimit(RLIMIT_FSIZE, &old_limit);
 	}
 	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
-	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large") << "with why";
 	EXPECT_FALSE(achievement_displayed()) << "no banner of a game kept safe";
 	EXPECT_EQ(game_registry::instance().query_value("achievements"), variant()) << "nor the achievement";
 
@@ -1362,6 +1367,152 @@ TEST_F(sample_playthrough, a_hedgehog_saved_low_comes_back_after_a_death_with_al
 		EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
 		EXPECT_EQ(player().hitpoints(), full);
 		EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 100) << "where it was saved";
+	}
+}
+
+namespace
+{
+
+// The saved human player's place: its x and the level's id.
+std::pair<std::string, int> saved_place()
+{
+	const zml::node_ptr doc = zml::parse_zml(read_file(preferences::save_file_path()));
+	const auto range = doc->child_equal_range("character");
+	for (auto c = range.first; c != range.second; ++c) {
+		if (c->second->attr("is_human").str() == "yes" || c->second->attr("is_human").str() == "true") {
+			return {doc->attr("id").str(), std::atoi(c->second->attr("x").str().c_str())};
+		}
+	}
+	ADD_FAILURE() << "the saved game holds no player";
+	return {"", 0};
+}
+
+} // namespace
+
+// The last save, whoever made it, is where a death comes back to, and the stone beside the place a
+// death comes back to never writes an older place over the file: in one level, and in the next.
+TEST_F(sample_playthrough, a_death_comes_back_to_the_last_save_whether_the_stone_or_the_save_key_made_it)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	put_beside(player(), *stone, 0);
+	step(0);
+	GTEST_ASSERT_TRUE(file_exists(preferences::save_file_path())) << "the stone saves";
+	const int at_stone = saved_place().second;
+
+	// Past the hump, standing: the save key saves there.
+	const auto stand_at = [this](int x, int y) {
+		player().set_centi_pos(x * 100, y * 100);
+		for (int i = 0; i != 60 && !player().is_standing(*lvl_); ++i) {
+			step(0);
+		}
+		ASSERT_TRUE(player().is_standing(*lvl_)) << "at " << x << "," << y;
+	};
+	const auto save_by_key = [this]() {
+		set_scene_title("", 0);
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+		GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
+	};
+	// Where the hedgehog comes back; then the stone, had it come back beside it, has saved.
+	int back_x = 0;
+	const auto die = [this, &back_x]() {
+		const entity_ptr dead = lvl_->player();
+		player().set_value("hitpoints", variant(0));
+		for (int i = 0; i != 60 && lvl_->player() == dead; ++i) {
+			step(0);
+		}
+		ASSERT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
+		back_x = player().x();
+		for (int i = 0; i != 20; ++i) {
+			step(0);
+		}
+	};
+	stand_at(595, 300);
+	save_by_key();
+	const std::pair<std::string, int> by_key = saved_place();
+	GTEST_ASSERT_GT(by_key.second, at_stone + 150);
+	die();
+	EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
+	EXPECT_LT(std::abs(back_x - by_key.second), 8) << "back where the save key saved, not at the stone ("
+	                                                      << at_stone << ")";
+	EXPECT_EQ(saved_place(), by_key) << "and the file holds it still";
+
+	// Through the portal to the stairway, saved there by key, and a death there.
+	for (int i = 0; i != 200 && lvl_->id() == "to-the-cottage.cfg"; ++i) {
+		player().set_centi_pos(2440 * 100, 380 * 100);
+		step(0);
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "stairway-to-the-sky.cfg");
+	stand_at(player().x(), player().y());
+	save_by_key();
+	const std::pair<std::string, int> stairway = saved_place();
+	EXPECT_EQ(stairway.first, "stairway-to-the-sky.cfg");
+	die();
+	EXPECT_EQ(lvl_->id(), "stairway-to-the-sky.cfg") << "back in the level last saved";
+	EXPECT_LT(std::abs(back_x - stairway.second), 8);
+	EXPECT_EQ(saved_place(), stairway) << "the cottage's stone wrote nothing over it";
+}
+
+// A save key press whose file cannot be written tells why and leaves the save point with the save before.
+TEST_F(sample_playthrough, a_failed_save_by_key_says_why_and_a_death_comes_back_to_the_save_before)
+{
+	start("to-the-cottage.cfg");
+	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+	ASSERT_TRUE(stone);
+	step(0);
+	put_beside(player(), *stone, 0);
+	step(0);
+	const std::string saved = read_file(preferences::save_file_path());
+	player().set_centi_pos(595 * 100, 300 * 100);
+	for (int i = 0; i != 60 && !player().is_standing(*lvl_); ++i) {
+		step(0);
+	}
+	GTEST_ASSERT_TRUE(player().is_standing(*lvl_));
+	test_support::with_file_size_limit(16, [&] {
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+	});
+	EXPECT_EQ(read_file(preferences::save_file_path()), saved);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large");
+	const entity_ptr dead = lvl_->player();
+	player().set_value("hitpoints", variant(0));
+	for (int i = 0; i != 60 && lvl_->player() == dead; ++i) {
+		step(0);
+	}
+	GTEST_ASSERT_TRUE(lvl_->player() != dead);
+	EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 40) << "back at the stone, the last save";
+}
+
+// The save key waits for the hedgehog to stand, or to swim: in the pond's water it saves, in the air
+// over the bank it does not.
+TEST_F(sample_playthrough, the_save_key_saves_a_swimming_hedgehog_and_not_one_in_mid_air)
+{
+	const struct {
+		int x, y;
+		const char* sign;
+	} cases[] = {
+	    {380, 496, saved_game_sign},
+	    {150, 200, unsaved_in_the_air_sign},
+	};
+	start("pond.cfg");
+	step(0);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		std::remove(preferences::save_file_path());
+		player().set_centi_pos(c.x * 100, c.y * 100);
+		player().set_value("velocity_x", variant(0));
+		player().set_value("velocity_y", variant(0));
+		step(0);
+		ASSERT_FALSE(player().is_standing(*lvl_));
+		GTEST_ASSERT_EQ(lvl_->is_underwater(player().solid_rect()), c.sign == saved_game_sign);
+		set_scene_title("", 0);
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+		EXPECT_EQ(scene_overlays::title_text(), c.sign);
+		EXPECT_EQ(file_exists(preferences::save_file_path()), c.sign == saved_game_sign);
 	}
 }
 
