@@ -1389,55 +1389,76 @@ std::pair<std::string, int> saved_place()
 
 } // namespace
 
-// The last save, whoever made it, is where a death comes back to, and the stone beside the place a
-// death comes back to never writes an older place over the file: in one level, and in the next.
-TEST_F(sample_playthrough, a_death_comes_back_to_the_last_save_whether_the_stone_or_the_save_key_made_it)
+// The cottage saved at its stone, the hedgehog moved and stood, a life ended: the steps of the tests of
+// where a death comes back to.
+class last_save : public sample_playthrough
 {
-	start("to-the-cottage.cfg");
-	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
-	ASSERT_TRUE(stone);
-	step(0);
-	put_beside(player(), *stone, 0);
-	step(0);
-	GTEST_ASSERT_TRUE(file_exists(preferences::save_file_path())) << "the stone saves";
-	const int at_stone = saved_place().second;
-
-	// Past the hump, standing: the save key saves there.
-	const auto stand_at = [this](int x, int y) {
+  protected:
+	// The cottage, saved at its stone; the stone.
+	entity_ptr saved_at_the_stone()
+	{
+		start("to-the-cottage.cfg");
+		const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+		EXPECT_TRUE(stone);
+		step(0);
+		if (stone) {
+			put_beside(player(), *stone, 0);
+			step(0);
+		}
+		EXPECT_TRUE(file_exists(preferences::save_file_path())) << "the stone saves";
+		return stone;
+	}
+	// The hedgehog put there, and played until it stands.
+	void stand_at(int x, int y)
+	{
 		player().set_centi_pos(x * 100, y * 100);
 		for (int i = 0; i != 60 && !player().is_standing(*lvl_); ++i) {
 			step(0);
 		}
-		ASSERT_TRUE(player().is_standing(*lvl_)) << "at " << x << "," << y;
-	};
-	const auto save_by_key = [this]() {
-		set_scene_title("", 0);
-		fake_.key(SDLK_s, KMOD_LCTRL);
-		step(0);
-		GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
-	};
-	// Where the hedgehog comes back; then the stone, had it come back beside it, has saved.
-	int back_x = 0;
-	const auto die = [this, &back_x]() {
+		EXPECT_TRUE(player().is_standing(*lvl_)) << "at " << x << "," << y;
+	}
+	// The last hit point lost: the x the hedgehog comes back at, read before the twenty cycles played after
+	// it (in which a stone the hedgehog came back beside would save).
+	int die_and_come_back()
+	{
 		const entity_ptr dead = lvl_->player();
 		player().set_value("hitpoints", variant(0));
 		for (int i = 0; i != 60 && lvl_->player() == dead; ++i) {
 			step(0);
 		}
-		ASSERT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
-		back_x = player().x();
+		EXPECT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
+		const int back_x = player().x();
 		for (int i = 0; i != 20; ++i) {
 			step(0);
 		}
-	};
+		return back_x;
+	}
+	void save_by_key()
+	{
+		set_scene_title("", 0);
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+	}
+};
+
+// The last save, whoever made it, is where a death comes back to, and the stone beside the place a
+// death comes back to never writes an older place over the file: in one level, and in the next.
+TEST_F(last_save, a_death_comes_back_to_where_the_save_key_saved_after_the_stone)
+{
+	const entity_ptr stone = saved_at_the_stone();
+	GTEST_ASSERT_TRUE(stone);
+	const int at_stone = saved_place().second;
+
+	// Past the hump, standing: the save key saves there.
 	stand_at(595, 300);
 	save_by_key();
+	GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
 	const std::pair<std::string, int> by_key = saved_place();
 	GTEST_ASSERT_GT(by_key.second, at_stone + 150);
-	die();
+	int back_x = die_and_come_back();
 	EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
 	EXPECT_LT(std::abs(back_x - by_key.second), 8) << "back where the save key saved, not at the stone ("
-	                                                      << at_stone << ")";
+	                                               << at_stone << ")";
 	EXPECT_EQ(saved_place(), by_key) << "and the file holds it still";
 
 	// Through the portal to the stairway, saved there by key, and a death there.
@@ -1448,41 +1469,26 @@ TEST_F(sample_playthrough, a_death_comes_back_to_the_last_save_whether_the_stone
 	GTEST_ASSERT_EQ(lvl_->id(), "stairway-to-the-sky.cfg");
 	stand_at(player().x(), player().y());
 	save_by_key();
+	GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
 	const std::pair<std::string, int> stairway = saved_place();
 	EXPECT_EQ(stairway.first, "stairway-to-the-sky.cfg");
-	die();
+	back_x = die_and_come_back();
 	EXPECT_EQ(lvl_->id(), "stairway-to-the-sky.cfg") << "back in the level last saved";
 	EXPECT_LT(std::abs(back_x - stairway.second), 8);
 	EXPECT_EQ(saved_place(), stairway) << "the cottage's stone wrote nothing over it";
 }
 
 // A save key press whose file cannot be written tells why and leaves the save point with the save before.
-TEST_F(sample_playthrough, a_failed_save_by_key_says_why_and_a_death_comes_back_to_the_save_before)
+TEST_F(last_save, a_failed_save_by_key_says_why_and_a_death_comes_back_to_the_save_before)
 {
-	start("to-the-cottage.cfg");
-	const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
-	ASSERT_TRUE(stone);
-	step(0);
-	put_beside(player(), *stone, 0);
-	step(0);
+	const entity_ptr stone = saved_at_the_stone();
+	GTEST_ASSERT_TRUE(stone);
 	const std::string saved = read_file(preferences::save_file_path());
-	player().set_centi_pos(595 * 100, 300 * 100);
-	for (int i = 0; i != 60 && !player().is_standing(*lvl_); ++i) {
-		step(0);
-	}
-	GTEST_ASSERT_TRUE(player().is_standing(*lvl_));
-	test_support::with_file_size_limit(16, [&] {
-		fake_.key(SDLK_s, KMOD_LCTRL);
-		step(0);
-	});
+	stand_at(595, 300);
+	test_support::with_file_size_limit(16, [&] { save_by_key(); });
 	EXPECT_EQ(read_file(preferences::save_file_path()), saved);
 	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large");
-	const entity_ptr dead = lvl_->player();
-	player().set_value("hitpoints", variant(0));
-	for (int i = 0; i != 60 && lvl_->player() == dead; ++i) {
-		step(0);
-	}
-	GTEST_ASSERT_TRUE(lvl_->player() != dead);
+	die_and_come_back();
 	EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 40) << "back at the stone, the last save";
 }
 
