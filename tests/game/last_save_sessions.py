@@ -5,7 +5,8 @@ through the real program in the display given by DISPLAY, driven with XTest as p
     last_save_sessions.py PROGRAM SAMPLE_DIR SESSION
 
 SESSION "key_then_death": a game started on a saved cottage whose hedgehog has one hit point left: the
-stone saves as it passes, Ctrl+S saves again past the hump, and an ant's bite ends the life. The
+stone saves as it passes, Ctrl+S saves again at the hump, out of the stone's reach, and an ant's bite
+ends the life. The
 hedgehog comes back where Ctrl+S saved, and save.cfg still holds that place: the stone, which the
 hedgehog does not come back beside, writes nothing over it.
 SESSION "key_then_death_next_level": the same cottage with its stone moved beside the hedgehog at the
@@ -123,13 +124,17 @@ def wait_for_death_and_return(game, key, jump=True, timeout=60):
     finally:
         game.hold(key, False)
         game.hold("a", False)
+    # The view darkens as the game fades out of the life ended: the darkest of the band across its middle.
     end = time.time() + 20
+    darkest = 255
     while hit_points_read(game) != "up":
         if time.time() > end:
             fail("the game did not come back after the death")
-        time.sleep(0.05)
+        band = game.grab(top=280, h=320)[280:]
+        darkest = min(darkest, sum(sum(c) for row in band for c in row[::8]) // (3 * len(band) * 100))
     # What the stone beside the place come back to would do, it has done by now.
     time.sleep(2.5)
+    return darkest
 
 
 def close(game, what):
@@ -220,11 +225,14 @@ def session_gone_on_death(program, sample):
             time.sleep(0.05)
         game.hold("Left", False)
         # The cottage's title is written over it as it comes in: gone before the walk into the ants.
-        wait_for_death_and_return(game, "Right")
+        darkest = wait_for_death_and_return(game, "Right")
         name, _, p, _ = game.look()
-        print("after the death: %s, the hedgehog at x %s" % (name, p and p.get("x")))
+        print("after the death: %s, the hedgehog at x %s; the view went down to %d in the fade" %
+              (name, p and p.get("x"), darkest))
         if name != "to-the-cottage.cfg":
             fail("a death in the game gone on from the save led to %s, not back to the save" % name)
+        if darkest > 40:
+            fail("the game did not fade out of the life ended: the view's middle no darker than %d" % darkest)
         if abs(int(p["x"]) - 500) > 80:
             fail("the death did not come back where the save put the hedgehog (x 500): x %s" % p["x"])
         close(game, "gone_on_death")
