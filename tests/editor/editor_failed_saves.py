@@ -24,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from editor_session import wait_geometry  # noqa: E402
-from play_session import Game, fail, write_png  # noqa: E402
+from play_session import Game, fail, text_lines, write_png  # noqa: E402
 
 LEVEL = "long-meadow.cfg"
 PENCIL = (869, 61)
@@ -76,17 +76,8 @@ def message_band_changes(before, after):
 def sign_lines(game):
     """The lines of white text across the middle of the game's view, where the save's sign is written: the
     first and last row of each."""
-    rows = game.grab(top=280, h=400)[280:]
-    lit = [any(r > 240 and g > 240 and b > 240 for (r, g, b) in row) for row in rows]
-    lines, start = [], None
-    for y, on in enumerate(lit + [False]):
-        if on and start is None:
-            start = y
-        elif not on and start is not None:
-            if y - start >= 6:
-                lines.append((280 + start, 280 + y - 1))
-            start = None
-    return lines
+    rows = game.grab(top=280, h=400)
+    return text_lines(rows, 280, 400, lambda row: any(r > 240 and g > 240 and b > 240 for (r, g, b) in row), 6)
 
 
 def editor_run(program, copy, shots):
@@ -182,10 +173,9 @@ def game_run(program, copy):
             fail("the failed save left %s" % os.listdir(game.userdata))
         # The sign across the middle of the view says it and, in a line of its own, why.
         end = time.time() + 5
-        while True:
-            lines = sign_lines(game)
-            if len(lines) >= 2 or time.time() > end:
-                break
+        lines = []
+        while len(lines) < 2 and time.time() < end:
+            lines = max(lines, sign_lines(game), key=len)
             time.sleep(0.05)
         print("game: the failed save's sign in %d lines (rows %s)" % (len(lines), lines))
         if len(lines) < 2:

@@ -386,16 +386,7 @@ def session_status_line(program, sample):
 def message_lines(rows, top=78, bottom=180):
     """The lines of the shown messages at the top left of the view (light text on a dark band): the first
     and last row of each."""
-    lit = [sum(1 for c in rows[y][0:800] if min(c) > 180) >= 3 for y in range(top, bottom)]
-    lines, start = [], None
-    for y, on in enumerate(lit + [False]):
-        if on and start is None:
-            start = y
-        elif not on and start is not None:
-            if y - start >= 5:
-                lines.append((top + start, top + y - 1))
-            start = None
-    return lines
+    return play_session.text_lines(rows, top, bottom, lambda row: sum(1 for c in row[0:800] if min(c) > 180) >= 3)
 
 
 def session_unreadable_save(program, sample):

@@ -813,6 +813,21 @@ def session_walk(program, sample):
         game.close()
 
 
+def text_lines(rows, top, bottom, lit, least_height=5):
+    """The lines of text between rows top and bottom: rows where lit(row) holds, run together, the first
+    and last row of each run at least least_height rows tall."""
+    on = [lit(rows[y]) for y in range(top, bottom)]
+    lines, start = [], None
+    for y, row_lit in enumerate(on + [False]):
+        if row_lit and start is None:
+            start = y
+        elif not row_lit and start is not None:
+            if y - start >= least_height:
+                lines.append((top + start, top + y - 1))
+            start = None
+    return lines
+
+
 def white_in_middle(game):
     """The white pixels of the band across the middle of the view, where the scene's title and the save's
     sign are written."""
