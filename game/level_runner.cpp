@@ -470,6 +470,44 @@ void level_runner::handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_men
 	}
 }
 
+bool is_hot_key(const SDL_keysym& key, SDLMod mod)
+{
+	if (key.sym == SDLK_F11) {
+		return true;
+	}
+	if ((mod & KMOD_CTRL) != 0) {
+		switch (key.sym) {
+		case SDLK_s:
+		case SDLK_w:
+		case SDLK_l:
+		case SDLK_m:
+		case SDLK_p:
+		case SDLK_f:
+			return true;
+		default:
+			return false;
+		}
+	}
+	return key.sym == SDLK_p && (mod & KMOD_ALT) != 0;
+}
+
+bool conversation_hot_key(level& lvl, const SDL_keysym& key, SDLMod mod)
+{
+	if (!is_hot_key(key, mod)) {
+		return false;
+	}
+	if (key.sym == SDLK_F11) {
+		// A player may well want a picture of what is said.
+		runner_backend().screenshot(std::string(preferences::user_data_path()) + "screenshot.png");
+	} else if (key.sym == SDLK_s && (mod & KMOD_CTRL) != 0) {
+		// The runner reads no keys meanwhile: a game saved mid-talk is not silently lost.
+		save_game_for_player(lvl);
+	} else if (key.sym == SDLK_m && (mod & KMOD_CTRL) != 0) {
+		sound::mute(!sound::muted());
+	}
+	return true;
+}
+
 void level_runner::save_game_to_file()
 {
 	save_game_for_player(*lvl_);
@@ -780,6 +818,11 @@ bool level_runner::follow_exit()
 		if (!own->no_move_to_standing()) {
 			own->move_to_standing(*next);
 		}
+		own->is_human()->set_current_level(level_cfg_);
+		own->save_game();
+	} else if (portal.saved_game && own && own->is_human()) {
+		// A game gone on from the save comes back to it at a death, as one the
+		// program started on it does, until it is saved again.
 		own->is_human()->set_current_level(level_cfg_);
 		own->save_game();
 	} else if (player && player->is_human() && !portal.saved_game) {

@@ -123,6 +123,16 @@ class level_runner
 	std::set<std::string> unloadable_levels_;
 };
 
+// Whether the key, pressed with the modifiers mod, is one of the game's hot
+// keys (F11, and Ctrl with S, W, L, M, P or F, and Alt+P).
+bool is_hot_key(const SDL_keysym& key, SDLMod mod);
+
+// A key pressed while a conversation holds the frames: a hot key is never an
+// answer. F11 takes the screenshot, Ctrl+S saves and Ctrl+M mutes, as in
+// play; the others, which would change the level, its clock or the window
+// under the conversation, do nothing. True when the key was a hot key.
+bool conversation_hot_key(level& lvl, const SDL_keysym& key, SDLMod mod);
+
 // 21 frames of a transition, one frame time apart; reads no events.
 void run_transition(const level& lvl, screen_position& pos, bool out, const transition_frame_fn& frame);
 transition_frame_fn transition_frame(transition_kind kind, bool out);

@@ -1,10 +1,12 @@
 // The saved game: the running level written to the save file, for the save hot key and for scripts.
 #include "game/saved_game.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "game/load_level.hpp"
@@ -14,6 +16,7 @@
 #include "level/level.hpp"
 #include "objects/custom_object.hpp"
 #include "objects/custom_object_type.hpp"
+#include "objects/player_info.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_utils.hpp"
@@ -31,7 +34,7 @@ namespace
 const int sign_frames = 100;
 } // namespace
 
-bool write_saved_game(level& lvl)
+bool write_saved_game(level& lvl, std::string* why)
 {
 	const zml::node_ptr copy = zml::deep_copy(lvl.write());
 	const std::string music = sound::current_music();
@@ -41,7 +44,7 @@ bool write_saved_game(level& lvl)
 	std::string text;
 	zml::write(copy, text);
 	const std::string path = preferences::save_file_path();
-	if (!write_file(path, text)) {
+	if (!write_file(path, text, why)) {
 		std::cerr << "COULD NOT SAVE GAME TO " << path << "\n";
 		return false;
 	}
@@ -71,13 +74,26 @@ const char* unsaved_sign(const level& lvl)
 
 bool write_saved_game_and_tell(level& lvl, bool tell_success)
 {
-	const bool written = write_saved_game(lvl);
-	if (!written) {
-		set_scene_title(save_failed_sign, sign_frames);
-	} else if (tell_success) {
+	std::string why;
+	if (!write_saved_game(lvl, &why)) {
+		// The file still holds the save before: so does the save point.
+		set_scene_title(why.empty() ? std::string(save_failed_sign) : std::string(save_failed_sign) + "\n" + why,
+		                sign_frames);
+		return false;
+	}
+	// The last save, whoever made it, is also where a death comes back to: a
+	// save point left older than the file would bring the player back there,
+	// and a save stone beside it would write that older place over the file.
+	const entity_ptr& player = lvl.player();
+	if (player_info* info = player ? player->is_human() : nullptr) {
+		// The level saved, which the player may have come into since it last moved.
+		info->set_current_level(lvl.id());
+		player->save_game();
+	}
+	if (tell_success) {
 		set_scene_title(saved_game_sign, sign_frames);
 	}
-	return written;
+	return true;
 }
 
 const char* unsaved_by_key_sign(const level& lvl)
@@ -177,13 +193,56 @@ std::string saved_game_problem(const std::string& name)
 	return zml::value_place(doc->attr("id"), path) + ": the saved level has no player to go on with";
 }
 
+std::string saved_game_problem_for_player(const std::string& name, const std::string& problem)
+{
+	const std::string path =
+	    name == "autosave.cfg" ? preferences::auto_save_file_path() : preferences::save_file_path();
+	std::string where = path;
+	std::string what;
+	// Bad data met while the save is built is a data error naming its place.
+	const std::string data_prefix = QUILLBY_DATA_ERROR_PREFIX;
+	const std::size_t start = problem.compare(0, data_prefix.size(), data_prefix) == 0 ? data_prefix.size() : 0;
+	if (problem.compare(start, path.size(), path) == 0) {
+		std::string rest = problem.substr(start + path.size());
+		const std::string line = " line ";
+		const std::size_t digits = rest.find_first_not_of("0123456789", line.size());
+		if (rest.compare(0, line.size(), line) == 0 && digits != line.size() && digits != std::string::npos) {
+			where = "line " + rest.substr(line.size(), digits - line.size()) + " of " + path;
+			rest.erase(0, digits);
+		}
+		if (rest.compare(0, 2, ": ") == 0) {
+			what = rest.substr(2);
+		}
+	}
+	// The markup's own words ("zml document", "element") mean nothing to a player.
+	std::string told;
+	if (what == "the file is empty") {
+		told = path + " is empty";
+	} else if (what.compare(0, 20, "unknown object type ") == 0) {
+		told = where + " names a thing this game does not have";
+	} else if (what == "the saved level has no player to go on with") {
+		told = path + " holds no player to go on with";
+	} else {
+		told = where + " is damaged";
+	}
+	return "The saved game cannot be read: " + told + ".";
+}
+
 void tell_saved_game_problem(const std::string& name, const std::string& problem)
 {
-	const std::string shown = "The saved game cannot be read: " + problem;
+	// Broken into lines that are each shown whole, the file's name last.
+	const std::vector<std::string> lines =
+	    scene_overlays::shown_message_lines(saved_game_problem_for_player(name, problem));
+	// Two problems may read alike to a player: the log tells them apart.
+	static std::string last_problem;
 	const std::vector<std::string>& told = scene_overlays::debug_message_texts();
-	if (!told.empty() && told.back() == scene_overlays::debug_message_text(shown)) {
+	if (problem == last_problem && told.size() >= lines.size() &&
+	    std::equal(lines.begin(), lines.end(), told.end() - lines.size())) {
 		return;
 	}
+	last_problem = problem;
 	std::cerr << "COULD NOT LOAD SAVED GAME " << name << ": " << problem << "\n";
-	add_shown_message(shown);
+	for (const std::string& line : lines) {
+		add_shown_message(line);
+	}
 }

@@ -9,8 +9,9 @@ class level;
 // place of the level's own, to the save file (preferences::save_file_path).
 // The text goes to a temporary file renamed over the old save, so a failed
 // write leaves the old save whole; it then prints "COULD NOT SAVE GAME TO "
-// and the path on standard error and gives false.
-bool write_saved_game(level& lvl);
+// and the path on standard error and gives false, the system's reason in why
+// where given ("No space left on device").
+bool write_saved_game(level& lvl, std::string* why = nullptr);
 
 // True while the level's local player has no hit points left (dying or
 // dead): no save point and no saved game is taken of it then.
@@ -29,9 +30,12 @@ const char* unsaved_sign(const level& lvl);
 // into it (unsaved_in_the_air_sign). A script's save is the script's to place.
 const char* unsaved_by_key_sign(const level& lvl);
 
-// The saved game written (write_saved_game); a failure is told on screen, in
-// the scene's title (save_failed_sign), and so is success (saved_game_sign)
-// when tell_success is set. A script tells its own success as it likes.
+// The saved game written (write_saved_game), and then the local player's save
+// point taken (entity::save_game): the last save, a stone's or the save
+// key's, is where a death comes back to. A failure is told on screen, in the
+// scene's title (save_failed_sign, and under it the reason), and keeps the
+// save point; success is told (saved_game_sign) when tell_success is set. A
+// script tells its own success as it likes.
 bool write_saved_game_and_tell(level& lvl, bool tell_success);
 
 // The save hot key (Ctrl+S), in play and during a conversation: prints
@@ -48,9 +52,15 @@ bool save_game_for_player(level& lvl);
 // not have. Empty when it can be played, and when there is no such file.
 std::string saved_game_problem(const std::string& name);
 
+// What the player is told of such a problem: that the saved game cannot be
+// read, why in a player's words, and where ("The saved game cannot be read:
+// line 91 of userdata/save.cfg is damaged.").
+std::string saved_game_problem_for_player(const std::string& name, const std::string& problem);
+
 // The problem told on standard error ("COULD NOT LOAD SAVED GAME save.cfg: "
-// and the problem) and on screen, among the shown messages; a problem that is
-// the newest message already is not told again.
+// and the problem) and on screen, among the shown messages, in a player's
+// words (saved_game_problem_for_player) broken into lines shown whole; a
+// problem whose lines are the newest messages already is not told again.
 void tell_saved_game_problem(const std::string& name, const std::string& problem);
 
 extern const char* const saved_game_sign;

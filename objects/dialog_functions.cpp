@@ -10,8 +10,8 @@
 #include "core/asserts.hpp"
 #include "game/controls.hpp"
 #include "game/draw_scene.hpp"
+#include "game/level_runner.hpp"
 #include "game/pause_scope.hpp"
-#include "game/saved_game.hpp"
 #include "game/screen_position.hpp"
 #include "game/sound.hpp"
 #include "gui/pause_game_dialog.hpp"
@@ -178,11 +178,10 @@ void run_page_frames(const speech_dialog_command& cmd, level& lvl, speech_dialog
 		bool done = false;
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
-			// The level runner reads no keys while a conversation runs: its save
-			// key is taken here, so that a game saved mid-talk is not silently lost.
-			if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_s &&
-			    (event.key.keysym.mod & KMOD_CTRL) != 0) {
-				save_game_for_player(lvl);
+			// The level runner reads no keys while a conversation runs: its hot
+			// keys are read here, and none of them is an answer. The modifiers are
+			// those held when the key went down (a quick Ctrl+S lets go first).
+			if (event.type == SDL_KEYDOWN && conversation_hot_key(lvl, event.key.keysym, event.key.keysym.mod)) {
 				continue;
 			}
 			if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||

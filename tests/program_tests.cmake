@@ -367,6 +367,19 @@ if(TARGET quillby)
   quillby_keep_modules_under_sanitizer(play_session_user_functions)
 endif()
 
+# Where a death comes back to (the last save, the stone's or Ctrl+S's, in the level or the next; the save
+# gone on from on the title), the hot keys in a conversation, and the status line's hit points.
+if(TARGET quillby)
+  foreach(session key_then_death key_then_death_next_level gone_on_death conversation_keys status_line
+                  unreadable_save)
+    add_test(NAME play_session_${session}
+      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/last_save_sessions.py $<TARGET_FILE:quillby>
+              ${QUILLBY_SAMPLE_DIR} ${session})
+    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
+    quillby_keep_modules_under_sanitizer(play_session_${session})
+  endforeach()
+endif()
+
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.
 if(TARGET quillby)
   add_test(NAME play_session_death_reload_of_a_broken_save

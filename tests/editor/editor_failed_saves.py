@@ -7,7 +7,8 @@ DISPLAY, on a temporary copy of the sample, driven with XTest.
 The level editor on long-meadow.cfg under a limit of 1024 bytes: a stroke of the pencil, then "s". The
 save fails with its reason ("File too large") on standard error and on screen, the level file is the old
 one, no temporary file is left beside it, and the editor goes on (a later press still answers). Then the
-game on the same level under a limit of 0 bytes: Ctrl+S fails the same way and the game goes on; closing
+game on the same level under a limit of 0 bytes: Ctrl+S fails the same way, the sign across the middle of
+the view giving the reason in a line under it, and the game goes on; closing
 the window ends it with 0, though the preferences written at exit are refused too. And the object
 editor under 1024 bytes: Ok after a change fails, told at the dialog's foot, and the dialog stays open. Before the program
 refused such writes, the signal of the limit killed it (exit 153) with the work in memory lost and a
@@ -23,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from editor_session import wait_geometry  # noqa: E402
-from play_session import Game, fail, write_png  # noqa: E402
+from play_session import Game, fail, text_lines, write_png  # noqa: E402
 
 LEVEL = "long-meadow.cfg"
 PENCIL = (869, 61)
@@ -70,6 +71,13 @@ def message_band_changes(before, after):
             if sum(abs(p - q) for p, q in zip(before[y][x], after[y][x])) > 60:
                 changed += 1
     return changed
+
+
+def sign_lines(game):
+    """The lines of white text across the middle of the game's view, where the save's sign is written: the
+    first and last row of each."""
+    rows = game.grab(top=280, h=400)
+    return text_lines(rows, 280, 400, lambda row: any(r > 240 and g > 240 and b > 240 for (r, g, b) in row), 6)
 
 
 def editor_run(program, copy, shots):
@@ -163,6 +171,15 @@ def game_run(program, copy):
             fail("the game's failed save gave no reason:\n" + game.output()[-3000:])
         if os.path.exists(os.path.join(game.userdata, "save.cfg")) or temporaries(game.userdata):
             fail("the failed save left %s" % os.listdir(game.userdata))
+        # The sign across the middle of the view says it and, in a line of its own, why.
+        end = time.time() + 5
+        lines = []
+        while len(lines) < 2 and time.time() < end:
+            lines = max(lines, sign_lines(game), key=len)
+            time.sleep(0.05)
+        print("game: the failed save's sign in %d lines (rows %s)" % (len(lines), lines))
+        if len(lines) < 2:
+            fail("the failed Ctrl+S does not give its reason on screen: the sign has %d line" % len(lines))
         time.sleep(1.0)
         if not game.alive():
             fail("the game ended after the failed save")

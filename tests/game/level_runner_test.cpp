@@ -433,7 +433,7 @@ TEST_F(level_runner_save_test, a_failed_save_is_reported_with_its_path_and_keeps
 	// No file may grow past a few bytes: the new save cannot be written.
 	test_support::with_file_size_limit(16, [&] { r.play_cycle(); });
 	EXPECT_NE(std::string::npos, err.text().find("COULD NOT SAVE GAME TO " + save_path())) << err.text();
-	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large") << "and why";
 	EXPECT_EQ("old save", read_file(save_path()));
 	std::vector<std::string> files;
 	get_files_in_dir("saves", &files);

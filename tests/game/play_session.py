@@ -813,6 +813,21 @@ def session_walk(program, sample):
         game.close()
 
 
+def text_lines(rows, top, bottom, lit, least_height=5):
+    """The lines of text between rows top and bottom: rows where lit(row) holds, run together, the first
+    and last row of each run at least least_height rows tall."""
+    on = [lit(rows[y]) for y in range(top, bottom)]
+    lines, start = [], None
+    for y, row_lit in enumerate(on + [False]):
+        if row_lit and start is None:
+            start = y
+        elif not row_lit and start is not None:
+            if y - start >= least_height:
+                lines.append((top + start, top + y - 1))
+            start = None
+    return lines
+
+
 def white_in_middle(game):
     """The white pixels of the band across the middle of the view, where the scene's title and the save's
     sign are written."""
@@ -915,7 +930,12 @@ def session_saved_game(program, sample):
                 time.sleep(0.3)
             quiet = white_in_middle(game)
             name, cycle, text = game.state(press=press)
+            # The line comes when the key is read, the sign with the next frame drawn: it is waited for.
             shown = white_in_middle(game)
+            end = time.time() + 5
+            while shown < quiet + 50 and time.time() < end:
+                time.sleep(0.05)
+                shown = white_in_middle(game)
             with open(path) as f:
                 now = f.read()
             print("%s Ctrl+S on the title: %s cycle %d not saved, %d white pixels in the middle (%d before)" %

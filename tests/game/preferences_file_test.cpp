@@ -187,6 +187,36 @@ TEST_F(PreferencesFileTest, KeyBindingsAreKeptForTheNextRun)
 	controls::set_keycode(controls::CONTROL_JUMP, 97);
 }
 
+TEST_F(PreferencesFileTest, EveryKeyInTheFileIsReadBackToItsOwnControl)
+{
+	// Codes unlike every default and each other: a key read into the wrong
+	// control, or not read at all (the first, Up, say), keeps another code.
+	const struct {
+		const char* key;
+		int control;
+		int code;
+	} keys[] = {
+	    {"key_up", controls::CONTROL_UP, 105},       {"key_down", controls::CONTROL_DOWN, 107},
+	    {"key_left", controls::CONTROL_LEFT, 106},   {"key_right", controls::CONTROL_RIGHT, 108},
+	    {"key_attack", controls::CONTROL_ATTACK, 122}, {"key_jump", controls::CONTROL_JUMP, 120},
+	    {"key_tongue", controls::CONTROL_TONGUE, 99},
+	};
+	std::vector<int> defaults;
+	std::string attributes;
+	for (const auto& k : keys) {
+		defaults.push_back(controls::get_keycode(k.control));
+		EXPECT_NE(defaults.back(), k.code) << k.key;
+		attributes += std::string(k.key) + "=\"" + std::to_string(k.code) + "\"\n";
+	}
+	load(attributes);
+	for (const auto& k : keys) {
+		EXPECT_EQ(k.code, controls::get_keycode(k.control)) << k.key;
+	}
+	for (std::size_t n = 0; n != defaults.size(); ++n) {
+		controls::set_keycode(keys[n].control, defaults[n]);
+	}
+}
+
 TEST_F(PreferencesFileTest, AKeyThatCannotBeReadIsToldAndTheDefaultKept)
 {
 	const struct {

@@ -39,6 +39,7 @@
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type.hpp"
 #include "objects/player_info.hpp"
+#include "tests/core/support/file_size_limit.hpp"
 #include "tests/game/support/runner_test_support.hpp"
 #include "tests/game/support/services_test_support.hpp"
 #include "tools/object_image_dialog.hpp"
@@ -386,9 +387,12 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 		EXPECT_EQ(told.find(message, first + 1), std::string::npos) << "told once, not every cycle:\n" << told;
 		EXPECT_LT(told.size(), 1000u) << told;
 		EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
+		// On screen in a player's words, with the line and the file.
+		const std::string shown_where =
+		    "line " + std::to_string(broken.line) + " of " + std::string(preferences::save_file_path());
 		const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 		EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-		                        [&where](const std::string& m) { return m.find(where) != std::string::npos; }),
+		                        [&shown_where](const std::string& m) { return m.find(shown_where) != std::string::npos; }),
 		          1)
 		    << "told on screen, once";
 		// Neither the stone nor its caption offers it.
@@ -422,8 +426,9 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	          std::string::npos)
 	    << told;
 	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
+	const std::string frame_where = "line 11 of " + std::string(preferences::save_file_path()) + " is damaged";
 	EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-	                        [](const std::string& m) { return m.find("UNKNOWN FRAME no_such") != std::string::npos; }),
+	                        [&frame_where](const std::string& m) { return m.find(frame_where) != std::string::npos; }),
 	          1)
 	    << "told on screen, once";
 	EXPECT_EQ(read_file(preferences::save_file_path()), bad_frame);
@@ -1312,7 +1317,7 @@ TEST_F(sample_playthrough, a_stone_whose_save_fails_says_so_and_attains_nothing)
 		setrlimit(RLIMIT_FSIZE, &old_limit);
 	}
 	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
-	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large") << "with why";
 	EXPECT_FALSE(achievement_displayed()) << "no banner of a game kept safe";
 	EXPECT_EQ(game_registry::instance().query_value("achievements"), variant()) << "nor the achievement";
 
@@ -1354,6 +1359,158 @@ TEST_F(sample_playthrough, a_hedgehog_saved_low_comes_back_after_a_death_with_al
 		EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
 		EXPECT_EQ(player().hitpoints(), full);
 		EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 100) << "where it was saved";
+	}
+}
+
+namespace
+{
+
+// The saved human player's place: its x and the level's id.
+std::pair<std::string, int> saved_place()
+{
+	const zml::node_ptr doc = zml::parse_zml(read_file(preferences::save_file_path()));
+	const auto range = doc->child_equal_range("character");
+	for (auto c = range.first; c != range.second; ++c) {
+		if (c->second->attr("is_human").str() == "yes" || c->second->attr("is_human").str() == "true") {
+			return {doc->attr("id").str(), std::atoi(c->second->attr("x").str().c_str())};
+		}
+	}
+	ADD_FAILURE() << "the saved game holds no player";
+	return {"", 0};
+}
+
+} // namespace
+
+// The cottage saved at its stone, the hedgehog moved and stood, a life ended: the steps of the tests of
+// where a death comes back to.
+class last_save : public sample_playthrough
+{
+  protected:
+	// The cottage, saved at its stone; the stone.
+	entity_ptr saved_at_the_stone()
+	{
+		start("to-the-cottage.cfg");
+		const entity_ptr stone = lvl_->get_entity_by_label("save_stone");
+		EXPECT_TRUE(stone);
+		step(0);
+		if (stone) {
+			put_beside(player(), *stone, 0);
+			step(0);
+		}
+		EXPECT_TRUE(file_exists(preferences::save_file_path())) << "the stone saves";
+		return stone;
+	}
+	// The hedgehog put there, and played until it stands.
+	void stand_at(int x, int y)
+	{
+		player().set_centi_pos(x * 100, y * 100);
+		for (int i = 0; i != 60 && !player().is_standing(*lvl_); ++i) {
+			step(0);
+		}
+		EXPECT_TRUE(player().is_standing(*lvl_)) << "at " << x << "," << y;
+	}
+	// The last hit point lost: the x the hedgehog comes back at, read before the twenty cycles played after
+	// it (in which a stone the hedgehog came back beside would save).
+	int die_and_come_back()
+	{
+		const entity_ptr dead = lvl_->player();
+		player().set_value("hitpoints", variant(0));
+		for (int i = 0; i != 60 && lvl_->player() == dead; ++i) {
+			step(0);
+		}
+		EXPECT_TRUE(lvl_->player() != dead) << "the hedgehog came back";
+		const int back_x = player().x();
+		for (int i = 0; i != 20; ++i) {
+			step(0);
+		}
+		return back_x;
+	}
+	void save_by_key()
+	{
+		set_scene_title("", 0);
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+	}
+};
+
+// The last save, whoever made it, is where a death comes back to, and the stone beside the place a
+// death comes back to never writes an older place over the file: in one level, and in the next.
+TEST_F(last_save, a_death_comes_back_to_where_the_save_key_saved_after_the_stone)
+{
+	const entity_ptr stone = saved_at_the_stone();
+	GTEST_ASSERT_TRUE(stone);
+	const int at_stone = saved_place().second;
+
+	// Past the hump, standing: the save key saves there.
+	stand_at(595, 300);
+	save_by_key();
+	GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
+	const std::pair<std::string, int> by_key = saved_place();
+	GTEST_ASSERT_GT(by_key.second, at_stone + 150);
+	int back_x = die_and_come_back();
+	EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg");
+	EXPECT_LT(std::abs(back_x - by_key.second), 8) << "back where the save key saved, not at the stone ("
+	                                               << at_stone << ")";
+	EXPECT_EQ(saved_place(), by_key) << "and the file holds it still";
+
+	// Through the portal to the stairway, saved there by key, and a death there.
+	for (int i = 0; i != 200 && lvl_->id() == "to-the-cottage.cfg"; ++i) {
+		player().set_centi_pos(2440 * 100, 380 * 100);
+		step(0);
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "stairway-to-the-sky.cfg");
+	stand_at(player().x(), player().y());
+	save_by_key();
+	GTEST_ASSERT_EQ(scene_overlays::title_text(), saved_game_sign);
+	const std::pair<std::string, int> stairway = saved_place();
+	EXPECT_EQ(stairway.first, "stairway-to-the-sky.cfg");
+	back_x = die_and_come_back();
+	EXPECT_EQ(lvl_->id(), "stairway-to-the-sky.cfg") << "back in the level last saved";
+	EXPECT_LT(std::abs(back_x - stairway.second), 8);
+	EXPECT_EQ(saved_place(), stairway) << "the cottage's stone wrote nothing over it";
+}
+
+// A save key press whose file cannot be written tells why and leaves the save point with the save before.
+TEST_F(last_save, a_failed_save_by_key_says_why_and_a_death_comes_back_to_the_save_before)
+{
+	const entity_ptr stone = saved_at_the_stone();
+	GTEST_ASSERT_TRUE(stone);
+	const std::string saved = read_file(preferences::save_file_path());
+	stand_at(595, 300);
+	test_support::with_file_size_limit(16, [&] { save_by_key(); });
+	EXPECT_EQ(read_file(preferences::save_file_path()), saved);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large");
+	die_and_come_back();
+	EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 40) << "back at the stone, the last save";
+}
+
+// The save key waits for the hedgehog to stand, or to swim: in the pond's water it saves, in the air
+// over the bank it does not.
+TEST_F(sample_playthrough, the_save_key_saves_a_swimming_hedgehog_and_not_one_in_mid_air)
+{
+	const struct {
+		int x, y;
+		const char* sign;
+	} cases[] = {
+	    {380, 496, saved_game_sign},
+	    {150, 200, unsaved_in_the_air_sign},
+	};
+	start("pond.cfg");
+	step(0);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		std::remove(preferences::save_file_path());
+		player().set_centi_pos(c.x * 100, c.y * 100);
+		player().set_value("velocity_x", variant(0));
+		player().set_value("velocity_y", variant(0));
+		step(0);
+		ASSERT_FALSE(player().is_standing(*lvl_));
+		GTEST_ASSERT_EQ(lvl_->is_underwater(player().solid_rect()), c.sign == saved_game_sign);
+		set_scene_title("", 0);
+		fake_.key(SDLK_s, KMOD_LCTRL);
+		step(0);
+		EXPECT_EQ(scene_overlays::title_text(), c.sign);
+		EXPECT_EQ(file_exists(preferences::save_file_path()), c.sign == saved_game_sign);
 	}
 }
 

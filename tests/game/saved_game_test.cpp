@@ -137,9 +137,49 @@ TEST_F(saved_game_test, an_empty_save_is_told_in_a_line_shown_whole)
 		ASSERT_TRUE(write_file(path, text));
 		const std::string problem = saved_game_problem("save.cfg");
 		EXPECT_EQ(problem, path + ": the file is empty");
-		const std::string shown = "The saved game cannot be read: " + problem;
+		const std::string shown = saved_game_problem_for_player("save.cfg", problem);
+		EXPECT_EQ(shown, "The saved game cannot be read: " + path + " is empty.");
 		EXPECT_EQ(scene_overlays::debug_message_text(shown), shown) << "not cut short";
 	}
+}
+
+// The title tells a player what is wrong with the save and where, without the markup's words, in lines
+// each shown whole.
+TEST_F(saved_game_test, an_unreadable_save_is_told_in_a_players_words_with_the_file_and_line)
+{
+	const std::string path = preferences::save_file_path();
+	const struct {
+		const char* text;
+		std::string told;
+	} cases[] = {
+	    {"[level]\nid=\"to-the-cottage.cfg\"\n[tile_map\nx=\"0\"\n",
+	     "The saved game cannot be read: line 3 of " + path + " is damaged."},
+	    {"[level]\nid=\"x.cfg\"\n[character]\ntype=\"no_such_type\"\nx=\"10\"\n[/character]\n[/level]\n",
+	     "The saved game cannot be read: line 4 of " + path + " names a thing this game does not have."},
+	    {"[level]\nid=\"cellar.cfg\"\n[/level]\n",
+	     "The saved game cannot be read: " + path + " holds no player to go on with."},
+	    {"", "The saved game cannot be read: " + path + " is empty."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		clear_level_zml_cache();
+		ASSERT_TRUE(write_file(path, c.text));
+		const std::string problem = saved_game_problem("save.cfg");
+		ASSERT_FALSE(problem.empty());
+		EXPECT_EQ(saved_game_problem_for_player("save.cfg", problem), c.told);
+		std::string shown;
+		for (const std::string& line : scene_overlays::shown_message_lines(c.told)) {
+			EXPECT_EQ(line.find("..."), std::string::npos) << line;
+			shown += (shown.empty() ? "" : " ") + line;
+		}
+		EXPECT_EQ(shown, c.told);
+	}
+	// Bad data met while the save's objects are built, at a line of the save.
+	EXPECT_EQ(saved_game_problem_for_player("save.cfg", "DATA ERROR: " + path + " line 11: UNKNOWN FRAME x IN y"),
+	          "The saved game cannot be read: line 11 of " + path + " is damaged.");
+	// A problem met while the save's objects are built names no line of the save: the file is named.
+	EXPECT_EQ(saved_game_problem_for_player("save.cfg", "DATA ERROR: data/objects/x.cfg line 3: bad"),
+	          "The saved game cannot be read: " + path + " is damaged.");
 }
 
 TEST_F(saved_game_test, a_save_removes_the_temporary_file_a_save_killed_while_writing_left)

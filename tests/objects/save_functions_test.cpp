@@ -159,6 +159,9 @@ TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_o
 	const player_ptr player = make_player();
 	lvl_.add_character(player);
 	ASSERT_TRUE(write_file(save_path(), "old save"));
+	ASSERT_TRUE(run(*stone_, "checkpoint_game()"));
+	const entity_ptr save_point = player->save_condition();
+	ASSERT_TRUE(save_point);
 	captured_cerr err;
 	bool done = false;
 	// No file may grow past a few bytes: the new save cannot be written.
@@ -170,8 +173,8 @@ TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_o
 	std::vector<std::string> files;
 	get_files_in_dir("saves", &files);
 	EXPECT_EQ(files, std::vector<std::string>{"save.cfg"});
-	// The save point does not depend on the file.
-	EXPECT_TRUE(player->save_condition());
+	// The save point stays with the file: a death comes back to the save the file still holds.
+	EXPECT_EQ(player->save_condition(), save_point);
 }
 
 TEST_F(save_functions, can_load_game_looks_at_the_save_file_each_time_it_runs)
@@ -211,7 +214,7 @@ TEST_F(save_functions, a_written_save_fires_game_saved_on_the_saver_and_a_failed
 	// No file may grow past a few bytes: the new save cannot be written.
 	test_support::with_file_size_limit(16, [&] { EXPECT_TRUE(run(*teller, "save_game()")); });
 	EXPECT_EQ(teller->vars()->query_value("told"), variant(1)) << "nothing written, nothing to tell";
-	EXPECT_EQ(scene_overlays::title_text(), save_failed_sign);
+	EXPECT_EQ(scene_overlays::title_text(), std::string(save_failed_sign) + "\nFile too large") << "and why";
 }
 
 // What the level runner is handed: the fields of the forced portal, and of
