@@ -97,6 +97,12 @@ def change_sources(root):
 
 COMPILERS = ["compile_levels", "object_compiler"]
 
+
+def level_compilers_file(p):
+    return (p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p
+            or p == "data/compiled/compile_levels-outputs.txt")
+
+
 old_root = fresh_copy("old")
 for utility in COMPILERS:
     rc, out = run(old_root, ["--utility=" + utility])
@@ -119,10 +125,10 @@ for utility in COMPILERS:
     if utility == "compile_levels":
         expected_after = {p: d for p, d in old.items()}
         for p in list(expected_after):
-            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+            if level_compilers_file(p):
                 del expected_after[p]
         for p, d in outputs(new_root).items():
-            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+            if level_compilers_file(p):
                 expected_after[p] = d
     else:
         expected_after = outputs(new_root)

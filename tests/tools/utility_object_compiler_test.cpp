@@ -577,7 +577,9 @@ TEST_F(object_compiler_game, a_compile_killed_at_any_step_leaves_the_compiled_da
 	}
 }
 
-// What an earlier compile wrote for a source that is gone goes with the next compile.
+// What an earlier compile wrote for a source that is gone goes with the next compile, each file named;
+// a file no compile wrote stays, whatever its name and whatever the list of outputs (outside input
+// like any file on disk) says.
 TEST_F(object_compiler_game, a_compile_removes_what_an_earlier_one_wrote_for_sources_now_gone)
 {
 	write_game();
@@ -586,18 +588,37 @@ TEST_F(object_compiler_game, a_compile_removes_what_an_earlier_one_wrote_for_sou
 	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
 	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(dir_.exists("data/compiled/objects/big.cfg"));
-	dir_.write("images/compiled-7.png", "an old sheet");
-	dir_.write("images/mine.png", "not a sheet");
+	const std::vector<std::string> users = {"images/compiled-7.png",
+	                                        "images/mine.png",
+	                                        "data/compiled/objects/NOTES.txt",
+	                                        "data/compiled/gui/mine.txt",
+	                                        "data/compiled/objects/pond-backup.cfg",
+	                                        "data/level/keep.cfg"};
+	std::string list = read_file("data/compiled/object_compiler-outputs.txt");
+	EXPECT_NE(list.find("data/compiled/objects/big.cfg\n"), std::string::npos) << list;
+	for (const std::string& f : users) {
+		dir_.write(f, "the user's");
+	}
+	list += "images/mine.png\ndata/compiled/objects/../../level/keep.cfg\n/etc/hostname\n";
+	dir_.write("data/compiled/object_compiler-outputs.txt", list);
 	std::filesystem::remove("data/objects/b/big.cfg");
 	std::filesystem::remove("data/gui/plain.cfg");
 	custom_object_type::clear_cache();
 	testing::internal::CaptureStderr();
 	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
-	testing::internal::GetCapturedStderr();
+	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(dir_.exists("data/compiled/objects/big.cfg"));
 	EXPECT_FALSE(dir_.exists("data/compiled/gui/plain.cfg"));
-	EXPECT_FALSE(dir_.exists("images/compiled-7.png"));
-	EXPECT_TRUE(dir_.exists("images/mine.png"));
+	EXPECT_NE(
+	    err.find("object_compiler: removed data/compiled/objects/big.cfg, which an earlier compile wrote "
+	             "and this one does not\n"),
+	    std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("object_compiler: removed data/compiled/gui/plain.cfg, "), std::string::npos) << err;
+	for (const std::string& f : users) {
+		EXPECT_EQ(read_file(f), "the user's") << f;
+		EXPECT_EQ(err.find(f), std::string::npos) << err;
+	}
 	EXPECT_TRUE(dir_.exists("data/compiled/objects/ant.cfg"));
 }
 
