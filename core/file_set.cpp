@@ -31,6 +31,12 @@ std::function<void(int)>& step_hook()
 	return *hook;
 }
 
+bool& links_refused()
+{
+	static bool refused = false;
+	return refused;
+}
+
 void step(int& n)
 {
 	++n;
@@ -321,8 +327,8 @@ bool file_set::commit()
 			// system has no links, the old file moves to the keeping name (for the moment until the
 			// new one is renamed in, there is no file of that name). It is never copied: a copy cut
 			// short would be put back in its place.
-			if (::link(e.path.c_str(), e.keeping.c_str()) != 0) {
-				const int link_error = errno;
+			if (links_refused() || ::link(e.path.c_str(), e.keeping.c_str()) != 0) {
+				const int link_error = links_refused() ? EPERM : errno;
 				if (!file_system_has_no_links(e.path, link_error)) {
 					return fail(e.path, link_error);
 				}
@@ -610,6 +616,11 @@ namespace file_set_testing
 void set_step_hook(const std::function<void(int)>& hook)
 {
 	step_hook() = hook;
+}
+
+void refuse_links(bool refused)
+{
+	links_refused() = refused;
 }
 
 } // namespace file_set_testing

@@ -139,4 +139,6 @@ namespace file_set_testing
 // Called with 1, 2, ... before each step of a commit that changes a file (the journal, each link,
 // rename and removal), so that a test can stop the process at any of them. Empty: nothing is called.
 void set_step_hook(const std::function<void(int)>& hook);
+// Makes every link of a commit fail as on a file system without links.
+void refuse_links(bool refused);
 } // namespace file_set_testing

@@ -162,6 +162,51 @@ TEST(file_set, a_commit_that_cannot_put_a_file_in_changes_nothing)
 	EXPECT_EQ(files_here(), before);
 }
 
+// Where the folder has no links, an old file is kept by a rename, never by a copy that a file-size
+// limit (or a kill) could cut short and that would then be put back in its place: under a limit smaller
+// than the old files, the commit gives the new set whole, and stopped at any step the old set whole.
+TEST(file_set, without_links_an_old_file_is_never_changed_in_place)
+{
+	test_support::scratch_cwd dir;
+	const tree big_old = {{"out/a.cfg", std::string(4096, 'a')},
+	                      {"out/b.cfg", std::string(4096, 'b')},
+	                      {"out/gone.cfg", "old gone"},
+	                      {"pictures/p.png", std::string(4096, 'p')},
+	                      {"pictures/mine.png", "not the compiler's"}};
+	for (int kill_at = 0; kill_at <= 10; ++kill_at) {
+		std::filesystem::remove_all("out");
+		std::filesystem::remove_all("pictures");
+		write_tree(dir, big_old);
+		const pid_t child = fork();
+		GTEST_ASSERT_GE(child, 0);
+		if (child == 0) {
+			file_set_testing::refuse_links(true);
+			file_set_testing::set_step_hook([kill_at](int step) {
+				if (step == 2) {
+					// The new files are staged; from here on nothing is bigger than this.
+					const rlimit limit = {64, 64};
+					signal(SIGXFSZ, SIG_IGN);
+					setrlimit(RLIMIT_FSIZE, &limit);
+				}
+				if (step == kill_at) {
+					raise(SIGKILL);
+				}
+			});
+			_exit(commit_new_set() ? 0 : 1);
+		}
+		int status = 0;
+		waitpid(child, &status, 0);
+		EXPECT_TRUE(recover_interrupted_commits("out", test_output));
+		remove_stale_temporaries_in("out", [](const std::string&) { return true; });
+		remove_stale_temporaries_in("pictures", [](const std::string& name) { return name == "p.png"; });
+		if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+			EXPECT_EQ(files_here(), new_set) << "killed at " << kill_at;
+		} else {
+			EXPECT_EQ(files_here(), big_old) << "killed at " << kill_at << ", status " << status;
+		}
+	}
+}
+
 // A write the file-size limit refuses is told with the file and the reason, at staging, before any
 // file is replaced; the set's temporaries go.
 TEST(file_set, a_write_past_the_file_size_limit_fails_the_staging_and_changes_nothing)

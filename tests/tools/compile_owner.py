@@ -253,7 +253,8 @@ with open(absolute + ".tmp-77-0", "w") as out_file:
     out_file.write("another")
 journal = os.path.join(game, "data", "compiled", ".commit-77")
 with open(journal, "w") as f:
-    f.write("../outside/notes.txt\t\t\n%s\t%s.tmp-77-0\t\n" % (absolute, absolute))
+    # A file new in that set (removed on a put-back) and one kept (its keeping name put over it).
+    f.write("../outside/notes.txt\t../outside/notes.txt.tmp-77-1\t\n%s\t\t%s.tmp-77-0\n" % (absolute, absolute))
 before = support.outputs(game)
 for args in (["--utility=compile_levels"], ["--compiled", "--utility=object_definition", "crate"]):
     rc, out = run(game, args)
