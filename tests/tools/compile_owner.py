@@ -249,16 +249,16 @@ notes, absolute = os.path.join(outside, "notes.txt"), os.path.join(outside, "abs
 for f in (notes, absolute):
     with open(f, "w") as out_file:
         out_file.write("the user's")
-with open(absolute + ".tmp-77-0", "w") as out_file:
+with open(absolute + ".tmp-3999999-0", "w") as out_file:
     out_file.write("another")
-journal = os.path.join(game, "data", "compiled", ".commit-77")
+journal = os.path.join(game, "data", "compiled", ".commit-3999999")
 with open(journal, "w") as f:
     # A file new in that set (removed on a put-back) and one kept (its keeping name put over it).
-    f.write("../outside/notes.txt\t../outside/notes.txt.tmp-77-1\t\n%s\t\t%s.tmp-77-0\n" % (absolute, absolute))
+    f.write("../outside/notes.txt\t../outside/notes.txt.tmp-3999999-1\t\n%s\t\t%s.tmp-3999999-0\n" % (absolute, absolute))
 before = support.outputs(game)
 for args in (["--utility=compile_levels"], ["--compiled", "--utility=object_definition", "crate"]):
     rc, out = run(game, args)
-    check(rc == 1 and "ERROR: data/compiled/.commit-77 is not a journal of this program's compiles" in out,
+    check(rc == 1 and "ERROR: data/compiled/.commit-3999999 is not a journal of this program's compiles" in out,
           "%s with a journal naming files outside: %s\n%s" % (args[-1], rc, out))
     for f in (notes, absolute):
         check(os.path.exists(f) and open(f).read() == "the user's", "%s: %s was touched" % (args[-1], f))
