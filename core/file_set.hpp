@@ -90,8 +90,8 @@ bool hold_playing_lock(const std::string& journal_dir, std::string* why);
 // Whether a process (a game) holds the folder's playing lock. Asked while holding the commit lock.
 bool a_game_plays_from(const std::string& journal_dir);
 
-// What a compile into a folder of compiled data holds for its whole run: the commit lock, so that
-// another compile into the folder waits for this one, with every stopped commit there put back and no
+// What a compile into a folder of compiled data holds from its first write to its end: the commit lock, so
+// that another compile into the folder waits for this one, with every stopped commit there put back and no
 // game playing from the folder (a running game keeps what it read at its start and would draw the
 // new data with it). When not ready(), an "ERROR: " line has said why and outcome() is the closing
 // line's end ("THE COMPILED DATA ...").
