@@ -10,11 +10,16 @@
 // disk or a refused write shows before anything is replaced. commit() then writes a journal (a hidden
 // ".commit-PID" file in the journal's folder, itself written whole or not at all) naming, for every
 // file, its temporary and a second name that keeps the file's old content; then it links each old file
-// to that name and renames the new one in (a file no longer made is moved to its keeping name), and
-// only then removes the journal: that removal is the moment the new set replaces the old. A journal
-// left by a process that is gone is a commit that did not finish: recover_interrupted_commits() puts
-// every old file back from its keeping name and removes the new ones, so the folder holds exactly the
-// old set again. The game does that before it reads compiled data, and each compiler before it writes.
+// to that name (or, where the folder has no links, renames it there: an old file is never changed in
+// place) and renames the new one in (a file no longer made is moved to its keeping name), and only
+// then removes the journal: that removal is the moment the new set replaces the old.
+//
+// Who commits is known by a lock (commit_lock, flock on a file in the journal's folder) that the
+// system lets go when the process ends, whatever its number: a process holding it is the only one
+// committing there, so every journal it finds is a commit that was stopped. recover_interrupted_commits()
+// puts every old file back from its keeping name and removes the new ones, so the folder holds exactly
+// the old set again; the game does that before it reads compiled data, and each compiler before it
+// writes. A journal naming anything a commit of the compilers cannot hold is not followed.
 class file_set
 {
   public:
@@ -37,9 +42,12 @@ class file_set
 	// The file is removed with the commit (an output of an earlier run that this one no longer makes).
 	void remove_with_commit(const std::string& path);
 	bool staged(const std::string& path) const;
-	// Every output in the folders that this set has not staged (what an earlier run made and this one
-	// no longer makes) is removed with the commit, so that the folders hold this run's outputs alone.
-	void remove_unstaged_outputs(const std::vector<output_folder>& folders);
+	// Stages list_path, the list of every file this set writes. The files the list of an earlier commit
+	// names, that the folders hold as outputs and that this set does not write (what an earlier run
+	// made and this one no longer makes) are removed with the commit; they are added to removed. A
+	// file no compile wrote is never removed. False when the list cannot be staged (told as stage tells).
+	bool replace_list_of_outputs(const std::string& list_path, const std::vector<output_folder>& folders,
+	                             std::vector<std::string>* removed);
 
 	// Replaces every staged file and removes the ones marked, all together. False, with every file as
 	// it was and an "ERROR: " line naming the file and the reason, when that cannot be done.
@@ -57,14 +65,71 @@ class file_set
 	std::vector<entry> entries_;
 };
 
-// Puts back the old files of every commit in journal_dir left unfinished by a process that is gone.
-// False, with a line on standard error naming the file and the reason, when one cannot be put back.
-bool recover_interrupted_commits(const std::string& journal_dir);
+// The lock on the commits into a folder, held while this lives. Taking it waits for a process that
+// holds it (saying so once on standard error, with who: "compile_levels: ..."); within one process it
+// may be taken again. held() is false, with the reason in why(), when the lock file cannot be opened.
+class commit_lock
+{
+  public:
+	commit_lock(const std::string& journal_dir, const std::string& who);
+	~commit_lock();
+	commit_lock(const commit_lock&) = delete;
+	commit_lock& operator=(const commit_lock&) = delete;
+	bool held() const { return held_; }
+	const std::string& why() const { return why_; }
 
-// Removes what writers that are gone left in dir: their temporary files of the files whose names the
-// predicate accepts.
+  private:
+	std::string dir_;
+	bool held_ = false;
+	std::string why_;
+};
+
+// A game playing from a folder's compiled data holds its playing lock, shared, for as long as it runs;
+// it takes it while it holds the commit lock. False, with the reason, when it cannot.
+bool hold_playing_lock(const std::string& journal_dir, std::string* why);
+// Whether a process (a game) holds the folder's playing lock. Asked while holding the commit lock.
+bool a_game_plays_from(const std::string& journal_dir);
+
+// What a compile into a folder of compiled data holds from its first write to its end: the commit lock, so
+// that another compile into the folder waits for this one, with every stopped commit there put back and no
+// game playing from the folder (a running game keeps what it read at its start and would draw the
+// new data with it). When not ready(), an "ERROR: " line has said why and outcome() is the closing
+// line's end ("THE COMPILED DATA ...").
+class compile_session
+{
+  public:
+	compile_session(const std::string& journal_dir, const std::string& who);
+	bool ready() const { return outcome_.empty(); }
+	const std::string& outcome() const { return outcome_; }
+
+  private:
+	commit_lock lock_;
+	std::string outcome_;
+};
+
+// Whether a commit of the data compilers may name the path: a file under data/compiled/ or one of the
+// compilers' numbered sheets in images/ ("images/compiled-3.png", "images/tiles-compiled-0.png").
+bool is_compiled_data_path(const std::string& path);
+
+// Puts back the old files of every commit in journal_dir left unfinished by a process that was stopped,
+// holding the folder's commit lock meanwhile. Only a journal whose every line names a path that may_name
+// accepts, each temporary and keeping name one of that path's own, is followed; any other is left in
+// place and told with its name. False, with a line on standard error naming the file and the reason,
+// when one is not put back.
+bool recover_interrupted_commits(
+    const std::string& journal_dir,
+    const std::function<bool(const std::string&)>& may_name = is_compiled_data_path);
+// Whether journal_dir holds a journal (a commit under way, or stopped and not put back).
+bool has_journal(const std::string& journal_dir);
+
+// Removes every temporary file, of the files whose names the predicate accepts, in dir: what writers
+// that were stopped left. Only for a holder of the folder's commit lock, after its own commit.
 void remove_stale_temporaries_in(const std::string& dir, const std::function<bool(const std::string&)>& name);
 void remove_stale_temporaries_in(const std::vector<file_set::output_folder>& folders);
+
+// Tells each file a compile removed after its commit: "WHO: removed PATH, which an earlier compile
+// wrote and this one does not".
+void tell_removed(const std::string& who, const std::vector<std::string>& removed);
 
 // Whether the name is the prefix, one or more digits and the suffix ("compiled-3.png").
 bool is_numbered_file_name(const std::string& name, const std::string& prefix, const std::string& suffix);
@@ -74,4 +139,6 @@ namespace file_set_testing
 // Called with 1, 2, ... before each step of a commit that changes a file (the journal, each link,
 // rename and removal), so that a test can stop the process at any of them. Empty: nothing is called.
 void set_step_hook(const std::function<void(int)>& hook);
+// Makes every link of a commit fail as on a file system without links.
+void refuse_links(bool refused);
 } // namespace file_set_testing

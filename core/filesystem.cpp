@@ -92,8 +92,14 @@ bool writer_process_is_gone(long pid)
 std::string write_temporary_file(const std::string& native, const std::string& data, std::string* reason)
 {
 	refuse_writes_past_size_limit();
-	const std::string temp = temporary_file_name(native);
-	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+	// A writer that is gone may have left a file of the same name (its number, in another process
+	// namespace or before a reboot, is this one's): the next name is taken, never that file.
+	std::string temp = temporary_file_name(native);
+	int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+	for (int tries = 0; fd < 0 && errno == EEXIST && tries < 1000; ++tries) {
+		temp = temporary_file_name(native);
+		fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+	}
 	if (fd < 0) {
 		*reason = std::strerror(errno);
 		return std::string();

@@ -43,10 +43,12 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const int exit_ok = 0;
 const int exit_error = -1;
@@ -68,6 +70,53 @@ struct services {
 	zml::node_ptr preload;
 	surface icon;
 };
+
+// Opens the compiled data for reading: a compile writing it is waited for, one stopped half-way is
+// undone, and the game proper holds it against compiles while it runs (a game keeps the pictures it
+// read at its start, and would draw a newer compile's levels with them). False, after saying why,
+// when the data cannot be played.
+bool open_compiled_data(bool game)
+{
+	const std::string dir = "data/compiled";
+	std::error_code ec;
+	if (std::filesystem::is_directory(dir, ec)) {
+		const commit_lock lock(dir, "the game");
+		if (!lock.held()) {
+			std::cerr << "WARNING: could not lock the compiled data (" << lock.why()
+			          << "): a compile that writes it meanwhile is neither waited for nor refused\n";
+		}
+		if (!recover_interrupted_commits(dir)) {
+			std::cerr << "ERROR: the compiled data is left half-replaced by a compile that was stopped, and "
+			             "it could not be put back (see above): compile again, or play without --compiled\n";
+			return false;
+		}
+		std::string why;
+		if (game && lock.held() && !hold_playing_lock(dir, &why)) {
+			std::cerr << "WARNING: could not lock the compiled data (" << why
+			          << "): a compile meanwhile is not refused\n";
+		}
+	}
+	return true;
+}
+
+// Whether the compiled level index reads whole. Without it the first change of level would end the
+// game and lose the play since the last save: it is told at the start.
+bool compiled_level_index_is_whole()
+{
+	const std::string index = "data/compiled/level_index.cfg";
+	try {
+		const zml::const_node_ptr doc = zml::parse_zml_from_file(index);
+		if (doc->name() == "level_index") {
+			return true;
+		}
+		std::cerr << index << ": its element is [" << doc->name() << "], not [level_index]\n";
+	} catch (const zml::parse_error& e) {
+		std::cerr << e.message;
+	}
+	std::cerr << "ERROR: the compiled data has no whole level index (" << index
+	          << "): compile the levels again (--utility=compile_levels), or play without --compiled\n";
+	return false;
+}
 
 // Steps 1 to 6 of the game's shut-down, shared by every path.
 void release_graphics_and_devices(services& s)
@@ -225,9 +274,15 @@ bool play_game(startup_options& options)
 
 } // namespace
 
-const char* window_caption() { return "Quillby Special version OS4 1.2.21 (Linux build)"; }
+const char* window_caption()
+{
+	return "Quillby Special version OS4 1.2.21 (Linux build)";
+}
 
-const char* window_icon_title() { return "Quillby OS4"; }
+const char* window_icon_title()
+{
+	return "Quillby OS4";
+}
 
 bool drain_events()
 {
@@ -385,9 +440,7 @@ int run_program(int argc, char** argv)
 
 	// Whatever reads compiled data reads the last compile that finished, whole: one stopped while it
 	// replaced the compiled files is undone first.
-	if (preferences::load_compiled() && !recover_interrupted_commits("data/compiled")) {
-		std::cerr << "ERROR: the compiled data is left half-replaced by a compile that was stopped, and "
-		             "it could not be put back (see above): compile again, or play without --compiled\n";
+	if (preferences::load_compiled() && !open_compiled_data(!options.run_utility)) {
 		return EXIT_FAILURE;
 	}
 	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
@@ -471,6 +524,9 @@ int run_program(int argc, char** argv)
 		return shut_down_other_modes(s, exit_ok);
 	}
 
+	if (preferences::load_compiled() && !compiled_level_index_is_whole()) {
+		return shut_down_other_modes(s, EXIT_FAILURE);
+	}
 	const bool played = play_game(options);
 	return shut_down_after_game(s, played ? exit_ok : EXIT_FAILURE);
 }

@@ -85,12 +85,16 @@ const std::vector<file_set::output_folder>& output_folders()
 	return folders;
 }
 
+// The files the last compile of the levels wrote, so that the next removes only what a compile made.
+const char* const list_of_outputs = "data/compiled/compile_levels-outputs.txt";
+
 // What killed compiles left: their temporaries of the files a compile writes.
 void remove_stale_temporaries_of_outputs()
 {
 	remove_stale_temporaries_in(output_folders());
-	remove_stale_temporaries_in("data/compiled",
-	                            [](const std::string& name) { return name == "level_index.cfg"; });
+	remove_stale_temporaries_in("data/compiled", [](const std::string& name) {
+		return name == "level_index.cfg" || "data/compiled/" + name == list_of_outputs;
+	});
 }
 
 void load_all_levels(int n)
@@ -138,9 +142,6 @@ void load_and_save_all_levels(int n)
 
 void compile_levels(const std::vector<std::string>&)
 {
-	// A compile stopped half-way through replacing the compiled data is undone first.
-	DATA_ASSERT_LOG(recover_interrupted_commits("data/compiled"),
-	                "compile_levels: THE COMPILED DATA LEFT BY A STOPPED COMPILE COULD NOT BE PUT BACK");
 	preferences::set_compiling_tiles(true);
 	int failures = 0;
 	const zml::node_ptr index(new zml::node("level_index"));
@@ -164,6 +165,10 @@ void compile_levels(const std::vector<std::string>&)
 		entry->set_attr("music", lvl->music());
 		index->add_child(entry);
 	}
+	// Another compile into the compiled data is waited for, none goes on while a game plays from it, and
+	// one stopped half-way through replacing it is undone first.
+	const compile_session session("data/compiled", "compile_levels");
+	DATA_ASSERT_LOG(session.ready(), "compile_levels: " << session.outcome());
 	std::error_code ignored;
 	std::filesystem::create_directories("data/compiled/level", ignored);
 	// Every file goes to its temporary first, and only when all are there do they replace the old
@@ -174,21 +179,23 @@ void compile_levels(const std::vector<std::string>&)
 	}
 	stage_level(outputs, "data/compiled/level_index.cfg", index, failures);
 	level_object::compiled_files tiles;
+	std::vector<std::string> removed;
 	if (failures == 0 && !level_object::write_compiled(&tiles, &outputs)) {
 		std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
 		++failures;
 	}
 	if (failures == 0) {
 		// What an earlier compile wrote that this one does not (a level whose source is gone, a tile file
-		// or a sheet past the last one) goes with the commit: the compiled levels are this compile's alone.
-		outputs.remove_unstaged_outputs(output_folders());
-		failures += !outputs.commit();
+		// or a sheet past the last one) goes with the commit; a file no compile wrote stays.
+		failures += !outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed);
+		failures += failures == 0 && !outputs.commit();
 	}
 	if (failures != 0) {
 		outputs.abandon();
 	}
 	end_failing_if(failures, "compile_levels", "; THE COMPILED DATA IS AS IT WAS");
 	remove_stale_temporaries_of_outputs();
+	tell_removed("compile_levels", removed);
 	std::string sheets;
 	for (int n = 0; n < tiles.sheets; ++n) {
 		sheets += std::string(n == 0 ? "" : ", ") + "images/tiles-compiled-" + std::to_string(n) + ".png";

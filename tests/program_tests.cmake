@@ -469,6 +469,13 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_interrupted.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compilers-interrupted)
   set_tests_properties(program_compilers_interrupted PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # Who owns a commit, with the compilers killed in PID namespaces where process numbers repeat: a
+  # stopped commit is put back whatever the numbers, two compiles take turns, a game waits for a commit
+  # and a compile refuses while a game plays, and a foreign journal or a cut level index is told.
+  add_test(NAME program_compile_owner
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_owner.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-owner)
+  set_tests_properties(program_compile_owner PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.

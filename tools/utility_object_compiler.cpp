@@ -346,11 +346,16 @@ const std::vector<file_set::output_folder>& output_folders()
 	return folders;
 }
 
+// The files the last object compile wrote, so that the next removes only what a compile made.
+const char* const list_of_outputs = "data/compiled/object_compiler-outputs.txt";
+
 // What killed compiles left: their temporaries of the files a compile writes.
 void remove_stale_temporaries_of_outputs()
 {
 	remove_stale_temporaries_in(output_folders());
-	remove_stale_temporaries_in("data/compiled", [](const std::string& name) { return name == "gui.cfg"; });
+	remove_stale_temporaries_in("data/compiled", [](const std::string& name) {
+		return name == "gui.cfg" || "data/compiled/" + name == list_of_outputs;
+	});
 }
 
 // Every file is written to its temporary first; only when all of them are there do they replace the old
@@ -384,23 +389,20 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
 		return failures;
 	}
 	// What an earlier compile wrote that this one does not (a sheet past the last one, an object or GUI
-	// file whose source is gone) goes with the commit: the compiled data is this compile's alone.
-	outputs.remove_unstaged_outputs(output_folders());
-	if (!outputs.commit()) {
+	// file whose source is gone) goes with the commit; a file no compile wrote stays.
+	std::vector<std::string> removed;
+	if (!outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed) || !outputs.commit()) {
 		return 1;
 	}
 	remove_stale_temporaries_of_outputs();
+	tell_removed("object_compiler", removed);
 	return 0;
 }
 
 } // namespace
 
-int compile()
+int compile(std::string* outcome)
 {
-	// A compile stopped half-way through replacing the compiled data is undone first.
-	if (!recover_interrupted_commits("data/compiled")) {
-		return 1;
-	}
 	// The compile reads "data/objects/" whatever "--compiled" chose.
 	const custom_object_type::source_files_scope source_files;
 	documents docs;
@@ -429,6 +431,15 @@ int compile()
 	// Every check has passed before the first file is touched: a run that stops leaves the old
 	// compiled data whole.
 	rewrite_elements(found.elements);
+	// Another compile into the compiled data is waited for, none goes on while a game plays from it, and
+	// one stopped half-way through replacing it is undone first.
+	const compile_session session("data/compiled", "object_compiler");
+	if (!session.ready()) {
+		if (outcome != nullptr) {
+			*outcome = session.outcome();
+		}
+		return 1;
+	}
 	if (!make_output_directories()) {
 		return 1;
 	}
@@ -440,8 +451,11 @@ int compile()
 WINDOWLESS_UTILITY(object_compiler, test::no_arguments)
 {
 	static_cast<void>(args);
-	const int failures = object_compiler::compile();
+	std::string outcome;
+	const int failures = object_compiler::compile(&outcome);
 	DATA_ASSERT_LOG(failures == 0,
-	                "object_compiler: " << failures
-	                                    << " FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
+	                "object_compiler: " << (outcome.empty()
+	                                            ? std::to_string(failures) + " FILE(S) COULD NOT BE WRITTEN; "
+	                                                                         "THE COMPILED DATA IS AS IT WAS"
+	                                            : outcome));
 }

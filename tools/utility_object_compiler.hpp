@@ -73,7 +73,9 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 // The whole compile in the working directory: reads the source data (never the compiled data,
 // whatever the preferences say), checks and packs everything, and only then writes the sheets and
 // the documents. Returns the number of files that could not be written (each reported with
-// "ERROR: " and its path; the old file stays).
-int compile();
+// "ERROR: " and its path; the old file stays). When the compile does not begin (another compile's
+// stopped commit cannot be put back, a game plays from the compiled data), 1, with the closing line's
+// end in outcome.
+int compile(std::string* outcome = nullptr);
 
 } // namespace object_compiler

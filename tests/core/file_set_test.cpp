@@ -28,7 +28,9 @@ tree files_here()
 {
 	tree out;
 	for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
-		if (e.is_regular_file()) {
+		// The locks are the folder's for good, not a file of any set.
+		const std::string name = e.path().filename().string();
+		if (e.is_regular_file() && name != ".lock" && name != ".playing") {
 			out[e.path().lexically_relative(".").string()] = read_file(e.path().string());
 		}
 	}
@@ -45,6 +47,12 @@ const tree new_set = {{"out/a.cfg", "new a"},
                       {"out/fresh.cfg", "new fresh"},
                       {"pictures/p.png", "new picture"},
                       {"pictures/mine.png", "not the compiler's"}};
+
+// What a commit of these tests may name.
+bool test_output(const std::string& path)
+{
+	return path.compare(0, 4, "out/") == 0 || path == "pictures/p.png";
+}
 
 void write_tree(const test_support::scratch_cwd& dir, const tree& t)
 {
@@ -119,7 +127,7 @@ TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
 		write_tree(dir, old_set);
 		const int status = commit_killed_at(n);
 		GTEST_ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << n;
-		EXPECT_TRUE(recover_interrupted_commits("out"));
+		EXPECT_TRUE(recover_interrupted_commits("out", test_output));
 		tree left = files_here();
 		if (n == 1) {
 			// Killed before its journal: what it had staged stays for the sweep below.
@@ -135,7 +143,7 @@ TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
 	}
 	// A commit that finished is not undone by a later reader.
 	EXPECT_TRUE(commit_new_set());
-	EXPECT_TRUE(recover_interrupted_commits("out"));
+	EXPECT_TRUE(recover_interrupted_commits("out", test_output));
 	EXPECT_EQ(files_here(), new_set);
 }
 
@@ -152,6 +160,51 @@ TEST(file_set, a_commit_that_cannot_put_a_file_in_changes_nothing)
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ERROR: could not write file: out/b.cfg: "), std::string::npos) << err;
 	EXPECT_EQ(files_here(), before);
+}
+
+// Where the folder has no links, an old file is kept by a rename, never by a copy that a file-size
+// limit (or a kill) could cut short and that would then be put back in its place: under a limit smaller
+// than the old files, the commit gives the new set whole, and stopped at any step the old set whole.
+TEST(file_set, without_links_an_old_file_is_never_changed_in_place)
+{
+	test_support::scratch_cwd dir;
+	const tree big_old = {{"out/a.cfg", std::string(4096, 'a')},
+	                      {"out/b.cfg", std::string(4096, 'b')},
+	                      {"out/gone.cfg", "old gone"},
+	                      {"pictures/p.png", std::string(4096, 'p')},
+	                      {"pictures/mine.png", "not the compiler's"}};
+	for (int kill_at = 0; kill_at <= 10; ++kill_at) {
+		std::filesystem::remove_all("out");
+		std::filesystem::remove_all("pictures");
+		write_tree(dir, big_old);
+		const pid_t child = fork();
+		GTEST_ASSERT_GE(child, 0);
+		if (child == 0) {
+			file_set_testing::refuse_links(true);
+			file_set_testing::set_step_hook([kill_at](int step) {
+				if (step == 2) {
+					// The new files are staged; from here on nothing is bigger than this.
+					const rlimit limit = {64, 64};
+					signal(SIGXFSZ, SIG_IGN);
+					setrlimit(RLIMIT_FSIZE, &limit);
+				}
+				if (step == kill_at) {
+					raise(SIGKILL);
+				}
+			});
+			_exit(commit_new_set() ? 0 : 1);
+		}
+		int status = 0;
+		waitpid(child, &status, 0);
+		EXPECT_TRUE(recover_interrupted_commits("out", test_output));
+		remove_stale_temporaries_in("out", [](const std::string&) { return true; });
+		remove_stale_temporaries_in("pictures", [](const std::string& name) { return name == "p.png"; });
+		if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+			EXPECT_EQ(files_here(), new_set) << "killed at " << kill_at;
+		} else {
+			EXPECT_EQ(files_here(), big_old) << "killed at " << kill_at << ", status " << status;
+		}
+	}
 }
 
 // A write the file-size limit refuses is told with the file and the reason, at staging, before any
@@ -178,14 +231,111 @@ TEST(file_set, a_write_past_the_file_size_limit_fails_the_staging_and_changes_no
 	EXPECT_EQ(files_here(), old_set);
 }
 
-// A journal whose writer still runs is a commit going on: it is left alone.
-TEST(file_set, a_running_writer_s_commit_is_left_alone)
+// Who owns a commit is the lock its process holds, not a process number: a journal with no holder is
+// put back though a process of its number (1, this test's own) lives; while its writer holds the lock,
+// a reader waits and puts nothing back, and after it finished there is nothing to put back.
+TEST(file_set, a_stopped_commit_is_put_back_whatever_its_number_and_a_live_one_never)
 {
 	test_support::scratch_cwd dir;
-	dir.write("out/a.cfg", "new a");
-	dir.write("out/a.cfg.tmp-1-0", "old a");
-	dir.write("out/.commit-1", "out/a.cfg\t\tout/a.cfg.tmp-1-0\n");
-	const tree before = files_here();
-	EXPECT_TRUE(recover_interrupted_commits("out"));
-	EXPECT_EQ(files_here(), before);
+	for (const std::string& writer : {std::string("1"), std::to_string(getpid())}) {
+		dir.write("out/a.cfg", "new a");
+		dir.write("out/a.cfg.tmp-" + writer + "-0", "old a");
+		dir.write("out/.commit-" + writer, "out/a.cfg\t\tout/a.cfg.tmp-" + writer + "-0\n");
+		EXPECT_TRUE(recover_interrupted_commits("out", test_output));
+		EXPECT_EQ(files_here(), (tree{{"out/a.cfg", "old a"}})) << writer;
+	}
+
+	int go[2], held[2];
+	GTEST_ASSERT_EQ(pipe(go), 0);
+	GTEST_ASSERT_EQ(pipe(held), 0);
+	const pid_t writer = fork();
+	GTEST_ASSERT_GE(writer, 0);
+	if (writer == 0) {
+		// A commit under way: the lock held, the journal written, a file replaced.
+		const commit_lock lock("out", "the writer");
+		dir.write("out/.commit-9", "out/a.cfg\t\tout/a.cfg.tmp-9-0\n");
+		std::filesystem::rename("out/a.cfg", "out/a.cfg.tmp-9-0");
+		dir.write("out/a.cfg", "newer a");
+		char c = 'x';
+		_exit(write(held[1], &c, 1) == 1 && read(go[0], &c, 1) == 1 && std::remove("out/.commit-9") == 0 &&
+		              std::remove("out/a.cfg.tmp-9-0") == 0
+		          ? 0
+		          : 1);
+	}
+	char c;
+	GTEST_ASSERT_EQ(read(held[0], &c, 1), 1);
+	const pid_t reader = fork();
+	GTEST_ASSERT_GE(reader, 0);
+	if (reader == 0) {
+		_exit(recover_interrupted_commits("out", test_output) ? 0 : 1);
+	}
+	// The reader waits while the writer lives; nothing of its commit is put back meanwhile.
+	usleep(300 * 1000);
+	int status = 0;
+	EXPECT_EQ(waitpid(reader, &status, WNOHANG), 0) << "the reader did not wait for the live commit";
+	EXPECT_EQ(files_here(), (tree{{"out/.commit-9", "out/a.cfg\t\tout/a.cfg.tmp-9-0\n"},
+	                              {"out/a.cfg", "newer a"},
+	                              {"out/a.cfg.tmp-9-0", "old a"}}));
+	GTEST_ASSERT_EQ(write(go[1], "x", 1), 1);
+	waitpid(writer, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	waitpid(reader, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	EXPECT_EQ(files_here(), (tree{{"out/a.cfg", "newer a"}}));
+	for (int fd : {go[0], go[1], held[0], held[1]}) {
+		close(fd);
+	}
+}
+
+// A journal is outside input: one naming anything but the compiled data, or a temporary not of its own
+// file, is followed in nothing, told with its name, and left where it is.
+TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
+{
+	const struct {
+		const char* line;
+	} cases[] = {
+	    {"../outside/notes.txt\t\t../outside/notes.txt.tmp-5-0"},
+	    {"data/compiled/a.cfg\tdata/compiled/a.cfg.tmp-5-1\t/tmp/elsewhere"},
+	    {"/work/notes.txt\t\t/work/notes.txt.tmp-5-0"},
+	    {"data/compiled/../../outside/notes.txt\t\tdata/compiled/a.cfg.tmp-5-0"},
+	    {"data/compiled/a.cfg\t\tdata/compiled/b.cfg"},
+	    {"images/mine.png\t\timages/mine.png.tmp-5-0"},
+	    {"data/level/pond.cfg\tdata/level/pond.cfg.tmp-5-0\t"},
+	    {"data/compiled/a.cfg\tdata/compiled/a.cfg.tmp-5-0"},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir;
+		dir.write("outside/notes.txt", "the user's");
+		dir.write("outside/notes.txt.tmp-5-0", "other");
+		dir.write("data/compiled/a.cfg", "a");
+		dir.write("data/compiled/a.cfg.tmp-5-0", "kept a");
+		dir.write("data/compiled/a.cfg.tmp-5-1", "new a");
+		dir.write("data/compiled/b.cfg", "b");
+		dir.write("images/mine.png", "mine");
+		dir.write("images/mine.png.tmp-5-0", "other");
+		dir.write("data/level/pond.cfg", "pond");
+		// A good line first: nothing of a journal is followed when any line is not one of a commit's.
+		dir.write("data/compiled/.commit-5",
+		          std::string("images/compiled-0.png\timages/compiled-0.png.tmp-5-0\t\n") + c.line + "\n");
+		dir.write("images/compiled-0.png", "sheet");
+		const tree before = files_here();
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << c.line;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles"),
+		          std::string::npos)
+		    << err;
+		EXPECT_EQ(files_here(), before) << c.line;
+	}
+	// What the compilers write is followed.
+	test_support::scratch_cwd dir;
+	dir.write("data/compiled/level/a.cfg", "new a");
+	dir.write("data/compiled/level/a.cfg.tmp-5-0", "old a");
+	dir.write("images/tiles-compiled-2.png", "new sheet");
+	dir.write("images/tiles-compiled-2.png.tmp-5-1", "new sheet");
+	dir.write("data/compiled/.commit-5",
+	          "data/compiled/level/a.cfg\t\tdata/compiled/level/a.cfg.tmp-5-0\n"
+	          "images/tiles-compiled-2.png\timages/tiles-compiled-2.png.tmp-5-1\t\n");
+	EXPECT_TRUE(recover_interrupted_commits("data/compiled"));
+	EXPECT_EQ(files_here(), (tree{{"data/compiled/level/a.cfg", "old a"}}));
 }

@@ -6,7 +6,7 @@
 # memory fault again. A build configured with QUILLBY_FUZZ=ON (clang, see `make fuzz`) also links
 # each target with libFuzzer as fuzz_<name>, with the engine built for coverage, AddressSanitizer
 # and UndefinedBehaviorSanitizer.
-set(QUILLBY_FUZZ_TARGETS zml formula level saved_game compiled_level)
+set(QUILLBY_FUZZ_TARGETS zml formula level saved_game compiled_level journal)
 set(QUILLBY_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 
 foreach(name IN LISTS QUILLBY_FUZZ_TARGETS)

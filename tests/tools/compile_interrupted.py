@@ -12,48 +12,18 @@ a compile of the new sources in a copy of its own writes. The next good compile 
 file of the killed ones. Under a file-size limit each compiler fails with exit status 1, naming the
 file and the reason, and leaves the compiled data and its folders as they were.
 """
-import hashlib
 import os
 import resource
 import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compile_interrupted_support import change_sources, finished, leftovers, level_compilers_file, outputs  # noqa: E402
+import compile_interrupted_support  # noqa: E402
+
 PROGRAM, SAMPLE, WORK = sys.argv[1:4]
 failures = []
-
-BEETLE = """[custom_object]
-id="beetle_big"
-[animation]
-id="normal"
-image="objects/beetle.png"
-rect="0,0,143,71"
-[/animation]
-[/custom_object]
-"""
-
-
-def outputs(root):
-    """Every compiled file (the sheets of images/ and all of data/compiled/) with its digest."""
-    found = {}
-    for top in ("images", os.path.join("data", "compiled")):
-        for folder, _, files in os.walk(os.path.join(root, top)):
-            for name in files:
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, root)
-                if top == "images" and "compiled" not in name:
-                    continue
-                with open(path, "rb") as f:
-                    found[rel] = hashlib.md5(f.read()).hexdigest()
-    return found
-
-
-def leftovers(state):
-    return sorted(p for p in state if ".tmp-" in p or os.path.basename(p).startswith(".commit-"))
-
-
-def finished(state):
-    return {p: d for p, d in state.items() if p not in leftovers(state)}
 
 
 def run(cwd, args, limit=None, wrap=None):
@@ -79,20 +49,7 @@ def check(ok, what):
 
 
 def fresh_copy(name):
-    root = os.path.join(WORK, name)
-    shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(root)
-    for top in ("data", "images"):
-        shutil.copytree(os.path.join(SAMPLE, top), os.path.join(root, top))
-    return root
-
-
-def change_sources(root):
-    with open(os.path.join(root, "data", "objects", "props", "beetle_big.cfg"), "w") as f:
-        f.write(BEETLE)
-    level_dir = os.path.join(root, "data", "level")
-    for copy in ("pond-again.cfg", "zz-pond.cfg"):
-        shutil.copy(os.path.join(level_dir, "pond.cfg"), os.path.join(level_dir, copy))
+    return compile_interrupted_support.fresh_copy(SAMPLE, WORK, name)
 
 
 COMPILERS = ["compile_levels", "object_compiler"]
@@ -119,10 +76,10 @@ for utility in COMPILERS:
     if utility == "compile_levels":
         expected_after = {p: d for p, d in old.items()}
         for p in list(expected_after):
-            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+            if level_compilers_file(p):
                 del expected_after[p]
         for p, d in outputs(new_root).items():
-            if p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p:
+            if level_compilers_file(p):
                 expected_after[p] = d
     else:
         expected_after = outputs(new_root)

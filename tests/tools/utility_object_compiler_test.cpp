@@ -526,6 +526,60 @@ TEST_F(object_compiler_game, a_write_past_the_file_size_limit_fails_the_run_and_
 	EXPECT_EQ(compiled_files(dir_), before);
 }
 
+// A compile that does not begin says why in its last line, not that files could not be written: a
+// stopped commit it cannot put back (here a journal that is not one of a compile's), a game playing
+// from the compiled data. Nothing is changed either way.
+TEST_F(object_compiler_game, a_compile_that_cannot_begin_says_why_in_its_last_line)
+{
+	write_game();
+	testing::internal::CaptureStderr();
+	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	object("b/bat.cfg", "bat", animation("image=\"cells.png\"\nrect=\"0,16,31,31\"\n"));
+	custom_object_type::clear_cache();
+	dir_.write("data/compiled/.commit-3", "data/level/a.cfg\t\tdata/level/a.cfg.tmp-3-0\n");
+	std::map<std::string, std::string> before = compiled_files(dir_);
+	EXPECT_EXIT(
+	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
+	    "ERROR: data/compiled/.commit-3 is not a journal of this program's compiles: .*\n(.*\n)*DATA "
+	    "ERROR: object_compiler: THE COMPILED DATA LEFT BY A STOPPED COMPILE COULD NOT BE PUT BACK \\(SEE "
+	    "ABOVE\\); NOTHING WAS COMPILED\n");
+	EXPECT_EQ(compiled_files(dir_), before);
+	std::filesystem::remove("data/compiled/.commit-3");
+	before = compiled_files(dir_);
+	// A game: a process holding the playing lock until it is told to end.
+	int held[2], done[2];
+	GTEST_ASSERT_EQ(pipe(held), 0);
+	GTEST_ASSERT_EQ(pipe(done), 0);
+	const pid_t game = fork();
+	GTEST_ASSERT_GE(game, 0);
+	if (game == 0) {
+		std::string why;
+		char c = hold_playing_lock("data/compiled", &why) ? 'y' : 'n';
+		_exit(write(held[1], &c, 1) == 1 && read(done[0], &c, 1) == 1 ? 0 : 1);
+	}
+	char c = 0;
+	GTEST_ASSERT_EQ(read(held[0], &c, 1), 1);
+	GTEST_ASSERT_EQ(c, 'y');
+	EXPECT_EXIT(
+	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
+	    "ERROR: a game is playing from the compiled data in data/compiled: quit the game, then compile "
+	    "again\n(.*\n)*DATA ERROR: object_compiler: NOTHING WAS COMPILED WHILE A GAME PLAYS FROM THE "
+	    "COMPILED DATA; IT IS AS IT WAS\n");
+	EXPECT_EQ(compiled_files(dir_), before);
+	GTEST_ASSERT_EQ(write(done[1], "x", 1), 1);
+	int status = 0;
+	waitpid(game, &status, 0);
+	for (int fd : {held[0], held[1], done[0], done[1]}) {
+		close(fd);
+	}
+	// The game gone, the compile goes on.
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(object_compiler::compile(), 0);
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(dir_.exists("data/compiled/objects/bat.cfg"));
+}
+
 // Killed at any step of putting the new files in, a compile leaves what the game reads exactly as it
 // was: the game's start undoes the stopped compile. One that finished leaves exactly the new data, and
 // nothing of the killed ones.
@@ -577,7 +631,9 @@ TEST_F(object_compiler_game, a_compile_killed_at_any_step_leaves_the_compiled_da
 	}
 }
 
-// What an earlier compile wrote for a source that is gone goes with the next compile.
+// What an earlier compile wrote for a source that is gone goes with the next compile, each file named;
+// a file no compile wrote stays, whatever its name and whatever the list of outputs (outside input
+// like any file on disk) says.
 TEST_F(object_compiler_game, a_compile_removes_what_an_earlier_one_wrote_for_sources_now_gone)
 {
 	write_game();
@@ -586,18 +642,37 @@ TEST_F(object_compiler_game, a_compile_removes_what_an_earlier_one_wrote_for_sou
 	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
 	testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(dir_.exists("data/compiled/objects/big.cfg"));
-	dir_.write("images/compiled-7.png", "an old sheet");
-	dir_.write("images/mine.png", "not a sheet");
+	const std::vector<std::string> users = {"images/compiled-7.png",
+	                                        "images/mine.png",
+	                                        "data/compiled/objects/NOTES.txt",
+	                                        "data/compiled/gui/mine.txt",
+	                                        "data/compiled/objects/pond-backup.cfg",
+	                                        "data/level/keep.cfg"};
+	std::string list = read_file("data/compiled/object_compiler-outputs.txt");
+	EXPECT_NE(list.find("data/compiled/objects/big.cfg\n"), std::string::npos) << list;
+	for (const std::string& f : users) {
+		dir_.write(f, "the user's");
+	}
+	list += "images/mine.png\ndata/compiled/objects/../../level/keep.cfg\n/etc/hostname\n";
+	dir_.write("data/compiled/object_compiler-outputs.txt", list);
 	std::filesystem::remove("data/objects/b/big.cfg");
 	std::filesystem::remove("data/gui/plain.cfg");
 	custom_object_type::clear_cache();
 	testing::internal::CaptureStderr();
 	GTEST_ASSERT_EQ(object_compiler::compile(), 0);
-	testing::internal::GetCapturedStderr();
+	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(dir_.exists("data/compiled/objects/big.cfg"));
 	EXPECT_FALSE(dir_.exists("data/compiled/gui/plain.cfg"));
-	EXPECT_FALSE(dir_.exists("images/compiled-7.png"));
-	EXPECT_TRUE(dir_.exists("images/mine.png"));
+	EXPECT_NE(
+	    err.find("object_compiler: removed data/compiled/objects/big.cfg, which an earlier compile wrote "
+	             "and this one does not\n"),
+	    std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("object_compiler: removed data/compiled/gui/plain.cfg, "), std::string::npos) << err;
+	for (const std::string& f : users) {
+		EXPECT_EQ(read_file(f), "the user's") << f;
+		EXPECT_EQ(err.find(f), std::string::npos) << err;
+	}
 	EXPECT_TRUE(dir_.exists("data/compiled/objects/ant.cfg"));
 }
 
