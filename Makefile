@@ -77,7 +77,7 @@ edit: program
 # The libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) in build-fuzz/,
 # each run for FUZZ_SECONDS; FUZZ_TARGETS=zml,formula picks some.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= zml,formula,level,saved_game,compiled_level
+FUZZ_TARGETS ?= zml,formula,level,saved_game,compiled_level,journal
 comma := ,
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBY_FUZZ=ON \
