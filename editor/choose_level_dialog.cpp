@@ -60,11 +60,15 @@ std::string show_choose_level_dialog(const std::string& title)
 	return row < 0 ? std::string() : levels[std::size_t(row)];
 }
 
-bool show_choose_level_or_none_dialog(const std::string& title, std::string* choice)
+bool show_choose_level_or_none_dialog(const std::string& title, const std::string& linking,
+                                      std::string* choice)
 {
 	std::vector<std::string> rows(1, "none");
-	const std::vector<std::string> levels = get_known_levels();
-	rows.insert(rows.end(), levels.begin(), levels.end());
+	for (const std::string& level : get_known_levels()) {
+		if (level != linking) {
+			rows.push_back(level);
+		}
+	}
 	const int row = choose_row(title, rows);
 	if (row < 0) {
 		return false;

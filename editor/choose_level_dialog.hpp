@@ -15,10 +15,12 @@ class dialog;
 // quit before anything was chosen.
 std::string show_choose_level_dialog(const std::string& title);
 
-// The same list under a first row "none", for a link that may lead nowhere:
-// true when a row was chosen, with *choice the level's name, or "" for "none";
-// false, *choice untouched, when nothing was chosen.
-bool show_choose_level_or_none_dialog(const std::string& title, std::string* choice);
+// The same list under a first row "none", for a link that may lead nowhere, without the level
+// `linking` (the one the link leaves from: a level never leads to itself): true when a row was
+// chosen, with *choice the level's name, or "" for "none"; false, *choice untouched, when nothing
+// was chosen.
+bool show_choose_level_or_none_dialog(const std::string& title, const std::string& linking,
+                                      std::string* choice);
 
 // The list's selection callback: a row index inside the names closes the dialog
 // and stores that name; any other index (a click beside the rows) does nothing.

@@ -273,7 +273,13 @@ class editor
 	// "Yes" saves it, "Cancel" (or the window closed at the prompt) stays. True when the editor may go.
 	bool confirm_quit();
 	void quit();
+	// Saves the level under the name and goes on as that file; refused (and told) as
+	// why_save_as_is_refused says.
 	void save_level_as(const std::string& name);
+	// Why the level may not be saved under the name, or empty: not as one of its own neighbours (it
+	// would lead to itself, and the save would write the back link into the file just written), nor
+	// over a level open in this run with unsaved work, which would be dropped unasked.
+	std::string why_save_as_is_refused(const std::string& name);
 	// Answers 0 ("Yes"), 1 ("No") or 2 ("Cancel") and whether the prompt was
 	// cancelled; replaceable so that the prompt's decisions can be driven.
 	typedef boost::function<int(bool* cancelled)> save_prompt;

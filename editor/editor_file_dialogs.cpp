@@ -3,6 +3,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
@@ -90,9 +91,10 @@ namespace
 {
 
 // The name typed for a level file to write: "" when the dialog was left with
-// Escape or empty, when the name leaves the level directory, or when it names a
-// level that is not to be replaced.
-std::string ask_for_level_to_write(const std::string& title, const std::string& prompt)
+// Escape or empty, when the name leaves the level directory or is refused (and
+// told) by `refuse`, or when it names a level that is not to be replaced.
+std::string ask_for_level_to_write(const std::string& title, const std::string& prompt,
+                                   const std::function<std::string(const std::string&)>& refuse = nullptr)
 {
 	bool cancelled = false;
 	const std::string name = ask_for_level_name(title, prompt, &cancelled);
@@ -100,7 +102,10 @@ std::string ask_for_level_to_write(const std::string& title, const std::string& 
 	if (cancelled || name.empty()) {
 		return std::string();
 	}
-	const std::string refused = why_level_name_is_refused(name);
+	std::string refused = why_level_name_is_refused(name);
+	if (refused.empty() && refuse) {
+		refused = refuse(name);
+	}
 	if (!refused.empty()) {
 		editor_error(refused);
 		return std::string();
@@ -132,7 +137,10 @@ void editor_menu_dialog::new_level()
 
 void editor_menu_dialog::save_level_as()
 {
-	const std::string name = ask_for_level_to_write("Save As", "Name:");
+	// Refused before the question whether to replace the file is asked.
+	const std::string name = ask_for_level_to_write("Save As", "Name:", [this](const std::string& typed) {
+		return editor_.why_save_as_is_refused(typed);
+	});
 	if (!name.empty()) {
 		editor_.save_level_as(name);
 	}

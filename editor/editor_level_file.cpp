@@ -452,8 +452,30 @@ void editor::quit()
 	}
 }
 
+std::string editor::why_save_as_is_refused(const std::string& name)
+{
+	const std::string shown = shortened(name);
+	for (const neighbour_side* side : both_sides) {
+		if (name != filename_ && neighbour_on(*lvl_, *side) == name) {
+			return "Did not save as " + shown + ": it is this level's " + side->link +
+			       ", and a level cannot lead to itself";
+		}
+	}
+	const auto open = cache().find(name);
+	if (open != cache().end() && open->second && open->second != this &&
+	    open->second->unsaved_changes() != 0) {
+		return "Did not save as " + shown + ": it is open here with unsaved changes; save or undo them first";
+	}
+	return std::string();
+}
+
 void editor::save_level_as(const std::string& name)
 {
+	const std::string refused = why_save_as_is_refused(name);
+	if (!refused.empty()) {
+		editor_error(refused);
+		return;
+	}
 	const std::string old_name = filename_;
 	const std::string old_file = file_as_known_;
 	filename_ = name;

@@ -164,7 +164,7 @@ void editor_level_properties_dialog::change_next_level()
 {
 	// "none" removes the link; the next save gives the level it led to back its own.
 	std::string name;
-	const bool chosen = show_choose_level_or_none_dialog("Next Level", &name);
+	const bool chosen = show_choose_level_or_none_dialog("Next Level", editor_.filename(), &name);
 	level* const lvl = &editor_.get_level();
 	const std::string old = lvl->next_level();
 	if (!chosen || name == old) {
@@ -177,7 +177,7 @@ void editor_level_properties_dialog::change_next_level()
 void editor_level_properties_dialog::change_previous_level()
 {
 	std::string name;
-	const bool chosen = show_choose_level_or_none_dialog("Previous Level", &name);
+	const bool chosen = show_choose_level_or_none_dialog("Previous Level", editor_.filename(), &name);
 	level* const lvl = &editor_.get_level();
 	const std::string old = lvl->previous_level();
 	if (!chosen || name == old) {

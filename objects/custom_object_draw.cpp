@@ -16,6 +16,7 @@
 #include "graphics/raster.hpp"
 #include "graphics/raster_distortion.hpp"
 #include "objects/frame.hpp"
+#include "objects/label_span.hpp"
 
 namespace
 {
@@ -56,9 +57,6 @@ void draw_visible_text(const std::string& text, int x, int y, int size, const re
 	if (advance <= 0 || line_height <= 0 || x >= visible.x2()) {
 		return;
 	}
-	// The characters left of the view are passed over, those right of it never reached.
-	const std::int64_t first = std::max<std::int64_t>(0, (std::int64_t(visible.x()) - x) / advance);
-	const std::int64_t last = (std::int64_t(visible.x2()) - x) / advance + 1;
 	int top = y;
 	for (std::size_t begin = 0; begin < text.size() && top < visible.y2();) {
 		const std::size_t newline = text.find('\n', begin);
@@ -73,12 +71,11 @@ void draw_visible_text(const std::string& text, int x, int y, int size, const re
 		}
 		if (from < to) {
 			if (top + line_height > visible.y()) {
-				const std::size_t shown = past_characters(text, from, to, std::size_t(first));
-				if (first < last && shown < to) {
-					const std::size_t stop = past_characters(text, shown, to, std::size_t(last - first));
-					const graphics::texture t =
-					    font::render_text(text.substr(shown, stop - shown), graphics::color_yellow(), size);
-					graphics::blit_texture(t, x + int(first) * advance, top);
+				const label_span shown = visible_label_span(text, from, to, x, advance, visible);
+				if (shown.begin < shown.end) {
+					const graphics::texture t = font::render_text(
+					    text.substr(shown.begin, shown.end - shown.begin), graphics::color_yellow(), size);
+					graphics::blit_texture(t, shown.x, top);
 				}
 			}
 			top += line_height;
@@ -88,6 +85,33 @@ void draw_visible_text(const std::string& text, int x, int y, int size, const re
 }
 
 } // namespace
+
+label_span visible_label_span(const std::string& text, std::size_t from, std::size_t to, int x, int advance,
+                              const rect& visible)
+{
+	label_span span;
+	span.begin = span.end = from;
+	span.x = x;
+	if (advance <= 0 || std::int64_t(x) >= visible.x2()) {
+		return span;
+	}
+	// The characters left of the view are passed over, those right of it never reached: the last one
+	// drawn starts left of the right edge.
+	const std::int64_t first = std::max<std::int64_t>(0, (std::int64_t(visible.x()) - x) / advance);
+	const std::int64_t last = (std::int64_t(visible.x2()) - x + advance - 1) / advance;
+	if (first >= last) {
+		return span;
+	}
+	span.begin = past_characters(text, from, to, std::size_t(first));
+	span.end = past_characters(text, span.begin, to, std::size_t(last - first));
+	span.x = int(std::int64_t(x) + first * advance);
+	// The font strips the blanks a text starts with: they are passed over here, where they stand.
+	while (span.begin < span.end && blank(text[span.begin])) {
+		++span.begin;
+		span.x += advance;
+	}
+	return span;
+}
 
 const graphics::color_transform& custom_object::draw_color() const
 {

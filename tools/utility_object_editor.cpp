@@ -68,20 +68,8 @@ std::string ask_object_name()
 		if (!prompt_for_text("Enter the name of the new object", reason, &name)) {
 			return std::string();
 		}
-		if (name.empty()) {
-			reason.clear();
-		} else if (name.size() > max_object_name_length) {
-			// Its file's name, and the temporary file written first, must fit the file system.
-			reason = "An object's name has at most " + std::to_string(max_object_name_length) +
-			         " letters: this one has " + std::to_string(name.size());
-			std::cerr << "OBJECT NAME TOO LONG: " << name.size() << " letters\n";
-		} else if (!is_valid_object_name(name)) {
-			reason = "Use only letters, digits, _ and -";
-			std::cerr << "NOT AN OBJECT NAME: '" << name << "'\n";
-		} else if (object_file_exists(name)) {
-			reason = "An object named " + name + " exists already";
-			std::cerr << "OBJECT EXISTS ALREADY: '" << name << "'\n";
-		} else {
+		reason = name.empty() ? std::string() : why_name_is_refused(name);
+		if (!name.empty() && reason.empty()) {
 			return name;
 		}
 	}
@@ -219,6 +207,22 @@ void create_object(const std::vector<std::string>& args)
 			tell(what, unloadable);
 			return;
 		}
+		// The file is there for the type to load and the dialog to open on it; until "Ok" it is no
+		// object the developer made: Cancel, Escape or the window closed takes it away again, or its
+		// stub with animations drawn nowhere would show in the palette and pass the compiler.
+		bool kept = false;
+		try {
+			kept = edit_object_animations(name);
+		} catch (...) {
+			std::remove(new_object_path(name).c_str());
+			custom_object_type::clear_cache();
+			throw;
+		}
+		if (!kept) {
+			std::remove(new_object_path(name).c_str());
+		}
+		custom_object_type::clear_cache();
+		return;
 	}
 	edit_object_animations(name);
 	custom_object_type::clear_cache();
@@ -238,6 +242,25 @@ bool is_valid_object_name(const std::string& name)
 		}
 	}
 	return true;
+}
+
+std::string why_name_is_refused(const std::string& name)
+{
+	if (name.size() > max_object_name_length) {
+		// Its file's name, and the temporary file written first, must fit the file system.
+		std::cerr << "OBJECT NAME TOO LONG: " << name.size() << " letters\n";
+		return "An object's name has at most " + std::to_string(max_object_name_length) +
+		       " letters: this one has " + std::to_string(name.size());
+	}
+	if (!is_valid_object_name(name)) {
+		std::cerr << "NOT AN OBJECT NAME: '" << name << "'\n";
+		return "Use only letters, digits, _ and -";
+	}
+	if (object_file_exists(name)) {
+		std::cerr << "OBJECT EXISTS ALREADY: '" << name << "'\n";
+		return "An object named " + name + " exists already";
+	}
+	return std::string();
 }
 
 bool object_file_exists(const std::string& name)
@@ -488,7 +511,7 @@ void create_object_from_prototype()
 	object_editor_utility(std::vector<std::string>());
 }
 
-void edit_object_animations(const std::string& type_id)
+bool edit_object_animations(const std::string& type_id)
 {
 	const custom_object_type::source_files_scope source_files;
 	const std::string* found = custom_object_type::get_object_path(type_id + ".cfg");
@@ -516,7 +539,7 @@ void edit_object_animations(const std::string& type_id)
 		d.show_modal();
 		// Cancel, Escape, or the window closed while the dialog was up: the file stays as it was.
 		if (d.cancelled() || d.opened()) {
-			return;
+			return false;
 		}
 		const std::string unlaid = object_editor::animation_without_picture(merged);
 		if (!unlaid.empty() && unlaid != told_unlaid) {
@@ -530,13 +553,13 @@ void edit_object_animations(const std::string& type_id)
 		// "Ok" with nothing changed leaves the file as the developer keeps it, byte for byte.
 		if (!back.changed()) {
 			std::cerr << "OBJECT UNCHANGED: " << path << "\n";
-			return;
+			return true;
 		}
 		back.write_back();
 		std::cerr << "OBJECT NODE2: " << obj->base_elements().size() << "\n";
 		std::string why;
 		if (write_file(path, zml::output(obj), &why)) {
-			return;
+			return true;
 		}
 		// The reason before the path: the level editor's message list cuts a long line.
 		editor_error("Could not save the object " + type_id + ": " + why + " (" + path + ")");

@@ -17,6 +17,9 @@ namespace object_editor
 bool is_valid_object_name(const std::string& name);
 // The longest name the prompt takes: its file, and the temporary file written first, fit any file system.
 constexpr std::size_t max_object_name_length = 128;
+// Why the name prompt refuses that name for a new object (too long, no plain id, the id of an object
+// that exists), said on standard error too; empty when it takes it.
+std::string why_name_is_refused(const std::string& name);
 
 // Whether an object type of that id has a file already (anywhere under the object directory, or at the
 // path a new one would take).

@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
@@ -237,6 +240,71 @@ TEST_F(editor_file_dialogs, save_as_renames_the_level_and_escape_saves_nothing)
 	EXPECT_EQ(editor::cache()["edit-copy.cfg"], editor_.get());
 	EXPECT_FALSE(editor_->done()) << "editing goes on under the new name";
 	EXPECT_EQ(editor_->unsaved_changes(), 0);
+}
+
+// Save As under the name of one of the level's own neighbours would make it lead to itself (and write the
+// back link into the file it just wrote); over a level open with unsaved work it would drop that work
+// unasked. Both are refused before the question whether to replace the file, and told; the neighbour's
+// file and its open editor's paint stay.
+TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_is_refused)
+{
+	preferences::parse_arg("--no-debug");
+	const std::string next = editor_test::small_level("id=\"edit-n.cfg\"\nprevious_level=\"edit-f.cfg\"");
+	const std::string other = editor_test::small_level("id=\"edit-o.cfg\"");
+	write("data/level/edit-n.cfg", next);
+	write("data/level/edit-o.cfg", other);
+	editor_->get_level().set_next_level("edit-n.cfg");
+	editor_->add_tile_rect(0, "g", 0, 0, 0, 0);
+	// Both open in this run with paint not saved yet.
+	std::map<std::string, std::unique_ptr<editor>> open_here;
+	for (const char* name : {"edit-n.cfg", "edit-o.cfg"}) {
+		open_here[name].reset(new editor(name));
+		open_here[name]->add_tile_rect(0, "g", 32, 0, 32, 0);
+		editor::cache()[name] = open_here[name].get();
+	}
+	const struct {
+		const char* typed;
+		const char* told;
+	} refusals[] = {
+	    {"edit-n.cfg",
+	     "Did not save as edit-n.cfg: it is this level's next_level, and a level cannot lead to itself"},
+	    {"edit-o.cfg",
+	     "Did not save as edit-o.cfg: it is open here with unsaved changes; save or undo them first"},
+	};
+	for (const auto& r : refusals) {
+		SCOPED_TRACE(r.typed);
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		// Were the replace question asked, "Yes" would answer it.
+		with_input(type(r.typed) +
+		               steps{key(XK_Return),
+		                     [](gui_test::xtest_input&) {
+			                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		                     }} +
+		               click_at(prompt_button(0)),
+		           [&] { bar().save_level_as(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(std::string("ERROR: ") + r.told + "\n"), std::string::npos) << err;
+		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{r.told});
+		EXPECT_EQ(read("data/level/edit-n.cfg"), next);
+		EXPECT_EQ(read("data/level/edit-o.cfg"), other);
+		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
+		EXPECT_NE(editor_->unsaved_changes(), 0);
+		for (const auto& o : open_here) {
+			EXPECT_EQ(editor::cache()[o.first], o.second.get()) << o.first;
+			EXPECT_NE(o.second->unsaved_changes(), 0) << o.first << "'s paint was dropped";
+		}
+	}
+	// The previous level too, however it is reached; and once the open level's work is saved, Save As may
+	// replace it.
+	editor_->get_level().set_previous_level("edit-o.cfg");
+	EXPECT_EQ(
+	    editor_->why_save_as_is_refused("edit-o.cfg"),
+	    "Did not save as edit-o.cfg: it is this level's previous_level, and a level cannot lead to itself");
+	editor_->get_level().set_previous_level("");
+	EXPECT_TRUE(open_here["edit-o.cfg"]->save_level());
+	EXPECT_EQ(editor_->why_save_as_is_refused("edit-o.cfg"), "");
+	EXPECT_EQ(editor_->why_save_as_is_refused("edit-f.cfg"), "") << "its own name is a plain save";
 }
 
 // A Save As that fails leaves the level as the file it was: the next "s", and the leave prompt's "Yes",

@@ -300,9 +300,10 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_none_removes_i
 	editor_dialogs::editor_level_properties_dialog d(e);
 	// The "Set" of the first row of links is the next level's.
 	const point set = centre(control_showing(d, "Set"));
-	const std::vector<std::string> known = get_known_levels();
+	// The chooser: its title, a row "none", then one row per known level but the level itself.
+	std::vector<std::string> known = get_known_levels();
+	known.erase(std::find(known.begin(), known.end(), "edit-next.cfg"));
 	GTEST_ASSERT_EQ(known.size() > 2, true);
-	// The chooser: its title, a row "none", then one row per known level.
 	const gui::label title("Next Level", graphics::color_white(), 48);
 	gui::grid measure(1);
 	measure.add_col(gui::widget_ptr(new gui::label(known[0], graphics::color_white(), 14)));
@@ -337,6 +338,38 @@ TEST_F(level_dialogs_input, the_next_level_comes_from_the_chooser_none_removes_i
 	EXPECT_EQ(e.get_level().next_level(), known[1]);
 	e.undo();
 	EXPECT_EQ(e.get_level().next_level(), "pond.cfg");
+}
+
+// A level never leads to itself: neither link's chooser offers it. A click where its row would be
+// chooses the level listed after it.
+TEST_F(level_dialogs_input, the_link_choosers_do_not_offer_the_level_itself)
+{
+	write("data/level/edit-self.cfg", editor_test::small_level("id=\"edit-self.cfg\""));
+	editor& e = open("edit-self.cfg");
+	const std::vector<std::string> known = get_known_levels();
+	const auto at = std::find(known.begin(), known.end(), "edit-self.cfg");
+	GTEST_ASSERT_TRUE(at != known.end() && at + 1 != known.end()) << "a level is listed after it";
+	const int own_row = 1 + int(at - known.begin());
+	const gui::label title("Next Level", graphics::color_white(), 48);
+	gui::grid measure(1);
+	measure.add_col(gui::widget_ptr(new gui::label(known[0], graphics::color_white(), 14)));
+	const point row(20, title.height() + 10 + measure.row_height() * own_row + measure.row_height() / 2);
+	editor_dialogs::editor_level_properties_dialog d(e);
+	// The next level's "Set", then the previous level's, each chooser clicked where the level would be.
+	for (int link = 0; link < 2; ++link) {
+		SCOPED_TRACE(link == 0 ? "Next Level" : "Previous Level");
+		const std::vector<rect> sets = buttons_showing(d, "Set");
+		GTEST_ASSERT_EQ(sets.size(), 2u);
+		std::vector<step> steps = click_steps(centre(sets[std::size_t(link)]));
+		append(steps, click_steps(row));
+		steps.push_back([](gui_test::xtest_input& in) { in.key(XK_Return); });
+		run_modal(d, steps);
+		const std::string& chosen = link == 0 ? e.get_level().next_level() : e.get_level().previous_level();
+		EXPECT_EQ(chosen, *(at + 1));
+	}
+	EXPECT_TRUE(e.save_level());
+	const std::string saved = read("data/level/edit-self.cfg");
+	EXPECT_EQ(saved.find("level=\"edit-self.cfg\""), std::string::npos) << saved;
 }
 
 TEST_F(level_dialogs_input, a_segment_difficulty_is_saved_with_the_level)

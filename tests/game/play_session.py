@@ -149,8 +149,10 @@ class Game:
         """files: user data files (name: text) in place before the program starts; userdata: the folder
         for them (one in a copy of the sample, which the game reads its preferences from), else a new
         temporary one. file_size_limit: the most bytes the program may write to a file (RLIMIT_FSIZE, as
-        "ulimit -f" sets it); its output then goes through a pipe, which the limit does not reach, to the
-        log."""
+        "ulimit -f" sets it), set once its window has opened, as a disk fills while the program runs: a
+        sanitizer's runtime writes files of its own at the start (ThreadSanitizer's is 512 KB), which
+        no limit meant for the program's saves should reach. Its output then goes through a pipe, which
+        the limit does not reach, to the log."""
         self.userdata = userdata or tempfile.mkdtemp(prefix="quillby-play-")
         os.makedirs(self.userdata, exist_ok=True)
         for name, text in (files or {}).items():
@@ -159,14 +161,11 @@ class Game:
         self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
         command = [program, "--no-tests", "--config-path=" + self.userdata] + args
         self.copier = None
+        self.file_size_limit = file_size_limit
         if file_size_limit is None:
             self.proc = subprocess.Popen(command, cwd=sample_dir, stdout=self.log, stderr=subprocess.STDOUT)
         else:
-            def limit():
-                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
-
-            self.proc = subprocess.Popen(command, cwd=sample_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                         preexec_fn=limit)
+            self.proc = subprocess.Popen(command, cwd=sample_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
             def copy():
                 for line in iter(self.proc.stdout.readline, b""):
@@ -212,6 +211,9 @@ class Game:
                     name = ctypes.c_char_p()
                     if xlib.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value == CAPTION:
                         self.window = children[i]
+                        if self.file_size_limit is not None:
+                            hard = resource.prlimit(self.proc.pid, resource.RLIMIT_FSIZE)[1]
+                            resource.prlimit(self.proc.pid, resource.RLIMIT_FSIZE, (self.file_size_limit, hard))
                         return
             time.sleep(0.2)
         fail("the window never opened")

@@ -406,6 +406,35 @@ TEST(new_object, only_plain_names_are_accepted)
 	}
 }
 
+// What the name prompt takes and what it tells of the rest: the bound is the longest name taken, not the
+// first refused.
+TEST(new_object, the_name_prompt_takes_names_up_to_the_bound_and_no_longer)
+{
+	test_support::scratch_cwd dir("quillby-object-editor-");
+	dir.write("data/objects/enemies/ant.cfg", "[custom_object]\nid=\"ant\"\n[/custom_object]\n");
+	custom_object_type::clear_cache();
+	const std::string longest(object_editor::max_object_name_length, 'a');
+	GTEST_ASSERT_EQ(longest.size(), 128u);
+	const struct {
+		std::string name;
+		std::string refused;
+	} cases[] = {
+	    {"bob", ""},
+	    {longest, ""},
+	    {"b" + longest.substr(1), ""},
+	    {longest + "a", "An object's name has at most 128 letters: this one has 129"},
+	    {std::string(1000, 'x'), "An object's name has at most 128 letters: this one has 1000"},
+	    {"a b", "Use only letters, digits, _ and -"},
+	    {"ant", "An object named ant exists already"},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(object_editor::why_name_is_refused(c.name), c.refused) << c.name.size() << " letters";
+		testing::internal::GetCapturedStderr();
+	}
+	custom_object_type::clear_cache();
+}
+
 TEST(new_object, the_file_text_is_the_lines_a_developer_would_type)
 {
 	const char* const walker = "[walker]\n[vars]\nwalk_speed=\"200\"\nturns_at_cliffs=\"1\"\n[/vars]\n"
@@ -539,6 +568,20 @@ TEST(new_object, values_are_written_escaped_and_read_back_as_given)
 		EXPECT_EQ(doc->get_child("animation")->attr("image").str(), image);
 		EXPECT_EQ(doc->get_child("animation")->attr("id").str(), "st\\and");
 		EXPECT_EQ(doc->get_child("editor_info")->attr("category").str(), "a \"b\"");
+	}
+	// A prototype's name is its file's: a quote or a backslash in it reads back as the file is named.
+	for (const std::string prototype : {"wal\"ker", "wal\\ker", "a \"b\\\" c"}) {
+		SCOPED_TRACE(prototype);
+		const std::string text = object_editor::new_object_text("bob", prototype, "objects/plain.png", proto);
+		zml::node_ptr doc;
+		try {
+			doc = zml::parse_zml(text);
+		} catch (const zml::parse_error& e) {
+			ADD_FAILURE() << "the new object's file does not parse: " << e.message << "\n" << text;
+			continue;
+		}
+		EXPECT_EQ(doc->attr("prototype").str(), prototype);
+		EXPECT_EQ(doc->attr("id").str(), "bob");
 	}
 	EXPECT_NE(object_editor::new_object_text("bob", "walker", "L\"a\\b [c] d", proto)
 	              .find("\timage=\"L\\\"a\\\\b [c] d\"\n"),

@@ -312,15 +312,19 @@ class object_editor_session : public gui_test::gui_window_test
 		const gui::widget_ptr& b = g->visible_cells()[cell];
 		return point(g->x() + b->x() + b->width() / 2, g->y() + b->y() + b->height() / 2);
 	}
-	// The Ok button of the animation dialog over a new walker, as the object editor will make it.
-	point dialog_button_of_new_walker()
+	// Ok (Return), and Ok again over the animations a new object has with no picture yet: the new object
+	// kept as it was made.
+	static steps ok_twice() { return then(then(key(XK_Return), {settle()}), key(XK_Return)); }
+	// The Ok button (cell 1: Cancel) of the animation dialog over a new walker, as the object editor will
+	// make it.
+	point dialog_button_of_new_walker(std::size_t cell = 0)
 	{
 		dir_->write(
 		    "data/objects/probe.cfg",
 		    object_editor::new_object_text("probe", "walker", "objects/beetle.png",
 		                                   zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
 		custom_object_type::clear_cache();
-		const point ok = dialog_button("probe", ok_cancel_row, 0);
+		const point ok = dialog_button("probe", ok_cancel_row, cell);
 		std::filesystem::remove("data/objects/probe.cfg");
 		custom_object_type::clear_cache();
 		return ok;
@@ -334,9 +338,10 @@ class object_editor_session : public gui_test::gui_window_test
 TEST_F(object_editor_session, a_new_object_from_an_image_and_a_click_on_walker)
 {
 	const std::map<std::string, std::string> before = object_files();
-	// The animation dialog opens on the new object; Escape leaves it without another write.
+	// The animation dialog opens on the new object; Ok, and Ok again over the animations with no picture,
+	// keeps the file as it was made.
 	const steps input =
-	    then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))), key(XK_Escape));
+	    then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))), ok_twice());
 	testing::internal::CaptureStderr();
 	play(input, [] { create_object_from_prototype(); });
 	const std::string err = testing::internal::GetCapturedStderr();
@@ -350,6 +355,44 @@ TEST_F(object_editor_session, a_new_object_from_an_image_and_a_click_on_walker)
 	// The new type loads, with the prototype's timing under the sheet's image.
 	custom_object_type::clear_cache();
 	EXPECT_TRUE(custom_object_type::get("bob"));
+}
+
+// Leaving the new object's animation dialog otherwise than by Ok (its Cancel, Escape, the window closed,
+// and with the animations laid out first) leaves no file: a stub with animations drawn nowhere would
+// show in the level editor's palette and pass the compiler.
+TEST_F(object_editor_session, a_new_object_left_without_ok_leaves_no_file)
+{
+	const std::map<std::string, std::string> before = object_files();
+	const point cancel = dialog_button_of_new_walker(1);
+	const steps close_window = {[](xtest_input&) {
+		SDL_Event quit;
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
+	}};
+	const std::vector<std::pair<const char*, steps>> ways = {
+	    {"Cancel", click(cancel)},
+	    {"Escape", key(XK_Escape)},
+	    {"the window closed", close_window},
+	    {"boxes picked, then Escape", then(drag(on_screen(beetle_box(0).x() + 5, beetle_box(0).y() + 5),
+	                                            on_screen(beetle_box(3).x() + 5, beetle_box(3).y() + 5)),
+	                                       key(XK_Escape))},
+	};
+	for (const auto& way : ways) {
+		SCOPED_TRACE(way.first);
+		testing::internal::CaptureStderr();
+		play(then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))), way.second),
+		     [] { create_object_from_prototype(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("OBJECT NODE: 1\n"), std::string::npos) << "the dialog opened: " << err;
+		EXPECT_FALSE(file_exists("data/objects/bob.cfg"));
+		EXPECT_TRUE(object_files() == before) << "a file under data/objects was left or changed";
+		custom_object_type::clear_cache();
+		EXPECT_EQ(custom_object_type::get_object_path("bob.cfg"), nullptr) << "the palette would list it";
+	}
+	// The name is free again: the same object made and kept with Ok.
+	play(then(then(then(type_line("bob"), type_line("beetle.png")), click(prototype_row(1))), ok_twice()),
+	     [] { create_object_from_prototype(); });
+	EXPECT_EQ(read_file("data/objects/bob.cfg"), bob_text);
 }
 
 TEST_F(object_editor_session, escape_at_any_prompt_writes_nothing)
@@ -379,7 +422,7 @@ TEST_F(object_editor_session, a_name_that_is_no_plain_id_or_names_an_object_is_a
 	                   type_line("bob")),
 	              type_line("beetle")),
 	         type_line("beetle.png")),
-	    then(click(prototype_row(1)), key(XK_Escape)));
+	    then(click(prototype_row(1)), ok_twice()));
 	testing::internal::CaptureStderr();
 	play(input, [] { create_object_from_prototype(); });
 	const std::string err = testing::internal::GetCapturedStderr();
@@ -459,7 +502,7 @@ TEST_F(object_editor_session, every_prototype_offered_makes_an_object_that_loads
 	for (std::size_t row = 0; row < prototypes.size(); ++row) {
 		const std::string name = "bob" + std::to_string(row);
 		play(then(then(then(type_line(name), type_line("beetle.png")), click(prototype_row(int(row)))),
-		          key(XK_Escape)),
+		          ok_twice()),
 		     [] { create_object_from_prototype(); });
 		ASSERT_TRUE(file_exists("data/objects/" + name + ".cfg")) << prototypes[row];
 		custom_object_type::clear_cache();
@@ -527,7 +570,7 @@ TEST_F(object_editor_session, an_image_that_is_not_found_or_does_not_load_is_tol
 TEST_F(object_editor_session, an_image_name_with_a_backslash_reads_back_as_typed)
 {
 	std::filesystem::copy_file("images/objects/beetle.png", "images/objects/c\\d.png");
-	play(then(then(type_line("bugc"), type_line("c\\d.png")), then(click(prototype_row(1)), key(XK_Escape))),
+	play(then(then(type_line("bugc"), type_line("c\\d.png")), then(click(prototype_row(1)), ok_twice())),
 	     [] { create_object_from_prototype(); });
 	const std::string text = read_file("data/objects/bugc.cfg");
 	EXPECT_NE(text.find("\timage=\"objects/c\\\\d.png\"\n"), std::string::npos) << text;
@@ -569,7 +612,8 @@ TEST_F(object_editor_session, ok_with_an_animation_without_a_picture_is_told_fir
 	EXPECT_EQ(err.find("OBJECT UNCHANGED"), std::string::npos) << err;
 	EXPECT_EQ(yellow_at_the_foot(before), 0);
 	EXPECT_GT(yellow_at_the_foot(told), 100);
-	EXPECT_EQ(read_file("data/objects/bob.cfg"), bob_text);
+	// Escape after it: the new object is not kept.
+	EXPECT_FALSE(file_exists("data/objects/bob.cfg"));
 }
 
 // The picked boxes and the preview as the screen shows them, read while the dialog is up.
