@@ -366,6 +366,10 @@ int run_program(int argc, char** argv)
 			std::cerr << error << "\n";
 			return EXIT_FAILURE;
 		}
+		const std::string ignored = test::utility_ignored_words(options.utility_name, options.utility_args);
+		if (!ignored.empty()) {
+			std::cerr << ignored << "\n";
+		}
 	}
 
 	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);

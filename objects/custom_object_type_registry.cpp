@@ -334,7 +334,7 @@ BENCHMARK(custom_object_type_quillby_load)
 }
 
 UTILITY_TAKING(object_definition,
-               (test::utility_arguments{1, -1, "ID... (ids of object types, such as ant_black)"}))
+               (test::utility_arguments{0, -1, "ID... (ids of object types, such as ant_black)"}))
 {
 	for (const std::string& id : args) {
 		// Told with the id as given: a path or a dotted name reads as a sub-object of some other id.

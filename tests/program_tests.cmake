@@ -186,22 +186,35 @@ quillby_utility_call_test(utility_editor_without_level "--utility=editor"
   "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
 quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
   "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
-quillby_utility_call_test(utility_object_definition_without_ids "--utility=object_definition"
-  "object_definition needs an argument\nusage: --utility=object_definition ID\\.\\.\\. [^\n]*")
-quillby_utility_call_test(utility_compile_levels_with_an_argument "--utility=compile_levels --compiled"
-  "compile_levels takes no arguments, not '--compiled'\nusage: --utility=compile_levels")
-quillby_utility_call_test(utility_object_compiler_with_arguments "--utility=object_compiler x y"
-  "object_compiler takes no arguments, not 'x' 'y'\nusage: --utility=object_compiler")
-quillby_utility_call_test(utility_generate_scaling_code_with_an_argument "--utility=generate_scaling_code x"
-  "generate_scaling_code takes no arguments, not 'x'\nusage: --utility=generate_scaling_code")
 quillby_utility_call_test(utility "--utility=hole_punch_test x --tests"
   "hole_punch_test takes no arguments, not 'x' '--tests'\nusage: --utility=hole_punch_test")
-quillby_utility_call_test(utility_correct_solidity_with_an_argument "--utility=correct_solidity x"
-  "correct_solidity takes no arguments, not 'x'\nusage: --utility=correct_solidity")
 quillby_utility_call_test(utility_document_object_functions_with_an_argument "--utility=document_object_functions x"
   "document_object_functions takes no arguments, not 'x'\nusage: --utility=document_object_functions")
-quillby_utility_call_test(utility_object_editor_with_two_objects "--utility=object_editor no_such_object extra"
-  "object_editor takes at most 1 argument, not 'extra'\nusage: --utility=object_editor \\[OBJECT\\] [^\n]*")
+# The utilities whose argument lists are ignored run as they would without the stray words, which are
+# told on standard error first: a script that passes them keeps working.
+quillby_program_test(utility_object_definition_without_ids
+  "ARGS=${program_userdata} --no-tests --utility=object_definition" STDOUT_EMPTY=ON STDERR_EMPTY=ON)
+quillby_program_test(utility_compile_levels_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels extra" NO_DISPLAY=ON
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-compile-levels
+  "EXPECT=^compile_levels takes no arguments: 'extra' ignored\n(.*\n)*compile_levels: wrote [0-9]+ levels in data/compiled/level/[^\n]*\n$"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-compile-levels/data/compiled/level_index.cfg)
+quillby_program_test(utility_object_compiler_with_arguments
+  "ARGS=${program_userdata} --no-tests --utility=object_compiler x y" NO_DISPLAY=ON
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler
+  "EXPECT=^object_compiler takes no arguments: 'x' 'y' ignored\n(.*\n)*OBJECT: quillby_playable -> " "NOT_EXPECT=ASSERT|COULD NOT"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler/data/compiled/objects/quillby_playable.cfg)
+quillby_program_test(utility_correct_solidity_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=correct_solidity x"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-correct-solidity
+  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n$")
+quillby_program_test(utility_generate_scaling_code_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code x"
+  "EXPECT=PixelUnion pu[^\n]*\n(.*\n)*generate_scaling_code takes no arguments: 'x' ignored\n$")
+# "object_editor goblin extra" edits goblin: here an id without a file, told as without the extra word.
+quillby_program_test(utility_object_editor_with_two_objects
+  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
+  "EXPECT=^object_editor takes at most 1 argument: 'extra' ignored\nOBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n$")
 # An id that is a path names what was given.
 quillby_program_test(utility_object_definition_path
   "ARGS=${program_userdata} --no-tests --utility=object_definition ../../etc/passwd" EXIT_CODE=1

@@ -437,7 +437,7 @@ int compile()
 
 } // namespace object_compiler
 
-WINDOWLESS_UTILITY(object_compiler, test::no_arguments)
+WINDOWLESS_UTILITY(object_compiler, test::ignored_arguments)
 {
 	static_cast<void>(args);
 	const int failures = object_compiler::compile();
