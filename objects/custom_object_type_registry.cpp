@@ -132,6 +132,10 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 		const bool named = dynamic_cast<const out_of_memory*>(&e) != nullptr;
 		DATA_ASSERT_LOG(false, "Out of memory loading custom object in "
 		                           << path << (named ? std::string(" (") + e.what() + ")" : std::string()));
+	} catch (const game_logic::formula_error&) {
+		// The formula has told where it does not parse and why.
+		assert_internal::exit_after_own_report(QUILLBY_DATA_ERROR_PREFIX + path +
+		                                       ": a formula of the object does not parse\n");
 	} catch (...) {
 		DATA_ASSERT_LOG(false, "Unknown error loading custom object in " << path);
 	}
