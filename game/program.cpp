@@ -311,6 +311,8 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	} catch (const std::bad_alloc&) {
 		// Where nothing named what it was doing: said as what it is, not as the runtime's class name.
 		report_startup_error("quillby: stopped by running out of memory");
+	} catch (const level_load_error&) {
+		// A level refused (the first one, say) has written its data error: said once.
 	} catch (const std::exception& e) {
 		report_startup_error(std::string("quillby: stopped by an error: ") + e.what());
 	} catch (...) {

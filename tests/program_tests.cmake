@@ -215,6 +215,12 @@ quillby_program_test(utility_generate_scaling_code_with_an_argument
 quillby_program_test(utility_object_editor_with_two_objects
   "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
   "EXPECT=^object_editor takes at most 1 argument: 'extra' ignored\nOBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n$")
+# A first level the game refuses is told once, by its data error.
+quillby_program_test(first_level_refused_is_told_once
+  "ARGS=${program_userdata} --no-tests --level=zz-refused.cfg" GAME_DIR=${CMAKE_BINARY_DIR}/program-first-level-refused
+  BREAK_FILE=data/level/zz-refused.cfg "BREAK_TEXT=[level]\nid=\"zz-refused.cfg\"\nsub_levels=\"nothere\"\n[/level]\n"
+  EXIT_CODE=1 STDOUT_EMPTY=ON
+  "EXPECT=^DATA ERROR: data/level/zz-refused\\.cfg line 3: the sub-level nothere has no level file data/level/nothere\\.cfg\n$")
 # An id that is a path names what was given.
 quillby_program_test(utility_object_definition_path
   "ARGS=${program_userdata} --no-tests --utility=object_definition ../../etc/passwd" EXIT_CODE=1
