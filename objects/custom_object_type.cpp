@@ -153,9 +153,11 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 		boost::shared_ptr<frame> f;
 		try {
 			f.reset(new frame(anim));
-		} catch (const frame::error& e) {
+		} catch (const frame::error&) {
+			// The animation has told what is wrong with it: this names the object and where.
+			const std::string place = zml::element_place(*anim, "");
 			throw load_error("ERROR LOADING FRAME IN OBJECT '" + message_quote(id_) + "'" +
-			                 (e.message.empty() ? std::string() : ": " + e.message));
+			                 (place.empty() ? std::string() : " (" + place + ")"));
 		}
 		if (use_image_for_collisions_) {
 			f->set_image_as_solid();

@@ -159,9 +159,10 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	    {"nothing.lid", "DATA ERROR: Could not find file for object 'nothing'\n"},
 	    {"jar", "DATA ERROR: Could not find file for prototype 'walker'\n"},
 	    {"broken", "DATA ERROR: Error parsing ZML for custom object in data/objects/broken\\.cfg: "},
-	    {"bad_frame",
-	     "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame': data/objects/bad_frame\\.cfg line 5: "
-	     "ERROR IN ANIMATION 'normal': \"frames\" MUST BE AT LEAST 1, NOT 0\n"},
+	    {"bad_frame", "^data/objects/bad_frame\\.cfg line 5: ERROR IN ANIMATION 'normal': \"frames\" MUST BE "
+	                  "AT LEAST 1, NOT 0\n"
+	                  "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame' \\(data/objects/bad_frame\\.cfg "
+	                  "line 4\\)\n$"},
 	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
 	    // The formula's own report, with its file and line, is the whole of it.
 	    {"bad_formula", "^empty expression\nERROR WHILE PARSING AT data/objects/bad_formula\\.cfg:3:\n1 \\+\n"
