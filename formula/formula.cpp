@@ -201,6 +201,15 @@ void print_last_executed_formula()
 	}
 }
 
+std::string last_executed_formula_place()
+{
+	const formula* const f = innermost_formula != nullptr ? innermost_formula : last_executed_formula;
+	if (f == nullptr || f->source_file() == nullptr || f->source_file()->empty()) {
+		return std::string();
+	}
+	return *f->source_file() + " line " + std::to_string(f->source_line());
+}
+
 void set_string_literal_mode(bool on)
 {
 	string_literal_mode_on = on;

@@ -576,8 +576,11 @@ bool custom_object::run_event(int event_id, const game_logic::formula_callable* 
 	// (retire_while_in_event), which keeps them alive until the outermost
 	// event ends.
 	if (event_depth_ >= max_event_depth) {
-		std::cerr << "ERROR: events of object type '" << message_quote(type_->id()) << "' nest more than "
-		          << max_event_depth << " deep at event '" << get_object_event_str(event_id) << "'\n";
+		// Named where it is fired: the formula of the event the object is in.
+		const std::string place = game_logic::last_executed_formula_place();
+		std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "events of object type '"
+		          << message_quote(type_->id()) << "' nest more than " << max_event_depth
+		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
 		throw game_logic::formula_error();
 	}
 	const Scope scope(*this, context);

@@ -347,8 +347,11 @@ const frame& custom_object_type::get_frame(const std::string& name) const
 {
 	const auto it = frames_.find(name);
 	if (it == frames_.end() || it->second.empty()) {
-		DATA_ASSERT_LOG(name == "normal",
-		                "UNKNOWN FRAME " << message_quote(name) << " IN " << message_quote(id_));
+		// Named where it is asked for: the formula that sets the animation.
+		const std::string place = game_logic::last_executed_formula_place();
+		DATA_ASSERT_LOG(name == "normal", (place.empty() ? "" : place + ": ")
+		                                      << "UNKNOWN FRAME " << message_quote(name) << " IN "
+		                                      << message_quote(id_));
 		return default_frame();
 	}
 	if (it->second.size() == 1) {
