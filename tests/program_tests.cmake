@@ -221,6 +221,12 @@ quillby_program_test(first_level_refused_is_told_once
   BREAK_FILE=data/level/zz-refused.cfg "BREAK_TEXT=[level]\nid=\"zz-refused.cfg\"\nsub_levels=\"nothere\"\n[/level]\n"
   EXIT_CODE=1 STDOUT_EMPTY=ON
   "EXPECT=^DATA ERROR: data/level/zz-refused\\.cfg line 3: the sub-level nothere has no level file data/level/nothere\\.cfg\n$")
+# A GUI script the level names but that is not there is named where the level names it.
+quillby_program_test(level_gui_script_missing
+  "ARGS=${program_userdata} --no-tests --level=zz-gui.cfg" GAME_DIR=${CMAKE_BINARY_DIR}/program-level-gui-missing
+  BREAK_FILE=data/level/zz-gui.cfg "BREAK_TEXT=[level]\nid=\"zz-gui.cfg\"\ngui=\"nosuch\"\n[/level]\n"
+  EXIT_CODE=1 STDOUT_EMPTY=ON
+  "EXPECT=^DATA ERROR: data/level/zz-gui\\.cfg line 3: Could not read file: data/gui/nosuch\\.cfg\n$")
 # An id that is a path names what was given.
 quillby_program_test(utility_object_definition_path
   "ARGS=${program_userdata} --no-tests --utility=object_definition ../../etc/passwd" EXIT_CODE=1
