@@ -59,6 +59,12 @@ void exit_with_report(const std::string& line)
 	// Taken by a handler, the line is told by whoever catches it, once.
 	offer_to_data_error_handler(line);
 	write_report(line);
+	exit_after_own_report(line);
+}
+
+void exit_after_own_report(const std::string& line)
+{
+	offer_to_data_error_handler(line);
 	if (std::this_thread::get_id() != main_thread_id) {
 		// Bad data met on a worker (a level loading ahead, say): running the
 		// static destructors here would tear down state the main thread is

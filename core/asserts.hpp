@@ -32,6 +32,11 @@ data_error_handler set_data_error_handler(data_error_handler handler);
 // thread's handler when it has one; returns when not.
 void offer_to_data_error_handler(const std::string& line);
 
+// For bad data whose own report is written already (a formula that does not parse tells where and
+// why): hands the line to the calling thread's handler when it has one, else ends the program as
+// exit_with_report does, without writing the line, so that the fault is said once.
+[[noreturn]] void exit_after_own_report(const std::string& line);
+
 // Writes the finished line "DATA ERROR: " + message to standard error and
 // returns: for bad data whose caller recovers (a level or a tile pattern
 // refused by an exception), so that the line reads as the data error it is,

@@ -208,15 +208,26 @@ std::ptrdiff_t printable_utf8_length(const char* p, const char* stop)
 
 } // namespace
 
+namespace
+{
+
+// The same within the bytes from begin, at a byte before their end.
+const char* character_start(const char* begin, const char* at)
+{
+	for (int back = 0; back != 3 && at != begin && (static_cast<unsigned char>(*at) & 0xC0) == 0x80; ++back) {
+		--at;
+	}
+	return at;
+}
+
+} // namespace
+
 std::size_t start_of_character(const std::string& text, std::size_t n)
 {
 	if (n >= text.size()) {
 		return text.size();
 	}
-	for (int back = 0; back != 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) {
-		--n;
-	}
-	return n;
+	return std::size_t(character_start(text.data(), text.data() + n) - text.data());
 }
 
 std::size_t past_characters(const std::string& text, std::size_t begin, std::size_t end, std::size_t n)
@@ -233,7 +244,8 @@ std::size_t past_characters(const std::string& text, std::size_t begin, std::siz
 std::string message_quote(const char* begin, const char* end)
 {
 	const std::ptrdiff_t shown = 40;
-	const char* const stop = end - begin <= shown ? end : begin + shown;
+	// A cut inside a character would write its first bytes as "\xe2\x86": it falls before it.
+	const char* const stop = end - begin <= shown ? end : character_start(begin, begin + shown);
 	std::string out;
 	for (const char* p = begin; p != stop;) {
 		const unsigned char c = static_cast<unsigned char>(*p);

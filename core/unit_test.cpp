@@ -76,6 +76,15 @@ std::string quoted_words(const std::vector<std::string>& words, std::size_t from
 	return text;
 }
 
+// " takes no arguments", " takes at most 2 arguments".
+std::string what_it_takes(const utility_arguments& takes)
+{
+	if (takes.most == 0) {
+		return " takes no arguments";
+	}
+	return " takes at most " + std::to_string(takes.most) + (takes.most == 1 ? " argument" : " arguments");
+}
+
 } // namespace
 
 int register_utility(const std::string& name, const utility_test& fn, const utility_arguments& arguments)
@@ -83,6 +92,17 @@ int register_utility(const std::string& name, const utility_test& fn, const util
 	utility_registry()[name] = fn;
 	utility_argument_registry()[name] = arguments;
 	return 0;
+}
+
+std::string utility_ignored_words(const std::string& name, const std::vector<std::string>& args)
+{
+	const auto found = utility_argument_registry().find(name);
+	if (found == utility_argument_registry().end() || !found->second.ignore_extra || found->second.most < 0 ||
+	    int(args.size()) <= found->second.most) {
+		return std::string();
+	}
+	const std::string words = quoted_words(args, std::size_t(found->second.most));
+	return name + what_it_takes(found->second) + ": " + words + " ignored";
 }
 
 std::string utility_call_error(const std::string& name, const std::vector<std::string>& args)
@@ -101,12 +121,8 @@ std::string utility_call_error(const std::string& name, const std::vector<std::s
 	if (given < takes.least) {
 		problem = name + " needs " +
 		          (takes.least == 1 ? "an argument" : std::to_string(takes.least) + " arguments");
-	} else if (takes.most >= 0 && given > takes.most) {
-		problem = name +
-		          (takes.most == 0 ? " takes no arguments"
-		                           : " takes at most " + std::to_string(takes.most) +
-		                                 (takes.most == 1 ? " argument" : " arguments")) +
-		          ", not " + quoted_words(args, std::size_t(takes.most));
+	} else if (takes.most >= 0 && given > takes.most && !takes.ignore_extra) {
+		problem = name + what_it_takes(takes) + ", not " + quoted_words(args, std::size_t(takes.most));
 	}
 	if (problem.empty()) {
 		return std::string();
@@ -254,6 +270,12 @@ void run_utility(const std::string& utility_name, const std::vector<std::string>
 {
 	const std::string error = utility_call_error(utility_name, arg);
 	if (error.empty()) {
+		// Words it ignores are not passed on: it runs as it would without them.
+		const utility_arguments& takes = utility_argument_registry()[utility_name];
+		if (takes.ignore_extra && takes.most >= 0 && int(arg.size()) > takes.most) {
+			utility_registry()[utility_name](std::vector<std::string>(arg.begin(), arg.begin() + takes.most));
+			return;
+		}
 		utility_registry()[utility_name](arg);
 		return;
 	}

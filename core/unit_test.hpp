@@ -35,14 +35,18 @@ command_line_benchmark_map& command_line_benchmark_registry();
 utility_map& utility_registry();
 
 // The arguments a utility takes: at least least, at most most (-1: any number), and the words of its
-// usage line after "--utility=NAME" ("LEVEL", "ID...").
+// usage line after "--utility=NAME" ("LEVEL", "ID..."). With ignore_extra, words past the most are
+// told on the standard error stream and left out, and the utility runs: scripts pass such words.
 struct utility_arguments {
 	int least = 0;
 	int most = -1;
 	std::string usage;
+	bool ignore_extra = false;
 };
 // A utility that takes no arguments.
 const utility_arguments no_arguments = {0, 0, ""};
+// A utility that takes none and runs whatever it is given.
+const utility_arguments ignored_arguments = {0, 0, "", true};
 
 // Store a copy of the body under the name, replacing any earlier one; return 0.
 int register_test(const std::string& name, const unit_test& fn);
@@ -58,6 +62,9 @@ bool utility_runs_without_window(const std::string& name);
 // What is wrong with a utility's name or its arguments, told as the user gives them ("unknown utility
 // ...", "usage: ..."), or empty when it can run. The program asks before it opens a window.
 std::string utility_call_error(const std::string& name, const std::vector<std::string>& args);
+// The words a utility that ignores extra words is given past what it takes, told as "NAME takes no
+// arguments: 'x' ignored", or empty when there are none.
+std::string utility_ignored_words(const std::string& name, const std::vector<std::string>& args);
 
 // Runs the named tests (all, in name order, when null); true when none failed.
 bool run_tests(const std::vector<std::string>* tests = nullptr);

@@ -347,16 +347,48 @@ void variant::release()
 namespace
 {
 
-// The start of a value's text for a message: a list, map or string of megabytes
-// is neither written out whole nor printed.
+// The value's debug text (to_debug_string) as far as limit bytes, and a little past: a list, map
+// or string of megabytes is not written out whole.
+void append_debug_text_within(const variant& v, std::string& out, std::size_t limit)
+{
+	if (v.is_list()) {
+		out += "[";
+		const std::vector<variant>& elements = v.as_list();
+		for (std::size_t i = 0; i != elements.size() && out.size() <= limit; ++i) {
+			out += i != 0 ? ", " : "";
+			append_debug_text_within(elements[i], out, limit);
+		}
+		out += "]";
+	} else if (v.is_map()) {
+		out += "{";
+		bool first = true;
+		for (const auto& entry : v.as_map()) {
+			if (out.size() > limit) {
+				break;
+			}
+			out += first ? "" : ",";
+			first = false;
+			append_debug_text_within(entry.first, out, limit);
+			out += "->";
+			append_debug_text_within(entry.second, out, limit);
+		}
+		out += "}";
+	} else if (v.is_string()) {
+		const std::string& text = v.as_string();
+		out += "'";
+		out.append(text, 0, out.size() > limit ? 0 : limit - out.size() + 1);
+		out += "'";
+	} else {
+		out += v.to_debug_string();
+	}
+}
+
+// The start of a value's debug text for a message.
 std::string value_for_message(const variant& v)
 {
-	if (v.is_list() || v.is_map() || v.is_string()) {
-		std::string text;
-		v.serialize_to_string_within(text, 512);
-		return message_quote(text);
-	}
-	return message_quote(v.to_debug_string());
+	std::string text;
+	append_debug_text_within(v, text, 512);
+	return message_quote(text);
 }
 
 } // namespace

@@ -193,7 +193,8 @@ void editor::edit_loop()
 	glEnable(GL_TEXTURE_2D);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-	change_tool(tool_);
+	// Opening a level is no choice of a tool: nothing is traced.
+	select_tool(tool_);
 	done_ = false;
 	int prev_mx = -1, prev_my = -1;
 

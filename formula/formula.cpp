@@ -201,6 +201,15 @@ void print_last_executed_formula()
 	}
 }
 
+std::string last_executed_formula_place()
+{
+	const formula* const f = innermost_formula != nullptr ? innermost_formula : last_executed_formula;
+	if (f == nullptr || f->source_file() == nullptr || f->source_file()->empty()) {
+		return std::string();
+	}
+	return *f->source_file() + " line " + std::to_string(f->source_line());
+}
+
 void set_string_literal_mode(bool on)
 {
 	string_literal_mode_on = on;
@@ -332,7 +341,7 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
 	} catch (formula_error&) {
 		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
-		          << ":" << source_line_ << "::\n"
+		          << ":" << source_line_ << ":\n"
 		          << message_quote(text_) << "\n";
 		throw;
 	}

@@ -41,6 +41,9 @@ struct formula_error {
 // Writes "FORMULA: " and the most recently executed formula's position and
 // text to standard error; writes nothing when no formula has run.
 void print_last_executed_formula();
+// Where that formula was read, for a message that names what asked for it: "data/objects/a.cfg line
+// 4"; empty when no formula has run or it was made in code.
+std::string last_executed_formula_place();
 
 // Compiles text as a formula without symbols or definition and executes it
 // against an empty callable; false when it does not compile or its

@@ -663,7 +663,7 @@ const std::size_t max_printed_reason = 4096;
 
 } // namespace
 
-level_ptr level_runner::load_level_in_play(const std::string& name)
+level_ptr level_runner::load_level_in_play(const std::string& name, const std::string& named_at)
 {
 	std::string reason;
 	try {
@@ -685,7 +685,9 @@ level_ptr level_runner::load_level_in_play(const std::string& name)
 	controls_back_to(*lvl_);
 	// A data error may quote megabytes (a type name, a title): its start tells
 	// what and where.
+	// A neighbour or a portal is named with the level and line that lead to it.
 	std::cerr << "COULD NOT LOAD LEVEL " << message_quote(name) << ": "
+	          << (named_at.empty() ? std::string() : "named at " + named_at + ", ")
 	          << scene_overlays::cut_text(reason, max_printed_reason) << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
 	// shown messages stays on screen.
@@ -774,7 +776,7 @@ bool level_runner::follow_exit()
 			return true;
 		}
 	} else {
-		next = load_level_in_play(level_cfg_);
+		next = load_level_in_play(level_cfg_, portal.named_at);
 		if (!next) {
 			// The player stays where they are, with everything they have.
 			level_cfg_ = previous_cfg;

@@ -89,7 +89,7 @@ class level_runner
 	// The finished level of that name, or null when it cannot be loaded: then
 	// the fault is told, on standard error and on screen, and the runner
 	// keeps the name so as not to try it again.
-	level_ptr load_level_in_play(const std::string& name);
+	level_ptr load_level_in_play(const std::string& name, const std::string& named_at = std::string());
 	void handle_events();
 	void handle_key(const SDL_keysym& key, SDLMod mod, bool* pause_menu);
 	void save_game_to_file();

@@ -127,10 +127,14 @@ zml::node_ptr cached_document(const std::string& name)
 std::string level_zml_path(const std::string& name)
 {
 	const std::vector<std::string> pieces = split(name, '/', DROP_EMPTY_PIECES | STRIP_PIECES);
-	// "." and ".." would lead out of the level folders.
+	// "." and ".." would lead out of the level folders. The system calls end a name at a NUL byte,
+	// so that another file (or the folder itself) would be read in its place; no file a level names
+	// holds a control byte.
 	const bool escapes = std::any_of(pieces.begin(), pieces.end(),
 	                                 [](const std::string& piece) { return piece == "." || piece == ".."; });
-	DATA_ASSERT_LOG(!escapes && (pieces.size() == 1 || pieces.size() == 2),
+	const bool control = std::any_of(
+	    name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+	DATA_ASSERT_LOG(!escapes && !control && (pieces.size() == 1 || pieces.size() == 2),
 	                "UNRECOGNIZED LEVEL PATH FORMAT: " << message_quote(name));
 	if (pieces.size() == 1) {
 		return in_level_directory(name);

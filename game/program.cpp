@@ -366,6 +366,8 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	} catch (const std::bad_alloc&) {
 		// Where nothing named what it was doing: said as what it is, not as the runtime's class name.
 		report_startup_error("quillby: stopped by running out of memory");
+	} catch (const level_load_error&) {
+		// A level refused (the first one, say) has written its data error: said once.
 	} catch (const std::exception& e) {
 		report_startup_error(std::string("quillby: stopped by an error: ") + e.what());
 	} catch (...) {
@@ -420,6 +422,10 @@ int run_program(int argc, char** argv)
 		if (!error.empty()) {
 			std::cerr << error << "\n";
 			return EXIT_FAILURE;
+		}
+		const std::string ignored = test::utility_ignored_words(options.utility_name, options.utility_args);
+		if (!ignored.empty()) {
+			std::cerr << ignored << "\n";
 		}
 	}
 

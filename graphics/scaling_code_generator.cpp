@@ -158,7 +158,7 @@ std::string generate(const std::vector<pattern>& patterns)
 
 } // namespace scaling_code
 
-UTILITY_TAKING(generate_scaling_code, test::no_arguments)
+UTILITY_TAKING(generate_scaling_code, test::ignored_arguments)
 {
 	(void)args;
 	zml::const_node_ptr root;

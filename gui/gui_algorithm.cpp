@@ -90,13 +90,7 @@ bool refused_name(const std::string& name)
 // for a node made in memory.
 std::string place_of(const zml::const_node_ptr& node)
 {
-	const zml::value* first = nullptr;
-	for (auto a = node->begin_attr(); a != node->end_attr(); ++a) {
-		if (a->second.filename() && (!first || a->second.line() < first->line())) {
-			first = &a->second;
-		}
-	}
-	return first ? zml::value_place(*first, "") : "";
+	return zml::element_place(*node, "");
 }
 
 custom_object_ptr new_dummy_object()

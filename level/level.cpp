@@ -513,6 +513,7 @@ void level::read_document(const std::string& level_cfg)
 		portal p;
 		p.area = rect((*it)->attr("rect").str());
 		p.level_dest = (*it)->attr("level").str();
+		p.named_at = zml::value_place((*it)->attr("level"), "");
 		p.dest = point((*it)->attr("dest").str());
 		p.dest_starting_pos = (*it)->attr("dest_starting_pos").str() == "yes";
 		const std::string& automatic = (*it)->attr("automatic").str();
@@ -522,9 +523,11 @@ void level::read_document(const std::string& level_cfg)
 	}
 	if (!doc->attr("next_level").str().empty()) {
 		set_next_level(doc->attr("next_level").str());
+		right_portal_.named_at = zml::value_place(doc->attr("next_level"), "");
 	}
 	if (!doc->attr("previous_level").str().empty()) {
 		set_previous_level(doc->attr("previous_level").str());
+		left_portal_.named_at = zml::value_place(doc->attr("previous_level"), "");
 	}
 
 	if (const zml::const_node_ptr bg = doc->get_child("background")) {
@@ -551,6 +554,7 @@ void level::read_document(const std::string& level_cfg)
 	load_millis_ = int(SDL_GetTicks() - start_time);
 
 	gui_algorithm_name_ = doc->attr("gui").str();
+	gui_algorithm_named_at_ = zml::value_place(doc->attr("gui"), "");
 	if (gui_algorithm_name_.empty()) {
 		gui_algorithm_name_ = "default";
 	}
@@ -642,11 +646,12 @@ level::level(const level& o)
       camera_rotation_(o.camera_rotation_), end_game_(o.end_game_), preloads_(o.preloads_), water_(o.water_),
       movement_scripts_(o.movement_scripts_), active_movement_scripts_(o.active_movement_scripts_),
       lock_screen_(o.lock_screen_), tile_rebuild_freeze_count_(o.tile_rebuild_freeze_count_),
-      gui_algorithm_name_(o.gui_algorithm_name_), gui_algorithm_(o.gui_algorithm_),
-      zoom_level_(o.zoom_level_), focus_override_(o.focus_override_), speech_dialogs_(o.speech_dialogs_),
-      palettes_used_(o.palettes_used_), background_palette_(o.background_palette_),
-      segment_width_(o.segment_width_), segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_),
-      sub_levels_(o.sub_levels_), load_millis_(-1)
+      gui_algorithm_name_(o.gui_algorithm_name_), gui_algorithm_named_at_(o.gui_algorithm_named_at_),
+      gui_algorithm_(o.gui_algorithm_), zoom_level_(o.zoom_level_), focus_override_(o.focus_override_),
+      speech_dialogs_(o.speech_dialogs_), palettes_used_(o.palettes_used_),
+      background_palette_(o.background_palette_), segment_width_(o.segment_width_),
+      segment_height_(o.segment_height_), sub_level_str_(o.sub_level_str_), sub_levels_(o.sub_levels_),
+      load_millis_(-1)
 {
 	arrival_pending_ = o.arrival_pending_;
 	held_exits_ = o.held_exits_;
@@ -817,7 +822,12 @@ void level::finish_loading()
 	// played, whose cycle a preload must not restart. It restarts once the
 	// objects are built: a level whose objects cannot be read is given up,
 	// and the level being played goes on with its script as it was.
-	gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
+	try {
+		gui_algorithm_ = gui_algorithm::get(gui_algorithm_name_);
+	} catch (zml::parse_error& e) {
+		zml::name_where_asked(e, gui_algorithm_named_at_);
+		throw;
+	}
 
 	const bool literal_mode = editor_ || preferences::compiling_tiles();
 	if (literal_mode) {

@@ -130,6 +130,8 @@ class level : public game_logic::formula_callable
 		bool automatic = false;
 		std::string transition;
 		bool saved_game = false;
+		// Where level_dest was read ("data/level/a.cfg line 3"), for a message that it cannot be loaded.
+		std::string named_at;
 	};
 
 	struct summary {
@@ -681,6 +683,8 @@ class level : public game_logic::formula_callable
 	boost::shared_ptr<point> lock_screen_;
 	int tile_rebuild_freeze_count_;
 	std::string gui_algorithm_name_;
+	// Where the level names it, for a script file that cannot be read.
+	std::string gui_algorithm_named_at_;
 	gui_algorithm_ptr gui_algorithm_;
 	int zoom_level_;
 	std::vector<entity_ptr> focus_override_;

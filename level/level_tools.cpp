@@ -232,8 +232,8 @@ void correct_solidity(const std::vector<std::string>&)
 }
 
 [[maybe_unused]] const int registered = [] {
-	test::register_utility("correct_solidity", correct_solidity, test::no_arguments);
-	test::register_windowless_utility("compile_levels", compile_levels, test::no_arguments);
+	test::register_utility("correct_solidity", correct_solidity, test::ignored_arguments);
+	test::register_windowless_utility("compile_levels", compile_levels, test::ignored_arguments);
 	test::register_benchmark("level_solid", level_solid);
 	test::register_benchmark("load_cottage", load_cottage);
 	test::register_benchmark("load_all_levels", load_all_levels);

@@ -53,8 +53,12 @@ void tile_map::init(const zml::const_node_ptr& index)
 	tile_tables::lock l;
 	tile_map_internal::tables& t = tile_map_internal::get();
 	t.index.clear();
+	t.named_at.clear();
 	for (const auto& attr : index->attributes()) {
 		t.index[attr.first] = split(attr.second.str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
+		for (const std::string& file : t.index[attr.first]) {
+			t.named_at.emplace(file, zml::value_place(attr.second, ""));
+		}
 	}
 	t.patterns.clear();
 	t.loaded_files.clear();
@@ -78,7 +82,17 @@ void tile_map::load(const std::string& name)
 	} raise;
 
 	const std::string file = "data/tiles/" + name;
-	const zml::node_ptr root = zml::parse_zml_from_file(file);
+	zml::node_ptr root;
+	try {
+		root = zml::parse_zml_from_file(file);
+	} catch (zml::parse_error& e) {
+		// A file that cannot be read is named where the index asks for it.
+		const auto named = t.named_at.find(name);
+		if (named != t.named_at.end()) {
+			zml::name_where_asked(e, named->second);
+		}
+		throw;
+	}
 	// Named in messages by its start: a file name read from the tile index may be megabytes long.
 	const std::string path = message_quote(file);
 	level_object::palette_scope scope(root->attr("palettes").str());

@@ -15,6 +15,8 @@ namespace tile_map_internal
 
 struct tables {
 	std::map<std::string, std::vector<std::string>> index;
+	// File name -> where the index first names it ("data/tiles.cfg line 4"), for a file that cannot be read.
+	std::map<std::string, std::string> named_at;
 	std::set<std::string> loaded_files;
 	// A deque, so that appending never moves the records tile layers point at.
 	std::deque<tile_pattern> patterns;

@@ -254,9 +254,12 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		// Named where the object is placed (a level, a saved game): the file
 		// to mend is that one, not an object file.
 		const zml::value& type_name = node.attr("type");
-		const std::string place = zml::value_place(type_name, "");
+		// Without a type the element is named, and what it lacks.
+		const bool untyped = !node.has_attr("type");
+		const std::string place = untyped ? zml::element_place(node, "") : zml::value_place(type_name, "");
 		DATA_ASSERT_LOG(custom_object_type::has_type(type_name.str()),
 		                (place.empty() ? "" : place + ": ")
+		                    << (untyped ? "[" + node.name() + "] without type=: " : "")
 		                    << "Could not find file for object '" << message_quote(type_name.str()) << "'");
 		type_ = custom_object_type::get(type_name.str());
 	}
@@ -573,8 +576,11 @@ bool custom_object::run_event(int event_id, const game_logic::formula_callable* 
 	// (retire_while_in_event), which keeps them alive until the outermost
 	// event ends.
 	if (event_depth_ >= max_event_depth) {
-		std::cerr << "ERROR: events of object type '" << message_quote(type_->id()) << "' nest more than "
-		          << max_event_depth << " deep at event '" << get_object_event_str(event_id) << "'\n";
+		// Named where it is fired: the formula of the event the object is in.
+		const std::string place = game_logic::last_executed_formula_place();
+		std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "events of object type '"
+		          << message_quote(type_->id()) << "' nest more than " << max_event_depth
+		          << " deep at event '" << get_object_event_str(event_id) << "'\n";
 		throw game_logic::formula_error();
 	}
 	const Scope scope(*this, context);

@@ -153,9 +153,11 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 		boost::shared_ptr<frame> f;
 		try {
 			f.reset(new frame(anim));
-		} catch (const frame::error& e) {
+		} catch (const frame::error&) {
+			// The animation has told what is wrong with it: this names the object and where.
+			const std::string place = zml::element_place(*anim, "");
 			throw load_error("ERROR LOADING FRAME IN OBJECT '" + message_quote(id_) + "'" +
-			                 (e.message.empty() ? std::string() : ": " + e.message));
+			                 (place.empty() ? std::string() : " (" + place + ")"));
 		}
 		if (use_image_for_collisions_) {
 			f->set_image_as_solid();
@@ -354,8 +356,11 @@ const frame& custom_object_type::get_frame(const std::string& name) const
 {
 	const auto it = frames_.find(name);
 	if (it == frames_.end() || it->second.empty()) {
-		DATA_ASSERT_LOG(name == "normal",
-		                "UNKNOWN FRAME " << message_quote(name) << " IN " << message_quote(id_));
+		// Named where it is asked for: the formula that sets the animation.
+		const std::string place = game_logic::last_executed_formula_place();
+		DATA_ASSERT_LOG(name == "normal", (place.empty() ? "" : place + ": ")
+		                                      << "UNKNOWN FRAME " << message_quote(name) << " IN "
+		                                      << message_quote(id_));
 		return default_frame();
 	}
 	if (it->second.size() == 1) {

@@ -135,6 +135,10 @@ const_custom_object_type_ptr custom_object_type::load(const std::string& id)
 	} catch (const data_error&) {
 		// Said already, with its place, to a caller that goes back to what it was doing.
 		throw;
+	} catch (const game_logic::formula_error&) {
+		// The formula has told where it does not parse and why.
+		assert_internal::exit_after_own_report(QUILLBY_DATA_ERROR_PREFIX + path +
+		                                       ": a formula of the object does not parse\n");
 	} catch (...) {
 		DATA_ASSERT_LOG(false, "Unknown error loading custom object in " << path);
 	}
@@ -337,7 +341,7 @@ BENCHMARK(custom_object_type_quillby_load)
 }
 
 UTILITY_TAKING(object_definition,
-               (test::utility_arguments{1, -1, "ID... (ids of object types, such as ant_black)"}))
+               (test::utility_arguments{0, -1, "ID... (ids of object types, such as ant_black)"}))
 {
 	for (const std::string& id : args) {
 		// Told with the id as given: a path or a dotted name reads as a sub-object of some other id.

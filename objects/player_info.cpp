@@ -5,11 +5,12 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include "core/asserts.hpp"
 #include "core/string_utils.hpp"
 #include "game/controls.hpp"
 #include "objects/entity.hpp"
 #include "zml/zml_node.hpp"
-#include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace
 {
@@ -31,15 +32,18 @@ player_info::player_info(entity& owner, zml::const_node_ptr node) : entity_(&own
 		std::vector<int> ids;
 		for (const std::string& piece :
 		     split(child.attr("objects").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+			int id = 0;
 			try {
-				ids.push_back(boost::lexical_cast<int>(piece));
+				id = boost::lexical_cast<int>(piece);
 			} catch (const boost::bad_lexical_cast&) {
-				// A damaged save is reported like any markup that cannot be
-				// loaded, naming where it lies.
-				throw zml::parse_error("BAD OBJECT ID IN objects_destroyed OF LEVEL '" +
-				                       message_quote(child.attr("level").str()) + "': '" +
-				                       message_quote(child.attr("objects").str()) + "'");
+				// A damaged save is bad data like any other, named where it lies.
+				const std::string place = zml::value_place(child.attr("objects"), "");
+				DATA_ASSERT_LOG(false, (place.empty() ? "" : place + ": ")
+				                           << "BAD OBJECT ID IN objects_destroyed OF LEVEL '"
+				                           << message_quote(child.attr("level").str()) << "': '"
+				                           << message_quote(child.attr("objects").str()) << "'");
 			}
+			ids.push_back(id);
 		}
 		objects_destroyed_[child.attr("level").str()].swap(ids);
 	}

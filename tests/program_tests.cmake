@@ -186,22 +186,47 @@ quillby_utility_call_test(utility_editor_without_level "--utility=editor"
   "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
 quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
   "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
-quillby_utility_call_test(utility_object_definition_without_ids "--utility=object_definition"
-  "object_definition needs an argument\nusage: --utility=object_definition ID\\.\\.\\. [^\n]*")
-quillby_utility_call_test(utility_compile_levels_with_an_argument "--utility=compile_levels --compiled"
-  "compile_levels takes no arguments, not '--compiled'\nusage: --utility=compile_levels")
-quillby_utility_call_test(utility_object_compiler_with_arguments "--utility=object_compiler x y"
-  "object_compiler takes no arguments, not 'x' 'y'\nusage: --utility=object_compiler")
-quillby_utility_call_test(utility_generate_scaling_code_with_an_argument "--utility=generate_scaling_code x"
-  "generate_scaling_code takes no arguments, not 'x'\nusage: --utility=generate_scaling_code")
 quillby_utility_call_test(utility "--utility=hole_punch_test x --tests"
   "hole_punch_test takes no arguments, not 'x' '--tests'\nusage: --utility=hole_punch_test")
-quillby_utility_call_test(utility_correct_solidity_with_an_argument "--utility=correct_solidity x"
-  "correct_solidity takes no arguments, not 'x'\nusage: --utility=correct_solidity")
 quillby_utility_call_test(utility_document_object_functions_with_an_argument "--utility=document_object_functions x"
   "document_object_functions takes no arguments, not 'x'\nusage: --utility=document_object_functions")
-quillby_utility_call_test(utility_object_editor_with_two_objects "--utility=object_editor no_such_object extra"
-  "object_editor takes at most 1 argument, not 'extra'\nusage: --utility=object_editor \\[OBJECT\\] [^\n]*")
+# The utilities whose argument lists are ignored run as they would without the stray words, which are
+# told on standard error first: a script that passes them keeps working.
+quillby_program_test(utility_object_definition_without_ids
+  "ARGS=${program_userdata} --no-tests --utility=object_definition" STDOUT_EMPTY=ON STDERR_EMPTY=ON)
+quillby_program_test(utility_compile_levels_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=compile_levels extra" NO_DISPLAY=ON
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-compile-levels
+  "EXPECT=^compile_levels takes no arguments: 'extra' ignored\n(.*\n)*compile_levels: wrote [0-9]+ levels in data/compiled/level/[^\n]*\n$"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-compile-levels/data/compiled/level_index.cfg)
+quillby_program_test(utility_object_compiler_with_arguments
+  "ARGS=${program_userdata} --no-tests --utility=object_compiler x y" NO_DISPLAY=ON
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler
+  "EXPECT=^object_compiler takes no arguments: 'x' 'y' ignored\n(.*\n)*OBJECT: quillby_playable -> " "NOT_EXPECT=ASSERT|COULD NOT"
+  PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler/data/compiled/objects/quillby_playable.cfg)
+quillby_program_test(utility_correct_solidity_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=correct_solidity x"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-correct-solidity
+  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n$")
+quillby_program_test(utility_generate_scaling_code_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code x"
+  "EXPECT=PixelUnion pu[^\n]*\n(.*\n)*generate_scaling_code takes no arguments: 'x' ignored\n$")
+# "object_editor goblin extra" edits goblin: here an id without a file, told as without the extra word.
+quillby_program_test(utility_object_editor_with_two_objects
+  "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object extra" EXIT_CODE=1
+  "EXPECT=^object_editor takes at most 1 argument: 'extra' ignored\nOBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n$")
+# A first level the game refuses is told once, by its data error.
+quillby_program_test(first_level_refused_is_told_once
+  "ARGS=${program_userdata} --no-tests --level=zz-refused.cfg" GAME_DIR=${CMAKE_BINARY_DIR}/program-first-level-refused
+  BREAK_FILE=data/level/zz-refused.cfg "BREAK_TEXT=[level]\nid=\"zz-refused.cfg\"\nsub_levels=\"nothere\"\n[/level]\n"
+  EXIT_CODE=1 STDOUT_EMPTY=ON
+  "EXPECT=^DATA ERROR: data/level/zz-refused\\.cfg line 3: the sub-level nothere has no level file data/level/nothere\\.cfg\n$")
+# A GUI script the level names but that is not there is named where the level names it.
+quillby_program_test(level_gui_script_missing
+  "ARGS=${program_userdata} --no-tests --level=zz-gui.cfg" GAME_DIR=${CMAKE_BINARY_DIR}/program-level-gui-missing
+  BREAK_FILE=data/level/zz-gui.cfg "BREAK_TEXT=[level]\nid=\"zz-gui.cfg\"\ngui=\"nosuch\"\n[/level]\n"
+  EXIT_CODE=1 STDOUT_EMPTY=ON
+  "EXPECT=^DATA ERROR: data/level/zz-gui\\.cfg line 3: Could not read file: data/gui/nosuch\\.cfg\n$")
 # An id that is a path names what was given.
 quillby_program_test(utility_object_definition_path
   "ARGS=${program_userdata} --no-tests --utility=object_definition ../../etc/passwd" EXIT_CODE=1
@@ -270,7 +295,7 @@ quillby_program_test(binary_compiled_gui "ARGS=${program_userdata} --compiled"
 # ended, and neither the tests nor the game run.
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
-  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4:\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
 # script's file and line.
 quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
@@ -449,7 +474,7 @@ quillby_program_test(object_compiler_broken_image
   GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-image BREAK_FILE=images/objects/grasshopper.png
   "BREAK_TEXT=this is no picture" EXIT_CODE=1
   "EXPECT=\nDATA ERROR: data/objects/enemies/grasshopper\\.cfg line 33: could not load image images/objects/grasshopper\\.png of the animation 'stand'\n$"
-  "NOT_EXPECT=ASSERTION FAILED"
+  "NOT_EXPECT=ASSERTION FAILED|could not load image images/objects/grasshopper\\.png\n.*could not load image images/objects/grasshopper\\.png\n.*could not load image images/objects/grasshopper\\.png"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-broken-image/data/compiled/objects/grasshopper.cfg)
 if(TEST program_compile_levels_without_display AND TEST program_object_compiler_without_display)
   set_tests_properties(program_compile_levels_without_display PROPERTIES FIXTURES_SETUP compiled_copy_levels)

@@ -151,6 +151,16 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 				continue;
 			}
 			const animation_area_ptr area(new animation_area);
+			const std::string src_image = element->attr("image").str();
+			const bool compiled =
+			    !src_image.empty() && !element->has_attr("palettes") &&
+			    std::find(no_compile.begin(), no_compile.end(), src_image) == no_compile.end();
+			// A sheet that does not load is the data's fault, told where the image is named, before the
+			// animation read from it would tell it too; nothing has been written yet.
+			DATA_ASSERT_LOG(!compiled || surface_cache::get(src_image),
+			                zml::value_place(element->attr("image"), "object_compiler")
+			                    << ": could not load image images/" << src_image << " of the "
+			                    << element->name() << " '" << element->attr("id").str() << "'");
 			try {
 				area->anim.reset(new frame(whole_unless_animation(element)));
 			} catch (const frame::error&) {
@@ -163,17 +173,10 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 				area->width += f.area.w();
 				area->height = std::max(area->height, f.area.h());
 			}
-			area->src_image = element->attr("image").str();
-			if (area->src_image.empty() || element->has_attr("palettes") ||
-			    std::find(no_compile.begin(), no_compile.end(), area->src_image) != no_compile.end()) {
+			area->src_image = src_image;
+			if (!compiled) {
 				continue;
 			}
-			// A sheet that does not load is the data's fault, told where the image is named; nothing has
-			// been written yet.
-			DATA_ASSERT_LOG(surface_cache::get(area->src_image),
-			                zml::value_place(element->attr("image"), "object_compiler")
-			                    << ": could not load image images/" << area->src_image << " of the "
-			                    << element->name() << " '" << element->attr("id").str() << "'");
 			if (area->anim->num_frames() > max_compiled_frames) {
 				std::cerr << "WARNING: " << element->name() << " '" << element->attr("id").str() << "' of '"
 				          << area->src_image << "' has " << area->anim->num_frames()
@@ -448,7 +451,7 @@ int compile(std::string* outcome)
 
 } // namespace object_compiler
 
-WINDOWLESS_UTILITY(object_compiler, test::no_arguments)
+WINDOWLESS_UTILITY(object_compiler, test::ignored_arguments)
 {
 	static_cast<void>(args);
 	std::string outcome;

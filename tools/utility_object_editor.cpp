@@ -502,7 +502,7 @@ void object_editor_utility(const std::vector<std::string>& args)
 
 [[maybe_unused]] const int object_editor_registration = test::register_utility(
     "object_editor", object_editor_utility,
-    test::utility_arguments{0, 1, "[OBJECT] (the object type to edit; without it a new one is made)"});
+    test::utility_arguments{0, 1, "[OBJECT] (the object type to edit; without it a new one is made)", true});
 
 } // namespace
 

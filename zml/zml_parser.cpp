@@ -1703,6 +1703,14 @@ parse_error::parse_error(const std::string& msg, const char* loc) : message(msg)
 {
 }
 
+void name_where_asked(parse_error& e, const std::string& place)
+{
+	const std::string unread = QUILLBY_DATA_ERROR_PREFIX "Could not read file: ";
+	if (!place.empty() && e.file_report && e.message.compare(0, unread.size(), unread) == 0) {
+		e.message.insert(std::strlen(QUILLBY_DATA_ERROR_PREFIX), place + ": ");
+	}
+}
+
 node_ptr parse_zml_from_file(const std::string& fname, const schema* s, bool must_have_root)
 {
 	const file_being_read guard(fname);

@@ -22,6 +22,11 @@ struct parse_error {
 	bool file_report;
 };
 
+// A file that could not be read ("Could not read file: ...") is named where it was asked for
+// ("data/level/a.cfg line 3"): the place goes in front of the report's text. Any other report, or an
+// empty place, is left as it is.
+void name_where_asked(parse_error& e, const std::string& place);
+
 // Reads, preprocesses and parses a file. Every failure (unreadable file, bad
 // markup, schema failure, cycles of @import or @include) throws parse_error
 // with file_report set and the full report in message; only the program's top

@@ -27,6 +27,18 @@ std::string value_place(const value& v, const std::string& fallback)
 	return *v.filename() + " line " + std::to_string(v.line());
 }
 
+std::string element_place(const node& n, const std::string& fallback)
+{
+	const value* first = nullptr;
+	for (auto a = n.begin_attr(); a != n.end_attr(); ++a) {
+		if (a->second.filename() && !a->second.filename()->empty() &&
+		    (!first || a->second.line() < first->line())) {
+			first = &a->second;
+		}
+	}
+	return first ? value_place(*first, fallback) : fallback;
+}
+
 void report_value_problem(const value& v, const std::string& fallback_place, const std::string& text)
 {
 	const std::string place = value_place(v, fallback_place);

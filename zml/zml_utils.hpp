@@ -58,6 +58,9 @@ inline std::string quoted_prefix(const std::string& text)
 
 // Where a value was read, for a message: "data/level/a.cfg line 3"; fallback when code made it.
 std::string value_place(const value& v, const std::string& fallback);
+// Where an element was read, for a message: the file and line of its earliest attribute; fallback
+// when code made it or it holds no attribute.
+std::string element_place(const node& n, const std::string& fallback);
 
 // One line on standard error about a value read from a file: where it was read, then the text:
 // "data/objects/a.cfg line 4: could not load image images/a.png".

@@ -150,6 +150,10 @@ TEST(string_utils, join_and_prefixes)
 
 TEST(string_utils, message_quote_shows_the_start_on_one_line_that_drives_no_terminal)
 {
+	std::string stray_37;
+	for (int i = 0; i != 37; ++i) {
+		stray_37 += "\\x80";
+	}
 	const struct {
 		std::string text, quoted;
 	} cases[] = {
@@ -173,6 +177,12 @@ TEST(string_utils, message_quote_shows_the_start_on_one_line_that_drives_no_term
 	    {"\xc0\xaf", "\\xc0\\xaf"},
 	    {"\xff\xfe", "\\xff\\xfe"},
 	    {"cut \xe2\x82", "cut \\xe2\\x82"},
+	    // The cut after 40 bytes falls before a character that runs past them, never inside it.
+	    {std::string(38, 'a') + "\xe2\x86\x92", std::string(38, 'a') + "..."},
+	    {std::string(39, 'a') + "\xf0\x9f\x90\xbe", std::string(39, 'a') + "..."},
+	    {std::string(37, 'a') + "\xe2\x86\x92!", std::string(37, 'a') + "\xe2\x86\x92..."},
+	    // Stray continuation bytes move the cut three bytes back at the most.
+	    {std::string(41, '\x80') + "x", stray_37 + "..."},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(message_quote(c.text), c.quoted);

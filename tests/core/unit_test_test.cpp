@@ -325,6 +325,39 @@ TEST_F(registry_test, a_utility_is_told_of_the_arguments_it_does_not_take)
 	EXPECT_TRUE(ran);
 }
 
+TEST_F(registry_test, a_utility_that_ignores_extra_words_runs_without_them_and_tells_them)
+{
+	std::vector<std::string> seen;
+	const auto record = [&seen](const std::vector<std::string>& args) { seen = args; };
+	test::register_utility("compile", record, test::ignored_arguments);
+	test::register_utility("edit", record, test::utility_arguments{0, 1, "[OBJECT]", true});
+	test::register_utility("strict", record, test::no_arguments);
+	const struct {
+		const char* name;
+		std::vector<std::string> args;
+		std::vector<std::string> runs_with;
+		const char* told;
+	} cases[] = {
+	    {"compile", {}, {}, ""},
+	    {"compile", {"extra"}, {}, "compile takes no arguments: 'extra' ignored"},
+	    {"compile", {"x", "y z"}, {}, "compile takes no arguments: 'x' 'y z' ignored"},
+	    {"edit", {}, {}, ""},
+	    {"edit", {"goblin"}, {"goblin"}, ""},
+	    {"edit", {"goblin", "extra"}, {"goblin"}, "edit takes at most 1 argument: 'extra' ignored"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(test::utility_call_error(c.name, c.args), "") << c.name;
+		EXPECT_EQ(test::utility_ignored_words(c.name, c.args), c.told) << c.name;
+		seen = {"not run"};
+		test::run_utility(c.name, c.args);
+		EXPECT_EQ(seen, c.runs_with) << c.name;
+	}
+	// A utility that takes no words is still told of them, and has nothing ignored.
+	EXPECT_EQ(test::utility_ignored_words("strict", {"x"}), "");
+	EXPECT_NE(test::utility_call_error("strict", {"x"}), "");
+	EXPECT_EQ(test::utility_ignored_words("no_such_utility", {"x"}), "");
+}
+
 namespace {
 
 // A fake millisecond clock: the benchmark body moves it forward.

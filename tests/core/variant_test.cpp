@@ -821,15 +821,32 @@ TEST_F(variant_fatal, type_errors_report_and_end_the_program)
 	    {"remainder by null", [] { (void)(I(1) % N()); }, "ERROR: divide by zero error\n"},
 	    {"divisor tested first", [] { (void)(S("a") / D(0)); }, "ERROR: divide by zero error\n"},
 	    {"string divided by decimal", [] { (void)(S("a") / D(1000)); }, "expected decimal but found string"},
-	    {"int times list", [] { (void)(I(2) * L({I(1)})); }, "expected int but found list"},
+	    {"int times list",
+	     [] {
+		     (void)(I(2) * L({I(1), I(2)}));
+	     },
+	     "ERROR: type error:  expected int but found list \\(\\[1, 2\\]\\)\n"},
+	    {"map with a list",
+	     [] {
+		     (void)M({{S("a"), L({I(1), S("b")})}}).as_int();
+	     },
+	     "ERROR: type error:  expected int but found map \\(\\{'a'->\\[1, 'b'\\]\\}\\)\n"},
 	    {"decimal times string", [] { (void)(D(2) * S("x")); }, "expected decimal but found string"},
 	    {"string plus map", [] { (void)(S("n=") + M({})); }, "expected string but found map \\(\\{\\}\\)"},
 	    {"list plus int", [] { (void)(L({}) + I(1)); }, "expected int but found list"},
 	    {"int plus list", [] { (void)(I(1) + L({})); }, "expected int but found list"},
 	    {"decimal below string", [] { (void)(D(1500) < S("a")); }, "expected decimal but found string"},
 	    {"decimal equal to list", [] { (void)(L({}) == D(1)); }, "expected decimal but found list"},
-	    {"index past the end", [] { (void)L({I(1), I(2)})[2]; }, "ERROR: invalid index\n"},
-	    {"negative index", [] { (void)L({I(1), I(2)})[I(-1)]; }, "ERROR: invalid index\n"},
+	    {"index past the end",
+	     [] {
+		     (void)L({I(1), I(2)})[2];
+	     },
+	     "ERROR: invalid index\n"},
+	    {"negative index",
+	     [] {
+		     (void)L({I(1), I(2)})[I(-1)];
+	     },
+	     "ERROR: invalid index\n"},
 	    {"string index into list", [] { (void)L({I(1)})[S("x")]; }, "expected int but found string"},
 	    {"index into null", [] { (void)N()[0]; }, "expected list but found null"},
 	    {"count of a string", [] { (void)S("abc").num_elements(); },
@@ -841,7 +858,7 @@ TEST_F(variant_fatal, type_errors_report_and_end_the_program)
 		     std::vector<variant> v(1000000, I(7));
 		     (void)variant(&v).as_int();
 	     },
-	     "expected int but found list \\(\\[7,7,7[^\n]{0,600}\\)\n"},
+	     "expected int but found list \\(\\[7, 7, 7[^\n]{0,600}\\)\n"},
 	    {"a long string counted", [] { (void)S(std::string(1000000, 'x')).num_elements(); },
 	     "expected a list or a map but found string \\('xxx[^\n]{0,600}\\)\n"},
 	    {"keys of a list", [] { (void)L({}).get_keys(); }, "expected map but found list"},

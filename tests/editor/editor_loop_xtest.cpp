@@ -271,7 +271,10 @@ TEST_F(editor_loop, without_changes_escape_leaves_at_once)
 	open("edit-a.cfg");
 	editor::cache()["edit-a.cfg"] = editor_.get();
 	answer_prompts({});
+	testing::internal::CaptureStderr();
 	edit("edit-a.cfg", {key(XK_Escape)});
+	// Opening a level chooses no tool: the designer's terminal gets no trace of one.
+	EXPECT_EQ(testing::internal::GetCapturedStderr().find("CHANGE TOOL"), std::string::npos);
 	EXPECT_TRUE(seen_.empty());
 	// Every level of the sample, after a few frames: what drawing finds out (an image's height) is no
 	// change of the level.

@@ -452,6 +452,23 @@ TEST_F(level_zml_test, names_of_other_forms_end_the_program)
 		            std::string("DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: ") + name)
 		    << name;
 	}
+	// A NUL would end the name for the system calls (the folder, or another level, read in its
+	// place); any control byte is refused and quoted, so that none reaches the terminal.
+	const struct {
+		std::string name;
+		const char* quoted;
+	} control_names[] = {
+	    {std::string("\0\0\x1b[2Jx", 7), "\\\\x00\\\\x00\\\\x1b\\[2Jx"},
+	    {std::string("hx-sub.cfg\0x", 12), "hx-sub\\.cfg\\\\x00x"},
+	    {"a\nb.cfg", "a\\\\nb\\.cfg"},
+	    {"pkg/x\x7f.cfg", "pkg/x\\\\x7f\\.cfg"},
+	    {"tab\t.cfg", "tab\t\\.cfg"},
+	};
+	for (const auto& c : control_names) {
+		EXPECT_EXIT(level_zml_path(c.name), testing::ExitedWithCode(1),
+		            std::string("^DATA ERROR: UNRECOGNIZED LEVEL PATH FORMAT: ") + c.quoted + "\n$")
+		    << c.quoted;
+	}
 }
 
 TEST_F(level_zml_test, broken_and_missing_level_files_end_the_program)

@@ -1178,7 +1178,11 @@ def session_neighbour(program, sample):
             fail("the meadow is not played on after the broken pond: " + str(level_attr(text, "id")))
         if not player or int(player.get("x", "0")) > 1919 or int(player.get("hitpoints", "0")) <= 0:
             fail("the hedgehog did not stay in the meadow with its hit points: " + str(player))
+        # Told with the level and line that name the pond (the exit to it), as well as the pond's own fault.
         told_and_played_on(game, "pond.cfg", r"ERROR PARSING LEVEL ZML: data/level/pond\.cfg line \d+")
+        if not re.search(r"COULD NOT LOAD LEVEL pond\.cfg: named at data/level/long-meadow\.cfg line 77, ",
+                         game.output()):
+            fail("the level naming the broken pond is not told:\n" + game.output()[-3000:])
         print("neighbour session passed")
     finally:
         if game:

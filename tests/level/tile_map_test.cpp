@@ -411,6 +411,15 @@ TEST_F(tile_map_test, file_faults_name_the_file_and_keep_the_generation_moving)
 	EXPECT_NE(err.find("data/tiles/width.cfg: TILE PATTERN REFUSED: pattern_width 0"), std::string::npos)
 	    << err;
 	EXPECT_EQ(tile_map::num_tile_patterns(), 2u) << "the refused pattern is left out, the next one loads";
+
+	// A file the index names but that is not there is named where the index names it.
+	dir_.set_index("a=\"one.cfg\"\nb=\"gone.cfg\"");
+	try {
+		tile_map::load("gone.cfg");
+		ADD_FAILURE() << "gone.cfg loaded";
+	} catch (const zml::parse_error& e) {
+		EXPECT_EQ(e.message, "DATA ERROR: data/tiles.cfg line 3: Could not read file: data/tiles/gone.cfg\n");
+	}
 }
 
 TEST_F(tile_map_test, a_file_takes_its_palettes_and_restores_the_scope)

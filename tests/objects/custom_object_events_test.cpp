@@ -301,14 +301,27 @@ TEST_F(custom_object_events, handler_list_grows_to_the_id)
 	EXPECT_FALSE(o->get_event_handler(40));
 }
 
+// A handler asking for an animation the type does not have is named where it was read.
+TEST_F(custom_object_events, an_unknown_animation_is_named_where_a_handler_asks_for_it)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	object("flier", "on_blink=\"set(animation, 'nope')\"");
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=flier\n[/character]\n")));
+	EXPECT_EXIT(o->handle_event("blink"), ::testing::ExitedWithCode(1),
+	            "DATA ERROR: data/objects/flier\\.cfg line [0-9]+: UNKNOWN FRAME nope IN flier\n");
+}
+
 TEST_F(custom_object_events, events_firing_themselves_stop_at_the_cap)
 {
 	const object_ptr o = bug();
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(o->handle_event("ping"), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: events of object type 'bug' nest more than 1000 deep at event 'ping'"),
-	          std::string::npos)
+	// Named where the handler that fires it was read.
+	EXPECT_NE(
+	    err.find("ERROR: data/objects/bug.cfg line 5: events of object type 'bug' nest more than 1000 deep "
+	             "at event 'ping'"),
+	    std::string::npos)
 	    << err;
 	// Every level unwound on the way out.
 	EXPECT_EQ(o->event_depth(), 0);

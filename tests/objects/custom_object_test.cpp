@@ -563,6 +563,13 @@ TEST_F(custom_object_test, a_character_of_a_type_without_a_file_names_where_it_i
 	            "^DATA ERROR: data/level/odd\\.cfg line 4: Could not find file for object 'no_such_type'\n$");
 	EXPECT_EXIT(character("type=\"no_such_type\""), ::testing::ExitedWithCode(1),
 	            "^DATA ERROR: Could not find file for object 'no_such_type'\n$");
+	// Without a type the element is named by its first attribute, and what it lacks.
+	const zml::node_ptr untyped = zml::parse_zml_of_file(
+	    "data/level/odd.cfg", "[level]\n[character]\nx=\"0\"\ny=\"5\"\n[/character]\n[/level]\n");
+	EXPECT_EXIT(
+	    custom_object c(untyped->get_child("character")), ::testing::ExitedWithCode(1),
+	    "^DATA ERROR: data/level/odd\\.cfg line 3: \\[character\\] without type=: Could not find file for "
+	    "object ''\n$");
 }
 
 TEST_F(custom_object_test, fatal_writes)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
+#include "core/asserts.hpp"
 #include "core/unit_test.hpp"
 #include "formula/formula.hpp"
 #include "objects/custom_object_type.hpp"
@@ -159,18 +161,35 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	    {"nothing.lid", "DATA ERROR: Could not find file for object 'nothing'\n"},
 	    {"jar", "DATA ERROR: Could not find file for prototype 'walker'\n"},
 	    {"broken", "DATA ERROR: Error parsing ZML for custom object in data/objects/broken\\.cfg: "},
-	    {"bad_frame",
-	     "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame': data/objects/bad_frame\\.cfg line 5: "
-	     "ERROR IN ANIMATION 'normal': \"frames\" MUST BE AT LEAST 1, NOT 0\n"},
+	    {"bad_frame", "^data/objects/bad_frame\\.cfg line 5: ERROR IN ANIMATION 'normal': \"frames\" MUST BE "
+	                  "AT LEAST 1, NOT 0\n"
+	                  "DATA ERROR: ERROR LOADING FRAME IN OBJECT 'bad_frame' \\(data/objects/bad_frame\\.cfg "
+	                  "line 4\\)\n$"},
 	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
-	    {"bad_formula",
-	     "DATA ERROR: Unknown error loading custom object in data/objects/bad_formula\\.cfg\n"},
+	    // The formula's own report, with its file and line, is the whole of it.
+	    {"bad_formula", "^empty expression\nERROR WHILE PARSING AT data/objects/bad_formula\\.cfg:3:\n1 \\+\n"
+	                    "data/objects/bad_formula\\.cfg 3: ERROR parsing optional formula: '1 \\+'\n$"},
 	    {"half_fire", "DATA ERROR: data/objects/half_fire\\.cfg line 5: a simple particle system needs an "
 	                  "\\[animation\\] inside it\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
 	}
+	// Where the game or the editor goes on, what it shows names the file.
+	EXPECT_EXIT(
+	    {
+		    testing::internal::CaptureStderr();
+		    try {
+			    const data_errors_unwind_scope unwind;
+			    custom_object_type::get("bad_formula");
+		    } catch (const data_error& e) {
+			    testing::internal::GetCapturedStderr();
+			    std::cerr << e.what() << "\n";
+			    std::exit(3);
+		    }
+	    },
+	    ::testing::ExitedWithCode(3),
+	    "^DATA ERROR: data/objects/bad_formula\\.cfg: a formula of the object does not parse\n$");
 	// The type in a correct file still loads.
 	EXPECT_TRUE(custom_object_type::get("box"));
 }

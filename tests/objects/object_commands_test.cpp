@@ -527,8 +527,10 @@ TEST_F(object_commands, a_handler_firing_its_own_event_stops_at_the_nesting_cap)
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(o->handle_event("loop"), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(err.substr(0, err.find('\n') + 1),
-	          "ERROR: events of object type 'bug' nest more than 1000 deep at event 'loop'\n");
+	EXPECT_EQ(
+	    err.substr(0, err.find('\n') + 1),
+	    "ERROR: data/objects/bug.cfg line 7: events of object type 'bug' nest more than 1000 deep at event "
+	    "'loop'\n");
 	// The object still works afterwards.
 	EXPECT_EQ(o->event_depth(), 0);
 	EXPECT_EQ(o->event_arg(), nullptr);

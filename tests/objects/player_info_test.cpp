@@ -1,6 +1,8 @@
 // Tests of the player record: controls read from the history, and the lists of destroyed objects.
 #include "objects/player_info.hpp"
 
+#include "core/asserts.hpp"
+
 #include <boost/lexical_cast.hpp>
 
 #include "zml/zml_parser.hpp"
@@ -129,23 +131,26 @@ TEST(player_info, reading_lists_from_a_saved_player)
 	    {"", "3"}, {"a", "1,4"}, {"b", "8,9"}, {"c", ""}};
 	EXPECT_EQ(lists, expected);
 
-	// A piece that is no integer is a load error naming the level and the text.
+	// A piece that is no integer is a data error naming the save's file and line, the level and the text.
 	const struct {
 		const char* objects;
 		const char* message;
 	} bad_cases[] = {
-	    {"1,x", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '1,x'"},
-	    {"2, 3.5", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '2, 3.5'"},
-	    {"99999999999", "BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '99999999999'"},
+	    {"1,x", "DATA ERROR: save.cfg line 3: BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '1,x'"},
+	    {"2, 3.5", "DATA ERROR: save.cfg line 3: BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '2, 3.5'"},
+	    {"99999999999",
+	     "DATA ERROR: save.cfg line 3: BAD OBJECT ID IN objects_destroyed OF LEVEL 'a': '99999999999'"},
 	};
 	for (const auto& c : bad_cases) {
-		zml::node_ptr bad = make_node("character", {});
-		bad->add_child(make_node("objects_destroyed", {{"level", "a"}, {"objects", c.objects}}));
+		const zml::node_ptr bad = zml::parse_zml_of_file(
+		    "save.cfg", std::string("[character]\n[objects_destroyed]\nobjects=\"") + c.objects +
+		                    "\"\nlevel=\"a\"\n[/objects_destroyed]\n[/character]\n");
 		try {
+			const data_errors_unwind_scope unwind;
 			player_info info(*player, bad);
 			ADD_FAILURE() << "read " << c.objects;
-		} catch (const zml::parse_error& e) {
-			EXPECT_EQ(e.message, c.message);
+		} catch (const data_error& e) {
+			EXPECT_EQ(std::string(e.what()), c.message);
 		}
 	}
 }

@@ -491,8 +491,10 @@ TEST_F(object_compiler_game, a_file_that_cannot_be_written_is_named_and_nothing_
 	EXPECT_EXIT(
 	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
 	    "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
-	EXPECT_EXIT(test::run_utility("object_compiler", {"--compiled"}), testing::ExitedWithCode(1),
-	            "^object_compiler takes no arguments, not '--compiled'\nusage: --utility=object_compiler\n$");
+	// A word it is given is ignored: the run is the same.
+	EXPECT_EXIT(
+	    test::run_utility("object_compiler", {"--compiled"}), testing::ExitedWithCode(1),
+	    "DATA ERROR: object_compiler: 1 FILE\\(S\\) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 }
 
 // A sheet the file-size limit refuses is told with its name and the reason, before anything is
