@@ -63,8 +63,10 @@ void update_camera(screen_position& pos, const camera_input& in)
 {
 	const int z = camera_zoom(in.zoom);
 	const int w = in.view_w, h = in.view_h;
-	pos.x += in.auto_move.x * 100;
-	pos.y += in.auto_move.y * 100;
+	// A level's camera motion is its file's, any int: moved in 64 bits, held as the camera is below.
+	const std::int64_t reach = std::int64_t(INT_MAX / 100 - 200000) * 100;
+	pos.x = static_cast<int>(std::clamp(pos.x + std::int64_t(in.auto_move.x) * 100, -reach, reach));
+	pos.y = static_cast<int>(std::clamp(pos.y + std::int64_t(in.auto_move.y) * 100, -reach, reach));
 
 	const camera_bounds bounds(in.boundaries, w, h);
 	int dx = 0, dy = 0;

@@ -291,7 +291,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	             ? zml::read_int_within(node.attr("cycle"), "object " + type_->id(), "cycle", 0, max_cycle,
 	                                    "the cycles an object counts")
 	             : 0;
-	activation_border_ = read_int(node, "activation_border", type_->activation_border());
+	activation_border_ = read_held(node, "activation_border", type_->id(), type_->activation_border(),
+	                               -max_position, max_position, positions);
 	fragment_shaders_ = split(node.attr("fragment_shaders").str(), ',', 3);
 	vertex_shaders_ = split(node.attr("vertex_shaders").str(), ',', 3);
 	always_active_ = read_bool(node, "always_active", false);
@@ -300,7 +301,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	max_difficulty_ = read_int(node, "max_difficulty", -1);
 
 	if (node.has_attr("platform_area")) {
-		set_platform_area(rect(node.attr("platform_area").str()));
+		set_platform_area(held_area(rect(node.attr("platform_area").str())));
 	}
 
 	const char* const schedule_keys[] = {"x_schedule", "y_schedule", "rotation_schedule"};
@@ -326,7 +327,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	}
 
 	if (node.has_attr("draw_area")) {
-		rare().draw_area.reset(new rect(node.attr("draw_area").str()));
+		rare().draw_area.reset(new rect(held_area(rect(node.attr("draw_area").str()))));
 	}
 	if (node.has_attr("draw_scale")) {
 		draw_scale_.reset(new decimal(decimal::from_raw_value(read_int(node, "draw_scale", 0))));
@@ -400,7 +401,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	interactive_ = event_handlers_.size() > OBJECT_EVENT_INTERACT && event_handlers_[OBJECT_EVENT_INTERACT];
 
 	if (zml::const_node_ptr text = node.get_child("text")) {
-		set_text(text->attr("text").str(), text->attr("font").str(), read_int(*text, "size", 2),
+		set_text(text->attr("text").str(), text->attr("font").str(),
+		         read_held(*text, "size", type_->id(), 2, 0, max_text_size, text_sizes),
 		         read_bool(*text, "centered", false));
 	}
 	if (node.has_attr("particles")) {

@@ -15,6 +15,7 @@
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type_internal.hpp"
+#include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/solid_map.hpp"
@@ -28,6 +29,16 @@ int read_int(const zml::const_node_ptr& node, const char* key, int default_value
 {
 	const std::string& text = node->attr(key).str();
 	return text.empty() ? default_value : std::atoi(text.c_str());
+}
+
+// A distance in pixels, held to the positions an object may stand at (said with the type's file).
+int read_position(const zml::const_node_ptr& node, const char* key, int default_value)
+{
+	if (!node->has_attr(key)) {
+		return default_value;
+	}
+	return zml::read_int_within(node->attr(key), "object " + node->attr("id").str(), key,
+	                            -entity::max_position, entity::max_position, entity::positions);
 }
 
 // "yes" and "true" exactly are true, other text false, absent the default.
@@ -108,8 +119,8 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
       use_image_for_collisions_(read_flag(node, "use_image_for_collisions", false)),
       has_feet_(read_flag(node, "has_feet", true) && !use_image_for_collisions_),
       adjust_feet_on_animation_change_(read_flag(node, "adjust_feet_on_animation_change", true)),
-      teleport_offset_x_(read_int(node, "teleport_offset_x", 0)),
-      teleport_offset_y_(read_int(node, "teleport_offset_y", 0)),
+      teleport_offset_x_(read_position(node, "teleport_offset_x", 0)),
+      teleport_offset_y_(read_position(node, "teleport_offset_y", 0)),
       no_move_to_standing_(read_flag(node, "no_move_to_standing", false)),
       reverse_global_vertical_zordering_(read_flag(node, "reverse_global_vertical_zordering", false)),
       serializable_(read_flag(node, "serializable", true)), has_solid_(false), solid_dimensions_(0),
@@ -128,7 +139,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 	solid_dimensions_ = weak_solid_dimensions_ = (has_solid_ || platform_) ? all_bits : 0;
 	collide_dimensions_ = weak_collide_dimensions_ = all_bits;
 
-	activation_border_ = read_int(node, "activation_border", 100);
+	activation_border_ = read_position(node, "activation_border", 100);
 
 	if (zml::const_node_ptr editor_info = node->get_child("editor_info")) {
 		editor_info_.reset(new editor_entity_info(editor_info));

@@ -23,6 +23,8 @@ namespace
 {
 
 const int unset_physics_value = -2147483647 - 1;
+// How many times larger an animation may draw its picture.
+const int max_scale = 64;
 // The longest integer list a picture table or a pivot track may hold.
 const int max_list_ints = 1024;
 // Bounds on what one animation may make the loader allocate: pictures, bits
@@ -51,6 +53,23 @@ std::uint32_t palette_mask = 0;
 int int_attr(const zml::node& node, const std::string& key, int default_value)
 {
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
+}
+
+// A number of the animation held to min..max, said with its file and line where it is not.
+int held_attr(const zml::node& node, const std::string& key, int default_value, int min, int max,
+              const char* what)
+{
+	return node.has_attr(key) ? zml::read_int_within(node.attr(key), "an animation", key, min, max, what)
+	                          : default_value;
+}
+
+// What an animation gives an object's motion, held as a formula's is (an object's top speed,
+// hundredths of a pixel a cycle).
+int physics_attr(const zml::node& node, const std::string& key)
+{
+	const int top_speed = 1000000;
+	return held_attr(node, key, unset_physics_value, -top_speed, top_speed,
+	                 "hundredths of a pixel a cycle, an object's top speed");
 }
 
 bool bool_attr(const zml::node& node, const std::string& key)
@@ -166,10 +185,10 @@ frame::frame(zml::const_node_ptr node_ptr)
 
 	feet_x_ = int_attr(node, "feet_x", 0);
 	feet_y_ = int_attr(node, "feet_y", 0);
-	accel_x_ = int_attr(node, "accel_x", unset_physics_value);
-	accel_y_ = int_attr(node, "accel_y", unset_physics_value);
-	velocity_x_ = int_attr(node, "velocity_x", unset_physics_value);
-	velocity_y_ = int_attr(node, "velocity_y", unset_physics_value);
+	accel_x_ = physics_attr(node, "accel_x");
+	accel_y_ = physics_attr(node, "accel_y");
+	velocity_x_ = physics_attr(node, "velocity_x");
+	velocity_y_ = physics_attr(node, "velocity_y");
 	nframes_ = int_attr(node, "frames", 1);
 	frames_per_row_ = int_attr(node, "frames_per_row", -1);
 	duration_ = int_attr(node, "duration", -1);
@@ -181,7 +200,8 @@ frame::frame(zml::const_node_ptr node_ptr)
 		total_duration_ = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(total, INT_MAX)));
 	}
 	play_backwards_ = bool_attr(node, "play_backwards");
-	scale_ = int_attr(node, "scale", 2);
+	// The picture's pixels times this stay well inside int.
+	scale_ = held_attr(node, "scale", 2, 1, max_scale, "the times an animation's picture is drawn larger");
 	scaled_half_size_ = point(img_rect_.w() * scale_ / 2, img_rect_.h() * scale_ / 2);
 	pad_ = int_attr(node, "pad", 0);
 	rotate_ = int_attr(node, "rotate", 0);
