@@ -72,7 +72,7 @@ point_particle_info::point_particle_info(const zml::const_node_ptr& node)
 		rgba_delta[i] = static_cast<std::uint8_t>(read_int(n, c + "_delta", 0));
 	}
 	const bool double_scale = (graphics::prefs::double_scale_flag() & 1) != 0;
-	dot_size = read_int(n, "dot_size", 1) * (double_scale ? 2 : 1);
+	dot_size = std::clamp(read_int(n, "dot_size", 1), 0, 1024) * (double_scale ? 2 : 1);
 	dot_rounded = effects_internal::read_bool(n, "dot_rounded");
 
 	for (const std::string& piece : split(n.attr("colors").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {

@@ -1098,8 +1098,13 @@ bool custom_object::frame_meets_parallax_screen(const rect& screen_area) const
 	const int px = parallax_scale_millis_.first, py = parallax_scale_millis_.second;
 	const int sx = screen_area.x(), sy = screen_area.y();
 	// In 64 bits: a factor of up to max_parallax times a far screen leaves int.
-	const auto shift = [](int s, int p) { return static_cast<int>(std::int64_t(s) * (p - 1000) / 1000); };
-	const rect moved(sx - shift(sx, px), sy - shift(sy, py), screen_area.w(), screen_area.h());
+	// A type's factors are its file's, any int: the screen moved is held where a rect may go.
+	const auto moved_to = [](int s, int p) {
+		const std::int64_t far = std::int64_t(1) << 30;
+		return static_cast<int>(
+		    std::clamp<std::int64_t>(s - std::int64_t(s) * (std::int64_t(p) - 1000) / 1000, -far, far));
+	};
+	const rect moved(moved_to(sx, px), moved_to(sy, py), screen_area.w(), screen_area.h());
 	return rects_intersect(frame_rect_, moved);
 }
 

@@ -115,11 +115,12 @@ void custom_object::run_schedule()
 	const int xv = value(s.x);
 	const int yv = value(s.y);
 	if (xv != INT_MIN || yv != INT_MIN) {
+		// A saved schedule's positions are its file's: held where objects may stand.
 		if (xv != INT_MIN) {
-			x_ = xv * 100;
+			x_ = held_centi(100LL * xv);
 		}
 		if (yv != INT_MIN) {
-			y_ = yv * 100;
+			y_ = held_centi(100LL * yv);
 		}
 		recalculate_rects();
 	}

@@ -1,6 +1,8 @@
 // Building an object type from its node, and what running objects ask of their type.
 #include "objects/custom_object_type.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <boost/make_shared.hpp>
@@ -13,6 +15,7 @@
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type_internal.hpp"
 #include "objects/entity.hpp"
@@ -31,14 +34,20 @@ int read_int(const zml::const_node_ptr& node, const char* key, int default_value
 	return text.empty() ? default_value : std::atoi(text.c_str());
 }
 
-// A distance in pixels, held to the positions an object may stand at (said with the type's file).
-int read_position(const zml::const_node_ptr& node, const char* key, int default_value)
+// A number held to min..max, said with the type's file where it is not.
+int read_held(const zml::const_node_ptr& node, const char* key, int default_value, int min, int max,
+              const char* what)
 {
 	if (!node->has_attr(key)) {
 		return default_value;
 	}
-	return zml::read_int_within(node->attr(key), "object " + node->attr("id").str(), key,
-	                            -entity::max_position, entity::max_position, entity::positions);
+	return zml::read_int_within(node->attr(key), "object " + node->attr("id").str(), key, min, max, what);
+}
+
+// A distance in pixels, held to the positions an object may stand at.
+int read_position(const zml::const_node_ptr& node, const char* key, int default_value)
+{
+	return read_held(node, key, default_value, -entity::max_position, entity::max_position, entity::positions);
 }
 
 // "yes" and "true" exactly are true, other text false, absent the default.
@@ -115,7 +124,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
       traction_in_water_(read_int(node, "traction_in_water", 0)), mass_(0),
       respawns_(read_flag(node, "respawns", true)), affected_by_currents_(read_flag(node, "affected_by_currents", false)),
       is_vehicle_(read_flag(node, "vehicle", false)), passenger_x_(read_int(node, "passenger_x", 0)),
-      passenger_y_(read_int(node, "passenger_y", 0)), feet_width_(read_int(node, "feet_width", 0)),
+      passenger_y_(read_int(node, "passenger_y", 0)), feet_width_(read_held(node, "feet_width", 0, 0, solid_info::max_feet_width, "the pixels of an object's feet")),
       use_image_for_collisions_(read_flag(node, "use_image_for_collisions", false)),
       has_feet_(read_flag(node, "has_feet", true) && !use_image_for_collisions_),
       adjust_feet_on_animation_change_(read_flag(node, "adjust_feet_on_animation_change", true)),
@@ -196,7 +205,10 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 
 	if (!node->has_attr("mass")) {
 		const frame& f = *default_frame_;
-		mass_ = f.collide_rect().w() * f.scale() * f.collide_rect().h() * f.scale();
+		// In a double: the product of the collide area's sides may leave any integer.
+		mass_ = static_cast<int>(std::clamp(static_cast<double>(f.collide_rect().w()) * f.scale() *
+		                                        f.collide_rect().h() * f.scale(),
+		                                    double(INT_MIN), double(INT_MAX)));
 	} else {
 		mass_ = std::atoi(node->attr("mass").str().c_str());
 	}
@@ -229,8 +241,11 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 	}
 
 	if (node->has_attr("parallax_scale_x") || node->has_attr("parallax_scale_y")) {
-		parallax_scale_millis_.reset(new std::pair<int, int>(read_int(node, "parallax_scale_x", 1000),
-		                                                     read_int(node, "parallax_scale_y", 1000)));
+		parallax_scale_millis_.reset(new std::pair<int, int>(
+		    read_held(node, "parallax_scale_x", 1000, -custom_object::max_parallax, custom_object::max_parallax,
+		              custom_object::parallax_factors),
+		    read_held(node, "parallax_scale_y", 1000, -custom_object::max_parallax, custom_object::max_parallax,
+		              custom_object::parallax_factors)));
 	}
 
 	game_logic::formula_callable_definition::entry* const vars_entry =

@@ -218,8 +218,16 @@ variant entity::get_scheduled_command(int cycle)
 
 void entity::set_attached_objects(const std::vector<entity_ptr>& v)
 {
-	if (v != attached_objects_) {
-		attached_objects_ = v;
+	// An object attached to itself (a file's or a formula's list may name it) would hold itself
+	// for ever and be drawn inside its own drawing: it is left out.
+	std::vector<entity_ptr> others;
+	for (const entity_ptr& e : v) {
+		if (e.get() != this) {
+			others.push_back(e);
+		}
+	}
+	if (others != attached_objects_) {
+		attached_objects_.swap(others);
 	}
 }
 
