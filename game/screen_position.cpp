@@ -71,8 +71,11 @@ void update_camera(screen_position& pos, const camera_input& in)
 	const camera_bounds bounds(in.boundaries, w, h);
 	int dx = 0, dy = 0;
 	if (pos.focus_x != 0 || pos.focus_y != 0) {
-		dx = (in.feet.x - pos.focus_x) * 20;
-		dy = (in.feet.y - pos.focus_y) * 5;
+		// In 64 bits: a cosmic shift may have moved the focus far from the feet. Held, the lead stays
+		// well inside int.
+		const std::int64_t lead = std::int64_t(1) << 28;
+		dx = static_cast<int>(std::clamp((std::int64_t(in.feet.x) - pos.focus_x) * 20, -lead, lead));
+		dy = static_cast<int>(std::clamp((std::int64_t(in.feet.y) - pos.focus_y) * 5, -lead, lead));
 	}
 	pos.focus_x = in.feet.x;
 	pos.focus_y = in.feet.y;
