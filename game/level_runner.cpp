@@ -32,6 +32,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -622,7 +623,9 @@ point arrival_at_label(const level& lvl, const level::portal& p, bool* labelled)
 
 void move_player(level& lvl, entity& player, const point& arrival)
 {
-	player.set_centi_pos(arrival.x * 100, arrival.y * 100);
+	// A portal's destination is its level file's: held to where an object may stand.
+	const auto held = [](int v) { return 100 * std::clamp(v, -entity::max_position, entity::max_position); };
+	player.set_centi_pos(held(arrival.x), held(arrival.y));
 	if (!player.no_move_to_standing()) {
 		player.move_to_standing(lvl);
 	}

@@ -63,14 +63,19 @@ void update_camera(screen_position& pos, const camera_input& in)
 {
 	const int z = camera_zoom(in.zoom);
 	const int w = in.view_w, h = in.view_h;
-	pos.x += in.auto_move.x * 100;
-	pos.y += in.auto_move.y * 100;
+	// A level's camera motion is its file's, any int: moved in 64 bits, held as the camera is below.
+	const std::int64_t reach = std::int64_t(INT_MAX / 100 - 200000) * 100;
+	pos.x = static_cast<int>(std::clamp(pos.x + std::int64_t(in.auto_move.x) * 100, -reach, reach));
+	pos.y = static_cast<int>(std::clamp(pos.y + std::int64_t(in.auto_move.y) * 100, -reach, reach));
 
 	const camera_bounds bounds(in.boundaries, w, h);
 	int dx = 0, dy = 0;
 	if (pos.focus_x != 0 || pos.focus_y != 0) {
-		dx = (in.feet.x - pos.focus_x) * 20;
-		dy = (in.feet.y - pos.focus_y) * 5;
+		// In 64 bits: a cosmic shift may have moved the focus far from the feet. Held, the lead stays
+		// well inside int.
+		const std::int64_t lead = std::int64_t(1) << 28;
+		dx = static_cast<int>(std::clamp((std::int64_t(in.feet.x) - pos.focus_x) * 20, -lead, lead));
+		dy = static_cast<int>(std::clamp((std::int64_t(in.feet.y) - pos.focus_y) * 5, -lead, lead));
 	}
 	pos.focus_x = in.feet.x;
 	pos.focus_y = in.feet.y;

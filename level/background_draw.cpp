@@ -17,6 +17,12 @@
 namespace
 {
 
+// A screen coordinate as the 16 bits the quads are laid out in, held to them.
+int to_short(double v)
+{
+	return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
+}
+
 // Shared by every background; main thread only, empty between draws.
 graphics::blit_queue& layer_queue()
 {
@@ -248,9 +254,10 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 		fetch_texture(bg);
 	}
 
-	int ytop = static_cast<std::int16_t>(
-	    static_cast<int>(y + 2.0 * (offset_y + bg.yoffset) - static_cast<double>(y * bg.yscale / 100)));
-	int ybot = static_cast<std::int16_t>(static_cast<int>(ytop + 2.0 * (bg.y2 - bg.y1)));
+	// In doubles and 64 bits: a layer's numbers are data's, any int, and the camera may be far out.
+	int ytop = to_short(y + 2.0 * (static_cast<double>(offset_y) + bg.yoffset) -
+	                    static_cast<double>(static_cast<std::int64_t>(y) * bg.yscale / 100));
+	int ybot = to_short(ytop + 2.0 * (static_cast<double>(bg.y2) - bg.y1));
 
 	if (!bg.tile_downwards && (ybot <= y || ybot <= area.y())) {
 		return;
@@ -313,10 +320,11 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 	}
 
 	// A gap of minus the image width or less leaves no repetition to lay out.
-	if (w + bg.xpad <= 0) {
+	const std::int64_t span = std::int64_t(w) + bg.xpad;
+	if (span <= 0) {
 		return;
 	}
-	const float period = 2.0f * (w + bg.xpad);
+	const float period = 2.0f * static_cast<float>(span);
 	const double xpos = std::trunc(bg.xscale * 0.01 * static_cast<double>(x + bg.xoffset));
 	const float shift = (static_cast<float>(xpos) - 0.001f * bg.xspeed * static_cast<float>(cycle)) / period;
 	float u = static_cast<float>(area.x() - x) / period + shift;
@@ -324,7 +332,7 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 	// layer drifted far enough would never leave.
 	u = u - std::floor(u);
 	if (bg.xpad > 0) {
-		u = u * (w + bg.xpad) / w;
+		u = u * static_cast<float>(span) / w;
 	}
 
 	graphics::blit_queue& q = layer_queue();
@@ -340,14 +348,12 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 			queue_quad(q, x1, ytop, x2, ybot, s1, t1, s2, t2);
 		}
 		// A negative gap that swallows the piece would never move on.
-		if (2 * bg.xpad + piece <= 0) {
+		const std::int64_t step = 2 * std::int64_t(bg.xpad) + piece;
+		if (step <= 0 || step >= remaining) {
 			break;
 		}
-		remaining = static_cast<int>(remaining - 2 * bg.xpad - piece);
-		if (remaining <= 0) {
-			break;
-		}
-		cx = static_cast<int>(cx + 2 * bg.xpad + piece);
+		remaining = static_cast<int>(remaining - step);
+		cx = static_cast<int>(cx + step);
 		u = 0;
 	}
 }

@@ -333,8 +333,13 @@ void level::read_document(const std::string& level_cfg)
 	cycle_ = doc->attr("cycle").str().empty() ? 0
 	                                          : zml::read_int_within(doc->attr("cycle"), id_, "cycle", 0,
 	                                                                 max_cycle, "the cycles a level counts");
-	x_resolution_ = int_attr(doc, "x_resolution", 0);
-	y_resolution_ = int_attr(doc, "y_resolution", 0);
+	// The window the level asks for: one the display cannot make would end the program.
+	for (const char* key : {"x_resolution", "y_resolution"}) {
+		const zml::value& v = doc->attr(key);
+		(key[0] == 'x' ? x_resolution_ : y_resolution_) =
+		    v.str().empty() ? 0
+		                    : zml::read_int_within(v, id_, key, 0, max_resolution, "the pixels of a window");
+	}
 	title_ = doc->attr("title").str();
 
 	if (!doc->attr("dimensions").str().empty()) {
@@ -464,6 +469,16 @@ void level::read_document(const std::string& level_cfg)
 	                     << ": num_compiled_tiles=\"" << num_compiled_tiles_ << "\" brings the level to "
 	                     << tiles_.size() + num_compiled_tiles_ << " tiles, more than the " << max_tiles
 	                     << " a level may have");
+	// Room is made for the count the file names only where its rows can hold it, three bytes a tile:
+	// a count the file does not hold takes no memory.
+	std::size_t compiled_bytes = 0;
+	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
+		if ((*it)->name() == "compiled_tiles") {
+			compiled_bytes += (*it)->attr("tiles").str().size();
+		}
+	}
+	LEVEL_LOAD_CHECK(std::size_t(num_compiled_tiles_) <= compiled_bytes / 3,
+	                 "INCORRECT NUMBER OF COMPILED TILES");
 	std::size_t cursor = tiles_.size();
 	tiles_.resize(tiles_.size() + num_compiled_tiles_);
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {

@@ -220,6 +220,8 @@ class level : public game_logic::formula_callable
 	// What a level's cycle count is held to when it is read, so that it is
 	// counted on for as many cycles again (years of play) within int.
 	static constexpr int max_cycle = 1 << 30;
+	// The widest and highest window a level may ask for (x_resolution, y_resolution).
+	static constexpr int max_resolution = 8192;
 	std::uint32_t palettes_used() const { return palettes_used_; }
 	int segment_width() const { return segment_width_; }
 	int segment_height() const { return segment_height_; }

@@ -207,13 +207,27 @@ void level::draw_layer(int zorder, int x, int y, int w, int h) const
 	}
 }
 
+namespace
+{
+
+// How far a layer of that speed (hundredths of the camera's) is moved with the camera at c: in 64 bits,
+// as a layer's speed is data's, and held to where drawing may still take away.
+int layer_shift(int c, int speed)
+{
+	const std::int64_t far = std::int64_t(1) << 30;
+	return static_cast<int>(
+	    std::clamp<std::int64_t>(std::int64_t(c) * (std::int64_t(speed) - 100) / 100, -far, far));
+}
+
+} // namespace
+
 void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
                                 graphics::distortion_translation& distort) const
 {
 	const auto m = tile_maps_.find(zorder);
 	if (m != tile_maps_.end()) {
-		const int dx = x * (m->second.x_speed() - 100) / 100;
-		const int dy = y * (m->second.y_speed() - 100) / 100;
+		const int dx = layer_shift(x, m->second.x_speed());
+		const int dy = layer_shift(y, m->second.y_speed());
 		glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
 		// The distortion areas move with the layer.
 		distort.translate(dx, dy);

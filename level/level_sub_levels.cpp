@@ -1,5 +1,7 @@
 // Switching sub-levels on and off, shifting the whole level, and moving one object with collision resolution.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iostream>
 
 #include "core/string_utils.hpp"
@@ -8,6 +10,7 @@
 #include "level/level.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/editor_entity_info.hpp"
+#include "objects/entity.hpp"
 #include "objects/object_events.hpp"
 
 namespace
@@ -82,6 +85,11 @@ bool level::remove_sub_level(const std::string& name)
 
 void level::adjust_level_offset(int dx, int dy)
 {
+	// A shift across more than the positions objects may stand at moves nothing farther: held, the
+	// level's edges and the camera stay inside int.
+	const int reach = 2 * entity::max_position;
+	dx = std::clamp(dx, -reach, reach);
+	dy = std::clamp(dy, -reach, reach);
 	game_logic::map_formula_callable_ptr arg(new game_logic::map_formula_callable);
 	arg->add("xshift", variant(dx));
 	arg->add("yshift", variant(dy));
@@ -98,8 +106,9 @@ void level::adjust_level_offset(int dx, int dy)
 		}
 	}
 	screen_position& pos = last_draw_position();
-	pos.x += dx * 100;
-	pos.y += dy * 100;
+	const std::int64_t far = std::int64_t(INT_MAX / 100 - 200000) * 100;
+	pos.x = static_cast<int>(std::clamp(pos.x + std::int64_t(dx) * 100, -far, far));
+	pos.y = static_cast<int>(std::clamp(pos.y + std::int64_t(dy) * 100, -far, far));
 	pos.focus_x += dx;
 	pos.focus_y += dy;
 }

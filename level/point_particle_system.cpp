@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/asserts.hpp"
@@ -16,17 +17,43 @@
 #include "level/effects_internal.hpp"
 #include "objects/entity.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 using effects_internal::read_int;
+
+namespace
+{
+
+// Where a point starts from its object, in pixels: in 1024ths it stays inside int.
+const int max_offset = 1 << 20;
+const char* const offsets = "the pixels a point starts from its object";
+// A thousand points a cycle at most.
+const int max_generation_rate = 1000000;
+const char* const generation_rates = "the thousandths of a point made each cycle";
+
+// A number of the particle system's element held to min..max, said where it is not (with its file and line).
+int read_held(const zml::node& n, const char* key, int min, int max, const char* what)
+{
+	return n.has_attr(key) ? zml::read_int_within(n.attr(key), "a point particle system", key, min, max, what)
+	                       : 0;
+}
+
+// What a formula sets, held alike.
+int held(const variant& value, int min, int max)
+{
+	return static_cast<int>(std::clamp<long long>(value.as_int(), min, max));
+}
+
+} // namespace
 
 point_particle_info::point_particle_info(const zml::const_node_ptr& node)
 {
 	const zml::node& n = *node;
-	generation_rate_millis = read_int(n, "generation_rate_millis", 0);
-	pos_x = read_int(n, "pos_x", 0) * 1024;
-	pos_y = read_int(n, "pos_y", 0) * 1024;
-	pos_x_rand = read_int(n, "pos_x_rand", 0) * 1024;
-	pos_y_rand = read_int(n, "pos_y_rand", 0) * 1024;
+	generation_rate_millis = read_held(n, "generation_rate_millis", 0, max_generation_rate, generation_rates);
+	pos_x = read_held(n, "pos_x", -max_offset, max_offset, offsets) * 1024;
+	pos_y = read_held(n, "pos_y", -max_offset, max_offset, offsets) * 1024;
+	pos_x_rand = read_held(n, "pos_x_rand", -max_offset, max_offset, offsets) * 1024;
+	pos_y_rand = read_held(n, "pos_y_rand", -max_offset, max_offset, offsets) * 1024;
 	velocity_x = read_int(n, "velocity_x", 0);
 	velocity_y = read_int(n, "velocity_y", 0);
 	velocity_x_rand = read_int(n, "velocity_x_rand", 0);
@@ -34,7 +61,8 @@ point_particle_info::point_particle_info(const zml::const_node_ptr& node)
 	accel_x = read_int(n, "accel_x", 0);
 	accel_y = read_int(n, "accel_y", 0);
 	time_to_live = read_int(n, "time_to_live", 0);
-	time_to_live_max = time_to_live + read_int(n, "time_to_live_rand", 0);
+	time_to_live_max = static_cast<int>(std::clamp<long long>(
+	    static_cast<long long>(time_to_live) + read_int(n, "time_to_live_rand", 0), INT_MIN, INT_MAX));
 	static const char* const channels[4] = {"red", "green", "blue", "alpha"};
 	static const int defaults[4] = {0, 0, 0, 255};
 	for (int i = 0; i != 4; ++i) {
@@ -44,7 +72,7 @@ point_particle_info::point_particle_info(const zml::const_node_ptr& node)
 		rgba_delta[i] = static_cast<std::uint8_t>(read_int(n, c + "_delta", 0));
 	}
 	const bool double_scale = (graphics::prefs::double_scale_flag() & 1) != 0;
-	dot_size = read_int(n, "dot_size", 1) * (double_scale ? 2 : 1);
+	dot_size = std::clamp(read_int(n, "dot_size", 1), 0, 1024) * (double_scale ? 2 : 1);
 	dot_rounded = effects_internal::read_bool(n, "dot_rounded");
 
 	for (const std::string& piece : split(n.attr("colors").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
@@ -122,7 +150,9 @@ void point_particle_system::process(const entity& e)
 		particle p;
 		p.time_to_live = info_.time_to_live;
 		if (info_.time_to_live_max != info_.time_to_live) {
-			p.time_to_live += std::rand() % (info_.time_to_live_max - info_.time_to_live);
+			p.time_to_live = static_cast<int>(
+			    p.time_to_live +
+			    std::rand() % (static_cast<long long>(info_.time_to_live_max) - info_.time_to_live));
 		}
 		p.velocity_x = effects_internal::low16(info_.velocity_x);
 		p.velocity_y = effects_internal::low16(info_.velocity_y);
@@ -132,8 +162,8 @@ void point_particle_system::process(const entity& e)
 		if (info_.velocity_y_rand != 0) {
 			p.velocity_y = effects_internal::low16(p.velocity_y + std::rand() % info_.velocity_y_rand);
 		}
-		p.x = e.x() * 1024 + pos_x_;
-		p.y = e.y() * 1024 + pos_y_;
+		p.x = std::int64_t(e.x()) * 1024 + pos_x_;
+		p.y = std::int64_t(e.y()) * 1024 + pos_y_;
 		if (pos_x_rand_ != 0) {
 			p.x += std::rand() % pos_x_rand_;
 		}
@@ -200,14 +230,14 @@ variant point_particle_system::get_value(const std::string& key) const
 void point_particle_system::set_value(const std::string& key, const variant& value)
 {
 	if (key == "generation_rate") {
-		generation_rate_millis_ = value.as_int();
+		generation_rate_millis_ = held(value, 0, max_generation_rate);
 	} else if (key == "pos_x") {
-		pos_x_ = value.as_int() * 1024;
+		pos_x_ = held(value, -max_offset, max_offset) * 1024;
 	} else if (key == "pos_x_rand") {
-		pos_x_rand_ = value.as_int() * 1024;
+		pos_x_rand_ = held(value, -max_offset, max_offset) * 1024;
 	} else if (key == "pos_y") {
-		pos_y_ = value.as_int() * 1024;
+		pos_y_ = held(value, -max_offset, max_offset) * 1024;
 	} else if (key == "pos_y_rand") {
-		pos_y_rand_ = value.as_int() * 1024;
+		pos_y_rand_ = held(value, -max_offset, max_offset) * 1024;
 	}
 }

@@ -45,7 +45,8 @@ class point_particle_system : public particle_system
   public:
 	struct particle {
 		std::int16_t velocity_x, velocity_y;
-		int x, y;
+		// 1024ths of a pixel: in 64 bits, as an object may stand 2^24 pixels out.
+		std::int64_t x, y;
 		std::uint8_t rgba[4];
 		int time_to_live;
 	};

@@ -198,8 +198,10 @@ void simple_particle_system::process(const entity& e)
 	const int ex = e.x(), ey = e.y();
 	const frame& f = e.current_frame();
 	for (int n = 0; n < members; ++n) {
-		float x = e.face_right() ? float(ex + info_.min_x) : float(ex + f.width() * f.scale() - info_.max_x);
-		float y = float(ey + info_.min_y);
+		// In doubles: the spread's edges are data's, any int.
+		float x = float(e.face_right() ? double(ex) + info_.min_x
+		                               : double(ex) + f.width() * f.scale() - info_.max_x);
+		float y = float(double(ey) + info_.min_y);
 		float vx = static_cast<float>(info_.velocity_x * 0.001);
 		float vy = static_cast<float>(info_.velocity_y * 0.001);
 		if (info_.velocity_x_random > 0) {

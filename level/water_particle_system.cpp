@@ -1,6 +1,8 @@
 // The water particle system: its settings, and dots drawn only inside its rectangle.
 #include "level/water_particle_system.hpp"
 
+#include <algorithm>
+
 #include <GL/gl.h>
 
 #include <cstdint>
@@ -14,7 +16,8 @@ using effects_internal::read_int;
 water_particle_info::water_particle_info(const zml::const_node_ptr& node) : drifting_particle_info(*node, -5)
 {
 	const int flag = graphics::prefs::double_scale_flag();
-	dot_size = read_int(*node, "dot_size", 1) * ((flag & 1) ? 2 : 1);
+	// Held as a point particle system's dots are.
+	dot_size = std::clamp(read_int(*node, "dot_size", 1), 0, 1024) * ((flag & 1) ? 2 : 1);
 	if (dot_size > 1 && flag != 0) {
 		dot_size >>= 1;
 	}

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 #include "objects/frame.hpp"
 
 blur_info::blur_info(double alpha, double fade, int granularity)
@@ -36,8 +38,9 @@ void blur_info::next_frame(int start_x, int start_y, int end_x, int end_y, const
 		bf.frame_ptr = f;
 		bf.frame_owner = frame_owner;
 		bf.time_in_frame = time_in_frame;
-		bf.x = ((g - i) * end_x + i * start_x) / g;
-		bf.y = ((g - i) * end_y + i * start_y) / g;
+		// In 64 bits: positions in hundredths times a fine granularity leave int.
+		bf.x = static_cast<int>((std::int64_t(g - i) * end_x + std::int64_t(i) * start_x) / g);
+		bf.y = static_cast<int>((std::int64_t(g - i) * end_y + std::int64_t(i) * start_y) / g);
 		bf.face_right = facing;
 		bf.upside_down = upside_down;
 		bf.rotate = rotate;

@@ -294,7 +294,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	             ? zml::read_int_within(node.attr("cycle"), "object " + type_->id(), "cycle", 0, max_cycle,
 	                                    "the cycles an object counts")
 	             : 0;
-	activation_border_ = read_int(node, "activation_border", type_->activation_border());
+	activation_border_ = read_held(node, "activation_border", type_->id(), type_->activation_border(),
+	                               -max_position, max_position, positions);
 	fragment_shaders_ = split(node.attr("fragment_shaders").str(), ',', 3);
 	vertex_shaders_ = split(node.attr("vertex_shaders").str(), ',', 3);
 	always_active_ = read_bool(node, "always_active", false);
@@ -303,7 +304,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	max_difficulty_ = read_int(node, "max_difficulty", -1);
 
 	if (node.has_attr("platform_area")) {
-		set_platform_area(rect(node.attr("platform_area").str()));
+		set_platform_area(held_area(rect(node.attr("platform_area").str())));
 	}
 
 	const char* const schedule_keys[] = {"x_schedule", "y_schedule", "rotation_schedule"};
@@ -329,7 +330,7 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	}
 
 	if (node.has_attr("draw_area")) {
-		rare().draw_area.reset(new rect(node.attr("draw_area").str()));
+		rare().draw_area.reset(new rect(held_area(rect(node.attr("draw_area").str()))));
 	}
 	if (node.has_attr("draw_scale")) {
 		draw_scale_.reset(new decimal(decimal::from_raw_value(read_int(node, "draw_scale", 0))));
@@ -403,7 +404,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	interactive_ = event_handlers_.size() > OBJECT_EVENT_INTERACT && event_handlers_[OBJECT_EVENT_INTERACT];
 
 	if (zml::const_node_ptr text = node.get_child("text")) {
-		set_text(text->attr("text").str(), text->attr("font").str(), read_int(*text, "size", 2),
+		set_text(text->attr("text").str(), text->attr("font").str(),
+		         read_held(*text, "size", type_->id(), 2, 0, max_text_size, text_sizes),
 		         read_bool(*text, "centered", false));
 	}
 	if (node.has_attr("particles")) {
@@ -1108,8 +1110,13 @@ bool custom_object::frame_meets_parallax_screen(const rect& screen_area) const
 	const int px = parallax_scale_millis_.first, py = parallax_scale_millis_.second;
 	const int sx = screen_area.x(), sy = screen_area.y();
 	// In 64 bits: a factor of up to max_parallax times a far screen leaves int.
-	const auto shift = [](int s, int p) { return static_cast<int>(std::int64_t(s) * (p - 1000) / 1000); };
-	const rect moved(sx - shift(sx, px), sy - shift(sy, py), screen_area.w(), screen_area.h());
+	// A type's factors are its file's, any int: the screen moved is held where a rect may go.
+	const auto moved_to = [](int s, int p) {
+		const std::int64_t far = std::int64_t(1) << 30;
+		return static_cast<int>(
+		    std::clamp<std::int64_t>(s - std::int64_t(s) * (std::int64_t(p) - 1000) / 1000, -far, far));
+	};
+	const rect moved(moved_to(sx, px), moved_to(sy, py), screen_area.w(), screen_area.h());
 	return rects_intersect(frame_rect_, moved);
 }
 

@@ -69,6 +69,9 @@ class custom_object : public entity
 	// cycle count is counted on for as many cycles again (years of play)
 	// without leaving the range of int.
 	static constexpr int max_speed = 1000000;
+	// How many times larger an object's text may be drawn than its font.
+	static constexpr int max_text_size = 1024;
+	static constexpr const char* text_sizes = "the times a text's font is drawn larger";
 	static constexpr int max_cycle = 1 << 30;
 	// A parallax factor (thousandths): ten times the camera's movement
 	// either way.

@@ -253,10 +253,11 @@ void custom_object::set_text(const std::string& text, const std::string& font, i
 	t->text = text;
 	t->font = graphical_font::get(font);
 	DATA_ASSERT_LOG(t->font, "UNKNOWN FONT: " << message_quote(font));
-	t->size = size;
+	// The font's glyphs times this stay inside int, however large a formula or a file asks.
+	t->size = held_setting(type_->id(), size, 0, max_text_size, "size", text_sizes);
 	t->centered = centered;
 	t->alpha = 255;
 	// Measured at the size it is drawn at, so that centred text is centred at any size.
-	t->dimensions = t->font->dimensions(text, size);
+	t->dimensions = t->font->dimensions(text, t->size);
 	rare().text = t;
 }

@@ -43,6 +43,29 @@ int accelerated(int velocity, std::int64_t change)
 	                                                 custom_object::max_speed));
 }
 
+// A factor of thousandths from data (a traction, a friction), held to what an int may hold: times a
+// velocity it stays inside 64 bits.
+std::int64_t wide_factor(std::int64_t f)
+{
+	return std::clamp<std::int64_t>(f, INT_MIN, INT_MAX);
+}
+
+// The velocities slowed by the medium's resistance and the surface's friction, times the object's
+// friction (thousandths each). In 64 bits: the level's resistances, a surface's friction and the
+// type's are data's, any int. Out of line: most objects have no friction, and the cycle that skips
+// this keeps its registers.
+[[gnu::noinline]] void resist(std::int64_t resistance, std::int64_t surface_friction, int friction,
+                              bool underwater, int& velocity_x, int& velocity_y)
+{
+	std::int64_t fy = wide_factor(resistance * friction / 1000);
+	if (velocity_y > 0 && !underwater) {
+		fy /= 2;
+	}
+	const std::int64_t fx = wide_factor((resistance + surface_friction) * friction / 1000);
+	velocity_x = accelerated(0, (1000 - fx) * velocity_x);
+	velocity_y = accelerated(0, (1000 - fy) * velocity_y);
+}
+
 // The move from a position (hundredths) that ends within where objects may
 // stand.
 int within_reach(int position, std::int64_t move)
@@ -57,9 +80,11 @@ void custom_object::follow_parent()
 {
 	const point p = parent_->pivot(parent_pivot_);
 	if (parent_->face_right() == parent_prev_facing_) {
-		move_by((p.x - parent_prev_x_) * 100, (p.y - parent_prev_y_) * 100);
+		// In a wide type: a parent may jump from one end of the positions to the other.
+		move_by((static_cast<long long>(p.x) - parent_prev_x_) * 100,
+		        (static_cast<long long>(p.y) - parent_prev_y_) * 100);
 	} else {
-		const int c = floor100(x_) + frame_width() / 2;
+		const long long c = floor100(x_) + frame_width() / 2;
 		move_by((p.x - c) * 200, 0);
 	}
 	parent_prev_x_ = p.x;
@@ -91,11 +116,12 @@ void custom_object::run_schedule()
 	const int xv = value(s.x);
 	const int yv = value(s.y);
 	if (xv != INT_MIN || yv != INT_MIN) {
+		// A saved schedule's positions are its file's: held where objects may stand.
 		if (xv != INT_MIN) {
-			x_ = xv * 100;
+			x_ = held_centi(100LL * xv);
 		}
 		if (yv != INT_MIN) {
-			y_ = yv * 100;
+			y_ = held_centi(100LL * yv);
 		}
 		recalculate_rects();
 	}
@@ -151,7 +177,7 @@ void custom_object::process(level& lvl)
 	const int start_x = x_;
 	const int start_y = y_;
 	++cycle_;
-	if (invincible_) {
+	if (invincible_ > 0) {
 		--invincible_;
 	}
 
@@ -188,14 +214,12 @@ void custom_object::process(level& lvl)
 		handle_cycle_event(OBJECT_EVENT_SURFACE_DAMAGE);
 	}
 
-	time_in_frame_ += time_in_frame_delta_;
-	if (time_in_frame_ < 0) {
-		time_in_frame_ = 0;
-	}
-	if (time_in_frame_ > frame_->duration()) {
-		time_in_frame_ = frame_->duration();
-	}
-	if (time_in_frame_ == frame_->duration()) {
+	// In 64 bits: a formula may set any delta. The time stays inside the animation.
+	long long time = static_cast<long long>(time_in_frame_) + time_in_frame_delta_;
+	time = time < 0 ? 0 : time;
+	const int duration = frame_->duration();
+	time_in_frame_ = time > duration ? duration : static_cast<int>(time);
+	if (time_in_frame_ == duration) {
 		stirred = true;
 		handle_cycle_event(frame_->end_event_id());
 		handle_cycle_event(OBJECT_EVENT_END_ANIM);
@@ -229,7 +253,7 @@ void custom_object::process(level& lvl)
 		} else {
 			traction = underwater ? type_->traction_in_water() : type_->traction_in_air();
 		}
-		velocity_x_ = accelerated(velocity_x_, traction * accel_x_ * (face_right_ ? 1 : -1));
+		velocity_x_ = accelerated(velocity_x_, wide_factor(traction) * accel_x_ * (face_right_ ? 1 : -1));
 	}
 
 	if (accel_y_ != 0 && !((standing || standing_on_) && accel_y_ >= 0)) {
@@ -238,14 +262,8 @@ void custom_object::process(level& lvl)
 	}
 
 	if (type_->friction()) {
-		const int resistance = underwater ? lvl.water_resistance() : lvl.air_resistance();
-		int fy = (resistance * type_->friction()) / 1000;
-		if (velocity_y_ > 0 && !underwater) {
-			fy /= 2;
-		}
-		const int fx = ((resistance + stand_info.friction) * type_->friction()) / 1000;
-		velocity_x_ = ((1000 - fx) * velocity_x_) / 1000;
-		velocity_y_ = ((1000 - fy) * velocity_y_) / 1000;
+		resist(underwater ? lvl.water_resistance() : lvl.air_resistance(), stand_info.friction,
+		       type_->friction(), underwater, velocity_x_, velocity_y_);
 	}
 
 	if (type_->affected_by_currents()) {

@@ -587,7 +587,12 @@ void custom_object::set_area(boost::shared_ptr<rect>& area, const variant& value
 		area.reset();
 		return;
 	}
-	ASSERT_LOG(value.is_list() && value.num_elements() == 4, error << value.to_debug_string());
+	// A formula's fault, as a value of the wrong kind is: it ends the formula, not the program.
+	if (!value.is_list() || value.num_elements() != 4) {
+		const type_error wrong(error + value.to_debug_string());
+		(void)wrong;
+		return;
+	}
 	area.reset(new rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()));
 }
 
@@ -788,7 +793,8 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	}
 	case SLOT_INVINCIBLE:
-		invincible_ = value.as_int();
+		// Cycles it counts down; none below 0.
+		invincible_ = std::max(0, value.as_int());
 		break;
 	case SLOT_FRAGMENT_SHADERS:
 	case SLOT_VERTEX_SHADERS: {
@@ -851,8 +857,8 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		break;
 	case SLOT_DRAW_AREA:
 		if (value.is_list() && value.num_elements() == 4) {
-			rare().draw_area.reset(
-			    new rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()));
+			rare().draw_area.reset(new rect(
+			    held_area(rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), value[3].as_int()))));
 		} else if (rare_) {
 			rare_->draw_area.reset();
 		}
@@ -878,7 +884,7 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 		always_active_ = value.as_bool();
 		break;
 	case SLOT_ACTIVATION_BORDER:
-		activation_border_ = value.as_int();
+		activation_border_ = held_position(value, "activation_border");
 		break;
 	case SLOT_FALL_THROUGH_PLATFORMS:
 		fall_through_platforms_ = value.as_int();
@@ -917,7 +923,7 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 			QUILLBY_ASSERT_REPORT_(abort_with_report,
 			                       " ASSERT LE FAILED: value.num_elements() > 4: " << n << " > 4");
 		}
-		set_platform_area(rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), 1));
+		set_platform_area(held_area(rect(value[0].as_int(), value[1].as_int(), value[2].as_int(), 1)));
 		recalculate_rects();
 		break;
 	}

@@ -1,6 +1,8 @@
 // Building an object type from its node, and what running objects ask of their type.
 #include "objects/custom_object_type.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <boost/make_shared.hpp>
@@ -13,8 +15,10 @@
 #include "formula/formula_function.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
 #include "objects/custom_object_functions.hpp"
 #include "objects/custom_object_type_internal.hpp"
+#include "objects/entity.hpp"
 #include "objects/frame.hpp"
 #include "objects/object_events.hpp"
 #include "objects/solid_map.hpp"
@@ -28,6 +32,22 @@ int read_int(const zml::const_node_ptr& node, const char* key, int default_value
 {
 	const std::string& text = node->attr(key).str();
 	return text.empty() ? default_value : std::atoi(text.c_str());
+}
+
+// A number held to min..max, said with the type's file where it is not.
+int read_held(const zml::const_node_ptr& node, const char* key, int default_value, int min, int max,
+              const char* what)
+{
+	if (!node->has_attr(key)) {
+		return default_value;
+	}
+	return zml::read_int_within(node->attr(key), "object " + node->attr("id").str(), key, min, max, what);
+}
+
+// A distance in pixels, held to the positions an object may stand at.
+int read_position(const zml::const_node_ptr& node, const char* key, int default_value)
+{
+	return read_held(node, key, default_value, -entity::max_position, entity::max_position, entity::positions);
 }
 
 // "yes" and "true" exactly are true, other text false, absent the default.
@@ -104,12 +124,12 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
       traction_in_water_(read_int(node, "traction_in_water", 0)), mass_(0),
       respawns_(read_flag(node, "respawns", true)), affected_by_currents_(read_flag(node, "affected_by_currents", false)),
       is_vehicle_(read_flag(node, "vehicle", false)), passenger_x_(read_int(node, "passenger_x", 0)),
-      passenger_y_(read_int(node, "passenger_y", 0)), feet_width_(read_int(node, "feet_width", 0)),
+      passenger_y_(read_int(node, "passenger_y", 0)), feet_width_(read_held(node, "feet_width", 0, 0, solid_info::max_feet_width, "the pixels of an object's feet")),
       use_image_for_collisions_(read_flag(node, "use_image_for_collisions", false)),
       has_feet_(read_flag(node, "has_feet", true) && !use_image_for_collisions_),
       adjust_feet_on_animation_change_(read_flag(node, "adjust_feet_on_animation_change", true)),
-      teleport_offset_x_(read_int(node, "teleport_offset_x", 0)),
-      teleport_offset_y_(read_int(node, "teleport_offset_y", 0)),
+      teleport_offset_x_(read_position(node, "teleport_offset_x", 0)),
+      teleport_offset_y_(read_position(node, "teleport_offset_y", 0)),
       no_move_to_standing_(read_flag(node, "no_move_to_standing", false)),
       reverse_global_vertical_zordering_(read_flag(node, "reverse_global_vertical_zordering", false)),
       serializable_(read_flag(node, "serializable", true)), has_solid_(false), solid_dimensions_(0),
@@ -128,7 +148,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 	solid_dimensions_ = weak_solid_dimensions_ = (has_solid_ || platform_) ? all_bits : 0;
 	collide_dimensions_ = weak_collide_dimensions_ = all_bits;
 
-	activation_border_ = read_int(node, "activation_border", 100);
+	activation_border_ = read_position(node, "activation_border", 100);
 
 	if (zml::const_node_ptr editor_info = node->get_child("editor_info")) {
 		editor_info_.reset(new editor_entity_info(editor_info));
@@ -196,7 +216,10 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 
 	if (!node->has_attr("mass")) {
 		const frame& f = *default_frame_;
-		mass_ = f.collide_rect().w() * f.scale() * f.collide_rect().h() * f.scale();
+		// In a double: the product of the collide area's sides may leave any integer.
+		mass_ = static_cast<int>(std::clamp(static_cast<double>(f.collide_rect().w()) * f.scale() *
+		                                        f.collide_rect().h() * f.scale(),
+		                                    double(INT_MIN), double(INT_MAX)));
 	} else {
 		mass_ = std::atoi(node->attr("mass").str().c_str());
 	}
@@ -229,8 +252,11 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 	}
 
 	if (node->has_attr("parallax_scale_x") || node->has_attr("parallax_scale_y")) {
-		parallax_scale_millis_.reset(new std::pair<int, int>(read_int(node, "parallax_scale_x", 1000),
-		                                                     read_int(node, "parallax_scale_y", 1000)));
+		parallax_scale_millis_.reset(new std::pair<int, int>(
+		    read_held(node, "parallax_scale_x", 1000, -custom_object::max_parallax, custom_object::max_parallax,
+		              custom_object::parallax_factors),
+		    read_held(node, "parallax_scale_y", 1000, -custom_object::max_parallax, custom_object::max_parallax,
+		              custom_object::parallax_factors)));
 	}
 
 	game_logic::formula_callable_definition::entry* const vars_entry =

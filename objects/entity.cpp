@@ -126,7 +126,10 @@ entity::entity(zml::const_node_ptr node_ptr)
 	y_ = read_position(node, "y");
 	face_right_ = read_bool(node, "face_right", false);
 	upside_down_ = read_bool(node, "upside_down", false);
-	group_ = read_int(node, "group", -1);
+	// A group is a slot of the level's list of groups: a file's number is held to what a level makes.
+	group_ = node.has_attr("group") ? zml::read_int_within(node.attr("group"), "an object", "group", -1,
+	                                                       max_group, "the groups a level's objects form")
+	                                : -1;
 	respawn_ = read_bool(node, "respawn", true);
 	platform_motion_x_ = read_int(node, "platform_motion_x", 0);
 }
@@ -215,8 +218,16 @@ variant entity::get_scheduled_command(int cycle)
 
 void entity::set_attached_objects(const std::vector<entity_ptr>& v)
 {
-	if (v != attached_objects_) {
-		attached_objects_ = v;
+	// An object attached to itself (a file's or a formula's list may name it) would hold itself
+	// for ever and be drawn inside its own drawing: it is left out.
+	std::vector<entity_ptr> others;
+	for (const entity_ptr& e : v) {
+		if (e.get() != this) {
+			others.push_back(e);
+		}
+	}
+	if (others != attached_objects_) {
+		attached_objects_.swap(others);
 	}
 }
 
@@ -417,12 +428,12 @@ bool entity::point_is_transparent(int px, int py) const
 	return current_frame().is_alpha(px - x(), py - y(), time_in_frame(), face_right_);
 }
 
-bool entity::move_by(int dx, int dy)
+bool entity::move_by(long long dx, long long dy)
 {
 	const int start_x = x();
 	const int start_y = y();
-	x_ += dx;
-	y_ += dy;
+	x_ = held_centi(x_ + dx);
+	y_ = held_centi(y_ + dy);
 	if (x() == start_x && y() == start_y) {
 		return false;
 	}
@@ -462,15 +473,25 @@ void entity::process(level&)
 	record_feet(current_frame(), x(), y());
 }
 
+rect entity::held_area(const rect& r)
+{
+	const auto held = [](int v) { return std::clamp(v, -max_position, max_position); };
+	const int x = held(r.x()), y = held(r.y());
+	return rect(x, y, held(r.x2()) - x, held(r.y2()) - y);
+}
+
 void entity::shift_position(int dx, int dy)
 {
-	x_ += dx * 100;
-	y_ += dy * 100;
+	// A shift (cosmic_shift moves everything by a formula's numbers) stops at the positions an
+	// object may stand at; the feet recorded this cycle move as far as the object did.
+	const int old_x = x(), old_y = y();
+	x_ = held_centi(x_ + 100LL * dx);
+	y_ = held_centi(y_ + 100LL * dy);
 	if (prev_feet_x_ != no_feet_record) {
-		prev_feet_x_ += dx;
+		prev_feet_x_ += x() - old_x;
 	}
 	if (prev_feet_y_ != no_feet_record) {
-		prev_feet_y_ += dy;
+		prev_feet_y_ += y() - old_y;
 	}
 	recalculate_rects();
 }

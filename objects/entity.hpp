@@ -100,6 +100,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	// for hundreds of cycles of movement at an object's top speed.
 	static constexpr int max_position = 1 << 24;
 	static constexpr const char* positions = "the pixels an object may stand at";
+	// The highest group a file may place an object in.
+	static constexpr int max_group = 65535;
 
 	// Position: pixel values are hundredths divided by 100, rounded down.
 	int x() const { return floor_div100(x_); }
@@ -158,8 +160,9 @@ class entity : public game_logic::zml_serializable_formula_callable
 	bool point_is_transparent(int x, int y) const;
 
 	// Hundredths of a pixel; true when the pixel position changed (the
-	// rectangles were then recomputed).
-	bool move_by(int dx, int dy);
+	// rectangles were then recomputed). The position stops at max_position
+	// pixels either way, however far it is moved.
+	bool move_by(long long dx, long long dy);
 
 	// How far the feet moved since the record made at the start of the cycle.
 	int last_move_x() const;
@@ -375,6 +378,15 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void recalculate_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 	void place_shape_rects(const frame& f, const solid_info* solid, const solid_info* platform);
 
+	// Hundredths held to the positions an object may stand at.
+	static int held_centi(long long v)
+	{
+		const long long bound = 100LL * max_position;
+		return static_cast<int>(v < -bound ? -bound : v > bound ? bound : v);
+	}
+	// An area a formula or a file gives an object (where it draws, its platform), its corners held to
+	// the positions an object may stand at: its width and height and what is drawn of them stay in int.
+	static rect held_area(const rect& r);
 	static int floor_div100(int v) { return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1; }
 	// What process records: the feet position at the start of the cycle, from the current frame f
 	// and the pixel position px, py (defined in entity_feet.hpp).

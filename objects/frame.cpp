@@ -23,6 +23,11 @@ namespace
 {
 
 const int unset_physics_value = -2147483647 - 1;
+// How many times larger an animation may draw its picture.
+const int max_scale = 64;
+// How far from its picture's corner an animation's areas and feet may lie.
+const int max_picture = 1 << 20;
+const char* const pictures = "the pixels of an animation's picture";
 // The longest integer list a picture table or a pivot track may hold.
 const int max_list_ints = 1024;
 // Bounds on what one animation may make the loader allocate: pictures, bits
@@ -53,6 +58,23 @@ int int_attr(const zml::node& node, const std::string& key, int default_value)
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
 }
 
+// A number of the animation held to min..max, said with its file and line where it is not.
+int held_attr(const zml::node& node, const std::string& key, int default_value, int min, int max,
+              const char* what)
+{
+	return node.has_attr(key) ? zml::read_int_within(node.attr(key), "an animation", key, min, max, what)
+	                          : default_value;
+}
+
+// What an animation gives an object's motion, held as a formula's is (an object's top speed,
+// hundredths of a pixel a cycle).
+int physics_attr(const zml::node& node, const std::string& key)
+{
+	const int top_speed = 1000000;
+	return held_attr(node, key, unset_physics_value, -top_speed, top_speed,
+	                 "hundredths of a pixel a cycle, an object's top speed");
+}
+
 bool bool_attr(const zml::node& node, const std::string& key)
 {
 	const std::string& s = node.attr(key).str();
@@ -64,13 +86,22 @@ std::vector<std::string> list_attr(const zml::node& node, const std::string& key
 	return split(node.attr(key).str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 }
 
+// An area of the picture, its corners held to max_picture pixels either way: times the scale and
+// added to an object's position it stays inside int.
+rect held_picture_area(const rect& r)
+{
+	const auto held = [](int v) { return std::clamp(v, -max_picture, max_picture); };
+	const int x = held(r.x()), y = held(r.y());
+	return rect(x, y, held(r.x2()) - x, held(r.y2()) - y);
+}
+
 rect rect_attr(const zml::node& node, const std::string& text_key, const std::string& prefix)
 {
 	if (node.has_attr(text_key)) {
-		return rect(node.attr(text_key).str());
+		return held_picture_area(rect(node.attr(text_key).str()));
 	}
-	return rect(int_attr(node, prefix + "x", 0), int_attr(node, prefix + "y", 0),
-	            int_attr(node, prefix + "w", 0), int_attr(node, prefix + "h", 0));
+	return held_picture_area(rect(int_attr(node, prefix + "x", 0), int_attr(node, prefix + "y", 0),
+	                              int_attr(node, prefix + "w", 0), int_attr(node, prefix + "h", 0)));
 }
 
 bool ends_with(const std::string& s, const std::string& suffix)
@@ -160,16 +191,16 @@ frame::frame(zml::const_node_ptr node_ptr)
 	if (node.has_attr("platform")) {
 		platform_rect_ = rect(node.attr("platform").str());
 	} else {
-		platform_rect_ = rect(int_attr(node, "platform_x", 0), int_attr(node, "platform_y", 0),
-		                      int_attr(node, "platform_w", 0), 1);
+		platform_rect_ = held_picture_area(rect(int_attr(node, "platform_x", 0), int_attr(node, "platform_y", 0),
+		                                        int_attr(node, "platform_w", 0), 1));
 	}
 
-	feet_x_ = int_attr(node, "feet_x", 0);
-	feet_y_ = int_attr(node, "feet_y", 0);
-	accel_x_ = int_attr(node, "accel_x", unset_physics_value);
-	accel_y_ = int_attr(node, "accel_y", unset_physics_value);
-	velocity_x_ = int_attr(node, "velocity_x", unset_physics_value);
-	velocity_y_ = int_attr(node, "velocity_y", unset_physics_value);
+	feet_x_ = held_attr(node, "feet_x", 0, -max_picture, max_picture, pictures);
+	feet_y_ = held_attr(node, "feet_y", 0, -max_picture, max_picture, pictures);
+	accel_x_ = physics_attr(node, "accel_x");
+	accel_y_ = physics_attr(node, "accel_y");
+	velocity_x_ = physics_attr(node, "velocity_x");
+	velocity_y_ = physics_attr(node, "velocity_y");
 	nframes_ = int_attr(node, "frames", 1);
 	frames_per_row_ = int_attr(node, "frames_per_row", -1);
 	duration_ = int_attr(node, "duration", -1);
@@ -181,7 +212,8 @@ frame::frame(zml::const_node_ptr node_ptr)
 		total_duration_ = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(total, INT_MAX)));
 	}
 	play_backwards_ = bool_attr(node, "play_backwards");
-	scale_ = int_attr(node, "scale", 2);
+	// The picture's pixels times this stay well inside int.
+	scale_ = held_attr(node, "scale", 2, 1, max_scale, "the times an animation's picture is drawn larger");
 	scaled_half_size_ = point(img_rect_.w() * scale_ / 2, img_rect_.h() * scale_ / 2);
 	pad_ = int_attr(node, "pad", 0);
 	rotate_ = int_attr(node, "rotate", 0);

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "core/asserts.hpp"
 #include "game/draw_scene.hpp"
 #include "game/scene_overlays.hpp"
@@ -110,7 +113,8 @@ class text_command : public custom_object_command_callable
 	}
 	void execute(level&, custom_object& ob) const override
 	{
-		ob.set_text(text_, font_, size_ * 2, centered_);
+		// Doubled in 64 bits; set_text holds what a formula asks.
+		ob.set_text(text_, font_, static_cast<int>(std::clamp<long long>(2LL * size_, INT_MIN, INT_MAX)), centered_);
 	}
 
   private:

@@ -132,7 +132,9 @@ void solid_map::create_object_solid_maps(zml::const_node_ptr node, std::vector<c
 	int height = area.h();
 
 	const int feet_width =
-	    node->has_attr("feet_width") ? std::atoi(node->attr("feet_width").str().c_str()) : 0;
+	    node->has_attr("feet_width")
+	        ? std::clamp(std::atoi(node->attr("feet_width").str().c_str()), 0, solid_info::max_feet_width)
+	        : 0;
 	int legs_height = width / 2 + 1 - feet_width;
 
 	const std::string& shape = node->attr("solid_shape").str();
@@ -289,7 +291,11 @@ const_solid_info_ptr solid_info::create_platform(zml::const_node_ptr node)
 	if (!node->has_attr("platform_area")) {
 		return const_solid_info_ptr();
 	}
-	return create_platform(rect(node->attr("platform_area").str()));
+	// Held to the pixels a picture may have: doubled, as the maps are, it stays inside int.
+	const rect r(node->attr("platform_area").str());
+	const auto held = [](int v) { return std::clamp(v, -solid_info::max_feet_width, solid_info::max_feet_width); };
+	const int x = held(r.x()), y = held(r.y());
+	return create_platform(rect(x, y, held(r.x2()) - x, held(r.y2()) - y));
 }
 
 const_solid_info_ptr solid_info::create_platform(const rect& r)

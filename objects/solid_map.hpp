@@ -87,6 +87,8 @@ class solid_map
 class solid_info
 {
   public:
+	// The widest feet, and the farthest a platform area lies from its picture's corner, in pixels.
+	static constexpr int max_feet_width = 1 << 16;
 	static const_solid_info_ptr create(zml::const_node_ptr node);
 	// From the node's "platform_area"; null when absent or empty.
 	static const_solid_info_ptr create_platform(zml::const_node_ptr node);

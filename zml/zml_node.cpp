@@ -1,5 +1,6 @@
 // The markup element's operations and the shared empty value.
 #include "zml/zml_node.hpp"
+#include "zml/zml_read_observer.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -331,14 +332,30 @@ void node::set_comment(const std::string& comment)
 	}
 }
 
+namespace
+{
+attr_read_observer read_observer = nullptr;
+} // namespace
+
+void set_attr_read_observer(attr_read_observer observer)
+{
+	read_observer = observer;
+}
+
 const value& node::attr(const std::string& name) const
 {
+	if (read_observer != nullptr) {
+		read_observer(*this, name);
+	}
 	const attr_map::const_iterator i = attributes_.find(name);
 	return i == attributes_.end() ? empty_value() : i->second;
 }
 
 bool node::has_attr(const std::string& name) const
 {
+	if (read_observer != nullptr) {
+		read_observer(*this, name);
+	}
 	const attr_map::const_iterator i = attributes_.find(name);
 	return i != attributes_.end() && !i->second.str().empty();
 }

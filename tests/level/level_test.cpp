@@ -1794,6 +1794,20 @@ TEST_F(level_fixture, values_a_formula_sets_past_what_the_engine_computes_in_are
 	     "FILE: shake_screen x_offset=2147483647" + shakes + "FILE: shake_screen y_offset=2147483647" +
 	         shakes + "FILE: shake_screen x_velocity=2147483647" + shakes +
 	         "FILE: shake_screen y_velocity=2147483647" + shakes},
+	    // Inside their bounds, an acceleration and a shift of gravity multiply past int: the object
+	    // still falls.
+	    {"[set(accel_y, 3000), set(gravity_shift, 1000000)]",
+	     [&](const level& l) { return value(l, "velocity_y") == 1000000; }, ""},
+	    {"set(activation_border, 2147483647)",
+	     [&](const level& l) { return value(l, "activation_border") == 16777216; },
+	     "FILE: activation_border=2147483647" + positions + "16777216\n"},
+	    // Counted down to 0 and no further.
+	    {"set(invincible, -2147483648)", [&](const level& l) { return value(l, "invincible") == 0; }, ""},
+	    {"set(draw_area, [-2147483648, -2147483648, 2147483647, 2147483647])",
+	     // From -2^31 across 2^31 - 1 pixels to -1; held, from -2^24, and drawn twice as wide.
+	     [&](const level& l) { return wild(l)->draw_rect().w() == 2 * (16777216 - 1); }, ""},
+	    // Every cycle: the shift stops where objects may stand.
+	    {"cosmic_shift(30000000, 0)", [&](const level& l) { return value(l, "x") == 16777216; }, ""},
 	    // The spawned type's file: the child is centred on the held position.
 	    {"spawn('spawned', 2147483647, -2147483648, 1)",
 	     [](const level& l) {

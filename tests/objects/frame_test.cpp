@@ -88,7 +88,8 @@ TEST(frame, scalar_keys_read_like_atoi)
 		int (frame::*get)() const;
 		int expected;
 	} cases[] = {
-	    {"scale", "abc", &frame::scale, 0},
+	    // Held to 1 at least: the picture's pixels are divided by it.
+	    {"scale", "abc", &frame::scale, 1},
 	    {"scale", "", &frame::scale, 2},
 	    {"scale", "3x", &frame::scale, 3},
 	    {"accel_x", "0", &frame::accel_x, 0},

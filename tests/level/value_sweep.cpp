@@ -1,0 +1,495 @@
+// The sweep of extreme numbers: every numeric attribute the level and object type readers take, and every
+// property a formula may set, set one at a time to each of the values below on a small level of the
+// sample's objects, which then plays and draws some cycles. Nothing may end the run (a signal, a
+// sanitizer report) and memory stays under a bound; a data error the engine reports is a normal end of a
+// case. The keys are not listed here: they are those the readers ask of the elements while the level and
+// its object types load (zml::set_attr_read_observer) and the names of the property slot table, so that
+// a field added to a reader or to the table is swept without a new case.
+//
+// The cases are dealt to shards: QUILLBY_SWEEP_SHARD=i QUILLBY_SWEEP_SHARDS=n runs every n-th case from
+// the i-th (tests/program_tests.cmake runs the shards as tests of their own).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/asserts.hpp"
+#include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
+#include "formula/formula_fwd.hpp"
+#include "game/draw_scene.hpp"
+#include "game/load_level.hpp"
+#include "game/screen_position.hpp"
+#include "level/level.hpp"
+#include "level/tile_map.hpp"
+#include "objects/custom_object.hpp"
+#include "objects/custom_object_callable.hpp"
+#include "objects/custom_object_type.hpp"
+#include "tests/graphics/support/gl_window.hpp"
+#include "tests/level/support/level_test_support.hpp"
+#include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_read_observer.hpp"
+#include "zml/zml_writer.hpp"
+
+namespace
+{
+
+const int swept_values[] = {INT_MIN, INT_MAX, 1 << 24, -(1 << 24), -1, 0};
+const int cycles_per_case = 12;
+// Resident memory after a case: the level and its pictures take some tens of megabytes (the sanitizer
+// build several times that); a count that is not held takes gigabytes.
+const long memory_bound_bytes = 1536L << 20;
+
+// The sample's objects of each kind on one screen: the hedgehog, creatures, particle systems of every
+// type, a light, a fan's current, a raft, a crate, and a chain whose links follow their parent; and the
+// level's parts: a tile layer, an inline background with a layer, a portal, water, a solid rect, the air
+// resistance and a moving camera.
+const char level_text[] = R"([level]
+id="sweep.cfg"
+gui="default"
+title="Sweep"
+dimensions="0,0,799,599"
+air_resistance="20"
+water_resistance="100"
+auto_move_camera="0,0"
+[background]
+top="7fb2e0"
+bottom="2e5c6e"
+width="800"
+height="440"
+[layer]
+image="backgrounds/hills-far.png"
+xscale="25"
+yscale="25"
+yoffset="172"
+color_below="2e5c6e"
+[/layer]
+[/background]
+[tile_map]
+x="0"
+y="448"
+x_speed="100"
+y_speed="100"
+zorder="0"
+unique_tiles="g"
+tiles="g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g
+g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g,g"
+[/tile_map]
+[solid_rect]
+rect="-32,-200,-1,599"
+friction="20"
+traction="1000"
+[/solid_rect]
+[water]
+[area]
+rect="500,420,640,479"
+color="0,40,90,110"
+[/area]
+[/water]
+[portal]
+rect="700,380,731,447"
+dest="64,400"
+automatic="yes"
+[/portal]
+[character]
+type="quillby_playable"
+x="100"
+y="380"
+face_right="yes"
+is_human="yes"
+label="quillby"
+[/character]
+[character]
+type="ant_black"
+x="200"
+y="400"
+[/character]
+[character]
+type="bee"
+x="300"
+y="300"
+[/character]
+[character]
+type="grasshopper"
+x="360"
+y="400"
+[/character]
+[character]
+type="campfire"
+x="420"
+y="400"
+[/character]
+[character]
+type="sparkler"
+x="460"
+y="380"
+[/character]
+[character]
+type="raincloud"
+x="400"
+y="200"
+[/character]
+[character]
+type="leaky_pipe"
+x="520"
+y="300"
+[/character]
+[character]
+type="lamp_post"
+x="600"
+y="360"
+[/character]
+[character]
+type="fan"
+x="240"
+y="400"
+[/character]
+[character]
+type="crate"
+x="160"
+y="400"
+activation_border="100"
+[/character]
+[character]
+type="raft"
+x="540"
+y="410"
+[/character]
+[character]
+type="chain_base"
+x="300"
+y="100"
+[/character]
+[/level]
+)";
+
+// What a shard is told to run.
+int env_number(const char* name, int otherwise)
+{
+	const char* v = std::getenv(name);
+	return v == nullptr || *v == '\0' ? otherwise : std::atoi(v);
+}
+
+long resident_bytes()
+{
+	std::ifstream statm("/proc/self/statm");
+	long pages = 0, resident = 0;
+	statm >> pages >> resident;
+	return resident * 4096L;
+}
+
+struct data_error_end {
+	std::string line;
+};
+
+[[noreturn]] void unwind_data_error(const std::string& line)
+{
+	throw data_error_end{line};
+}
+
+// Runs body; a data error the engine reports ends it normally (false).
+bool runs_through(const std::function<void()>& body)
+{
+	try {
+		body();
+		return true;
+	} catch (const data_error_end&) {
+	} catch (const zml::parse_error&) {
+	} catch (const game_logic::formula_error&) {
+	} catch (const level_load_error&) {
+	} catch (const tile_data_error&) {
+	}
+	return false;
+}
+
+typedef std::set<std::pair<std::string, std::string>> key_set;
+key_set* recording = nullptr;
+
+void record_key(const zml::node& element, const std::string& name)
+{
+	if (recording != nullptr) {
+		recording->insert(std::make_pair(element.name(), name));
+	}
+}
+
+// Every element of the tree, the root first.
+void each_element(const zml::node_ptr& root, const std::function<void(zml::node&)>& f)
+{
+	f(*root);
+	for (const zml::node_ptr& child : root->children()) {
+		each_element(child, f);
+	}
+}
+
+bool is_number_list(const std::string& text)
+{
+	if (text.empty()) {
+		return false;
+	}
+	for (const std::string& piece : split(text, ',', STRIP_PIECES)) {
+		const std::string& p = piece;
+		if (p.empty() || p.find_first_not_of("-0123456789") != std::string::npos) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The value written in the shape of what the attribute holds: one number, or as many as its list.
+std::string shaped(const std::string& current, int value)
+{
+	const std::size_t n = current.empty() ? 1 : split(current, ',', STRIP_PIECES).size();
+	std::string out;
+	for (std::size_t i = 0; i < n; ++i) {
+		out += (i ? "," : "") + std::to_string(value);
+	}
+	return out;
+}
+
+// Keys that hold numbers somewhere in the documents (or nowhere yet: a reader asked for them and the
+// sample leaves them to their defaults).
+std::vector<std::pair<std::string, std::string>> numeric_keys(const key_set& asked,
+                                                              const std::vector<zml::node_ptr>& docs)
+{
+	std::map<std::pair<std::string, std::string>, int> seen; // 1 number, 2 other text
+	std::set<std::string> element_names;
+	for (const zml::node_ptr& doc : docs) {
+		each_element(doc, [&](zml::node& e) {
+			element_names.insert(e.name());
+			for (const auto& a : e.attributes()) {
+				int& kind = seen[std::make_pair(e.name(), a.first)];
+				kind = std::max(kind, is_number_list(a.second.str()) ? 1 : 2);
+			}
+		});
+	}
+	std::vector<std::pair<std::string, std::string>> keys;
+	for (const auto& k : asked) {
+		const auto it = seen.find(k);
+		// An event handler or a formula reads no number from its text.
+		if (element_names.count(k.first) &&
+		    (it == seen.end() ? k.second.compare(0, 3, "on_") != 0 : it->second == 1)) {
+			keys.push_back(k);
+		}
+	}
+	return keys;
+}
+
+// Sets the key on every element of that name in the document; false when there was none.
+bool set_everywhere(const zml::node_ptr& doc, const std::pair<std::string, std::string>& key, int value)
+{
+	bool any = false;
+	each_element(doc, [&](zml::node& e) {
+		if (e.name() == key.first) {
+			e.set_attr(key.second, zml::value(shaped(e.attr(key.second).str(), value)));
+			any = true;
+		}
+	});
+	return any;
+}
+
+std::string object_path(const std::string& type)
+{
+	for (const char* folder : {"characters", "effects", "enemies", "props"}) {
+		const std::string path = std::string("data/objects/") + folder + "/" + type + ".cfg";
+		if (file_exists(path)) {
+			return path;
+		}
+	}
+	return std::string();
+}
+
+class value_sweep : public graphics_test::gl_test
+{
+  protected:
+	void SetUp() override
+	{
+		gl_test::SetUp();
+		level_test::texture_manager_is_external();
+		assert_internal::set_data_error_handler(unwind_data_error);
+		copy_.reset(new level_test::sample_game_copy(QUILLBY_SAMPLE_DIR));
+		write_file("data/level/sweep.cfg", level_text);
+		level_doc_ = zml::parse_zml(level_text);
+		each_element(level_doc_, [&](zml::node& e) {
+			if (e.name() == "character") {
+				types_.insert(e.attr("type").str());
+			}
+		});
+		for (const std::string& type : types_) {
+			const std::string path = object_path(type);
+			ASSERT_FALSE(path.empty()) << "the sample has no object file for " << type;
+			type_files_[path] = zml::parse_zml_from_file(path);
+		}
+	}
+	void TearDown() override
+	{
+		recording = nullptr;
+		zml::set_attr_read_observer(nullptr);
+		level_test::release_levels();
+		copy_.reset();
+	}
+
+	// Loads the level afresh and plays it, with the given commands run by each object once it is the
+	// current level; false when a data error ended it.
+	bool play(const std::function<std::string(custom_object&)>& commands = nullptr)
+	{
+		return runs_through([&] {
+			clear_level_zml_cache();
+			level_ptr lvl(new level("sweep.cfg"));
+			lvl->finish_loading();
+			lvl->set_as_current_level();
+			if (commands) {
+				const std::vector<entity_ptr> chars = lvl->get_chars();
+				for (const entity_ptr& e : chars) {
+					if (custom_object* o = dynamic_cast<custom_object*>(e.get())) {
+						// Each command by itself: one a data error ends leaves the next to run.
+						for (const std::string& command : split(commands(*o), '\n', DROP_EMPTY_PIECES)) {
+							runs_through([&] { objects_test::run_on(*o, command); });
+						}
+					}
+				}
+			}
+			screen_position pos;
+			for (int c = 0; c != cycles_per_case; ++c) {
+				lvl->process();
+				draw_scene(*lvl, pos, lvl->player().get());
+			}
+		});
+	}
+
+	std::unique_ptr<level_test::sample_game_copy> copy_;
+	zml::node_ptr level_doc_;
+	std::set<std::string> types_;
+	std::map<std::string, zml::node_ptr> type_files_;
+};
+
+TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
+{
+	// What the readers ask: the object types first, then the level, whose types are then known.
+	key_set type_keys, level_keys;
+	zml::set_attr_read_observer(record_key);
+	recording = &type_keys;
+	for (const std::string& type : types_) {
+		ASSERT_TRUE(custom_object_type::get(type)) << type;
+	}
+	recording = &level_keys;
+	ASSERT_TRUE(play()) << "the sweep's level plays as written";
+	recording = nullptr;
+	zml::set_attr_read_observer(nullptr);
+
+	std::vector<zml::node_ptr> type_docs;
+	for (const auto& f : type_files_) {
+		type_docs.push_back(f.second);
+	}
+	const auto level_attrs = numeric_keys(level_keys, {level_doc_});
+	const auto type_attrs = numeric_keys(type_keys, type_docs);
+	const std::vector<std::string>& slots = custom_object_callable::slot_names();
+	GTEST_ASSERT_GT(level_attrs.size(), 20u) << "the readers were heard";
+	GTEST_ASSERT_GT(type_attrs.size(), 20u);
+
+	// The cases, each a label and what it does.
+	struct sweep_case {
+		std::string label;
+		std::function<bool()> run;
+	};
+	std::vector<sweep_case> cases;
+	for (const auto& key : level_attrs) {
+		for (int v : swept_values) {
+			cases.push_back(
+			    {"level [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
+				     const zml::node_ptr doc = zml::parse_zml(level_text);
+				     set_everywhere(doc, key, v);
+				     write_file("data/level/sweep.cfg", zml::output(doc));
+				     play();
+				     write_file("data/level/sweep.cfg", level_text);
+				     return true;
+			     }});
+		}
+	}
+	for (const auto& key : type_attrs) {
+		for (int v : swept_values) {
+			cases.push_back(
+			    {"object types [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
+				     for (const auto& f : type_files_) {
+					     zml::node_ptr doc = zml::parse_zml_from_file(f.first);
+					     if (set_everywhere(doc, key, v)) {
+						     write_file(f.first, zml::output(doc));
+					     }
+				     }
+				     custom_object_type::clear_cache();
+				     play();
+				     for (const auto& f : type_files_) {
+					     write_file(f.first, zml::output(f.second));
+				     }
+				     custom_object_type::clear_cache();
+				     return true;
+			     }});
+		}
+	}
+	for (const std::string& slot : slots) {
+		for (int v : swept_values) {
+			cases.push_back({"set(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
+				                 // A list property gets a list of the value as long as its own.
+				                 play([slot, v](custom_object& o) {
+					                 // A list property gets a list of the value as long as its own; one
+					                 // that reads as nothing (set only) both a number and a list of four.
+					                 const variant now = o.get_value(slot);
+					                 const std::string n = std::to_string(v);
+					                 const std::size_t length = now.is_list() ? now.num_elements() : 4;
+					                 std::string list = "[";
+					                 for (std::size_t i = 0; i < length; ++i) {
+						                 list += (i ? ", " : "") + n;
+					                 }
+					                 list += "]";
+					                 const std::string as_list = "set(" + slot + ", " + list + ")";
+					                 const std::string as_number = "set(" + slot + ", " + n + ")";
+					                 return now.is_list()   ? as_list
+					                        : now.is_null() ? as_number + "\n" + as_list
+					                                        : as_number;
+				                 });
+				                 return true;
+			                 }});
+		}
+	}
+
+	// The object functions that take a size or a distance as they are, beside the properties.
+	for (const char* call : {"text('hello', 'default', V)", "cosmic_shift(V, V)", "cosmic_shift(V, 0)"}) {
+		for (int v : swept_values) {
+			std::string command = call;
+			for (std::size_t at; (at = command.find('V')) != std::string::npos;) {
+				command.replace(at, 1, std::to_string(v));
+			}
+			cases.push_back({command, [this, command] {
+				                 play([command](custom_object&) { return command; });
+				                 return true;
+			                 }});
+		}
+	}
+
+	const int shards = std::max(1, env_number("QUILLBY_SWEEP_SHARDS", 1));
+	const int shard = env_number("QUILLBY_SWEEP_SHARD", 0);
+	std::cout << "SWEEP: " << level_attrs.size() << " level attributes, " << type_attrs.size()
+	          << " object type attributes, " << slots.size() << " properties; " << cases.size()
+	          << " cases, shard " << shard << " of " << shards << std::endl;
+	int run = 0;
+	for (std::size_t i = shard; i < cases.size(); i += shards) {
+		std::cout << "SWEEP CASE " << i << ": " << cases[i].label << std::endl;
+		cases[i].run();
+		++run;
+		const long resident = resident_bytes();
+		GTEST_ASSERT_LT(resident, memory_bound_bytes) << "after " << cases[i].label;
+	}
+	std::cout << "SWEEP: " << run << " cases run" << std::endl;
+	EXPECT_GT(run, 0);
+}
+
+} // namespace
