@@ -41,6 +41,12 @@ namespace {
 // write, copy or even free without exhausting the stack.
 const std::size_t max_element_depth = 1000;
 
+// Attributes of one element. Real elements hold a few dozen; each costs the
+// parser and the tree a few hundred bytes while it is read (its pending entry,
+// its name kept for the program's life, its place in the element's order), so
+// an element holding more is refused rather than taking fifty times its text.
+const std::size_t max_element_attributes = 65536;
+
 const std::string& empty_string()
 {
 	static const std::string* s = new std::string;
@@ -1284,6 +1290,7 @@ private:
 			fail("attributes found at root", token_);
 		}
 		if (attribute_run()) {
+			check_attribute_count();
 			return;
 		}
 		text_range name;
@@ -1315,6 +1322,7 @@ private:
 		}
 		a.line = value_line;
 		attrs_.push_back(a);
+		check_attribute_count();
 		// Read here, not matched against an order.
 		top.predicted = -1;
 		const std::uint64_t bit = name_bit(a.key, a.name_size);
@@ -1331,6 +1339,19 @@ private:
 		}
 		if (top.many_names && a.text_size != 0) {
 			top.many_names->insert(name.str());
+		}
+	}
+
+	// Refuses the innermost element once it holds more than
+	// max_element_attributes pending attributes, at the line of the first
+	// one past the bound.
+	void check_attribute_count()
+	{
+		const std::size_t first = stack_.back().first_attr;
+		if (__builtin_expect(attrs_.size() - first > max_element_attributes, 0)) {
+			const pending_attr& past = attrs_[first + max_element_attributes];
+			line_ = past.line;
+			fail("more than " + std::to_string(max_element_attributes) + " attributes in one element", past.name);
 		}
 	}
 
