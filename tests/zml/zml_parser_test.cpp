@@ -858,6 +858,21 @@ TEST(zml_parser, attributes_of_one_element_are_bounded)
 		doc += "# c\na" + std::to_string(n) + "=1\n";
 	}
 	EXPECT_EQ(parse_failure(doc + "[/e]\n").message, " line 131075: more than 65536 attributes in one element");
+	// Attributes on both sides of a child of many attributes of its own are the element's together.
+	std::string parent = "[e]\n";
+	for (int n = 0; n != 40000; ++n) {
+		parent += "a" + std::to_string(n) + "=1\n";
+	}
+	parent += "[c]\n";
+	for (int n = 0; n != 60000; ++n) {
+		parent += "c" + std::to_string(n) + "=1\n";
+	}
+	parent += "[/c]\n";
+	for (int n = 40000; n != 80000; ++n) {
+		parent += "a" + std::to_string(n) + "=1\n";
+	}
+	// a65536, the element's first attribute past the bound, is on line 1 + 40000 + 60002 + 25537.
+	EXPECT_EQ(parse_failure(parent + "[/e]\n").message, " line 125540: more than 65536 attributes in one element");
 }
 
 TEST(zml_parser, tags_strip_blanks_and_may_span_lines)
