@@ -41,6 +41,12 @@ namespace {
 // write, copy or even free without exhausting the stack.
 const std::size_t max_element_depth = 1000;
 
+// Attributes of one element. Real elements hold a few dozen; each costs the
+// parser and the tree a few hundred bytes while it is read (its pending entry,
+// its name kept for the program's life, its place in the element's order), so
+// an element holding more is refused rather than taking fifty times its text.
+const std::size_t max_element_attributes = 65536;
+
 const std::string& empty_string()
 {
 	static const std::string* s = new std::string;
@@ -614,33 +620,27 @@ public:
 	std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 	const pending_attr* data() const { return begin_; }
 	const pending_attr& operator[](std::size_t n) const { return begin_[n]; }
-	void push_back(const pending_attr& a)
-	{
-		if (end_ == room_end_) {
-			grow(1);
-		}
-		*end_++ = a;
-	}
+	// Whether count more entries fit without grow.
+	bool has_room(std::size_t count) const { return static_cast<std::size_t>(room_end_ - end_) >= count; }
+	// Adds an entry where has_room(1).
+	void push_back(const pending_attr& a) { *end_++ = a; }
 	// Drops the entries from n on.
 	void shrink(std::size_t n) { end_ = begin_ + n; }
-	// Room for count more entries: [end(), room_end()) may be filled, then
-	// taken with set_end.
-	void make_room(std::size_t count)
-	{
-		if (static_cast<std::size_t>(room_end_ - end_) < count) {
-			grow(count);
-		}
-	}
+	// Where has_room(count): [end(), room_end()) may be filled, then taken
+	// with set_end.
 	pending_attr* end() { return end_; }
 	pending_attr* room_end() { return room_end_; }
 	void set_end(pending_attr* end) { end_ = end; }
-
-private:
-	__attribute__((noinline)) void grow(std::size_t count)
+	// Room for count more entries: doubled, but to no more than most entries
+	// in all unless count needs more.
+	__attribute__((noinline)) void grow(std::size_t count, std::size_t most)
 	{
 		const std::size_t size = this->size();
 		const std::size_t room = static_cast<std::size_t>(room_end_ - begin_);
 		std::size_t grown = room < 64 ? 64 : room * 2;
+		if (grown > most) {
+			grown = most;
+		}
 		if (grown < size + count) {
 			grown = size + count;
 		}
@@ -654,6 +654,7 @@ private:
 		room_end_ = begin_ + grown;
 	}
 
+private:
 	std::unique_ptr<pending_attr[]> entries_;
 	pending_attr* begin_ = nullptr;
 	pending_attr* end_ = nullptr;
@@ -808,6 +809,8 @@ private:
 			if (recent && before_size == 0 && !recent->take.empty()) {
 				take = &recent->take;
 			} else {
+				// Names taken in an order made before were counted when it
+				// was made: only new ones are counted (by sort_names).
 				sort_names(e.first_attr);
 				sorted_here = true;
 				if (recent && before_size == 0) {
@@ -830,6 +833,7 @@ private:
 				node_builder::append_sorted_attribute(el, name, text, a.text_size, file, a.line);
 			}
 		} else {
+			check_attribute_count(e.first_attr);
 			for (std::size_t n = e.first_attr; n != attrs_.size(); ++n) {
 				const pending_attr& a = attrs_[n];
 				node_builder::add_attribute(el, a.name, a.name_size, text_of(a), a.text_size, fname_number_, a.line);
@@ -854,6 +858,9 @@ private:
 	void sort_names(std::size_t first_attr)
 	{
 		const std::size_t count = attrs_.size() - first_attr;
+		if (count > max_element_attributes) {
+			refuse_attributes(first_attr);
+		}
 		sorted_.resize(count);
 		for (std::size_t n = 0; n != count; ++n) {
 			sorted_[n] = static_cast<std::uint32_t>(n);
@@ -1314,6 +1321,9 @@ private:
 			assembled_.append(text.begin, text.end);
 		}
 		a.line = value_line;
+		if (!attrs_.has_room(1)) {
+			make_attribute_room(1);
+		}
 		attrs_.push_back(a);
 		// Read here, not matched against an order.
 		top.predicted = -1;
@@ -1332,6 +1342,42 @@ private:
 		if (top.many_names && a.text_size != 0) {
 			top.many_names->insert(name.str());
 		}
+	}
+
+	// Refuses the element, which holds more than max_element_attributes
+	// pending attributes, at the line of the first one past the bound.
+	// Refuses the element whose pending attributes start at first_attr
+	// when it holds more than max_element_attributes. Out of line: a parse
+	// of the usual elements keeps its registers for them.
+	__attribute__((noinline)) void check_attribute_count(std::size_t first_attr)
+	{
+		if (attrs_.size() - first_attr > max_element_attributes) {
+			refuse_attributes(first_attr);
+		}
+	}
+
+	[[noreturn]] __attribute__((noinline, cold)) void refuse_attributes(std::size_t first_attr)
+	{
+		const pending_attr& past = attrs_[first_attr + max_element_attributes];
+		line_ = past.line;
+		fail("more than " + std::to_string(max_element_attributes) + " attributes in one element", past.name);
+	}
+
+	// Room for count more pending attributes. The bound is checked here, as
+	// the list grows, for every open element, and when an element closes:
+	// never for the usual line. The room stops a run's length past the
+	// innermost element's bound, so that an element past it grows the list
+	// again (or closes) before it holds much more.
+	__attribute__((noinline)) void make_attribute_room(std::size_t count)
+	{
+		for (const open_element* e = stack_.begin(); e != stack_.end(); ++e) {
+			const std::size_t last = e + 1 != stack_.end() ? e[1].first_attr : attrs_.size();
+			if (last - e->first_attr > max_element_attributes) {
+				refuse_attributes(e->first_attr);
+			}
+		}
+		const open_element& top = stack_.back();
+		attrs_.grow(count, top.first_attr + max_element_attributes + attribute_run_room + 1);
 	}
 
 	// Reads the usual attributes (as quoted_attribute takes them, or with
@@ -1364,7 +1410,9 @@ private:
 			}
 		}
 		const bool element_first = attrs_.size() == top.first_attr;
-		attrs_.make_room(attribute_run_room);
+		if (!attrs_.has_room(attribute_run_room)) {
+			make_attribute_room(attribute_run_room);
+		}
 		pending_attr* out = attrs_.end();
 		pending_attr* const room_end = attrs_.room_end();
 		for (;;) {

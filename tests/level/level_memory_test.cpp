@@ -3,6 +3,7 @@
 // test program is counted, and past the bound a request is refused (as a machine without the memory would
 // refuse it), so that a level that would take gigabytes fails here at once instead of taking them.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -15,6 +16,7 @@
 #include "level/simple_particle_system.hpp"
 #include "level/weather_particle_system.hpp"
 #include "objects/blur_info.hpp"
+#include "core/asserts.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "tests/objects/support/objects_test_support.hpp"
 
@@ -418,3 +420,38 @@ TEST(effect_memory, counts_in_small_files_cost_what_they_show)
 
 } // namespace
 
+
+// One element of a million short attributes (12 MB of text) is refused at the first attribute past the
+// bound, naming its file and line, within a heap of a few times its text: read whole, each attribute
+// would cost the parser and the tree some hundreds of bytes, half a gigabyte in all.
+TEST_F(level_memory, an_element_of_too_many_attributes_is_refused_with_its_place)
+{
+	const int count = 1000000;
+	std::string attributes;
+	attributes.reserve(static_cast<std::size_t>(count) * 12);
+	char line[16];
+	for (int n = 0; n != count; ++n) {
+		std::snprintf(line, sizeof line, "a%06d=\"1\"\n", n);
+		attributes += line;
+	}
+	clear_level_zml_cache();
+	level_file(attributes, "");
+	attributes = std::string();
+	testing::internal::CaptureStderr();
+	std::string message;
+	{
+		const data_errors_unwind_scope unwind;
+		const heap_bound bound(96 << 20);
+		try {
+			load_level_zml("far.cfg");
+		} catch (const data_error& e) {
+			message = e.what();
+		} catch (const std::bad_alloc&) {
+			message = "more than 96 MB";
+		}
+	}
+	testing::internal::GetCapturedStderr();
+	// The level's own line is 1: the first attribute is on line 2.
+	EXPECT_EQ(message, "DATA ERROR: ERROR PARSING LEVEL ZML: data/level/far.cfg line 65538: more than 65536 "
+	                   "attributes in one element");
+}

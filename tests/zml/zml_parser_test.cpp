@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -818,6 +819,60 @@ TEST(zml_parser, nesting_is_bounded_instead_of_exhausting_the_stack)
 	const parse_error e = parse_failure(deeper);
 	EXPECT_EQ(e.message, " line 1: elements nested too deeply");
 	EXPECT_EQ(e.location - deeper.data(), 3000);
+}
+
+// An element holds at most 65536 attributes: one more is refused at its own line, whether the lines are
+// read in the usual run (name="text"), in the general way (blanks around "="), or after a comment.
+TEST(zml_parser, attributes_of_one_element_are_bounded)
+{
+	const struct {
+		const char* name;
+		const char* format;
+	} cases[] = {
+	    {"usual lines", "a%06d=\"1\"\n"},
+	    {"bare texts", "a%06d=1\n"},
+	    {"blanks around the sign", "a%06d = \"1\"\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string doc = "[e]\n";
+		char line[32];
+		for (int n = 0; n != 65536; ++n) {
+			std::snprintf(line, sizeof line, c.format, n);
+			doc += line;
+		}
+		const node_ptr full = zml::parse_zml(doc + "[/e]\n");
+		ASSERT_TRUE(full);
+		EXPECT_EQ(full->attributes().size(), 65536u);
+		EXPECT_EQ(full->attr("a065535").str(), "1");
+		std::snprintf(line, sizeof line, c.format, 65536);
+		const std::string past = line;
+		const std::string over = doc + past + "b=\"2\"\n[/e]\n";
+		const parse_error e = parse_failure(over);
+		EXPECT_EQ(e.message, " line 65538: more than 65536 attributes in one element");
+		EXPECT_EQ(e.location - over.data(), static_cast<std::ptrdiff_t>(doc.size()));
+	}
+	// A comment before an attribute takes it out of the run: still counted.
+	std::string doc = "[e]\n";
+	for (int n = 0; n != 65537; ++n) {
+		doc += "# c\na" + std::to_string(n) + "=1\n";
+	}
+	EXPECT_EQ(parse_failure(doc + "[/e]\n").message, " line 131075: more than 65536 attributes in one element");
+	// Attributes on both sides of a child of many attributes of its own are the element's together.
+	std::string parent = "[e]\n";
+	for (int n = 0; n != 40000; ++n) {
+		parent += "a" + std::to_string(n) + "=1\n";
+	}
+	parent += "[c]\n";
+	for (int n = 0; n != 60000; ++n) {
+		parent += "c" + std::to_string(n) + "=1\n";
+	}
+	parent += "[/c]\n";
+	for (int n = 40000; n != 80000; ++n) {
+		parent += "a" + std::to_string(n) + "=1\n";
+	}
+	// a65536, the element's first attribute past the bound, is on line 1 + 40000 + 60002 + 25537.
+	EXPECT_EQ(parse_failure(parent + "[/e]\n").message, " line 125540: more than 65536 attributes in one element");
 }
 
 TEST(zml_parser, tags_strip_blanks_and_may_span_lines)
