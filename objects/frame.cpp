@@ -53,6 +53,9 @@ threading::mutex& registry_mutex()
 
 std::uint32_t palette_mask = 0;
 
+// Where this thread's frames note a picture that does not load, if anywhere.
+thread_local std::vector<frame::missing_pictures_scope::missing>* noted_missing_pictures = nullptr;
+
 int int_attr(const zml::node& node, const std::string& key, int default_value)
 {
 	return node.has_attr(key) ? std::atoi(node.attr(key).str().c_str()) : default_value;
@@ -157,6 +160,16 @@ std::string place_of(const std::string& key)
 
 } // namespace
 
+frame::missing_pictures_scope::missing_pictures_scope(std::vector<missing>& into) : outer_(noted_missing_pictures)
+{
+	noted_missing_pictures = &into;
+}
+
+frame::missing_pictures_scope::~missing_pictures_scope()
+{
+	noted_missing_pictures = outer_;
+}
+
 frame::frame(zml::const_node_ptr node_ptr)
     : enter_event_id_(0), end_event_id_(0), leave_event_id_(0), process_event_id_(0), feet_x_(0), feet_y_(0),
       accel_x_(unset_physics_value), accel_y_(unset_physics_value), velocity_x_(unset_physics_value),
@@ -180,8 +193,13 @@ frame::frame(zml::const_node_ptr node_ptr)
 	texture_ = graphics::texture::get_with_formula(image_, node.attr("image_formula").str());
 	if (!image_.empty() && !texture_.valid()) {
 		// Drawn as nothing: say which picture is missing.
-		zml::report_value_problem(node.attr("image"), "animation " + id_,
-		                          "could not load image images/" + image_);
+		const std::string text = "could not load image images/" + image_;
+		if (noted_missing_pictures != nullptr) {
+			const std::string place = zml::value_place(node.attr("image"), "animation " + id_);
+			noted_missing_pictures->push_back({image_, place.empty() ? text : place + ": " + text});
+		} else {
+			zml::report_value_problem(node.attr("image"), "animation " + id_, text);
+		}
 	}
 	solid_ = solid_info::create(node_ptr);
 

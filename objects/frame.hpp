@@ -56,6 +56,25 @@ class frame
 		std::vector<point> points;
 	};
 
+	// While one lives on a thread, an animation whose picture does not load is noted in it rather
+	// than told: the object compiler tells a sheet it compiles as the data error it is, and only the
+	// others as the warning they are, so that each missing picture is said once.
+	class missing_pictures_scope
+	{
+	  public:
+		struct missing {
+			std::string image;
+			std::string line;
+		};
+		explicit missing_pictures_scope(std::vector<missing>& into);
+		~missing_pictures_scope();
+		missing_pictures_scope(const missing_pictures_scope&) = delete;
+		missing_pictures_scope& operator=(const missing_pictures_scope&) = delete;
+
+	  private:
+		std::vector<missing>* outer_;
+	};
+
 	// Throws frame::error and boost::bad_lexical_cast ("hit_frames").
 	explicit frame(zml::const_node_ptr node);
 	~frame();

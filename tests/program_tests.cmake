@@ -474,7 +474,7 @@ quillby_program_test(object_compiler_broken_image
   GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-image BREAK_FILE=images/objects/grasshopper.png
   "BREAK_TEXT=this is no picture" EXIT_CODE=1
   "EXPECT=\nDATA ERROR: data/objects/enemies/grasshopper\\.cfg line 33: could not load image images/objects/grasshopper\\.png of the animation 'stand'\n$"
-  "NOT_EXPECT=ASSERTION FAILED|could not load image images/objects/grasshopper\\.png\n.*could not load image images/objects/grasshopper\\.png\n.*could not load image images/objects/grasshopper\\.png"
+  "NOT_EXPECT=ASSERTION FAILED|could not load image images/objects/grasshopper\\.png.*could not load image images/objects/grasshopper\\.png"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-broken-image/data/compiled/objects/grasshopper.cfg)
 if(TEST program_compile_levels_without_display AND TEST program_object_compiler_without_display)
   set_tests_properties(program_compile_levels_without_display PROPERTIES FIXTURES_SETUP compiled_copy_levels)

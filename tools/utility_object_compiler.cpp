@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <system_error>
 
 #include <SDL.h>
@@ -121,6 +122,14 @@ bool is_collected_element(const std::string& name)
 	return name == "animation" || name == "framed_gui_element" || name == "section";
 }
 
+// Whether the element's picture goes onto a compiled sheet, and so must load.
+bool compiles_sheet(const zml::node& element, const std::vector<std::string>& no_compile)
+{
+	const std::string src_image = element.attr("image").str();
+	return !src_image.empty() && !element.has_attr("palettes") &&
+	       std::find(no_compile.begin(), no_compile.end(), src_image) == no_compile.end();
+}
+
 // GUI sections and framed elements are drawn from their "rect" stretched to any size (a section's
 // margins scale with the width alone, a framed element ignores "frame_info"): trimmed, they would
 // draw their neighbours on the sheet or shift out of place, so they are compiled whole.
@@ -152,9 +161,7 @@ void collect(const std::vector<zml::node_ptr>& scan, const std::vector<std::stri
 			}
 			const animation_area_ptr area(new animation_area);
 			const std::string src_image = element->attr("image").str();
-			const bool compiled =
-			    !src_image.empty() && !element->has_attr("palettes") &&
-			    std::find(no_compile.begin(), no_compile.end(), src_image) == no_compile.end();
+			const bool compiled = compiles_sheet(*element, no_compile);
 			// A sheet that does not load is the data's fault, told where the image is named, before the
 			// animation read from it would tell it too; nothing has been written yet.
 			DATA_ASSERT_LOG(!compiled || surface_cache::get(src_image),
@@ -229,7 +236,14 @@ void read_documents(documents& docs)
 		add_no_compile_images(root, docs.no_compile);
 	}
 
-	for (const const_custom_object_type_ptr& type : custom_object_type::get_all()) {
+	// A picture that does not load is told once, not by each reading of it.
+	std::vector<frame::missing_pictures_scope::missing> missing;
+	std::vector<const_custom_object_type_ptr> types;
+	{
+		const frame::missing_pictures_scope noting(missing);
+		types = custom_object_type::get_all();
+	}
+	for (const const_custom_object_type_ptr& type : types) {
 		const std::string* path = custom_object_type::get_object_path(type->id() + ".cfg");
 		ASSERT_LOG(path != nullptr, "NO OBJECT FILE FOUND: " << type->id());
 		if (path->find("experimental") != std::string::npos) {
@@ -246,6 +260,21 @@ void read_documents(documents& docs)
 			if (child->name() == "particle_system") {
 				docs.scan.push_back(child);
 			}
+		}
+	}
+	// The areas collected next read the pictures of these elements again and tell what is missing,
+	// as a data error where it goes onto a sheet: the types' notes are told only for the others.
+	std::set<std::string> collected;
+	for (const zml::node_ptr& parent : docs.scan) {
+		for (const zml::node_ptr& element : parent->children()) {
+			if (is_collected_element(element->name())) {
+				collected.insert(element->attr("image").str());
+			}
+		}
+	}
+	for (const frame::missing_pictures_scope::missing& m : missing) {
+		if (collected.count(m.image) == 0) {
+			std::cerr << m.line + "\n";
 		}
 	}
 }
