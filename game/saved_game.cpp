@@ -44,6 +44,20 @@ bool write_saved_game(level& lvl, std::string* why)
 	std::string text;
 	zml::write(copy, text);
 	const std::string path = preferences::save_file_path();
+	// A save the game could not read back would replace the game it can go on with: what a formula
+	// made past what the markup may hold (tens of thousands of tags, say) is refused here instead.
+	try {
+		zml::parse_zml_of_file(path, text);
+	} catch (const zml::parse_error& e) {
+		const std::string reason = e.message.substr(0, e.message.find('\n'));
+		std::cerr << "COULD NOT SAVE GAME TO " << path << ": it would not be read back: " << reason << "\n";
+		if (why) {
+			*why = "It would not be read back: " + reason.substr(reason.find(": ") == std::string::npos
+			                                                         ? 0
+			                                                         : reason.find(": ") + 2);
+		}
+		return false;
+	}
 	if (!write_file(path, text, why)) {
 		std::cerr << "COULD NOT SAVE GAME TO " << path << "\n";
 		return false;

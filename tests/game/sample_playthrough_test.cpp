@@ -1484,6 +1484,29 @@ TEST_F(last_save, a_failed_save_by_key_says_why_and_a_death_comes_back_to_the_sa
 	EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 40) << "back at the stone, the last save";
 }
 
+// A save the game could not read back is never written: tags past what one element of the markup may
+// hold leave the save before in place, and the sign says why.
+TEST_F(last_save, a_save_that_would_not_read_back_is_refused_and_the_one_before_stays)
+{
+	const entity_ptr stone = saved_at_the_stone();
+	GTEST_ASSERT_TRUE(stone);
+	const std::string saved = read_file(preferences::save_file_path());
+	stand_at(595, 300);
+	std::vector<variant> tags;
+	for (int i = 0; i != 70000; ++i) {
+		tags.push_back(variant("t" + std::to_string(i)));
+	}
+	player().set_value("tags", variant(&tags));
+	save_by_key();
+	// Not compared with EXPECT_EQ: a failure would print a save of megabytes.
+	EXPECT_TRUE(read_file(preferences::save_file_path()) == saved) << "the save before stays";
+	EXPECT_EQ(scene_overlays::title_text().rfind(std::string(save_failed_sign) + "\nIt would not be read back: ", 0),
+	          0u)
+	    << scene_overlays::title_text();
+	die_and_come_back();
+	EXPECT_LT(std::abs(player().midpoint().x - stone->midpoint().x), 40) << "back at the stone, the last save";
+}
+
 // The save key waits for the hedgehog to stand, or to swim: in the pond's water it saves, in the air
 // over the bank it does not.
 TEST_F(sample_playthrough, the_save_key_saves_a_swimming_hedgehog_and_not_one_in_mid_air)
