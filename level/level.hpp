@@ -138,10 +138,17 @@ class level : public game_logic::formula_callable
 		std::string music, title;
 	};
 
-	// The level being played; a fatal assertion when there is none.
-	static level& current();
+	// The level being played; a fatal assertion when there is none. Inline: every command an object
+	// executes asks for it.
+	static level& current()
+	{
+		if (current_ == nullptr) {
+			no_current_level();
+		}
+		return *current_;
+	}
 	// Null when no level is current.
-	static level* current_ptr();
+	static level* current_ptr() { return current_; }
 	static bool current_has_character(const entity_ptr& e);
 
 	// An empty level with no file: no tiles, no solidity, no objects.
@@ -576,6 +583,10 @@ class level : public game_logic::formula_callable
 	void read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg);
 	static void forget_if_current(level* lvl);
 	void make_current();
+	// The level being played. Not a counted reference: whoever made the level keeps it alive, and a
+	// level forgets itself here when it is destroyed, so the record never points at a level that is gone.
+	static level* current_;
+	[[noreturn, gnu::cold]] static void no_current_level();
 	void cut_segments();
 	// The columns and rows of segments over the boundaries; an unsegmented
 	// direction is one segment as large as the level.

@@ -2,39 +2,29 @@
 #include "objects/level_interface.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/asserts.hpp"
 #include "objects/frame.hpp"
 
-namespace
-{
-// The level being played. Not a counted reference: whoever made the level
-// keeps it alive, and a level forgets itself here when it is destroyed, so
-// the record never points at a level that is gone.
-level* current_level = nullptr;
-} // namespace
+level* level::current_ = nullptr;
 
-level& level::current()
+void level::no_current_level()
 {
-	ASSERT_LOG(current_level, "Tried to query current level when there is none");
-	return *current_level;
-}
-
-level* level::current_ptr()
-{
-	return current_level;
+	ASSERT_LOG(false, "Tried to query current level when there is none");
+	std::abort();
 }
 
 void level::forget_if_current(level* lvl)
 {
-	if (current_level == lvl) {
-		current_level = nullptr;
+	if (current_ == lvl) {
+		current_ = nullptr;
 	}
 }
 
 void level::make_current()
 {
-	current_level = this;
+	current_ = this;
 }
 
 bool level::has_character(const entity* e) const
