@@ -86,6 +86,13 @@ bool is_plain_relative_path(const std::string& path)
 	if (path.empty() || path[0] == '/') {
 		return false;
 	}
+	// No file's name holds a control byte; a NUL would cut the name the system is given, so that a
+	// name below a folder stood for the folder itself.
+	for (const char c : path) {
+		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+			return false;
+		}
+	}
 	std::string::size_type start = 0;
 	while (start <= path.size()) {
 		const std::string::size_type end = std::min(path.find('/', start), path.size());

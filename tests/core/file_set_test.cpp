@@ -289,6 +289,28 @@ TEST(file_set, a_stopped_commit_is_put_back_whatever_its_number_and_a_live_one_n
 
 // A journal is outside input: one naming anything but the compiled data, or a temporary not of its own
 // file, is followed in nothing, told with its name, and left where it is.
+// A list of outputs is outside input: a name below a folder that holds a NUL or another control byte is
+// no output, and the folder the system would see in its place is left whole.
+TEST(file_set, a_list_of_outputs_naming_a_control_byte_removes_nothing)
+{
+	for (const std::string& name : {std::string("data/compiled/level/\0\0oata", 26),
+	                                 std::string("data/compiled/level/a\ncfg"), std::string("data/compiled/level/\x1b[2J")}) {
+		test_support::scratch_cwd dir;
+		dir.write("data/compiled/level/old.cfg", "an earlier compile's");
+		dir.write("data/compiled/outputs.txt", "data/compiled/level/old.cfg\n" + name + "\n");
+		file_set outputs("data/compiled");
+		ASSERT_TRUE(outputs.stage("data/compiled/level/new.cfg", "this compile's"));
+		std::vector<std::string> removed;
+		const std::vector<file_set::output_folder> folders = {
+		    {"data/compiled/level", [](const std::string&) { return true; }}};
+		ASSERT_TRUE(outputs.replace_list_of_outputs("data/compiled/outputs.txt", folders, &removed));
+		ASSERT_TRUE(outputs.commit());
+		EXPECT_EQ(removed, std::vector<std::string>{"data/compiled/level/old.cfg"});
+		EXPECT_EQ(files_here(), (tree{{"data/compiled/level/new.cfg", "this compile's"},
+		                              {"data/compiled/outputs.txt", "data/compiled/level/new.cfg\n"}}));
+	}
+}
+
 TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
 {
 	const struct {
