@@ -76,7 +76,8 @@ void real_set_video_mode(int w, int h)
 }
 
 // The text is revealed letter by letter over black, then the game waits for
-// a key, a joystick button or a closed window.
+// a key, a joystick button or a closed window. A hot key or a modifier on its
+// own (Ctrl on its way to Ctrl+M) does not end the wait.
 void real_end_sequence(const level& lvl)
 {
 	run_transition(lvl, last_draw_position(), false, transition_frame(transition_kind::fade, false));
@@ -98,6 +99,10 @@ void real_end_sequence(const level& lvl)
 	while (!done) {
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
+			if (event.type == SDL_KEYDOWN &&
+			    (modal_hot_key(event.key.keysym, event.key.keysym.mod) || is_modifier_key(event.key.keysym.sym))) {
+				continue;
+			}
 			if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
 				done = true;
 			}
@@ -492,21 +497,33 @@ bool is_hot_key(const SDL_keysym& key, SDLMod mod)
 	return key.sym == SDLK_p && (mod & KMOD_ALT) != 0;
 }
 
-bool conversation_hot_key(level& lvl, const SDL_keysym& key, SDLMod mod)
+bool is_modifier_key(SDLKey key)
+{
+	return key >= SDLK_NUMLOCK && key <= SDLK_COMPOSE;
+}
+
+bool modal_hot_key(const SDL_keysym& key, SDLMod mod)
 {
 	if (!is_hot_key(key, mod)) {
 		return false;
 	}
 	if (key.sym == SDLK_F11) {
-		// A player may well want a picture of what is said.
+		// A player may well want a picture of what is said or shown.
 		runner_backend().screenshot(std::string(preferences::user_data_path()) + "screenshot.png");
-	} else if (key.sym == SDLK_s && (mod & KMOD_CTRL) != 0) {
-		// The runner reads no keys meanwhile: a game saved mid-talk is not silently lost.
-		save_game_for_player(lvl);
 	} else if (key.sym == SDLK_m && (mod & KMOD_CTRL) != 0) {
 		sound::mute(!sound::muted());
 	}
 	return true;
+}
+
+bool conversation_hot_key(level& lvl, const SDL_keysym& key, SDLMod mod)
+{
+	if (key.sym == SDLK_s && (mod & KMOD_CTRL) != 0) {
+		// The runner reads no keys meanwhile: a game saved mid-talk is not silently lost.
+		save_game_for_player(lvl);
+		return true;
+	}
+	return modal_hot_key(key, mod);
 }
 
 void level_runner::save_game_to_file()

@@ -127,10 +127,18 @@ class level_runner
 // keys (F11, and Ctrl with S, W, L, M, P or F, and Alt+P).
 bool is_hot_key(const SDL_keysym& key, SDLMod mod);
 
-// A key pressed while a conversation holds the frames: a hot key is never an
-// answer. F11 takes the screenshot, Ctrl+S saves and Ctrl+M mutes, as in
-// play; the others, which would change the level, its clock or the window
-// under the conversation, do nothing. True when the key was a hot key.
+// Ctrl, Shift, Alt, the locks and the like: pressed on their way to another
+// key (Ctrl before the S of Ctrl+S), never an answer of their own.
+bool is_modifier_key(SDLKey key);
+
+// A key pressed while a screen of its own holds the frames (the end of the
+// game): a hot key is never an answer. F11 takes the screenshot and Ctrl+M
+// mutes, as in play; the others, which would change a level, its clock or
+// the window under the screen, do nothing. True when the key was a hot key.
+bool modal_hot_key(const SDL_keysym& key, SDLMod mod);
+
+// The same while a conversation holds the frames, where Ctrl+S also saves, as
+// in play.
 bool conversation_hot_key(level& lvl, const SDL_keysym& key, SDLMod mod);
 
 // 21 frames of a transition, one frame time apart; reads no events.

@@ -1,6 +1,8 @@
 // The message dialog: word wrap, the typewriter reveal, the option pointer and the two-colour frames.
 #include "game/message_dialog.hpp"
 
+#include "game/level_runner.hpp"
+
 #include "graphics/color_utils.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
@@ -178,6 +180,12 @@ void message_dialog::process()
 {
 	SDL_Event event;
 	while (SDL_PollEvent(&event)) {
+		// The runner reads no keys meanwhile: a hot key does what it does there
+		// or nothing, and neither it nor a modifier on its own closes the dialog.
+		if (event.type == SDL_KEYDOWN &&
+		    (modal_hot_key(event.key.keysym, event.key.keysym.mod) || is_modifier_key(event.key.keysym.sym))) {
+			continue;
+		}
 		if (event.type == SDL_KEYDOWN && !handle_key(event.key.keysym.sym)) {
 			return;
 		}

@@ -29,7 +29,8 @@ class message_dialog
 	// Takes every pending event (only key presses count; the rest, a quit
 	// request included, are dropped) and reveals the text one step. A key
 	// once all text is shown destroys the dialog through clear(); the caller
-	// must not touch it after that.
+	// must not touch it after that. A hot key (F11, Ctrl+M do what they do in
+	// play, the rest nothing) or a modifier on its own is no such key.
 	void process();
 	void draw() const;
 

@@ -156,13 +156,6 @@ bool is_user_event(Uint8 type)
 	return type >= SDL_USEREVENT && type < SDL_NUMEVENTS;
 }
 
-// Ctrl, Shift, Alt, the locks and the like: pressed on their way to another
-// key (Ctrl before the S of Ctrl+S), never an answer of their own.
-bool is_modifier_key(SDLKey key)
-{
-	return key >= SDLK_NUMLOCK && key <= SDLK_COMPOSE;
-}
-
 // The frames of one page until the player has finished it.
 void run_page_frames(const speech_dialog_command& cmd, level& lvl, speech_dialog& box, int default_answer)
 {

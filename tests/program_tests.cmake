@@ -371,9 +371,9 @@ if(TARGET quillby)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
-# fault quoting a name of megabytes, a title of megabytes.
+# fault quoting a name of megabytes, a title of megabytes; the end screen, which a hot key once ended.
 if(TARGET quillby)
-  foreach(session portal_to_itself portals_into_each_other long_type_name long_title)
+  foreach(session portal_to_itself portals_into_each_other long_type_name long_title end_screen)
     add_test(NAME play_session_${session}
       COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/hang_sessions.py $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})

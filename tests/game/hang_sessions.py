@@ -15,6 +15,9 @@ SESSION "long_type_name": a portal of the pond leads to a level that places an o
 standard error, and the pond plays on.
 SESSION "long_title": a level whose title is 4 MiB long, its words first, then blanks: the title is drawn
 from the left edge of the view, where its start can be read, and the level plays on.
+SESSION "end_screen": a pond whose object calls end_game() at its level's cycle 250: once "to be continued..."
+is drawn, F11 writes the screenshot, Ctrl alone and Ctrl+P leave the end screen as it is; Return ends it, and
+the game starts its first level again from the start (a save of it at a cycle below 250).
 
 Waits poll the files and the output the game writes, never the wall clock alone."""
 
@@ -200,12 +203,96 @@ def session_long_title(program, sample):
         shutil.rmtree(copy, ignore_errors=True)
 
 
+# An object that ends the game at its level's cycle 250: five seconds of play.
+ENDER = """[custom_object]
+id="ender"
+on_process="if(level.cycle = 250, end_game(), [])"
+[animation]
+id="normal"
+image="objects/sugar.png"
+rect="0,0,7,7"
+duration="1000"
+[/animation]
+[/custom_object]
+"""
+
+# Where "to be continued..." is written, white on black in the middle of the 800 by 600 view.
+END_TEXT_BOX = (40, 200, 760, 400)
+
+
+def end_screen_shown(game):
+    """The white pixels of the end screen's text, or 0 while the window shows something else: the end
+    screen is black but for its text."""
+    rows = game.grab()
+    lit = ps.white_pixels(rows, END_TEXT_BOX)
+    def not_black(c):
+        return c != (0, 0, 0)
+    if lit < 300 or ps.count_pixels(rows, (0, 0, 800, 600), not_black) != ps.count_pixels(rows, END_TEXT_BOX,
+                                                                                          not_black):
+        return 0
+    return lit
+
+
+def session_end_screen(program, sample):
+    copy = crafted_sample(sample, {"ending.cfg": pond(sample, "ending.cfg",
+                                                      '[character]\ntype="ender"\nx="200"\ny="100"\n[/character]\n')})
+    with open(os.path.join(copy, "data", "objects", "props", "ender.cfg"), "w") as f:
+        f.write(ENDER)
+    game = None
+    try:
+        game = ps.Game(program, copy, ["--level", "ending.cfg"])
+        game.find_window()
+        end = time.time() + 120
+        while True:
+            if time.time() > end:
+                ps.fail("the end screen was never drawn")
+            if not game.alive():
+                ps.fail("the program ended:\n" + game.output()[-3000:])
+            shown = end_screen_shown(game)
+            # The text is revealed letter by letter: it is whole once it stops growing.
+            if shown:
+                time.sleep(1)
+                if end_screen_shown(game) == shown:
+                    break
+            time.sleep(0.2)
+        print("end_screen: the end screen is drawn, %d pixels of its text" % shown)
+        shot = os.path.join(game.userdata, "screenshot.png")
+        steps = (("F11", None, "F11"), ("Control_L", None, "Ctrl alone"), ("p", "Control_L", "Ctrl+P"))
+        for key, modifier, label in steps:
+            game.key(key, modifier)
+            if key == "F11":
+                end = time.time() + 10
+                while not os.path.exists(shot):
+                    if time.time() > end:
+                        ps.fail("F11 on the end screen wrote no screenshot")
+                    time.sleep(0.1)
+                w, h, _ = ps.read_png(shot)
+                print("end_screen: F11 wrote a screenshot of %dx%d" % (w, h))
+            time.sleep(1)
+            now = end_screen_shown(game) if game.alive() else 0
+            if now != shown:
+                ps.fail("%s ended the end screen (%d pixels of its text now)" % (label, now))
+            print("end_screen: after %s the end screen is still drawn" % label)
+        game.key("Return")
+        name, cycle, _ = game.state(timeout=60)
+        print("end_screen: after Return the game plays %s at cycle %d" % (name, cycle))
+        if name != "ending.cfg" or cycle >= 250:
+            ps.fail("Return did not start the first level again: %s at cycle %d" % (name, cycle))
+        closes_with_0(game)
+        print("end_screen session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 4:
         ps.fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"portal_to_itself": session_portal_to_itself, "portals_into_each_other": session_portals_into_each_other,
-     "long_type_name": session_long_type_name, "long_title": session_long_title}[session](program, sample)
+     "long_type_name": session_long_type_name, "long_title": session_long_title,
+     "end_screen": session_end_screen}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/message_dialog.hpp"
+#include "game/sound.hpp"
 #include "graphics/font.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/texture.hpp"
@@ -81,12 +82,13 @@ class message_dialog_test : public ::testing::Test
 		while (SDL_PollEvent(&e)) {
 		}
 	}
-	static void push_key(int key)
+	static void push_key(int key, SDLMod mod = KMOD_NONE)
 	{
 		SDL_Event e;
 		std::memset(&e, 0, sizeof(e));
 		e.type = SDL_KEYDOWN;
 		e.key.keysym.sym = static_cast<SDLKey>(key);
+		e.key.keysym.mod = mod;
 		SDL_PushEvent(&e);
 	}
 	static int total_chars(const message_dialog& d)
@@ -177,6 +179,29 @@ TEST_F(message_dialog_test, keys_while_revealing_do_nothing_then_any_key_closes)
 	SDL_Event next;
 	ASSERT_EQ(SDL_PollEvent(&next), 1);
 	EXPECT_EQ(next.key.keysym.sym, SDLK_b);
+}
+
+TEST_F(message_dialog_test, a_hot_key_or_a_modifier_alone_does_not_close_a_shown_dialog)
+{
+	message_dialog::show_modal("Hello there");
+	message_dialog* d = message_dialog::current();
+	while (!d->complete()) {
+		d->process();
+	}
+	const bool muted = sound::muted();
+	push_key(SDLK_LCTRL, KMOD_LCTRL);
+	push_key(SDLK_p, KMOD_LCTRL);
+	push_key(SDLK_w, KMOD_RCTRL);
+	push_key(SDLK_p, KMOD_LALT);
+	push_key(SDLK_RSHIFT);
+	push_key(SDLK_m, KMOD_LCTRL);
+	d->process();
+	ASSERT_EQ(message_dialog::current(), d);
+	EXPECT_NE(sound::muted(), muted) << "Ctrl+M did not mute as in play";
+	sound::mute(muted);
+	push_key(SDLK_a);
+	d->process();
+	EXPECT_EQ(message_dialog::current(), nullptr);
 }
 
 TEST_F(message_dialog_test, closing_a_dialog_of_ones_own_leaves_the_current_one)
