@@ -356,30 +356,31 @@ quillby_program_test(utility_correct_solidity
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
   "NOT_EXPECT=ASSERTION|COULD NOT")
 
-# Scripted game sessions: the real program in its own Xvfb, driven with XTest
-# keys and a window manager's close request, user data in a temporary folder.
-if(TARGET quillby)
-  foreach(session title death pond dialog pause walk speech controls save_sign saved_game broken_save
-                  neighbour broken_preload broken_portal no_player_save dying_jump falling_save kept_keys
-                  held_values)
+# Each named session of a script in tests/game/ as the test play_session_NAME: the real program in its own
+# Xvfb, run on the sample.
+function(quillby_play_sessions script)
+  foreach(session ${ARGN})
     add_test(NAME play_session_${session}
-      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/play_session.py $<TARGET_FILE:quillby>
+      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/${script} $<TARGET_FILE:quillby>
               ${QUILLBY_SAMPLE_DIR} ${session})
     set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
     quillby_keep_modules_under_sanitizer(play_session_${session})
   endforeach()
+endfunction()
+
+# Scripted game sessions: the real program in its own Xvfb, driven with XTest
+# keys and a window manager's close request, user data in a temporary folder.
+if(TARGET quillby)
+  quillby_play_sessions(play_session.py
+    title death pond dialog pause walk speech controls save_sign saved_game broken_save neighbour
+    broken_preload broken_portal no_player_save dying_jump falling_save kept_keys held_values)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
 # fault quoting a name of megabytes, a title of megabytes; the end screen, which a hot key once ended.
 if(TARGET quillby)
-  foreach(session portal_to_itself portals_into_each_other long_type_name long_title end_screen)
-    add_test(NAME play_session_${session}
-      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/hang_sessions.py $<TARGET_FILE:quillby>
-              ${QUILLBY_SAMPLE_DIR} ${session})
-    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
-    quillby_keep_modules_under_sanitizer(play_session_${session})
-  endforeach()
+  quillby_play_sessions(hang_sessions.py
+    portal_to_itself portals_into_each_other long_type_name long_title end_screen)
 endif()
 
 # User functions, eval and solid in a real run: a copy of the sample with the files of
@@ -395,14 +396,8 @@ endif()
 # Where a death comes back to (the last save, the stone's or Ctrl+S's, in the level or the next; the save
 # gone on from on the title), the hot keys in a conversation, and the status line's hit points.
 if(TARGET quillby)
-  foreach(session key_then_death key_then_death_next_level gone_on_death conversation_keys status_line
-                  unreadable_save)
-    add_test(NAME play_session_${session}
-      COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/game/last_save_sessions.py $<TARGET_FILE:quillby>
-              ${QUILLBY_SAMPLE_DIR} ${session})
-    set_tests_properties(play_session_${session} PROPERTIES TIMEOUT 300)
-    quillby_keep_modules_under_sanitizer(play_session_${session})
-  endforeach()
+  quillby_play_sessions(last_save_sessions.py
+    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save)
 endif()
 
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.
