@@ -281,18 +281,9 @@ def session_conversation_keys(program, sample):
         if not game.alive():
             fail("the program ended:\n" + game.output()[-3000:])
         # Return reads on to the question, whose answer lights the sign: the cottage still.
-        end = time.time() + 60
-        before = None
-        while count_pixels(game.grab(top=340), window, lambda c: near(c, play_session.SPEECH_FILL)) <= 8000:
-            if time.time() > end:
-                fail("no answer window came up")
-            text = count_pixels(game.grab(top=340), pane, gold)
-            if text == before:
-                game.key("Return")
-                before = None
-            else:
-                before = text
-            time.sleep(0.3)
+        play_session.read_on_to_the_answers(
+            game, lambda rows: count_pixels(rows, window, lambda c: near(c, play_session.SPEECH_FILL)) > 8000,
+            pane, gold)
         time.sleep(0.5)
         game.key("Return")
         text = game.save(timeout=60)

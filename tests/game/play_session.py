@@ -1513,6 +1513,26 @@ def wait_for(game, test, what, timeout=10):
     fail(what)
 
 
+def read_on_to_the_answers(game, answers_shown, pane=SPEECH_PANE, is_text=is_gold, timeout=60):
+    """Return pressed whenever a conversation's page is shown whole (its text no longer grows), until
+    answers_shown(rows) sees the answer window: with the answers up a Return would take one."""
+    end = time.time() + timeout
+    before = None
+    while True:
+        rows = game.grab(top=340)
+        if answers_shown(rows):
+            return
+        if time.time() > end:
+            fail("no answer window came up")
+        text = count_pixels(rows, pane, is_text)
+        if text == before:
+            game.key("Return")
+            before = None
+        else:
+            before = text
+        time.sleep(0.3)
+
+
 def session_speech(program, sample):
     """The status layer over the cottage, then the signpost's conversation in the GUI art."""
     game = Game(program, sample, ["--level", "to-the-cottage.cfg"])
@@ -1583,21 +1603,7 @@ def session_speech(program, sample):
         def answers_shown(r):
             return count_pixels(r, window, lambda c: near(c, SPEECH_FILL)) > 8000
 
-        end = time.time() + 60
-        before = None
-        while True:
-            rows = game.grab(top=340)
-            if answers_shown(rows):
-                break
-            if time.time() > end:
-                fail("no answer window came up")
-            text = count_pixels(rows, SPEECH_PANE, is_gold)
-            if text == before:
-                game.key("Return")
-                before = None
-            else:
-                before = text
-            time.sleep(0.3)
+        read_on_to_the_answers(game, answers_shown)
         # Drawn whole, with the cursor, in the frames after.
         time.sleep(0.5)
 
