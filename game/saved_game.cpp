@@ -52,9 +52,9 @@ bool write_saved_game(level& lvl, std::string* why)
 		const std::string reason = e.message.substr(0, e.message.find('\n'));
 		std::cerr << "COULD NOT SAVE GAME TO " << path << ": it would not be read back: " << reason << "\n";
 		if (why) {
-			*why = "It would not be read back: " + reason.substr(reason.find(": ") == std::string::npos
-			                                                         ? 0
-			                                                         : reason.find(": ") + 2);
+			// On screen without the file's name and line, which the log has.
+			const std::size_t colon = reason.find(": ");
+			*why = "It would not be read back: " + reason.substr(colon == std::string::npos ? 0 : colon + 2);
 		}
 		return false;
 	}
