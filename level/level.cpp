@@ -437,6 +437,7 @@ void level::read_document(const std::string& level_cfg)
 		add_tile_solid(t);
 	}
 	const std::size_t first_built = tiles_.size();
+	std::uint64_t grid_cells = 0;
 
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
 		if ((*it)->name() != "tile_map") {
@@ -449,17 +450,30 @@ void level::read_document(const std::string& level_cfg)
 		                               << -tile_map::max_coordinate << " to " << tile_map::max_coordinate
 		                               << " pixels a level can hold: " << outside << "=\""
 		                               << zml::quoted_prefix((*it)->attr(outside).str()) << "\"");
-		std::size_t cells = 0;
-		for (const std::vector<int>& row : m.map()) {
-			cells += row.size();
-		}
-		LEVEL_LOAD_CHECK(cells <= max_tiles - tiles_.size(),
-		                 zml::value_place((*it)->attr("tiles"), level_cfg)
-		                     << ": tile_map's " << cells << " cells bring the level to " << tiles_.size() + cells
-		                     << " tiles, more than the " << max_tiles << " a level may have");
+		const std::string tiles_place = zml::value_place((*it)->attr("tiles"), level_cfg);
+		// What a build looks at: every cell of the grid's rows by its longest row, empty ones included.
+		const std::uint64_t rows = m.map().size(), columns = m.columns();
+		LEVEL_LOAD_CHECK(rows * columns <= max_tile_map_cells - grid_cells,
+		                 tiles_place << ": tile_map's " << rows << " rows of " << columns
+		                             << " cells bring the level's tile layers to "
+		                             << grid_cells + rows * columns << " cells, more than the "
+		                             << max_tile_map_cells << " they may have");
+		grid_cells += rows * columns;
+		// A layer's tiles are its painted cells and what its tile patterns put around them: the painted
+		// ones are counted before any tile is made, and what the build made after it.
+		const std::size_t before = tiles_.size();
+		const auto too_many_tiles = [&](std::size_t layer_tiles) {
+			return tiles_place + ": tile_map's " + std::to_string(layer_tiles) +
+			       " tiles bring the level to " + std::to_string(before + layer_tiles) +
+			       " tiles, more than the " + std::to_string(max_tiles) + " a level may have";
+		};
+		const std::size_t painted = m.painted_cells();
+		LEVEL_LOAD_CHECK(painted <= max_tiles - before, too_many_tiles(painted));
 		const int z = m.zorder();
 		tile_maps_[z] = m;
 		tile_maps_[z].build_tiles(tiles_);
+		LEVEL_LOAD_CHECK(tiles_.size() - before <= max_tiles - before,
+		                 too_many_tiles(tiles_.size() - before));
 	}
 
 	num_compiled_tiles_ = int_attr(doc, "num_compiled_tiles", 0);

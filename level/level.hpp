@@ -235,10 +235,16 @@ class level : public game_logic::formula_callable
 	// The most segments a level may be cut into: each is a level of its own,
 	// a few kilobytes even when it holds nothing.
 	static constexpr std::int64_t max_segments = 1 << 14;
-	// The most tiles a level holds: its [tile] elements, its layers' cells and
-	// its compiled tiles together. Each costs its drawing and its solidity, so a
+	// The most tiles a level holds: its [tile] elements, the tiles its layers
+	// make (their painted cells and what tile patterns add around them) and its
+	// compiled tiles together. Each costs its drawing and its solidity, so a
 	// level asking for more is refused, naming the file and line that passes it.
 	static constexpr std::size_t max_tiles = 1 << 20;
+	// The most cells the grids of a level's layers hold together, each grid
+	// counted as its rows by its longest row, empty cells included, since a
+	// build looks at every one of them. An empty cell costs its index (4
+	// bytes) against a tile's 257, so this many cost what max_tiles tiles do.
+	static constexpr std::uint64_t max_tile_map_cells = std::uint64_t(max_tiles) * 64;
 	// The segments the level is cut into when it is played (0 when it is not
 	// segmented), which may be past max_segments: the editor tells that.
 	std::int64_t segment_count() const;

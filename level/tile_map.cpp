@@ -234,15 +234,32 @@ const char* tile_map::key_outside_level_coordinates() const
 	if (outside(y_)) {
 		return "y";
 	}
+	// The last pixel of the grid's last cell.
+	if (outside(x_ + 32 * std::int64_t(columns()) - 1) || outside(y_ + 32 * std::int64_t(map_.size()) - 1)) {
+		return "tiles";
+	}
+	return nullptr;
+}
+
+std::size_t tile_map::columns() const
+{
 	std::size_t columns = 0;
 	for (const std::vector<int>& row : map_) {
 		columns = std::max(columns, row.size());
 	}
-	// The last pixel of the grid's last cell.
-	if (outside(x_ + 32 * std::int64_t(columns) - 1) || outside(y_ + 32 * std::int64_t(map_.size()) - 1)) {
-		return "tiles";
+	return columns;
+}
+
+std::size_t tile_map::painted_cells() const
+{
+	std::size_t painted = 0;
+	for (const std::vector<int>& row : map_) {
+		for (const int cell : row) {
+			// Entry 0 is the empty code, and no other entry has its text.
+			painted += cell != 0;
+		}
 	}
-	return nullptr;
+	return painted;
 }
 
 const tile_map::unique_tile& tile_map::unique_at(int col, int row) const

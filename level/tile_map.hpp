@@ -182,6 +182,10 @@ class tile_map : public game_logic::formula_callable
 	variant get_value(const std::string& key) const override;
 
 	const std::vector<std::vector<int>>& map() const { return map_; }
+	// The cells of the longest row: the grid is map().size() rows of this many.
+	std::size_t columns() const;
+	// The cells that hold a code: the tiles the layer is painted with.
+	std::size_t painted_cells() const;
 	const std::vector<unique_tile>& unique_tiles() const { return unique_tiles_; }
 	const std::vector<std::vector<int>>& variations() const { return variations_; }
 

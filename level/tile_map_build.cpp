@@ -265,11 +265,7 @@ void tile_map::build_tiles(std::vector<level_tile>& tiles, const rect* r)
 		// points at is gone.
 		rebuild_pattern_index();
 	}
-	std::size_t w = 0;
-	for (const std::vector<int>& row : map_) {
-		w = std::max(w, row.size());
-	}
-	const int width = int(w);
+	const int width = int(columns());
 	const int rows = int(map_.size());
 
 	claimed_grid claimed;

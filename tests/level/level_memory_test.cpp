@@ -332,16 +332,19 @@ TEST_F(level_memory, tiles_past_the_bound_are_refused_with_their_place)
 		std::string attributes, children, message;
 	} cases[] = {
 	    {"a layer of 4000 by 4000 cells", "", layer(0, 0, cells(4000, 4000)),
-	     "data/level/far.cfg line 7: tile_map's 16000000 cells bring the level to 16000000 tiles, more than "
-	     "the " + bound + " a level may have"},
+	     "data/level/far.cfg line 7: tile_map's 16000000 tiles bring the level to 16000000 tiles, more than "
+	     "the " +
+	         bound + " a level may have"},
 	    {"two layers past the bound together", "",
 	     layer(0, 0, cells(1024, 1000)) + "[tile_map]\nzorder=\"1\"\nunique_tiles=\"x\"\ntiles=\"" +
 	         cells(1024, 25) + "\"\n[/tile_map]\n",
-	     "data/level/far.cfg line 1011: tile_map's 25600 cells bring the level to 1049600 tiles, more than the " +
+	     "data/level/far.cfg line 1011: tile_map's 25600 tiles bring the level to 1049600 tiles, more than "
+	     "the " +
 	         bound + " a level may have"},
 	    {"a compiled count past the bound", "num_compiled_tiles=\"2000000000\"", "",
 	     "data/level/far.cfg line 2: num_compiled_tiles=\"2000000000\" brings the level to 2000000000 tiles, "
-	     "more than the " + bound + " a level may have"},
+	     "more than the " +
+	         bound + " a level may have"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -350,6 +353,138 @@ TEST_F(level_memory, tiles_past_the_bound_are_refused_with_their_place)
 		// The document is read first: what is bounded is the level's own building.
 		load_level_zml("far.cfg");
 		expect_refused(c.message, 192 << 20);
+	}
+}
+
+// A row of empty cells and then a tile "x", as the editor writes a tile painted far right of a layer's
+// left edge: the editor lengthens the row with empty cells up to it.
+std::string far_right_tiles(int empty_cells, int rows)
+{
+	std::string row(std::size_t(empty_cells), ',');
+	row += "x";
+	std::string res = row;
+	for (int r = 1; r < rows; ++r) {
+		res += "\n" + row;
+	}
+	return res;
+}
+
+// A level is held to the tiles it costs, not to the empty cells a row names before its last tile: a
+// level 73,535 pixels wide with tiles painted along its right edge loads as the editor saved it, its
+// empty cells costing their indexes in the grid and no tile each.
+TEST_F(level_memory, empty_cells_before_a_rows_last_tile_are_no_tiles)
+{
+	clear_level_zml_cache();
+	level_file("dimensions=\"0,0,73534,40990\"", layer(0, 0, far_right_tiles(2290, 672)));
+	load_level_zml("far.cfg");
+	level_ptr lvl;
+	{
+		const heap_bound bound(64 << 20);
+		try {
+			lvl.reset(new level("far.cfg"));
+			lvl->finish_loading();
+		} catch (const level_load_error& e) {
+			FAIL() << e.what();
+		} catch (const std::bad_alloc&) {
+			FAIL() << "the level takes more than 64 MB";
+		}
+	}
+	EXPECT_EQ(lvl->tiles().size(), 672u);
+	EXPECT_TRUE(lvl->solid(2290 * 32, 671 * 32 + 31));
+	EXPECT_FALSE(lvl->solid(2289 * 32, 0));
+	EXPECT_FALSE(lvl->solid(2290 * 32, 672 * 32));
+}
+
+// The bounds themselves are allowed and one past each is refused: the tiles of [tile] elements and of
+// layers together, the tiles a layer's patterns add around its painted cells, and the cells of the
+// layers' grids, rows by longest row, empty ones included.
+TEST_F(level_memory, a_level_at_its_bounds_loads_and_one_past_is_refused)
+{
+	// "y" is painted with a pattern that makes no tile: the tile bound is counted on painted cells
+	// without a million tiles to build. "after_x" puts a tile right of each "x" as well.
+	dir_.write_tile_file("t.cfg",
+	                     "[tile_pattern]\nid=\"solid_x\"\nimage=\"sheet.png\"\ntiles=\"00\"\nsolid=\"yes\"\n"
+	                     "pattern=\"x\"\n[/tile_pattern]\n"
+	                     "[tile_pattern]\nid=\"after_x\"\nimage=\"sheet.png\"\ntiles=\"01\"\nreverse=\"no\"\n"
+	                     "pattern=\".*,.*,.*,x,,.*,.*,.*,.*\"\n[/tile_pattern]\n"
+	                     "[tile_pattern]\nid=\"nothing\"\nimage=\"sheet.png\"\ntiles=\"00\"\nempty=\"yes\"\n"
+	                     "pattern=\"y\"\n[/tile_pattern]\n");
+	dir_.set_index("x=\"t.cfg\"\ny=\"t.cfg\"");
+	tile_map::load("t.cfg");
+	const std::size_t max = level::max_tiles;
+	const std::string bound = std::to_string(max);
+	const std::string cell_bound = std::to_string(level::max_tile_map_cells);
+	// A layer of n cells "y" painted in rows of 1024.
+	const auto painted = [](std::size_t n) {
+		std::string tiles;
+		for (std::size_t c = 0; c < n; ++c) {
+			tiles += c == 0 ? "y" : c % 1024 == 0 ? "\ny" : ",y";
+		}
+		return "[tile_map]\nunique_tiles=\"y\"\ntiles=\"" + tiles + "\"\n[/tile_map]\n";
+	};
+	// A layer of n tiles "x" in rows of 512, each followed by an empty cell.
+	const auto spaced = [](std::size_t n) {
+		std::string tiles;
+		for (std::size_t c = 0; c < n; ++c) {
+			tiles += c == 0 ? "x," : c % 512 == 0 ? "\nx," : ",x,";
+		}
+		return "[tile_map]\nunique_tiles=\"x\"\ntiles=\"" + tiles + "\"\n[/tile_map]\n";
+	};
+	// A grid of rows by columns cells at a zorder (a first row of two empty cells, since the markup
+	// trims the line breaks a value begins with), empty but for what ends its last row.
+	const auto grid = [](int zorder, std::size_t rows, std::size_t columns, const std::string& last) {
+		return "[tile_map]\nzorder=\"" + std::to_string(zorder) + "\"\nunique_tiles=\"x\"\ntiles=\"," +
+		       std::string(rows - 1, '\n') + std::string(columns - 1, ',') + last + "\"\n[/tile_map]\n";
+	};
+	const struct {
+		const char* name;
+		std::string children;
+		// Empty: the level loads, with that many tiles.
+		std::string refused;
+		std::size_t tiles;
+	} cases[] = {
+	    {"a layer painted to the bound", painted(max), "", 0},
+	    {"a layer painted one past the bound", painted(max + 1),
+	     "data/level/far.cfg line 5: tile_map's " + std::to_string(max + 1) + " tiles bring the level to " +
+	         std::to_string(max + 1) + " tiles, more than the " + bound + " a level may have",
+	     0},
+	    {"a [tile] and a layer to the bound together", tile(0, 0) + painted(max - 1), "", 1},
+	    {"a [tile] and a layer one past the bound", tile(0, 0) + painted(max),
+	     "data/level/far.cfg line 11: tile_map's " + bound + " tiles bring the level to " +
+	         std::to_string(max + 1) + " tiles, more than the " + bound + " a level may have",
+	     0},
+	    // Each "x" and the tile after it: twice the painted cells.
+	    {"tiles added beside painted cells, to the bound", spaced(max / 2), "", max},
+	    {"tiles added beside painted cells, past the bound", tile(0, -64) + spaced(max / 2),
+	     "data/level/far.cfg line 11: tile_map's " + bound + " tiles bring the level to " +
+	         std::to_string(max + 1) + " tiles, more than the " + bound + " a level may have",
+	     0},
+	    {"grids of as many cells as the bound", grid(1, 8192, 4096, "x") + grid(2, 8192, 4096, ""), "", 2},
+	    {"grids of one row more than the bound", grid(1, 8192, 4096, "x") + grid(2, 8193, 4096, ""),
+	     "data/level/far.cfg line 8202: tile_map's 8193 rows of 4096 cells bring the level's tile layers "
+	     "to " +
+	         std::to_string(level::max_tile_map_cells + 4096) + " cells, more than the " + cell_bound +
+	         " they may have",
+	     0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		clear_level_zml_cache();
+		level_file("", c.children);
+		load_level_zml("far.cfg");
+		if (!c.refused.empty()) {
+			expect_refused(c.refused, 192 << 20);
+			continue;
+		}
+		testing::internal::CaptureStderr();
+		try {
+			level lvl("far.cfg");
+			lvl.finish_loading();
+			EXPECT_EQ(lvl.tiles().size(), c.tiles);
+		} catch (const level_load_error& e) {
+			ADD_FAILURE() << e.what();
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	}
 }
 
