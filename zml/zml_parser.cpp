@@ -1618,6 +1618,11 @@ private:
 		while (pos_ != end_ && !is_line_break(*pos_)) {
 			++pos_;
 		}
+		// A block of comment lines stays a block of lines, so that a file written back keeps each
+		// as it was.
+		if (!pending_comment_.empty()) {
+			pending_comment_ += '\n';
+		}
 		pending_comment_.append(token_, pos_);
 	}
 

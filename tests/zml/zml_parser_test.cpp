@@ -108,7 +108,10 @@ TEST(zml_parser, comment_after_value_goes_to_next_item)
 	const node_ptr n = zml::parse_zml("[a]\nx=a#b\n[c]\n[/c]\n# for y\ny=1\n# dropped\n[/a]\n");
 	EXPECT_EQ(n->get_child("c")->comment(), "#b");
 	EXPECT_EQ(n->get_attr_comment("y"), "# for y");
-	EXPECT_EQ(zml::parse_zml("# one\n# two\n[a]\n[/a]\n")->comment(), "# one# two");
+	// A block of comment lines keeps its lines.
+	EXPECT_EQ(zml::parse_zml("# one\n# two\n[a]\n[/a]\n")->comment(), "# one\n# two");
+	EXPECT_EQ(zml::parse_zml("[a]\nx=1 # one\n\t# two #2\r\n\n# three\ny=2\n[/a]\n")->get_attr_comment("y"),
+	          "# one\n# two #2\n# three");
 }
 
 TEST(zml_parser, value_lines_and_file_names)

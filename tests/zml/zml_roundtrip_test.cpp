@@ -51,6 +51,16 @@ TEST(zml_round_trip, table_of_documents)
 	}
 }
 
+// Comments are written back line by line as they were read, each block of lines before what it stands
+// before: a file read and written keeps its text.
+TEST(zml_round_trip, comment_lines_are_written_back_as_they_were_read)
+{
+	const std::string text = "# A creature.\n# It walks, not\n# as the walker's creatures do.\n[creature]\n"
+	                         "# Its speed, #1:\n# in hundredths.\nspeed=\"3\"\n\t# A part.\n\t# Two lines.\n"
+	                         "\t[part]\n\t[/part]\n\n[/creature]\n\n";
+	EXPECT_EQ(zml::output(zml::parse_zml(text)), text);
+}
+
 // Random trees built by code, written, and read back: every name the parser
 // allows and every byte a value may hold.
 class random_trees {
