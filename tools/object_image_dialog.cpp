@@ -383,6 +383,14 @@ void object_image_dialog::delete_animation(zml::node_ptr animation)
 void object_image_dialog::new_animation()
 {
 	anim_ = zml::deep_copy(obj_->get_child("animation"));
+	// Under the first one's id the new animation would be one more picture of it, drawn at random in its
+	// place: it gets an id no animation of the object has, the first's with the least number after it.
+	const std::string& first = anim_->attr("id").str();
+	std::string id;
+	for (int n = 2; id.empty() || animations_.count(id) != 0; ++n) {
+		id = first + std::to_string(n);
+	}
+	anim_->set_attr("id", zml::value(id));
 	duration_ = animation_duration(anim_);
 	anim_->set_attr("duration", zml::value(std::to_string(duration_)));
 	reverse_ = animation_reverse(anim_);

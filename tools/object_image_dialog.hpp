@@ -73,6 +73,8 @@ class object_image_dialog : public gui::dialog
 	void change_duration(int delta);
 	void toggle_reverse();
 	void delete_animation(zml::node_ptr animation);
+	// A copy of the first animation, under its id followed by the least number from 2 that no animation
+	// of the object has.
 	void new_animation();
 	// The frame image widget's callback.
 	void set_frame_rects(frame_rows rows);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
 #include "editor/object_utilities.hpp"
 #include "game/scene_overlays.hpp"
@@ -300,10 +301,17 @@ class object_editor_session : public gui_test::gui_window_test
 	point dialog_button(const std::string& object, std::size_t widget, std::size_t cell)
 	{
 		// The prototype lookup's file maps fill on the first object lookup, as the editor's does.
-		custom_object_type::get_object_path(object + ".cfg");
-		const zml::node_ptr merged =
-		    custom_object_type::merge_prototype(zml::parse_zml_from_file("data/objects/" + object + ".cfg"));
+		const std::string* path = custom_object_type::get_object_path(object + ".cfg");
+		if (!path) {
+			ADD_FAILURE() << "no object " << object;
+			return point(0, 0);
+		}
+		const zml::node_ptr merged = custom_object_type::merge_prototype(zml::parse_zml_from_file(*path));
 		object_image_dialog d(merged->get_child("animation")->attr("image").str(), merged);
+		if (widget == new_animation_button) {
+			const gui::widget_ptr& b = d.widgets().at(widget);
+			return point(b->x() + b->width() / 2, b->y() + b->height() / 2);
+		}
 		const gui::grid* g = dynamic_cast<const gui::grid*>(d.widgets().at(widget).get());
 		if (!g || g->visible_cells().size() <= cell) {
 			ADD_FAILURE() << "no grid with that cell at " << widget;
@@ -330,7 +338,7 @@ class object_editor_session : public gui_test::gui_window_test
 		return ok;
 	}
 	// The widgets of the dialog's layout, in the order it adds them.
-	enum { ok_cancel_row = 0, name_row = 3, duration_row = 4 };
+	enum { ok_cancel_row = 0, name_row = 3, duration_row = 4, new_animation_button = 7 };
 
 	std::unique_ptr<test_support::scratch_cwd> dir_;
 };
@@ -883,6 +891,67 @@ TEST_F(object_editor_session, a_failed_write_after_ok_is_told_and_the_dialog_sta
 	GTEST_ASSERT_EQ(anims.size(), 2u);
 	EXPECT_EQ(anims[0]->attr("duration").str(), "21");
 	EXPECT_EQ(anims[0]->attr("rect").str(), "1,1,32,32");
+}
+
+// The blocks of lines of a text that begin with "#" (blanks before them left out), each with the line it
+// stands before.
+std::vector<std::string> comment_blocks(const std::string& text)
+{
+	std::vector<std::string> blocks;
+	std::string block;
+	for (const std::string& line : split(text, '\n', 0)) {
+		const std::string::size_type start = line.find_first_not_of(" \t");
+		if (start == std::string::npos) {
+			continue;
+		}
+		if (line[start] == '#') {
+			block += line.substr(start) + "\n";
+		} else if (!block.empty()) {
+			blocks.push_back(block + "before " + line.substr(start));
+			block.clear();
+		}
+	}
+	return blocks;
+}
+
+// An object saved after a change keeps its comments line by line as the designer wrote them: the
+// hedgehog's ten lines in six blocks stay ten lines, each block where it was.
+TEST_F(object_editor_session, a_saved_object_keeps_its_comment_lines)
+{
+	const std::string path = "data/objects/characters/quillby_playable.cfg";
+	const std::string before = read_file(path);
+	GTEST_ASSERT_EQ(comment_blocks(before).size(), 6u);
+	custom_object_type::clear_cache();
+	const point plus = dialog_button("quillby_playable", duration_row, 2);
+	const point ok = dialog_button("quillby_playable", ok_cancel_row, 0);
+	testing::internal::CaptureStderr();
+	play(then(click(plus), click(ok)), [] { test::run_utility("object_editor", {"quillby_playable"}); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string after = read_file(path);
+	GTEST_ASSERT_NE(after, before) << "the change was not saved\n" << err;
+	EXPECT_EQ(comment_blocks(after), comment_blocks(before)) << after;
+}
+
+// "New animation" on the bee adds an animation under an id of its own, which the bee keeps after Ok: not
+// a second "normal", which the type would take as one more picture of the first.
+TEST_F(object_editor_session, a_new_animation_is_saved_under_an_id_of_its_own)
+{
+	const std::string path = "data/objects/enemies/bee.cfg";
+	custom_object_type::clear_cache();
+	const point add = dialog_button("bee", new_animation_button, 0);
+	const point ok = dialog_button("bee", ok_cancel_row, 0);
+	testing::internal::CaptureStderr();
+	play(then(click(add), click(ok)), [] { test::run_utility("object_editor", {"bee"}); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::vector<zml::node_ptr> anims = zml::get_children(zml::parse_zml_from_file(path), "animation");
+	GTEST_ASSERT_EQ(anims.size(), 2u) << err;
+	EXPECT_EQ(anims[0]->attr("id").str(), "normal");
+	EXPECT_EQ(anims[1]->attr("id").str(), "normal2");
+	EXPECT_EQ(anims[1]->attr("rect").str(), anims[0]->attr("rect").str());
+	custom_object_type::clear_cache();
+	const const_custom_object_type_ptr bee = custom_object_type::get("bee");
+	ASSERT_TRUE(bee);
+	EXPECT_EQ(bee->frames().count("normal2"), 1u);
 }
 
 } // namespace
