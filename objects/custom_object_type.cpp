@@ -435,6 +435,20 @@ zml::const_node_ptr custom_object_type::get_child(const std::string& child_id) c
 	return it == children_.end() ? zml::const_node_ptr() : it->second;
 }
 
+bool custom_object_type::drawn_nowhere() const
+{
+	for (const auto& id : frames_) {
+		for (const boost::shared_ptr<const frame>& f : id.second) {
+			// The area laid out on the sheet, before clear borders are trimmed: a picture of clear
+			// texels is a picture.
+			if (f->area().w() > 0 && f->area().h() > 0) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 const_custom_object_type_ptr custom_object_type::get_variation(const std::vector<std::string>& variations) const
 {
 	std::lock_guard<std::recursive_mutex> construction_lock(custom_object_type_internal::construction_mutex());

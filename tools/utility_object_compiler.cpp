@@ -250,6 +250,11 @@ void read_documents(documents& docs)
 			continue;
 		}
 		std::cerr << "OBJECT: " << type->id() << " -> " << *path << "\n";
+		if (type->drawn_nowhere()) {
+			// Compiled all the same, so that the compiled game has every type the loose one has.
+			std::cerr << "WARNING: " << *path << ": the object " << type->id()
+			          << " has no animation with a picture (a new object whose frames were never picked)\n";
+		}
 		zml::node_ptr root =
 		    custom_object_type::merge_prototype(zml::parse_zml_from_file(*path, nullptr, true));
 		root->erase_attr("prototype");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "editor/character_editor_dialog.hpp"
 #include "editor/editor.hpp"
@@ -84,6 +85,18 @@ TEST_F(object_palette_setters, without_object_types_the_palette_is_empty_and_set
 	EXPECT_EQ(e.get_object(), 0);
 }
 
+// The file the object editor writes for a new walker, its first animation laid out as the animation
+// dialog's Ok leaves it once frames were picked.
+std::string made_creature(const std::string& name)
+{
+	std::string text =
+	    object_editor::new_object_text(name, "walker", "objects/ant-black.png",
+	                                   zml::parse_zml_from_file("data/object_prototypes/walker.cfg"));
+	const std::string first = "\tid=\"stand\"\n";
+	text.insert(text.find(first) + first.size(), "\trect=\"0,0,15,15\"\n");
+	return text;
+}
+
 // A creature the object editor made is offered under its prototype's name; a type that does not load
 // (a key the object schema does not know) is said, naming its file, and left out, and the editor opens.
 TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_is_left_out)
@@ -92,9 +105,7 @@ TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_
 	      "[custom_object]\nid=\"broken\"\nwobble_rate=\"3\"\n[editor_info]\ncategory=\"enemies\"\n"
 	      "[/editor_info]\n[animation]\nid=\"normal\"\nimage=\"objects/ant-black.png\"\nrect=\"0,0,15,15\"\n"
 	      "[/animation]\n[/custom_object]\n");
-	write("data/objects/beetle.cfg",
-	      object_editor::new_object_text("beetle", "walker", "objects/ant-black.png",
-	                                     zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
+	write("data/objects/beetle.cfg", made_creature("beetle"));
 	testing::internal::CaptureStderr();
 	editor& e = open("test.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
@@ -119,6 +130,30 @@ TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_
 	d.set_category("walker");
 	EXPECT_EQ(d.first_index(), beetle);
 	EXPECT_EQ(dynamic_cast<const gui::grid&>(*d.widgets().at(1)).nrows(), 1);
+}
+
+// A new object's file as the object editor writes it before its frames are picked, left behind by an
+// editor killed while its animation dialog was up: no creature to place, it is said and left out.
+TEST_F(object_palette_setters, a_new_object_whose_frames_were_never_picked_is_left_out_and_said)
+{
+	write("data/objects/stub.cfg",
+	      object_editor::new_object_text("stub", "walker", "objects/ant-black.png",
+	                                     zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
+	write("data/objects/made.cfg", made_creature("made"));
+	testing::internal::CaptureStderr();
+	open("test.cfg");
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("The object palette leaves out data/objects/stub.cfg: none of its animations has a "
+	                   "picture; pick its frames in the object editor"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(err.find("leaves out data/objects/made.cfg"), std::string::npos) << err;
+	std::set<std::string> offered;
+	for (const editor::enemy_type& t : editor::all_characters()) {
+		offered.insert(t.node->attr("type").str());
+	}
+	EXPECT_EQ(offered.count("stub"), 0u);
+	EXPECT_EQ(offered.count("made"), 1u);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "objects/frame.hpp"
 #include "tests/graphics/support/graphics_test_support.hpp"
 #include "tests/tools/support/compiled_frames.hpp"
+#include "tools/utility_object_editor.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
@@ -391,6 +392,30 @@ TEST_F(object_compiler_game, a_compile_packs_the_sheets_and_writes_documents_tha
 	// the window's cell is the heart's first: each has its own place.
 	EXPECT_NE(heart->attr("frame_info").str(),
 	          gui->get_child("framed_gui_element")->attr("frame_info").str());
+}
+
+// A new object's file left before its frames were picked (the object editor killed while its animation
+// dialog was up) is told with its file; it is compiled all the same, as the loose game has it.
+TEST_F(object_compiler_game, an_object_with_no_animation_laid_out_is_told)
+{
+	write_game();
+	dir_.write("data/object_prototypes/mover.cfg",
+	           "[mover]\n[animation]\nid=\"stand\"\n[/animation]\n[/mover]\n");
+	dir_.write("data/objects/stub.cfg",
+	           object_editor::new_object_text("stub", "mover", "cells.png",
+	                                          zml::parse_zml_from_file("data/object_prototypes/mover.cfg")));
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(object_compiler::compile(), 0);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(
+	    err.find("WARNING: data/objects/stub.cfg: the object stub has no animation with a picture (a new "
+	             "object whose frames were never picked)\n"),
+	    std::string::npos)
+	    << err;
+	// The others lay out their pictures, the ant's from its prototype too.
+	EXPECT_EQ(err.find("has no animation with a picture"), err.rfind("has no animation with a picture"))
+	    << err;
+	EXPECT_TRUE(file_exists("data/compiled/objects/stub.cfg"));
 }
 
 TEST_F(object_compiler_game, with_nothing_to_compile_one_transparent_sheet_is_written)
