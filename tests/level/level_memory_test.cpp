@@ -308,6 +308,16 @@ TEST_F(level_memory, running_out_of_memory_while_reading_a_level_names_its_file)
 	}
 }
 
+// A tiles text of that many rows, each the row given.
+std::string rows_of(const std::string& row, int rows)
+{
+	std::string res = row;
+	for (int r = 1; r < rows; ++r) {
+		res += "\n" + row;
+	}
+	return res;
+}
+
 // The cells of a row of n tiles "x", or of rows of them.
 std::string cells(int columns, int rows = 1)
 {
@@ -315,11 +325,7 @@ std::string cells(int columns, int rows = 1)
 	for (int c = 1; c < columns; ++c) {
 		row += ",x";
 	}
-	std::string res = row;
-	for (int r = 1; r < rows; ++r) {
-		res += "\n" + row;
-	}
-	return res;
+	return rows_of(row, rows);
 }
 
 // A level asking for more tiles than a level may hold is refused, naming the file and the line that
@@ -360,13 +366,7 @@ TEST_F(level_memory, tiles_past_the_bound_are_refused_with_their_place)
 // left edge: the editor lengthens the row with empty cells up to it.
 std::string far_right_tiles(int empty_cells, int rows)
 {
-	std::string row(std::size_t(empty_cells), ',');
-	row += "x";
-	std::string res = row;
-	for (int r = 1; r < rows; ++r) {
-		res += "\n" + row;
-	}
-	return res;
+	return rows_of(std::string(std::size_t(empty_cells), ',') + "x", rows);
 }
 
 // A level is held to the tiles it costs, not to the empty cells a row names before its last tile: a

@@ -339,6 +339,17 @@ class object_editor_session : public gui_test::gui_window_test
 	}
 	// The widgets of the dialog's layout, in the order it adds them.
 	enum { ok_cancel_row = 0, name_row = 3, duration_row = 4, new_animation_button = 7 };
+	// The object editor run on the object, a click on a button of its animation dialog (a cell of a
+	// widget of the layout) and then on Ok; what it said on standard error.
+	std::string click_and_ok(const std::string& object, std::size_t widget, std::size_t cell)
+	{
+		custom_object_type::clear_cache();
+		const point button = dialog_button(object, widget, cell);
+		const point ok = dialog_button(object, ok_cancel_row, 0);
+		testing::internal::CaptureStderr();
+		play(then(click(button), click(ok)), [&object] { test::run_utility("object_editor", {object}); });
+		return testing::internal::GetCapturedStderr();
+	}
 
 	std::unique_ptr<test_support::scratch_cwd> dir_;
 };
@@ -921,12 +932,7 @@ TEST_F(object_editor_session, a_saved_object_keeps_its_comment_lines)
 	const std::string path = "data/objects/characters/quillby_playable.cfg";
 	const std::string before = read_file(path);
 	GTEST_ASSERT_EQ(comment_blocks(before).size(), 6u);
-	custom_object_type::clear_cache();
-	const point plus = dialog_button("quillby_playable", duration_row, 2);
-	const point ok = dialog_button("quillby_playable", ok_cancel_row, 0);
-	testing::internal::CaptureStderr();
-	play(then(click(plus), click(ok)), [] { test::run_utility("object_editor", {"quillby_playable"}); });
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = click_and_ok("quillby_playable", duration_row, 2);
 	const std::string after = read_file(path);
 	GTEST_ASSERT_NE(after, before) << "the change was not saved\n" << err;
 	EXPECT_EQ(comment_blocks(after), comment_blocks(before)) << after;
@@ -937,12 +943,7 @@ TEST_F(object_editor_session, a_saved_object_keeps_its_comment_lines)
 TEST_F(object_editor_session, a_new_animation_is_saved_under_an_id_of_its_own)
 {
 	const std::string path = "data/objects/enemies/bee.cfg";
-	custom_object_type::clear_cache();
-	const point add = dialog_button("bee", new_animation_button, 0);
-	const point ok = dialog_button("bee", ok_cancel_row, 0);
-	testing::internal::CaptureStderr();
-	play(then(click(add), click(ok)), [] { test::run_utility("object_editor", {"bee"}); });
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = click_and_ok("bee", new_animation_button, 0);
 	const std::vector<zml::node_ptr> anims = zml::get_children(zml::parse_zml_from_file(path), "animation");
 	GTEST_ASSERT_EQ(anims.size(), 2u) << err;
 	EXPECT_EQ(anims[0]->attr("id").str(), "normal");
