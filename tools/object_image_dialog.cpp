@@ -385,7 +385,7 @@ void object_image_dialog::new_animation()
 	anim_ = zml::deep_copy(obj_->get_child("animation"));
 	// Under the first one's id the new animation would be one more picture of it, drawn at random in its
 	// place: it gets an id no animation of the object has, the first's with the least number after it.
-	const std::string& first = anim_->attr("id").str();
+	const std::string first = anim_->attr("id").str();
 	std::string id;
 	for (int n = 2; id.empty() || animations_.count(id) != 0; ++n) {
 		id = first + std::to_string(n);
