@@ -504,13 +504,23 @@ bool file_set::commit()
 		return false;
 	}
 	const std::string journal = join_path(journal_dir_, journal_prefix + std::to_string(getpid()));
+	const std::string native_journal = platform::native_path(journal),
+	                  journal_name = last_part(native_journal);
+	const int journal_folder = folders.get(folder_of(native_journal)).fd;
 	step(steps);
+	// Written whole to its temporary, then renamed in its folder like every file of the commit.
 	std::string why;
-	if (!write_file(journal, journal_text(fields), &why)) {
+	const std::string journal_temporary = write_temporary_file(native_journal, journal_text(fields), &why);
+	if (journal_temporary.empty() || ::renameat(journal_folder, last_part(journal_temporary).c_str(),
+	                                            journal_folder, journal_name.c_str()) != 0) {
+		why = journal_temporary.empty() ? why : std::strerror(errno);
+		if (!journal_temporary.empty()) {
+			::unlink(journal_temporary.c_str());
+		}
+		std::cerr << "ERROR: could not write file: " << journal << ": " << why << "\n";
 		abandon();
 		return false;
 	}
-	const std::string native_journal = platform::native_path(journal);
 	std::vector<journal_entry> done;
 	const auto fail = [&](const std::string& path, int err) {
 		std::cerr << "ERROR: could not write file: " << path << ": " << std::strerror(err) << "\n";
@@ -522,7 +532,7 @@ bool file_set::commit()
 			}
 		}
 		if (!half_replaced_) {
-			::unlink(native_journal.c_str());
+			::unlinkat(journal_folder, journal_name.c_str(), 0);
 		}
 		entries_.clear();
 		return false;
@@ -559,7 +569,7 @@ bool file_set::commit()
 		}
 	}
 	step(steps);
-	if (::unlink(native_journal.c_str()) != 0) {
+	if (::unlinkat(journal_folder, journal_name.c_str(), 0) != 0) {
 		return fail(journal, errno);
 	}
 	// From here on the new set stands; what was kept of the old one is only in the way.

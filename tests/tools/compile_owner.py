@@ -37,7 +37,7 @@ def command(args, mode=None, inject=None):
     cmd = [PROGRAM, "--no-tests", "--config-path=" + USERDATA] + args
     trace = ["strace", "-f", "-o", os.devnull]
     if inject:
-        trace += ["-e", "trace=rename", "-e", "inject=rename:" + inject]
+        trace += ["-e", "trace=renameat", "-e", "inject=renameat:" + inject]
     if mode == "first":
         return ["unshare", "-pf", "--mount-proc"] + cmd
     if mode == "traced":
