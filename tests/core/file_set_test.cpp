@@ -478,12 +478,14 @@ TEST(file_set, a_name_no_journal_may_hold_is_refused_at_staging)
 	     {std::string("data/compiled/gui/menu\r.cfg"), std::string("data/compiled/gui/a\tb"),
 	      std::string("data/compiled/gui/\x1b[2J.cfg")}) {
 		test_support::scratch_cwd dir;
+		dir.write("data/compiled/gui/title.cfg", "old");
 		file_set outputs("data/compiled");
 		testing::internal::CaptureStderr();
 		EXPECT_FALSE(outputs.stage(name, "x"));
-		testing::internal::GetCapturedStderr();
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(": no journal of a commit may hold its name"), std::string::npos) << err;
 		EXPECT_FALSE(journal_may_hold(name));
-		EXPECT_EQ(files_here(), tree());
+		EXPECT_EQ(files_here(), (tree{{"data/compiled/gui/title.cfg", "old"}}));
 	}
 	EXPECT_TRUE(journal_may_hold("data/compiled/gui/menu.cfg"));
 }
