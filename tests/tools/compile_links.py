@@ -79,11 +79,7 @@ def outside_folder():
 
 
 os.makedirs(WORK, exist_ok=True)
-old_root = support.fresh_copy(SAMPLE, WORK, "old")
-for utility in ("compile_levels", "object_compiler"):
-    rc, out = run(old_root, ["--utility=" + utility])
-    check(rc == 0, "the first compile with %s: %s\n%s" % (utility, rc, out))
-old = support.outputs(old_root)
+old_root, old = support.compiled_copy(SAMPLE, WORK, "old", run, check)
 
 
 def game_copy(changed=False):
