@@ -169,12 +169,6 @@ void compile_levels(const std::vector<std::string>&)
 	// one stopped half-way through replacing it is undone first.
 	const compile_session session("data/compiled", "compile_levels", output_folders());
 	DATA_ASSERT_LOG(session.ready(), "compile_levels: " << session.outcome());
-	// A level whose compiled file no journal could name is refused before anything is staged: a stopped
-	// commit of it could never be put back.
-	for (const std::string& f : level_files()) {
-		failures += !journal_may_name("data/compiled/level/" + f, preferences::level_path() + f);
-	}
-	end_failing_if(failures, "compile_levels", "; NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS");
 	std::error_code ignored;
 	std::filesystem::create_directories("data/compiled/level", ignored);
 	// Every file goes to its temporary first, and only when all are there do they replace the old
