@@ -3,6 +3,7 @@
 
 #include "core/filesystem.hpp"
 #include "core/platform.hpp"
+#include "core/string_utils.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,25 +46,79 @@ void step(int& n)
 	}
 }
 
-bool exists(const std::string& native)
+std::string join_path(const std::string& dir, const std::string& name)
+{
+	return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The folder part of a path ("" for a name alone) and its last part.
+std::string folder_of(const std::string& path)
+{
+	const std::string::size_type slash = path.rfind('/');
+	return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string last_part(const std::string& path)
+{
+	return path.substr(path.rfind('/') + 1);
+}
+
+// A folder opened by open_folder_inside, and why it was not.
+struct reached_folder {
+	int fd = -1;
+	bool missing = false; // a part of it does not exist: nothing below it does either
+	bool link = false;    // a part of it is a symbolic link
+	std::string why;
+};
+
+reached_folder reach_folder(const std::string& dir);
+
+// The folders one operation works in, each reached once (a compile's hundreds of files lie in a few).
+class folders_inside
+{
+  public:
+	folders_inside() = default;
+	folders_inside(const folders_inside&) = delete;
+	folders_inside& operator=(const folders_inside&) = delete;
+	~folders_inside()
+	{
+		for (const auto& f : reached_) {
+			if (f.second.fd >= 0) {
+				::close(f.second.fd);
+			}
+		}
+	}
+	const reached_folder& get(const std::string& dir)
+	{
+		const auto found = reached_.find(dir);
+		return found != reached_.end() ? found->second
+		                               : reached_.emplace(dir, reach_folder(dir)).first->second;
+	}
+
+  private:
+	std::map<std::string, reached_folder> reached_;
+};
+
+// What a name in a reached folder is, not following a link: 0 when there is nothing of that name, else
+// its st_mode (S_IFLNK for a link).
+mode_t kind_at(int dir, const std::string& name)
 {
 	struct stat info;
-	return ::lstat(native.c_str(), &info) == 0;
+	return ::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode : 0;
+}
+
+bool exists_at(int dir, const std::string& name)
+{
+	return kind_at(dir, name) != 0;
 }
 
 // Whether a link of the file failed only because the file system makes none (not because the name
 // is a folder, say): the old file is then kept by a rename.
-bool file_system_has_no_links(const std::string& native, int link_error)
+bool file_system_has_no_links(int dir, const std::string& name, int link_error)
 {
-	struct stat info;
-	return ::lstat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+	return S_ISREG(kind_at(dir, name)) &&
 	       (link_error == EPERM || link_error == EMLINK || link_error == ENOTSUP ||
 	        link_error == EOPNOTSUPP || link_error == ENOSYS);
-}
-
-std::string join_path(const std::string& dir, const std::string& name)
-{
-	return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 // The journal's lines: path, temporary and keeping name, separated by tabs (names hold neither).
@@ -105,6 +160,88 @@ bool is_plain_relative_path(const std::string& path)
 	return true;
 }
 
+reached_folder reach_folder(const std::string& dir)
+{
+	reached_folder out;
+	if (dir.empty()) {
+		out.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		out.why = std::strerror(errno);
+		return out;
+	}
+	if (!is_plain_relative_path(dir)) {
+		out.why = dir + ": not a folder inside the game folder";
+		return out;
+	}
+	int fd = AT_FDCWD;
+	std::string::size_type start = 0;
+	while (start <= dir.size()) {
+		const std::string::size_type end = std::min(dir.find('/', start), dir.size());
+		const std::string part = dir.substr(start, end - start);
+		const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		const int open_error = errno;
+		if (next < 0) {
+			out.link = S_ISLNK(kind_at(fd, part));
+			out.missing = open_error == ENOENT;
+			out.why = dir.substr(0, end) +
+			          (out.link ? " is a symbolic link" : ": " + std::string(std::strerror(open_error)));
+		}
+		if (fd != AT_FDCWD) {
+			::close(fd);
+		}
+		if (next < 0) {
+			return out;
+		}
+		fd = next;
+		start = end + 1;
+	}
+	out.fd = fd;
+	return out;
+}
+
+// Reads a regular file of a reached folder whole, not through a link, never waiting on a FIFO or a
+// device; false, with the reason, when it cannot.
+bool read_regular_file_at(int dir, const std::string& name, std::string* text, std::string* why)
+{
+	const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		*why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+		return false;
+	}
+	struct stat info;
+	bool ok = ::fstat(fd, &info) == 0;
+	if (!ok || !S_ISREG(info.st_mode)) {
+		*why = ok ? "it is not a regular file" : std::strerror(errno);
+		::close(fd);
+		return false;
+	}
+	char buf[65536];
+	for (;;) {
+		const ssize_t n = ::read(fd, buf, sizeof(buf));
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0) {
+			*why = std::strerror(errno);
+			ok = false;
+		}
+		if (n <= 0) {
+			break;
+		}
+		text->append(buf, std::size_t(n));
+	}
+	::close(fd);
+	return ok;
+}
+
+// What a path inside the game folder leads to, reached without a link: as kind_at, and S_IFLNK as well
+// when its way passes through a link.
+mode_t kind_inside(const std::string& path)
+{
+	folders_inside folders;
+	const reached_folder& dir = folders.get(folder_of(path));
+	return dir.fd >= 0 ? kind_at(dir.fd, last_part(path)) : dir.link ? S_IFLNK : 0;
+}
+
 // Empty, or a temporary of the path itself ("PATH.tmp-PID-N").
 bool is_own_temporary(const std::string& name, const std::string& path)
 {
@@ -126,7 +263,7 @@ bool read_journal(const std::string& text, const std::function<bool(const std::s
 		    b == std::string::npos || line.find('\t', b + 1) != std::string::npos
 		        ? journal_entry()
 		        : journal_entry{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)};
-		if (!is_plain_relative_path(e.path) || !may_name(e.path) || !is_own_temporary(e.temporary, e.path) ||
+		if (!journal_may_hold(e.path) || !may_name(e.path) || !is_own_temporary(e.temporary, e.path) ||
 		    !is_own_temporary(e.keeping, e.path)) {
 			*bad = line;
 			return false;
@@ -136,33 +273,70 @@ bool read_journal(const std::string& text, const std::function<bool(const std::s
 	return true;
 }
 
-// Puts the old files back and removes the new ones, last change first. The entries' names are native.
-bool put_back(const std::vector<journal_entry>& entries, const std::string& told_as)
+// Whether every name of the entries is reached without a link and is, where it exists, a file: what a
+// commit of this program names. False, with the entry's path and what is not so, when not.
+bool entries_are_reached(const std::vector<journal_entry>& entries, folders_inside& folders,
+                         std::string* path, std::string* reason)
+{
+	for (const journal_entry& e : entries) {
+		*path = e.path;
+		const reached_folder& dir = folders.get(folder_of(e.path));
+		if (dir.fd < 0 && !dir.missing) {
+			*reason = dir.why;
+			return false;
+		}
+		for (const std::string* name : {&e.path, &e.temporary, &e.keeping}) {
+			const mode_t kind = dir.fd < 0 || name->empty() ? 0 : kind_at(dir.fd, last_part(*name));
+			if (kind != 0 && !S_ISREG(kind)) {
+				*reason = *name + (S_ISLNK(kind) ? " is a symbolic link" : " is not a file");
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+// Puts the old files back and removes the new ones, last change first, each in its folder reached without
+// a link.
+bool put_back(const std::vector<journal_entry>& entries, const std::string& told_as, folders_inside& folders)
 {
 	bool ok = true;
 	for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
 		const journal_entry& e = *it;
+		const reached_folder& folder = folders.get(folder_of(e.path));
+		if (folder.fd < 0) {
+			// A folder that is not there holds nothing to put back.
+			if (!folder.missing) {
+				std::cerr << "ERROR: could not put back " << e.path << " (" << told_as << "): " << folder.why
+				          << "\n";
+				ok = false;
+			}
+			continue;
+		}
+		const int dir = folder.fd;
+		const std::string name = last_part(e.path);
 		if (!e.keeping.empty()) {
 			// Kept: the old content goes back under its name (when it was not yet kept, the file is
 			// still the old one and there is nothing to do).
-			if (exists(e.keeping)) {
-				if (::rename(e.keeping.c_str(), e.path.c_str()) != 0) {
+			const std::string keeping = last_part(e.keeping);
+			if (exists_at(dir, keeping)) {
+				if (::renameat(dir, keeping.c_str(), dir, name.c_str()) != 0) {
 					std::cerr << "ERROR: could not put back " << e.path << " (" << told_as
 					          << "): " << std::strerror(errno) << "\n";
 					ok = false;
 				} else {
 					// Renaming a link over the file it links to changes nothing: the keeping name stays.
-					::unlink(e.keeping.c_str());
+					::unlinkat(dir, keeping.c_str(), 0);
 				}
 			}
-		} else if (!e.temporary.empty() && ::unlink(e.path.c_str()) != 0 && errno != ENOENT) {
+		} else if (!e.temporary.empty() && ::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
 			// New in that set (there was no such file before it): it goes.
 			std::cerr << "ERROR: could not remove " << e.path << " (" << told_as
 			          << "): " << std::strerror(errno) << "\n";
 			ok = false;
 		}
 		if (!e.temporary.empty()) {
-			::unlink(e.temporary.c_str());
+			::unlinkat(dir, last_part(e.temporary).c_str(), 0);
 		}
 	}
 	return ok;
@@ -184,20 +358,33 @@ std::map<std::string, held_lock>& held_locks()
 const char* const commit_lock_name = ".lock";
 const char* const playing_lock_name = ".playing";
 
-// Opens (making it when missing) the lock file in dir; -1, with the reason, when it cannot.
+// Opens (making it when missing) the lock file in dir, reached without following a link: a link there
+// would make the file wherever it points. -1, with the reason, when it cannot.
 int open_lock_file(const std::string& dir, const char* name, std::string* why)
 {
-	std::error_code ec;
-	std::filesystem::create_directories(platform::native_path(dir), ec);
-	const std::string path = platform::native_path(join_path(dir, name));
-	int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-	if (fd < 0) {
+	const std::string native_dir = platform::native_path(dir);
+	reached_folder folder = reach_folder(native_dir);
+	if (folder.missing) {
+		// What is missing lies below folders that are no links: it is made inside the game folder.
+		std::error_code ec;
+		std::filesystem::create_directories(native_dir, ec);
+		folder = reach_folder(native_dir);
+	}
+	if (folder.fd < 0) {
+		*why = join_path(dir, name) + ": " + folder.why;
+		return -1;
+	}
+	int fd = ::openat(folder.fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if (fd < 0 && errno != ELOOP) {
 		// A folder one may read but not write still has a lock to wait on.
-		fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		fd = ::openat(folder.fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	}
 	if (fd < 0) {
-		*why = join_path(dir, name) + ": " + std::strerror(errno);
+		*why = join_path(dir, name) +
+		       (errno == ELOOP ? std::string(" is a symbolic link, which a lock is never opened through")
+		                       : ": " + std::string(std::strerror(errno)));
 	}
+	::close(folder.fd);
 	return fd;
 }
 
@@ -224,8 +411,10 @@ bool file_set::stage(const std::string& path, const std::string& data, std::stri
 	const std::string native = platform::native_path(path);
 	std::string reason;
 	std::string temporary;
-	if (native.find_first_of("\t\n") != std::string::npos) {
-		reason = "a tab or a line break in its name";
+	if (!journal_may_hold(native)) {
+		reason =
+		    "no journal of a commit may hold its name (a control byte, or a part that is empty, \".\" or "
+		    "\"..\")";
 	} else {
 		temporary = write_temporary_file(native, data, &reason);
 	}
@@ -249,12 +438,14 @@ bool file_set::stage(const std::string& path, const std::string& data, std::stri
 	return true;
 }
 
-void file_set::remove_with_commit(const std::string& path)
+bool file_set::remove_with_commit(const std::string& path)
 {
 	const std::string native = platform::native_path(path);
-	if (!staged(path) && exists(native)) {
-		entries_.push_back({native, std::string(), std::string()});
+	if (staged(path) || !S_ISREG(kind_inside(native))) {
+		return false;
 	}
+	entries_.push_back({native, std::string(), std::string()});
+	return true;
 }
 
 bool file_set::staged(const std::string& path) const
@@ -281,51 +472,79 @@ void file_set::abandon()
 bool file_set::commit()
 {
 	int steps = 0;
+	half_replaced_ = false;
 	const commit_lock lock(journal_dir_, "the commit");
 	if (!lock.held()) {
 		std::cerr << "ERROR: could not lock the compiled data: " << lock.why() << "\n";
 		abandon();
 		return false;
 	}
+	// Every change is made in its folder reached without a link, and only to files: the same rule as the
+	// journal's reader keeps, so that a commit stopped anywhere is one its reader puts back.
+	folders_inside folders;
+	std::vector<journal_entry> planned;
 	std::vector<std::string> fields;
 	for (entry& e : entries_) {
 		e.keeping.clear();
-		if (exists(e.path)) {
+		const int dir = folders.get(folder_of(e.path)).fd;
+		if (dir >= 0 && exists_at(dir, last_part(e.path))) {
 			// A name no file has: what a stopped writer left under the same name is never taken for
 			// the old file when this commit is put back.
 			do {
 				e.keeping = temporary_file_name(e.path);
-			} while (exists(e.keeping));
+			} while (exists_at(dir, last_part(e.keeping)));
 		}
+		planned.push_back({e.path, e.temporary, e.keeping});
 		fields.insert(fields.end(), {e.path, e.temporary, e.keeping});
 	}
-	const std::string journal = join_path(journal_dir_, journal_prefix + std::to_string(getpid()));
-	step(steps);
-	std::string why;
-	if (!write_file(journal, journal_text(fields), &why)) {
+	std::string path, reason;
+	if (!entries_are_reached(planned, folders, &path, &reason)) {
+		std::cerr << "ERROR: could not write file: " << path << ": " << reason << "\n";
 		abandon();
 		return false;
 	}
-	const std::string native_journal = platform::native_path(journal);
+	const std::string journal = join_path(journal_dir_, journal_prefix + std::to_string(getpid()));
+	const std::string native_journal = platform::native_path(journal),
+	                  journal_name = last_part(native_journal);
+	const int journal_folder = folders.get(folder_of(native_journal)).fd;
+	step(steps);
+	// Written whole to its temporary, then renamed in its folder like every file of the commit.
+	std::string why;
+	const std::string journal_temporary = write_temporary_file(native_journal, journal_text(fields), &why);
+	if (journal_temporary.empty() || ::renameat(journal_folder, last_part(journal_temporary).c_str(),
+	                                            journal_folder, journal_name.c_str()) != 0) {
+		why = journal_temporary.empty() ? why : std::strerror(errno);
+		if (!journal_temporary.empty()) {
+			::unlink(journal_temporary.c_str());
+		}
+		std::cerr << "ERROR: could not write file: " << journal << ": " << why << "\n";
+		abandon();
+		return false;
+	}
 	std::vector<journal_entry> done;
 	const auto fail = [&](const std::string& path, int err) {
 		std::cerr << "ERROR: could not write file: " << path << ": " << std::strerror(err) << "\n";
-		put_back(done, "the compile that failed");
+		// While a file it replaced is not back, the journal stays for the next reader to put it back.
+		half_replaced_ = !put_back(done, "the compile that failed", folders);
 		for (const entry& e : entries_) {
 			if (!e.temporary.empty()) {
 				::unlink(e.temporary.c_str());
 			}
 		}
-		::unlink(native_journal.c_str());
+		if (!half_replaced_) {
+			::unlinkat(journal_folder, journal_name.c_str(), 0);
+		}
 		entries_.clear();
 		return false;
 	};
 	for (const entry& e : entries_) {
 		done.push_back({e.path, e.temporary, e.keeping});
+		const int dir = folders.get(folder_of(e.path)).fd;
+		const std::string name = last_part(e.path), keeping = last_part(e.keeping);
 		if (!e.keeping.empty()) {
 			step(steps);
 			if (e.temporary.empty()) {
-				if (::rename(e.path.c_str(), e.keeping.c_str()) != 0) {
+				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
 					return fail(e.path, errno);
 				}
 				continue;
@@ -334,33 +553,41 @@ bool file_set::commit()
 			// system has no links, the old file moves to the keeping name (for the moment until the
 			// new one is renamed in, there is no file of that name). It is never copied: a copy cut
 			// short would be put back in its place.
-			if (links_refused() || ::link(e.path.c_str(), e.keeping.c_str()) != 0) {
+			if (links_refused() || ::linkat(dir, name.c_str(), dir, keeping.c_str(), 0) != 0) {
 				const int link_error = links_refused() ? EPERM : errno;
-				if (!file_system_has_no_links(e.path, link_error)) {
+				if (!file_system_has_no_links(dir, name, link_error)) {
 					return fail(e.path, link_error);
 				}
-				if (::rename(e.path.c_str(), e.keeping.c_str()) != 0) {
+				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
 					return fail(e.path, errno);
 				}
 			}
 		}
 		step(steps);
-		if (::rename(e.temporary.c_str(), e.path.c_str()) != 0) {
+		if (::renameat(dir, last_part(e.temporary).c_str(), dir, name.c_str()) != 0) {
 			return fail(e.path, errno);
 		}
 	}
 	step(steps);
-	if (::unlink(native_journal.c_str()) != 0) {
+	if (::unlinkat(journal_folder, journal_name.c_str(), 0) != 0) {
 		return fail(journal, errno);
 	}
 	// From here on the new set stands; what was kept of the old one is only in the way.
 	for (const entry& e : entries_) {
 		if (!e.keeping.empty()) {
-			::unlink(e.keeping.c_str());
+			::unlinkat(folders.get(folder_of(e.path)).fd, last_part(e.keeping).c_str(), 0);
 		}
 	}
 	entries_.clear();
 	return true;
+}
+
+const char* file_set::failed_commit_outcome() const
+{
+	return half_replaced_
+	           ? "THE COMPILED DATA IS NOT AS IT WAS: WHAT THE FAILED COMMIT REPLACED COULD NOT BE PUT "
+	             "BACK (SEE ABOVE); MEND THAT, THEN COMPILE AGAIN, WHICH PUTS IT BACK FIRST"
+	           : "THE COMPILED DATA IS AS IT WAS";
 }
 
 commit_lock::commit_lock(const std::string& journal_dir, const std::string& who)
@@ -401,10 +628,13 @@ commit_lock::~commit_lock()
 	}
 }
 
-compile_session::compile_session(const std::string& journal_dir, const std::string& who)
+compile_session::compile_session(const std::string& journal_dir, const std::string& who,
+                                 const std::vector<file_set::output_folder>& outputs)
     : lock_(journal_dir, who)
 {
-	if (!lock_.held()) {
+	if (!outputs_are_inside(journal_dir, outputs)) {
+		outcome_ = "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS";
+	} else if (!lock_.held()) {
 		std::cerr << "ERROR: could not lock the compiled data: " << lock_.why() << "\n";
 		outcome_ = "THE COMPILED DATA COULD NOT BE LOCKED; IT IS AS IT WAS";
 	} else if (a_game_plays_from(journal_dir)) {
@@ -416,6 +646,45 @@ compile_session::compile_session(const std::string& journal_dir, const std::stri
 		    "THE COMPILED DATA LEFT BY A STOPPED COMPILE COULD NOT BE PUT BACK (SEE ABOVE); NOTHING WAS "
 		    "COMPILED";
 	}
+}
+
+bool journal_may_hold(const std::string& path)
+{
+	return is_plain_relative_path(path);
+}
+
+bool journal_may_name(const std::string& output, const std::string& source)
+{
+	if (is_compiled_data_path(output)) {
+		return true;
+	}
+	std::cerr << "ERROR: " << folder_of(source) << "/\"" << message_quote(last_part(source))
+	          << "\": its compiled file could not be named in the journal that lets a stopped compile be put "
+	             "back (a control byte in its name): rename it\n";
+	return false;
+}
+
+bool outputs_are_inside(const std::string& journal_dir, const std::vector<file_set::output_folder>& outputs)
+{
+	std::vector<std::string> dirs = {journal_dir};
+	for (const file_set::output_folder& f : outputs) {
+		dirs.push_back(f.dir);
+	}
+	folders_inside folders;
+	for (const std::string& dir : dirs) {
+		const reached_folder& folder = folders.get(platform::native_path(dir));
+		if (folder.link) {
+			std::cerr << "ERROR: " << folder.why
+			          << ": a compile writes nothing through a link in the game folder (to keep the compiled "
+			             "data on another disk, link or mount the whole game folder instead)\n";
+			return false;
+		}
+		if (folder.fd < 0 && !folder.missing) {
+			std::cerr << "ERROR: could not open the folder " << folder.why << "\n";
+			return false;
+		}
+	}
+	return true;
 }
 
 bool hold_playing_lock(const std::string& journal_dir, std::string* why)
@@ -498,7 +767,9 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		return true;
 	}
 	// Holding the lock, no commit is under way here: every journal is one whose writer was stopped.
-	d = opendir(native_dir.c_str());
+	folders_inside folders;
+	const reached_folder& folder = folders.get(native_dir);
+	d = folder.fd < 0 ? nullptr : fdopendir(::dup(folder.fd));
 	if (d == nullptr) {
 		return true;
 	}
@@ -517,8 +788,15 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 	for (const std::string& name : journals) {
 		const std::string path = join_path(journal_dir, name);
 		std::vector<journal_entry> entries;
-		std::string bad;
-		if (!read_journal(read_file(path), may_name, &entries, &bad)) {
+		std::string text, why, bad;
+		if (!read_regular_file_at(folder.fd, name, &text, &why)) {
+			// Not an empty journal: what it names may be half replaced.
+			std::cerr << "ERROR: " << path << " could not be read (" << why
+			          << "): it is kept, and what it names is not put back\n";
+			ok = false;
+			continue;
+		}
+		if (!read_journal(text, may_name, &entries, &bad)) {
 			std::cerr
 			    << "ERROR: " << path
 			    << " is not a journal of this program's compiles: it names what a compile does not write (\""
@@ -526,29 +804,47 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 			ok = false;
 			continue;
 		}
-		const bool put = put_back(entries, "left half-written by a compile that was stopped");
-		if (put && ::unlink(join_path(native_dir, name).c_str()) != 0) {
+		std::string named;
+		if (!entries_are_reached(entries, folders, &named, &why)) {
+			std::cerr << "ERROR: " << path << " is not a journal of this program's compiles: it names "
+			          << named << ", and " << why
+			          << "; it is left as it is and nothing it names is touched\n";
+			ok = false;
+			continue;
+		}
+		const bool put = put_back(entries, "left half-written by a compile that was stopped", folders);
+		if (put && ::unlinkat(folder.fd, name.c_str(), 0) != 0) {
 			std::cerr << "ERROR: could not remove " << path << ": " << std::strerror(errno) << "\n";
 			ok = false;
 		}
 		ok = ok && put;
 	}
 	for (const std::string& name : journal_temporaries) {
-		::unlink(join_path(native_dir, name).c_str());
+		::unlinkat(folder.fd, name.c_str(), 0);
 	}
 	return ok;
 }
 
 void remove_stale_temporaries_in(const std::string& dir, const std::function<bool(const std::string&)>& name)
 {
-	std::vector<std::string> files;
-	get_files_in_dir(dir, &files, nullptr, true);
-	for (const std::string& f : files) {
+	folders_inside folders;
+	const int fd = folders.get(platform::native_path(dir)).fd;
+	DIR* d = fd < 0 ? nullptr : fdopendir(::dup(fd));
+	if (d == nullptr) {
+		return;
+	}
+	std::vector<std::string> stale;
+	while (const dirent* e = readdir(d)) {
 		// The lock is held and this process's own commit is done: whatever writer made these is gone,
 		// whatever its number.
-		if (is_temporary_file_name(f) && name(f.substr(0, f.rfind(".tmp-")))) {
-			::unlink(platform::native_path(join_path(dir, f)).c_str());
+		const std::string f = e->d_name;
+		if (is_temporary_file_name(f) && name(f.substr(0, f.rfind(".tmp-"))) && S_ISREG(kind_at(fd, f))) {
+			stale.push_back(f);
 		}
+	}
+	closedir(d);
+	for (const std::string& f : stale) {
+		::unlinkat(fd, f.c_str(), 0);
 	}
 }
 
@@ -579,9 +875,14 @@ bool file_set::replace_list_of_outputs(const std::string& list_path,
 	std::istringstream old_list(read_file(list_path));
 	std::string path;
 	while (std::getline(old_list, path)) {
-		if (is_output(path) && !staged(path) && exists(platform::native_path(path)) &&
-		    std::find(removed->begin(), removed->end(), path) == removed->end()) {
-			remove_with_commit(path);
+		if (!is_output(path) || std::find(removed->begin(), removed->end(), path) != removed->end()) {
+			continue;
+		}
+		// Only a file goes: a folder of the user's stays, and a link is no file a compile wrote.
+		if (S_ISLNK(kind_inside(platform::native_path(path)))) {
+			std::cerr << "WARNING: " << list_path << " names " << path
+			          << ", a symbolic link, not a file a compile wrote: it is left as it is\n";
+		} else if (remove_with_commit(path)) {
 			removed->push_back(path);
 		}
 	}

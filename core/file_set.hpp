@@ -20,6 +20,11 @@
 // puts every old file back from its keeping name and removes the new ones, so the folder holds exactly
 // the old set again; the game does that before it reads compiled data, and each compiler before it
 // writes. A journal naming anything a commit of the compilers cannot hold is not followed.
+//
+// Every file is reached below the game folder (the working directory) part by part without following a
+// symbolic link, by the commit, the put-back, the lock files and the list of outputs alike: a link found
+// in the game folder leads nothing outside it to be removed, renamed, created or replaced. A journal whose
+// path passes through a link, or ends at one, is not one of this program's commits.
 class file_set
 {
   public:
@@ -40,18 +45,24 @@ class file_set
 	// file and the system's reason (also given in why), when it cannot be written.
 	bool stage(const std::string& path, const std::string& data, std::string* why = nullptr);
 	// The file is removed with the commit (an output of an earlier run that this one no longer makes).
-	void remove_with_commit(const std::string& path);
+	// False when it is not a file (a folder, a link, or nothing) or is staged: nothing is removed.
+	bool remove_with_commit(const std::string& path);
 	bool staged(const std::string& path) const;
 	// Stages list_path, the list of every file this set writes. The files the list of an earlier commit
 	// names, that the folders hold as outputs and that this set does not write (what an earlier run
 	// made and this one no longer makes) are removed with the commit; they are added to removed. A
-	// file no compile wrote is never removed. False when the list cannot be staged (told as stage tells).
+	// file no compile wrote, a folder or a link, is never removed (a link is told). False when the list
+	// cannot be staged (told as stage tells).
 	bool replace_list_of_outputs(const std::string& list_path, const std::vector<output_folder>& folders,
 	                             std::vector<std::string>* removed);
 
 	// Replaces every staged file and removes the ones marked, all together. False, with every file as
-	// it was and an "ERROR: " line naming the file and the reason, when that cannot be done.
+	// it was and an "ERROR: " line naming the file and the reason, when that cannot be done; when what
+	// it had replaced could not be put back either, its journal stays for the next reader to put back.
 	bool commit();
+	// The end of a compile's closing line after a failure: "THE COMPILED DATA IS AS IT WAS", or, when
+	// the last commit could not put back what it had replaced, that it is not and what to do.
+	const char* failed_commit_outcome() const;
 	// Removes every temporary staged so far; nothing is replaced.
 	void abandon();
 
@@ -63,6 +74,7 @@ class file_set
 	};
 	std::string journal_dir_;
 	std::vector<entry> entries_;
+	bool half_replaced_ = false;
 };
 
 // The lock on the commits into a folder, held while this lives. Taking it waits for a process that
@@ -98,7 +110,9 @@ bool a_game_plays_from(const std::string& journal_dir);
 class compile_session
 {
   public:
-	compile_session(const std::string& journal_dir, const std::string& who);
+	// outputs: the folders the compile writes in besides journal_dir; none of them may be a link.
+	compile_session(const std::string& journal_dir, const std::string& who,
+	                const std::vector<file_set::output_folder>& outputs);
 	bool ready() const { return outcome_.empty(); }
 	const std::string& outcome() const { return outcome_; }
 
@@ -106,6 +120,18 @@ class compile_session
 	commit_lock lock_;
 	std::string outcome_;
 };
+
+// Whether the folders (and journal_dir) are inside the game folder: no part of one is a symbolic link,
+// whatever of them is still to be made. False, after an "ERROR: " line naming the link (or the folder
+// that cannot be opened), when not: a compile then writes nothing.
+bool outputs_are_inside(const std::string& journal_dir, const std::vector<file_set::output_folder>& outputs);
+
+// The rule of the names a journal may hold, for its writer and its reader: a relative path of named
+// parts ("." and ".." are none), with no control byte (a tab or a line break would cut its line).
+bool journal_may_hold(const std::string& path);
+// Whether a commit of the data compilers may name the output made from the source; false, after an
+// "ERROR: " line naming the source file, when not: a compile asks for every output before it stages any.
+bool journal_may_name(const std::string& output, const std::string& source);
 
 // Whether a commit of the data compilers may name the path: a file under data/compiled/ or one of the
 // compilers' numbered sheets in images/ ("images/compiled-3.png", "images/tiles-compiled-0.png").

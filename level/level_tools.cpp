@@ -167,7 +167,7 @@ void compile_levels(const std::vector<std::string>&)
 	}
 	// Another compile into the compiled data is waited for, none goes on while a game plays from it, and
 	// one stopped half-way through replacing it is undone first.
-	const compile_session session("data/compiled", "compile_levels");
+	const compile_session session("data/compiled", "compile_levels", output_folders());
 	DATA_ASSERT_LOG(session.ready(), "compile_levels: " << session.outcome());
 	std::error_code ignored;
 	std::filesystem::create_directories("data/compiled/level", ignored);
@@ -193,7 +193,7 @@ void compile_levels(const std::vector<std::string>&)
 	if (failures != 0) {
 		outputs.abandon();
 	}
-	end_failing_if(failures, "compile_levels", "; THE COMPILED DATA IS AS IT WAS");
+	end_failing_if(failures, "compile_levels", ("; " + std::string(outputs.failed_commit_outcome())).c_str());
 	remove_stale_temporaries_of_outputs();
 	tell_removed("compile_levels", removed);
 	std::string sheets;

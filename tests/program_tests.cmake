@@ -496,6 +496,13 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_owner.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-owner)
   set_tests_properties(program_compile_owner PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # A game folder with symbolic links in it, and journals the next run must put back: no link leads a
+  # compile, a put-back or a lock outside the folder, a journal that cannot be read or put back is kept
+  # and told, a source no journal could name is refused, and a folder a list of outputs names stays.
+  add_test(NAME program_compile_links
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_links.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-links)
+  set_tests_properties(program_compile_links PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.

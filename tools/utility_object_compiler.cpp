@@ -218,6 +218,8 @@ struct documents {
 	zml::node_ptr gui;
 	std::map<std::string, zml::node_ptr> gui_files;
 	std::map<zml::node_ptr, std::string> objects;
+	// Each compiled file with the source it is made from.
+	std::vector<std::pair<std::string, std::string>> sources;
 	std::vector<zml::node_ptr> scan;
 	std::vector<std::string> no_compile;
 };
@@ -232,6 +234,7 @@ void read_documents(documents& docs)
 	for (const std::string& name : files) {
 		const zml::node_ptr root = zml::parse_zml_from_file("data/gui/" + name, nullptr, true);
 		docs.gui_files[name] = root;
+		docs.sources.emplace_back("data/compiled/gui/" + name, "data/gui/" + name);
 		docs.scan.push_back(root);
 		add_no_compile_images(root, docs.no_compile);
 	}
@@ -259,6 +262,7 @@ void read_documents(documents& docs)
 		    custom_object_type::merge_prototype(zml::parse_zml_from_file(*path, nullptr, true));
 		root->erase_attr("prototype");
 		docs.objects.insert(std::make_pair(root, "data/compiled/objects/" + type->id() + ".cfg"));
+		docs.sources.emplace_back("data/compiled/objects/" + type->id() + ".cfg", *path);
 		add_no_compile_images(root, docs.no_compile);
 		docs.scan.push_back(root);
 		for (const zml::node_ptr& child : root->children()) {
@@ -397,10 +401,18 @@ void remove_stale_temporaries_of_outputs()
 
 // Every file is written to its temporary first; only when all of them are there do they replace the old
 // compiled data, all together (file_set): a compile that fails or is stopped leaves the old data whole.
-int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
+int write_outputs(const documents& docs, const std::vector<surface>& surfaces, std::string* outcome)
 {
 	file_set outputs("data/compiled");
 	int failures = 0;
+	// A source whose compiled file no journal could name is refused before anything is staged: a stopped
+	// commit of it could never be put back.
+	for (const auto& source : docs.sources) {
+		failures += !journal_may_name(source.first, source.second);
+	}
+	if (failures != 0) {
+		return failures;
+	}
 	for (std::size_t n = 0; n != surfaces.size(); ++n) {
 		graphics::apply_transparent_key_colors(surfaces[n]);
 		const std::string path = "images/compiled-" + std::to_string(n) + ".png";
@@ -429,6 +441,7 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces)
 	// file whose source is gone) goes with the commit; a file no compile wrote stays.
 	std::vector<std::string> removed;
 	if (!outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed) || !outputs.commit()) {
+		*outcome = std::string("1 FILE(S) COULD NOT BE WRITTEN; ") + outputs.failed_commit_outcome();
 		return 1;
 	}
 	remove_stale_temporaries_of_outputs();
@@ -470,7 +483,7 @@ int compile(std::string* outcome)
 	rewrite_elements(found.elements);
 	// Another compile into the compiled data is waited for, none goes on while a game plays from it, and
 	// one stopped half-way through replacing it is undone first.
-	const compile_session session("data/compiled", "object_compiler");
+	const compile_session session("data/compiled", "object_compiler", output_folders());
 	if (!session.ready()) {
 		if (outcome != nullptr) {
 			*outcome = session.outcome();
@@ -480,7 +493,12 @@ int compile(std::string* outcome)
 	if (!make_output_directories()) {
 		return 1;
 	}
-	return write_outputs(docs, surfaces);
+	std::string failed;
+	const int failures = write_outputs(docs, surfaces, &failed);
+	if (outcome != nullptr) {
+		*outcome = failed;
+	}
+	return failures;
 }
 
 } // namespace object_compiler

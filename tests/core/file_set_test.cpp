@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,8 +294,9 @@ TEST(file_set, a_stopped_commit_is_put_back_whatever_its_number_and_a_live_one_n
 // no output, and the folder the system would see in its place is left whole.
 TEST(file_set, a_list_of_outputs_naming_a_control_byte_removes_nothing)
 {
-	for (const std::string& name : {std::string("data/compiled/level/\0\0oata", 26),
-	                                 std::string("data/compiled/level/a\ncfg"), std::string("data/compiled/level/\x1b[2J")}) {
+	for (const std::string& name :
+	     {std::string("data/compiled/level/\0\0oata", 26), std::string("data/compiled/level/a\ncfg"),
+	      std::string("data/compiled/level/\x1b[2J")}) {
 		test_support::scratch_cwd dir;
 		dir.write("data/compiled/level/old.cfg", "an earlier compile's");
 		dir.write("data/compiled/outputs.txt", "data/compiled/level/old.cfg\n" + name + "\n");
@@ -360,4 +362,130 @@ TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
 	          "images/tiles-compiled-2.png\timages/tiles-compiled-2.png.tmp-5-1\t\n");
 	EXPECT_TRUE(recover_interrupted_commits("data/compiled"));
 	EXPECT_EQ(files_here(), (tree{{"data/compiled/level/a.cfg", "old a"}}));
+}
+
+// A game folder someone else made may hold links: a journal whose path passes through one, or names a
+// link, is no commit of this program's. Nothing outside is touched, the journal stays, and it is told.
+TEST(file_set, a_journal_through_a_symbolic_link_touches_nothing_outside)
+{
+	const struct {
+		const char* link;   // made in the game folder, to the folder "outside" beside it
+		const char* target; // what it points to
+		const char* line;
+		const char* told;
+	} cases[] = {
+	    {"data/compiled/x", "../../outside", "data/compiled/x/notes.txt\tdata/compiled/x/notes.txt.tmp-5-0\t",
+	     "it names data/compiled/x/notes.txt, and data/compiled/x is a symbolic link"},
+	    {"data/compiled/x", "", "data/compiled/x/notes.txt\t\tdata/compiled/x/notes.txt.tmp-5-0",
+	     "it names data/compiled/x/notes.txt, and data/compiled/x is a symbolic link"},
+	    {"data/compiled/a.cfg.tmp-5-0", "../../outside/notes.txt",
+	     "data/compiled/a.cfg\t\tdata/compiled/a.cfg.tmp-5-0",
+	     "it names data/compiled/a.cfg, and data/compiled/a.cfg.tmp-5-0 is a symbolic link"},
+	    {"data/compiled/b.cfg", "../../outside/notes.txt",
+	     "data/compiled/b.cfg\tdata/compiled/b.cfg.tmp-5-1\t",
+	     "it names data/compiled/b.cfg, and data/compiled/b.cfg is a symbolic link"},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir;
+		dir.write("game/data/compiled/a.cfg", "a");
+		dir.write("game/data/compiled/b.cfg.tmp-5-1", "new b");
+		dir.write("outside/notes.txt", "the user's");
+		dir.write("outside/notes.txt.tmp-5-0", "other");
+		const std::string target = *c.target ? c.target : std::filesystem::absolute("outside").string();
+		std::filesystem::create_symlink(target, std::string("game/") + c.link);
+		dir.write("game/data/compiled/.commit-5", std::string(c.line) + "\n");
+		std::filesystem::current_path("game");
+		const tree before = files_here();
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << c.line;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: " +
+		                   std::string(c.told) + "; it is left as it is"),
+		          std::string::npos)
+		    << err;
+		EXPECT_EQ(files_here(), before) << c.line;
+		std::filesystem::current_path("..");
+		EXPECT_EQ(read_file("outside/notes.txt"), "the user's") << c.line;
+		EXPECT_EQ(read_file("outside/notes.txt.tmp-5-0"), "other") << c.line;
+		EXPECT_EQ(std::filesystem::read_symlink(std::string("game/") + c.link).string(), target);
+	}
+}
+
+// A journal that cannot be read is not an empty one: it is told with the reason and kept, and what it
+// names stays as it is for a later reader that can read it. A FIFO is never waited on.
+TEST(file_set, a_journal_that_cannot_be_read_is_kept)
+{
+	for (const bool fifo : {true, false}) {
+		test_support::scratch_cwd dir;
+		dir.write("data/compiled/a.cfg", "new a");
+		dir.write("data/compiled/a.cfg.tmp-5-0", "old a");
+		if (fifo) {
+			GTEST_ASSERT_EQ(mkfifo("data/compiled/.commit-5", 0600), 0);
+		} else {
+			std::filesystem::create_directory("data/compiled/.commit-5");
+		}
+		const tree before = files_here();
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(std::string("ERROR: data/compiled/.commit-5 could not be read (") +
+		                   "it is not a regular file" + "): it is kept, and what it names is not put back\n"),
+		          std::string::npos)
+		    << err;
+		EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("data/compiled/.commit-5")));
+		EXPECT_EQ(files_here(), before);
+	}
+}
+
+// A list of outputs naming a folder or a link: only files go with a commit; a folder stays whole and is
+// not told as removed, a link stays and is told.
+TEST(file_set, a_list_of_outputs_removes_only_files)
+{
+	test_support::scratch_cwd dir;
+	dir.write("data/compiled/level/old.cfg", "an earlier compile's");
+	dir.write("data/compiled/level/mine/notes.txt", "the user's");
+	dir.write("outside.txt", "the user's");
+	std::filesystem::create_symlink("../../../outside.txt", "data/compiled/level/linked.cfg");
+	dir.write("data/compiled/outputs.txt",
+	          "data/compiled/level/old.cfg\ndata/compiled/level/mine\ndata/compiled/level/linked.cfg\n");
+	file_set outputs("data/compiled");
+	ASSERT_TRUE(outputs.stage("data/compiled/level/new.cfg", "this compile's"));
+	std::vector<std::string> removed;
+	const std::vector<file_set::output_folder> folders = {
+	    {"data/compiled/level", [](const std::string&) { return true; }}};
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(outputs.replace_list_of_outputs("data/compiled/outputs.txt", folders, &removed));
+	ASSERT_TRUE(outputs.commit());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(removed, std::vector<std::string>{"data/compiled/level/old.cfg"});
+	EXPECT_NE(err.find("data/compiled/outputs.txt names data/compiled/level/linked.cfg, a symbolic link"),
+	          std::string::npos)
+	    << err;
+	// The link is read through: what it points to is still there.
+	EXPECT_EQ(files_here(), (tree{{"data/compiled/level/new.cfg", "this compile's"},
+	                              {"data/compiled/level/linked.cfg", "the user's"},
+	                              {"data/compiled/level/mine/notes.txt", "the user's"},
+	                              {"data/compiled/outputs.txt", "data/compiled/level/new.cfg\n"},
+	                              {"outside.txt", "the user's"}}));
+	EXPECT_TRUE(std::filesystem::is_symlink("data/compiled/level/linked.cfg"));
+}
+
+// The names a journal may hold are one rule for its writer and its reader: what stage writes into a
+// journal, the reader follows; a name the reader would refuse is refused at staging, before anything.
+TEST(file_set, a_name_no_journal_may_hold_is_refused_at_staging)
+{
+	for (const std::string& name :
+	     {std::string("data/compiled/gui/menu\r.cfg"), std::string("data/compiled/gui/a\tb"),
+	      std::string("data/compiled/gui/\x1b[2J.cfg")}) {
+		test_support::scratch_cwd dir;
+		dir.write("data/compiled/gui/title.cfg", "old");
+		file_set outputs("data/compiled");
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(outputs.stage(name, "x"));
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(": no journal of a commit may hold its name"), std::string::npos) << err;
+		EXPECT_FALSE(journal_may_hold(name));
+		EXPECT_EQ(files_here(), (tree{{"data/compiled/gui/title.cfg", "old"}}));
+	}
+	EXPECT_TRUE(journal_may_hold("data/compiled/gui/menu.cfg"));
 }

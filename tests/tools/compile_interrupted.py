@@ -87,8 +87,8 @@ for utility in COMPILERS:
     n = 1
     while True:
         rc, out = run(game, ["--utility=" + utility],
-                      wrap=["strace", "-f", "-o", os.devnull, "-e", "trace=rename",
-                            "-e", "inject=rename:signal=KILL:when=%d" % n])
+                      wrap=["strace", "-f", "-o", os.devnull, "-e", "trace=renameat",
+                            "-e", "inject=renameat:signal=KILL:when=%d" % n])
         # The game started on the compiled data, as a player starts it after the compile.
         read_rc, read_out = run(game, ["--compiled", "--utility=object_definition", "crate"])
         check(read_rc == 0, "%s killed at rename %d: the game on the compiled data: %d\n%s" %

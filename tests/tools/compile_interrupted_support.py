@@ -47,6 +47,16 @@ def fresh_copy(sample, work, name):
     return root
 
 
+def compiled_copy(sample, work, name, run, check):
+    """A copy of the sample compiled by both compilers (run(cwd, args) gives the exit status and the
+    output), and its compiled files' digests."""
+    root = fresh_copy(sample, work, name)
+    for utility in ("compile_levels", "object_compiler"):
+        rc, out = run(root, ["--utility=" + utility])
+        check(rc == 0, "the first compile with %s: %s\n%s" % (utility, rc, out))
+    return root, outputs(root)
+
+
 def change_sources(root):
     """An object that changes the sheets' packing and levels that change the level index."""
     with open(os.path.join(root, "data", "objects", "props", "beetle_big.cfg"), "w") as f:

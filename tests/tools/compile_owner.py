@@ -37,7 +37,7 @@ def command(args, mode=None, inject=None):
     cmd = [PROGRAM, "--no-tests", "--config-path=" + USERDATA] + args
     trace = ["strace", "-f", "-o", os.devnull]
     if inject:
-        trace += ["-e", "trace=rename", "-e", "inject=rename:" + inject]
+        trace += ["-e", "trace=renameat", "-e", "inject=renameat:" + inject]
     if mode == "first":
         return ["unshare", "-pf", "--mount-proc"] + cmd
     if mode == "traced":
@@ -97,11 +97,7 @@ if rc is None or subprocess.run(["unshare", "-pf", "--mount-proc", "true"]).retu
     sys.exit(1)
 
 os.makedirs(WORK, exist_ok=True)
-old_root = support.fresh_copy(SAMPLE, WORK, "old")
-for utility in ("compile_levels", "object_compiler"):
-    rc, out = run(old_root, ["--utility=" + utility])
-    check(rc == 0, "the first compile with %s: %s\n%s" % (utility, rc, out))
-old = support.outputs(old_root)
+old_root, old = support.compiled_copy(SAMPLE, WORK, "old", run, check)
 new_root = support.fresh_copy(SAMPLE, WORK, "new")
 support.change_sources(new_root)
 for utility in ("compile_levels", "object_compiler"):
