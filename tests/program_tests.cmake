@@ -295,7 +295,7 @@ quillby_program_test(binary_compiled_gui "ARGS=${program_userdata} --compiled"
 # ended, and neither the tests nor the game run.
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
-  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4:\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
 # script's file and line.
 quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
