@@ -394,10 +394,12 @@ if(TARGET quillby)
 endif()
 
 # Where a death comes back to (the last save, the stone's or Ctrl+S's, in the level or the next; the save
-# gone on from on the title), the hot keys in a conversation, and the status line's hit points.
+# gone on from on the title; a stone whose save failed; the save before a Ctrl+W), the hot keys in a
+# conversation, and the status line's hit points.
 if(TARGET quillby)
   quillby_play_sessions(last_save_sessions.py
-    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save)
+    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save
+    failed_stone_save jump_then_death)
 endif()
 
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.
