@@ -510,7 +510,8 @@ def session_jump_then_death(program, sample):
         end = time.time() + 30
         while seen[-1:] != ["up"] or "down" not in seen:
             if time.time() > end:
-                fail("no death and return after Ctrl+W: the hit points read " + str(seen[-5:]))
+                fail("no death and return after Ctrl+W: the hit points read %s, the game plays %s" %
+                     (seen[-5:], game.look()[0]))
             if not game.alive():
                 fail("the program ended:\n" + game.output()[-3000:])
             read = hit_points_read(game)
