@@ -186,12 +186,16 @@ quillby_utility_call_test(utility_editor_without_level "--utility=editor"
   "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
 quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
   "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
-quillby_utility_call_test(utility "--utility=hole_punch_test x --tests"
-  "hole_punch_test takes no arguments, not 'x' '--tests'\nusage: --utility=hole_punch_test")
-quillby_utility_call_test(utility_document_object_functions_with_an_argument "--utility=document_object_functions x"
-  "document_object_functions takes no arguments, not 'x'\nusage: --utility=document_object_functions")
 # The utilities whose argument lists are ignored run as they would without the stray words, which are
-# told on standard error first: a script that passes them keeps working.
+# told on standard error first: a script that passes them keeps working. "--tests" after the utility is
+# one of its words, not an option: no test runs.
+quillby_program_test(utility_document_object_functions_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=document_object_functions x"
+  "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt"
+  "EXPECT=(^|\n)document_object_functions takes no arguments: 'x' ignored\n")
+quillby_program_test(utility_hole_punch_test_with_arguments
+  "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests" STDOUT_EMPTY=ON
+  "EXPECT=^hole_punch_test takes no arguments: 'x' '--tests' ignored\n$")
 quillby_program_test(utility_object_definition_without_ids
   "ARGS=${program_userdata} --no-tests --utility=object_definition" STDOUT_EMPTY=ON STDERR_EMPTY=ON)
 quillby_program_test(utility_compile_levels_with_an_argument
