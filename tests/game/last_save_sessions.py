@@ -144,6 +144,19 @@ def wait_for_death_and_return(game, key, jump=True, timeout=60):
     return darkest
 
 
+def go_on_from_the_title(game):
+    """Once the title offers the save, walks left to its stone, which goes on from the save."""
+    play_session.wait_for_title(game, offer=True)
+    game.hold("Left", True)
+    end = time.time() + 30
+    box = play_session.TITLE_NAME_BOX
+    while play_session.white_pixels(game.grab(top=box[1], h=box[3]), box) >= 100:
+        if time.time() > end:
+            fail("walking left to the stone did not leave the title")
+        time.sleep(0.05)
+    game.hold("Left", False)
+
+
 def close(game, what):
     game.close_window()
     rc = game.wait_exit()
@@ -222,15 +235,7 @@ def session_gone_on_death(program, sample):
     game = Game(program, sample, [], files={"save.cfg": text})
     try:
         game.find_window()
-        play_session.wait_for_title(game, offer=True)
-        game.hold("Left", True)
-        end = time.time() + 30
-        box = play_session.TITLE_NAME_BOX
-        while play_session.white_pixels(game.grab(top=box[1], h=box[3]), box) >= 100:
-            if time.time() > end:
-                fail("walking left to the stone did not leave the title")
-            time.sleep(0.05)
-        game.hold("Left", False)
+        go_on_from_the_title(game)
         # The cottage's title is written over it as it comes in: gone before the walk into the ants.
         darkest = wait_for_death_and_return(game, "Right")
         name, _, p, _ = game.look()
@@ -486,15 +491,7 @@ def session_jump_then_death(program, sample):
         game = Game(program, sample, [], files={"save.cfg": f.read()})
     try:
         game.find_window()
-        play_session.wait_for_title(game, offer=True)
-        game.hold("Left", True)
-        end = time.time() + 30
-        box = play_session.TITLE_NAME_BOX
-        while play_session.white_pixels(game.grab(top=box[1], h=box[3]), box) >= 100:
-            if time.time() > end:
-                fail("walking left to the stone did not leave the title")
-            time.sleep(0.05)
-        game.hold("Left", False)
+        go_on_from_the_title(game)
         # On from where the save put the hedgehog (x 64), short of the stairway's ant.
         walk_until(game, "Right", lambda f: f[0] == "stairway-to-the-sky.cfg" and f[2] and int(f[2]["x"]) >= 200,
                    "the hedgehog did not walk on in the stairway")
