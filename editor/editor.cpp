@@ -337,14 +337,9 @@ int editor::tool() const
 
 void editor::change_tool(int t)
 {
-	std::cerr << "CHANGE TOOL: " << t << "\n";
-	select_tool(t);
-}
-
-void editor::select_tool(int t)
-{
 	selected_segment_ = -1;
 	tool_ = t;
+	std::cerr << "CHANGE TOOL: " << t << "\n";
 	switch (t) {
 	case TOOL_DRAW_RECT:
 	case TOOL_RECT_SELECT:

@@ -161,10 +161,7 @@ class editor
 	// The tool in effect: Alt turns tools 0 to 5 into the picker.
 	int tool() const;
 	int selected_tool() const { return tool_; }
-	// A tool chosen: a trace line on standard error, then select_tool.
 	void change_tool(int tool);
-	// The tool and its side dialog set up, as a loop starting with the stored tool does, silently.
-	void select_tool(int tool);
 	void set_object(int index);
 	int get_object() const { return cur_object_; }
 	// Placing needs an object palette entry to place.

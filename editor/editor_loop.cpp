@@ -193,8 +193,7 @@ void editor::edit_loop()
 	glEnable(GL_TEXTURE_2D);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-	// Opening a level is no choice of a tool: nothing is traced.
-	select_tool(tool_);
+	change_tool(tool_);
 	done_ = false;
 	int prev_mx = -1, prev_my = -1;
 

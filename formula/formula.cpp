@@ -341,7 +341,7 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
 	} catch (formula_error&) {
 		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
-		          << ":" << source_line_ << ":\n"
+		          << ":" << source_line_ << "::\n"
 		          << message_quote(text_) << "\n";
 		throw;
 	}

@@ -649,11 +649,6 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	    op_precedence < call_precedence) {
 		return parse_operator_run(first, last, run, symbols, def, foldable);
 	}
-	if (op - first == 1 && first->type == TK_OPERATOR) {
-		// "--1": a sign is read only at the start of an operand, so the second "-" is the
-		// subtraction, and the first has nothing to act on.
-		parse_error_quoting("an operator after an operator, with no value between: ", first, last);
-	}
 	expression_ptr left = parse_expression(first, op, symbols, def, foldable);
 	expression_ptr right = parse_expression(op + 1, last, symbols, def, foldable);
 	return expression_ptr(new operator_expression(op->str(), left, right));

@@ -76,8 +76,7 @@ void real_set_video_mode(int w, int h)
 }
 
 // The text is revealed letter by letter over black, then the game waits for
-// a key, a joystick button or a closed window. A hot key or a modifier on its
-// own (Ctrl on its way to Ctrl+M) does not end the wait.
+// a key, a joystick button or a closed window.
 void real_end_sequence(const level& lvl)
 {
 	run_transition(lvl, last_draw_position(), false, transition_frame(transition_kind::fade, false));
@@ -96,13 +95,11 @@ void real_end_sequence(const level& lvl)
 		SDL_Delay(40);
 	}
 	bool done = false;
+	bool closed = false;
 	while (!done) {
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
-			if (event.type == SDL_KEYDOWN &&
-			    (modal_hot_key(event.key.keysym, event.key.keysym.mod) || is_modifier_key(event.key.keysym.sym))) {
-				continue;
-			}
+			closed = closed || event.type == SDL_QUIT;
 			if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
 				done = true;
 			}
@@ -112,6 +109,18 @@ void real_end_sequence(const level& lvl)
 			done = done || joystick::button(b);
 		}
 		if (!done) {
+			SDL_Delay(20);
+		}
+	}
+	// Ctrl pressed on its way to Ctrl+S has ended the wait: the rest of that
+	// key goes with the end screen, never as a save of the level the game
+	// starts again with over the saved game.
+	while (!closed && (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0) {
+		SDL_Event event;
+		while (SDL_PollEvent(&event)) {
+			closed = closed || event.type == SDL_QUIT;
+		}
+		if (!closed) {
 			SDL_Delay(20);
 		}
 	}
@@ -541,6 +550,17 @@ void level_runner::jump_to_next_level()
 	if (!next) {
 		return;
 	}
+	const entity_ptr& before = lvl_->player();
+	if (const entity_ptr save = before && before->is_human() ? before->save_condition() : entity_ptr()) {
+		jumped_from_save_ = save;
+	}
+	const entity_ptr& own = next->player();
+	if (!next->saveable() && own && own->is_human()) {
+		// Outside every game (the title), the level's own player goes on from
+		// here, as the start of the program makes it.
+		own->is_human()->set_current_level(name);
+		own->save_game();
+	}
 	next->set_as_current_level();
 	if (!next->music().empty()) {
 		sound::play_music(next->music());
@@ -573,7 +593,7 @@ bool level_runner::handle_death()
 		c->handle_event(OBJECT_EVENT_PLAYER_DEATH);
 	}
 	add_player_record(*lvl_, false);
-	const entity_ptr save = player->save_condition();
+	const entity_ptr save = player->save_condition() ? player->save_condition() : jumped_from_save_;
 	// A save point without hit points (one taken before saving a dying player
 	// was refused) would only die again at once: the game starts anew instead.
 	if (!save || !save->is_human() || save->hitpoints() <= 0) {
@@ -674,7 +694,8 @@ void keep_player_inside(level& lvl)
 // itself (its sub-levels are finished first): they go back to the played level's.
 void controls_back_to(const level& lvl)
 {
-	controls::new_level(lvl.cycle(), lvl.players().empty() ? 1 : int(lvl.players().size()), multiplayer::slot());
+	controls::new_level(lvl.cycle(), lvl.players().empty() ? 1 : int(lvl.players().size()),
+	                    multiplayer::slot());
 }
 
 // What the message of a level that could not be loaded prints of the reason

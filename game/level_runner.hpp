@@ -5,6 +5,7 @@
 #include "game/scene_overlays.hpp"
 #include "game/screen_position.hpp"
 #include "gui/pause_game_dialog.hpp"
+#include "objects/entity.hpp"
 
 #include <functional>
 #include <boost/intrusive_ptr.hpp>
@@ -121,6 +122,9 @@ class level_runner
 	int pause_time_;
 	// Levels this runner could not load: their exits lead nowhere while it plays.
 	std::set<std::string> unloadable_levels_;
+	// The last save point of the game Ctrl+W left: the player of a level jumped
+	// into has none of its own until it saves, and a death comes back there.
+	entity_ptr jumped_from_save_;
 };
 
 // Whether the key, pressed with the modifiers mod, is one of the game's hot
@@ -131,8 +135,8 @@ bool is_hot_key(const SDL_keysym& key, SDLMod mod);
 // key (Ctrl before the S of Ctrl+S), never an answer of their own.
 bool is_modifier_key(SDLKey key);
 
-// A key pressed while a screen of its own holds the frames (the end of the
-// game): a hot key is never an answer. F11 takes the screenshot and Ctrl+M
+// A key pressed while a screen of its own holds the frames (a message box):
+// a hot key is never an answer. F11 takes the screenshot and Ctrl+M
 // mutes, as in play; the others, which would change a level, its clock or
 // the window under the screen, do nothing. True when the key was a hot key.
 bool modal_hot_key(const SDL_keysym& key, SDLMod mod);

@@ -3,19 +3,27 @@
 
 #include "core/unit_test.hpp"
 
-namespace multiplayer {
+namespace multiplayer
+{
 
-namespace {
+namespace
+{
 
 int local_slot = 0;
 
 } // namespace
 
-int slot() { return local_slot; }
+int slot()
+{
+	return local_slot;
+}
 
 manager::manager(bool) {}
 
-manager::~manager() { local_slot = 0; }
+manager::~manager()
+{
+	local_slot = 0;
+}
 
 void connect_to_server(const std::string&) {}
 
@@ -27,8 +35,8 @@ void poll_packets() {}
 
 } // namespace multiplayer
 
-// No transport to punch a hole through: the utility returns at once.
-UTILITY_TAKING(hole_punch_test, test::no_arguments)
+// No transport to punch a hole through: the utility returns at once, whatever words follow it.
+UTILITY_TAKING(hole_punch_test, test::ignored_arguments)
 {
 	(void)args;
 }

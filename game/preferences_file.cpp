@@ -20,15 +20,17 @@
 #include "zml/zml_utils.hpp"
 #include "zml/zml_writer.hpp"
 
-namespace preferences {
+namespace preferences
+{
 
-namespace {
+namespace
+{
 
 const char* const file_name = "preferences.cfg";
 const char* const default_user_data_path = "userdata/";
 
 // Written in the order of the control indexes 0 to 6.
-const char* const key_attributes[] = {"key_up", "key_down", "key_left", "key_right",
+const char* const key_attributes[] = {"key_up",     "key_down", "key_left",  "key_right",
                                       "key_attack", "key_jump", "key_tongue"};
 
 struct switch_key {
@@ -54,13 +56,21 @@ void read_switch(const zml::const_node_ptr& doc, const char* key, bool& setting)
 }
 
 // Thousandths, held to 0 (silence) to 1000 (full volume), which the mixer's
-// scale is computed from; an empty or missing key is full volume.
+// scale is computed from; an empty or missing key is full volume, and so is
+// a text that is no whole number ("0.8" would otherwise read as 0, silence),
+// which is told and, like a held one, written back as the user gave it.
 float read_volume(const zml::const_node_ptr& doc, const char* key, const std::string& path,
                   internal::kept_number& kept)
 {
 	kept = internal::kept_number();
 	const zml::value& v = doc->attr(key);
 	if (v.str().empty()) {
+		return 1.0f;
+	}
+	if (!zml::is_int_list(v.str(), 1, 1)) {
+		zml::report_unreadable_value(v, path, key, "a whole number of thousandths of full volume, 0 to 1000");
+		kept.text = v.str();
+		kept.read_as = 1000;
 		return 1.0f;
 	}
 	const int thousandths = zml::read_int_within(v, path, key, 0, 1000, "the thousandths of full volume");
@@ -79,9 +89,15 @@ void set_volume(const zml::node_ptr& doc, const char* key, float volume, const i
 	doc->set_attr(key, zml::value(thousandths == kept.read_as ? kept.text : std::to_string(thousandths)));
 }
 
-void set_text(const zml::node_ptr& doc, const char* key, const std::string& text) { doc->set_attr(key, zml::value(text)); }
+void set_text(const zml::node_ptr& doc, const char* key, const std::string& text)
+{
+	doc->set_attr(key, zml::value(text));
+}
 
-void set_int(const zml::node_ptr& doc, const char* key, int n) { set_text(doc, key, boost::lexical_cast<std::string>(n)); }
+void set_int(const zml::node_ptr& doc, const char* key, int n)
+{
+	set_text(doc, key, boost::lexical_cast<std::string>(n));
+}
 
 // The user id as the file has it. A number past the range of an id is held
 // to the range and told, and written back as the user gave it while the id
@@ -132,8 +148,8 @@ void keep_unreadable_file(const std::string& path, const zml::parse_error& e)
 	if (e.message.empty() || e.message.back() != '\n') {
 		std::cerr << "\n";
 	}
-	std::cerr << "ERROR: COULD NOT READ " << path << "; USING THE DEFAULT PREFERENCES (THE FILE IS KEPT AS " << path
-	          << ".bad)\n";
+	std::cerr << "ERROR: COULD NOT READ " << path << "; USING THE DEFAULT PREFERENCES (THE FILE IS KEPT AS "
+	          << path << ".bad)\n";
 	write_file(path + ".bad", read_file(path));
 }
 

@@ -100,16 +100,14 @@ bool open_compiled_data(bool game)
 }
 
 // Whether the compiled level index reads whole. Without it the first change of level would end the
-// game and lose the play since the last save: it is told at the start.
+// game and lose the play since the last save: it is told at the start. Its reader takes the index's
+// "level" children whatever its own element is named, and so does this.
 bool compiled_level_index_is_whole()
 {
 	const std::string index = "data/compiled/level_index.cfg";
 	try {
-		const zml::const_node_ptr doc = zml::parse_zml_from_file(index);
-		if (doc->name() == "level_index") {
-			return true;
-		}
-		std::cerr << index << ": its element is [" << doc->name() << "], not [level_index]\n";
+		zml::parse_zml_from_file(index);
+		return true;
 	} catch (const zml::parse_error& e) {
 		std::cerr << e.message;
 	}

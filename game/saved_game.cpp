@@ -86,24 +86,30 @@ const char* unsaved_sign(const level& lvl)
 	return nullptr;
 }
 
-bool write_saved_game_and_tell(level& lvl, bool tell_success)
+void make_save_point(level& lvl)
 {
-	std::string why;
-	if (!write_saved_game(lvl, &why)) {
-		// The file still holds the save before: so does the save point.
-		set_scene_title(why.empty() ? std::string(save_failed_sign) : std::string(save_failed_sign) + "\n" + why,
-		                sign_frames);
-		return false;
-	}
-	// The last save, whoever made it, is also where a death comes back to: a
-	// save point left older than the file would bring the player back there,
-	// and a save stone beside it would write that older place over the file.
 	const entity_ptr& player = lvl.player();
 	if (player_info* info = player ? player->is_human() : nullptr) {
 		// The level saved, which the player may have come into since it last moved.
 		info->set_current_level(lvl.id());
 		player->save_game();
 	}
+}
+
+bool write_saved_game_and_tell(level& lvl, bool tell_success)
+{
+	std::string why;
+	if (!write_saved_game(lvl, &why)) {
+		// The file still holds the save before: so does the save point.
+		set_scene_title(why.empty() ? std::string(save_failed_sign)
+		                            : std::string(save_failed_sign) + "\n" + why,
+		                sign_frames);
+		return false;
+	}
+	// The last save, whoever made it, is also where a death comes back to: a
+	// save point left older than the file would bring the player back there,
+	// and a save stone beside it would write that older place over the file.
+	make_save_point(lvl);
 	if (tell_success) {
 		set_scene_title(saved_game_sign, sign_frames);
 	}
@@ -215,7 +221,8 @@ std::string saved_game_problem_for_player(const std::string& name, const std::st
 	std::string what;
 	// Bad data met while the save is built is a data error naming its place.
 	const std::string data_prefix = QUILLBY_DATA_ERROR_PREFIX;
-	const std::size_t start = problem.compare(0, data_prefix.size(), data_prefix) == 0 ? data_prefix.size() : 0;
+	const std::size_t start =
+	    problem.compare(0, data_prefix.size(), data_prefix) == 0 ? data_prefix.size() : 0;
 	if (problem.compare(start, path.size(), path) == 0) {
 		std::string rest = problem.substr(start + path.size());
 		const std::string line = " line ";

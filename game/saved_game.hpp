@@ -30,12 +30,16 @@ const char* unsaved_sign(const level& lvl);
 // into it (unsaved_in_the_air_sign). A script's save is the script's to place.
 const char* unsaved_by_key_sign(const level& lvl);
 
-// The saved game written (write_saved_game), and then the local player's save
-// point taken (entity::save_game): the last save, a stone's or the save
-// key's, is where a death comes back to. A failure is told on screen, in the
-// scene's title (save_failed_sign, and under it the reason), and keeps the
-// save point; success is told (saved_game_sign) when tell_success is set. A
-// script tells its own success as it likes.
+// The local player's save point taken (entity::save_game) in the level, which
+// becomes the level a death comes back to; nothing without a local player.
+void make_save_point(level& lvl);
+
+// The saved game written (write_saved_game), and then the save point made
+// (make_save_point): the last save, a stone's or the save key's, is where a
+// death comes back to. A failure is told on screen, in the scene's title
+// (save_failed_sign, and under it the reason), and makes no save point (a
+// script's save makes it all the same); success is told (saved_game_sign)
+// when tell_success is set. A script tells its own success as it likes.
 bool write_saved_game_and_tell(level& lvl, bool tell_success);
 
 // The save hot key (Ctrl+S), in play and during a conversation: prints

@@ -93,6 +93,32 @@ std::string place_of(const zml::const_node_ptr& node)
 	return zml::element_place(*node, "");
 }
 
+// The loop an include of name would close while name is still being built
+// ("a -> b -> a"), or "" when it closes none.
+std::string include_loop(const std::string& name)
+{
+	const auto found = cache().find(name);
+	if (found == cache().end() || !found->second.loading) {
+		return std::string();
+	}
+	std::string chain;
+	const std::vector<std::string>& names = loading_chain();
+	for (auto it = std::find(names.begin(), names.end(), name); it != names.end(); ++it) {
+		chain += *it + " -> ";
+	}
+	return chain + name;
+}
+
+// A loop of includes is bad data: told, as a file that cannot be read is, at
+// the "includes" that closes it ("data/gui/b.cfg line 2: ...").
+[[noreturn]] void refuse_include_loop(const std::string& loop, const std::string& place)
+{
+	zml::parse_error e((place.empty() ? std::string() : place + ": ") +
+	                   "GUI script includes itself: " + loop + "\n");
+	e.file_report = true;
+	throw e;
+}
+
 custom_object_ptr new_dummy_object()
 {
 	return custom_object_ptr(new custom_object(dummy_object_type, 0, 0, true));
@@ -108,12 +134,7 @@ gui_algorithm_ptr gui_algorithm::get(const std::string& name)
 		return entry.script;
 	}
 	if (entry.loading) {
-		std::string chain;
-		const std::vector<std::string>& names = loading_chain();
-		for (auto it = std::find(names.begin(), names.end(), name); it != names.end(); ++it) {
-			chain += *it + " -> ";
-		}
-		refuse(__FILE__, __LINE__, "GUI script includes itself: " + chain + name);
+		refuse_include_loop(include_loop(name), std::string());
 	}
 	entry.loading = true;
 	loading_chain().push_back(name);
@@ -157,8 +178,14 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
       cycle_(0), object_(new_dummy_object())
 {
 	gui_command_function_symbol_table symbols(this);
-	for (const std::string& inc :
-	     split(node->attr("includes").str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+	const zml::value& includes = node->attr("includes");
+	for (const std::string& inc : split(includes.str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES)) {
+		// Under the cache's lock, which get takes again on this thread.
+		const threading::lock l(cache_mutex());
+		const std::string loop = include_loop(inc);
+		if (!loop.empty()) {
+			refuse_include_loop(loop, zml::value_place(includes, std::string()));
+		}
 		includes_.push_back(get(inc));
 	}
 	set_object(object_);
@@ -179,8 +206,8 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
 				throw zml::parse_error(e.message.substr(0, placed + 2) +
 				                       "GUI script animation: " + e.message.substr(placed + 2));
 			}
-			throw zml::parse_error((place.empty() ? std::string() : place + ": ") + "GUI script animation: " +
-			                       e.message);
+			throw zml::parse_error((place.empty() ? std::string() : place + ": ") +
+			                       "GUI script animation: " + e.message);
 		}
 	}
 	// The table is only read while parsing; the function nodes keep what they need.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
@@ -146,6 +148,10 @@ void radial_current_generator::generate(int x, int y, int target_x, int target_y
 	const float m = static_cast<float>(adx + ady);
 	const float ux = dx / m;
 	const float uy = dy / m;
+	std::ostringstream line;
+	line << "DO_CURRENT: " << x << "," << y << " ~ " << target_x << "," << target_y << ": " << force << " x "
+	     << ux << "," << uy << "\n";
+	std::cerr << line.str();
 	*velocity_x = effects_internal::trunc_to_int(ux * force + static_cast<float>(*velocity_x));
 	*velocity_y = effects_internal::trunc_to_int(uy * force + static_cast<float>(*velocity_y));
 }

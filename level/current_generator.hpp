@@ -33,7 +33,7 @@ class radial_current_generator : public current_generator
 	radial_current_generator(int intensity, int radius);
 	explicit radial_current_generator(const zml::const_node_ptr& node);
 
-	// Writes nothing: it may act on many objects in every cycle of play.
+	// Writes a "DO_CURRENT: " line to standard error for every push it gives.
 	void generate(int center_x, int center_y, int target_x, int target_y, int target_mass, int* velocity_x,
 	              int* velocity_y) override;
 	zml::node_ptr write() const override;

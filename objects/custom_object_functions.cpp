@@ -161,7 +161,8 @@ struct registration {
 	register_function_creator(#fn, new specific_function_creator<fn##_function>);
 #include "objects/object_function_table.hpp"
 #undef OBJECT_FUNCTION
-		test::register_utility("document_object_functions", document_object_functions, test::no_arguments);
+		test::register_utility("document_object_functions", document_object_functions,
+		                       test::ignored_arguments);
 	}
 };
 

@@ -6,7 +6,6 @@
 #include "game/saved_game.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_functions_internal.hpp"
-#include "objects/player_info.hpp"
 
 using game_logic::formula_callable;
 
@@ -23,8 +22,9 @@ class save_game_command : public entity_command_callable
 	// neither way: the last save point and the saved game stay those of a
 	// live player. Nor is a level that is no place to go on from (the title),
 	// nor one without a player to go on with: the player's game stays saved
-	// as it was. A save that fails is told on screen, and the save point
-	// stays with the file, at the save before; one that is written
+	// as it was. A save that fails is told on screen and still makes the save
+	// point: while saves fail (a full disk), a death comes back to the stone
+	// passed last, not to the start of the level. One that is written
 	// fires "game_saved" on the object that saved, which tells the player as
 	// the game's own data likes (the sample's stone shows "Game saved").
 	void execute(level& lvl, entity& saver) const override
@@ -32,17 +32,11 @@ class save_game_command : public entity_command_callable
 		if (unsaved_sign(lvl)) {
 			return;
 		}
-		if (write_) {
-			// The save point comes with the file, and only with a file written.
-			if (write_saved_game_and_tell(lvl, false)) {
-				saver.handle_event("game_saved");
-			}
+		if (write_ && write_saved_game_and_tell(lvl, false)) {
+			saver.handle_event("game_saved");
 			return;
 		}
-		const entity_ptr& player = lvl.player();
-		if (player_info* info = player ? player->is_human() : nullptr) {
-			info->get_entity().save_game();
-		}
+		make_save_point(lvl);
 	}
 
   private:

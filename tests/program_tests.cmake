@@ -186,12 +186,16 @@ quillby_utility_call_test(utility_editor_without_level "--utility=editor"
   "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
 quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
   "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
-quillby_utility_call_test(utility "--utility=hole_punch_test x --tests"
-  "hole_punch_test takes no arguments, not 'x' '--tests'\nusage: --utility=hole_punch_test")
-quillby_utility_call_test(utility_document_object_functions_with_an_argument "--utility=document_object_functions x"
-  "document_object_functions takes no arguments, not 'x'\nusage: --utility=document_object_functions")
 # The utilities whose argument lists are ignored run as they would without the stray words, which are
-# told on standard error first: a script that passes them keeps working.
+# told on standard error first: a script that passes them keeps working. "--tests" after the utility is
+# one of its words, not an option: no test runs.
+quillby_program_test(utility_document_object_functions_with_an_argument
+  "ARGS=${program_userdata} --no-tests --utility=document_object_functions x"
+  "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt"
+  "EXPECT=(^|\n)document_object_functions takes no arguments: 'x' ignored\n")
+quillby_program_test(utility_hole_punch_test_with_arguments
+  "ARGS=${program_userdata} --no-tests --utility=hole_punch_test x --tests" STDOUT_EMPTY=ON
+  "EXPECT=^hole_punch_test takes no arguments: 'x' '--tests' ignored\n$")
 quillby_program_test(utility_object_definition_without_ids
   "ARGS=${program_userdata} --no-tests --utility=object_definition" STDOUT_EMPTY=ON STDERR_EMPTY=ON)
 quillby_program_test(utility_compile_levels_with_an_argument
@@ -295,7 +299,7 @@ quillby_program_test(binary_compiled_gui "ARGS=${program_userdata} --compiled"
 # ended, and neither the tests nor the game run.
 quillby_program_test(broken_user_function "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-functions
   BREAK_FILE=data/functions.cfg "BREAK_TEXT=[functions]\n[function]\nname=\"t_broken\"\nformula=\"1 +\"\n[/function]\n[/functions]\n"
-  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4:\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
+  EXIT_CODE=1 "EXPECT=ERROR WHILE PARSING AT data/functions\\.cfg:4::\n1 \\+\n.*a formula of the start-up data does not compile\n" "NOT_EXPECT=TEST |game loop")
 # A GUI script animation that cannot be read ends the game on the error that stopped it, naming the
 # script's file and line.
 quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-gui --no-tests --level pond.cfg"
@@ -394,10 +398,12 @@ if(TARGET quillby)
 endif()
 
 # Where a death comes back to (the last save, the stone's or Ctrl+S's, in the level or the next; the save
-# gone on from on the title), the hot keys in a conversation, and the status line's hit points.
+# gone on from on the title; a stone whose save failed; the save before a Ctrl+W), the hot keys in a
+# conversation, and the status line's hit points.
 if(TARGET quillby)
   quillby_play_sessions(last_save_sessions.py
-    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save)
+    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save
+    failed_stone_save jump_then_death)
 endif()
 
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.

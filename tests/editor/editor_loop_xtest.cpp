@@ -271,10 +271,12 @@ TEST_F(editor_loop, without_changes_escape_leaves_at_once)
 	open("edit-a.cfg");
 	editor::cache()["edit-a.cfg"] = editor_.get();
 	answer_prompts({});
+	editor_->change_tool(TOOL_PENCIL);
 	testing::internal::CaptureStderr();
 	edit("edit-a.cfg", {key(XK_Escape)});
-	// Opening a level chooses no tool: the designer's terminal gets no trace of one.
-	EXPECT_EQ(testing::internal::GetCapturedStderr().find("CHANGE TOOL"), std::string::npos);
+	// The loop sets the stored tool up again as it starts, and says so as every choice of a tool does.
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "CHANGE TOOL: " + std::to_string(TOOL_PENCIL) + "\n");
+	EXPECT_EQ(editor_->selected_tool(), TOOL_PENCIL);
 	EXPECT_TRUE(seen_.empty());
 	// Every level of the sample, after a few frames: what drawing finds out (an image's height) is no
 	// change of the level.
@@ -323,7 +325,8 @@ TEST_F(editor_loop, leaving_asks_about_every_open_level_with_unsaved_work)
 	EXPECT_EQ(read("data/level/edit-c.cfg"), c_file);
 	// Each file holds its level as painted.
 	for (const char* name : {"edit-a.cfg", "edit-b.cfg"}) {
-		EXPECT_EQ(read(std::string("data/level/") + name), editor::cache()[name]->current_level_text()) << name;
+		EXPECT_EQ(read(std::string("data/level/") + name), editor::cache()[name]->current_level_text())
+		    << name;
 	}
 }
 

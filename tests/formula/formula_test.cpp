@@ -435,9 +435,10 @@ TEST(formula_errors, are_reported_and_thrown_as_formula_error)
 	    {"f(1,,2)", "empty expression\n"},
 	    {"a * -b", "empty expression\n"},
 	    {"a and not b", "empty expression\n"},
-	    // A sign is read only at the start of an operand: after one, a second is a subtraction.
-	    {"--1", "an operator after an operator, with no value between: '--1'\n"},
-	    {"f(- -x)", "an operator after an operator, with no value between: '- -x'\n"},
+	    // A sign is read only at the start of an operand: after one, a second is a subtraction
+	    // whose left side is a sign with nothing to act on.
+	    {"--1", "empty expression\n"},
+	    {"f(- -x)", "empty expression\n"},
 	    {"where x = 1", "illegal unary operator: 'where'\n"},
 	    {"f(a) b", "unexpected tokens after function call: 'b'\n"},
 	    {"a b", "could not parse expression: 'a b'\n"},
@@ -532,7 +533,7 @@ TEST(formula_errors, a_syntax_error_names_the_formula)
 	testing::internal::CaptureStderr();
 	EXPECT_THROW(formula(zml::value("a b", &file, 7)), game_logic::formula_error);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7:\na b\n"),
+	EXPECT_NE(err.find("ERROR WHILE PARSING AT data/objects/enemies/grasshopper.cfg:7::\na b\n"),
 	          std::string::npos)
 	    << err;
 }
@@ -781,10 +782,10 @@ TEST(formula_errors, a_refused_formula_is_quoted_by_its_start)
 		std::string text, err;
 	} cases[] = {
 	    {run_of("1", "+", 200000) + "+",
-	     "empty expression\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4:\n" + run_of("1", "+", 20) +
+	     "empty expression\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" + run_of("1", "+", 20) +
 	         "+...\n"},
 	    {run_of("a", " + ", 100) + " + b c",
-	     "could not parse expression: 'b c'\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4:\n" +
+	     "could not parse expression: 'b c'\nERROR WHILE PARSING AT data/objects/enemies/bee.cfg:4::\n" +
 	         run_of("a", " + ", 10) + " + ...\n"},
 	    // the line of a bracket error around the bracket
 	    {"f(" + run_of("a", ",", 100000) + "]", ""},

@@ -16,8 +16,9 @@ standard error, and the pond plays on.
 SESSION "long_title": a level whose title is 4 MiB long, its words first, then blanks: the title is drawn
 from the left edge of the view, where its start can be read, and the level plays on.
 SESSION "end_screen": a pond whose object calls end_game() at its level's cycle 250: once "to be continued..."
-is drawn, F11 writes the screenshot, Ctrl alone and Ctrl+P leave the end screen as it is; Return ends it, and
-the game starts its first level again from the start (a save of it at a cycle below 250).
+is drawn, any key ends it, a hot key too: F11 ends it (taking no screenshot), and the game starts its first
+level again from the start (a save of it at a cycle below 250); at the next end screen Ctrl+S, pressed as a
+hand does, Ctrl first, ends it and saves nothing: the save of the level started again stays as it was.
 
 Waits poll the files and the output the game writes, never the wall clock alone."""
 
@@ -233,6 +234,33 @@ def end_screen_shown(game):
     return lit
 
 
+def wait_for_end_screen(game):
+    """Waits until "to be continued..." is drawn whole; its pixels."""
+    end = time.time() + 120
+    while True:
+        if time.time() > end:
+            ps.fail("the end screen was never drawn")
+        if not game.alive():
+            ps.fail("the program ended:\n" + game.output()[-3000:])
+        shown = end_screen_shown(game)
+        # The text is revealed letter by letter: it is whole once it stops growing.
+        if shown:
+            time.sleep(1)
+            if end_screen_shown(game) == shown:
+                return shown
+        time.sleep(0.2)
+
+
+def wait_for_end_screen_gone(game, label):
+    end = time.time() + 10
+    while end_screen_shown(game):
+        if time.time() > end:
+            ps.fail("%s did not end the end screen" % label)
+        if not game.alive():
+            ps.fail("the program ended:\n" + game.output()[-3000:])
+        time.sleep(0.1)
+
+
 def session_end_screen(program, sample):
     copy = crafted_sample(sample, {"ending.cfg": pond(sample, "ending.cfg",
                                                       '[character]\ntype="ender"\nx="200"\ny="100"\n[/character]\n')})
@@ -242,42 +270,34 @@ def session_end_screen(program, sample):
     try:
         game = ps.Game(program, copy, ["--level", "ending.cfg"])
         game.find_window()
-        end = time.time() + 120
-        while True:
-            if time.time() > end:
-                ps.fail("the end screen was never drawn")
-            if not game.alive():
-                ps.fail("the program ended:\n" + game.output()[-3000:])
-            shown = end_screen_shown(game)
-            # The text is revealed letter by letter: it is whole once it stops growing.
-            if shown:
-                time.sleep(1)
-                if end_screen_shown(game) == shown:
-                    break
-            time.sleep(0.2)
+        shown = wait_for_end_screen(game)
         print("end_screen: the end screen is drawn, %d pixels of its text" % shown)
-        shot = os.path.join(game.userdata, "screenshot.png")
-        steps = (("F11", None, "F11"), ("Control_L", None, "Ctrl alone"), ("p", "Control_L", "Ctrl+P"))
-        for key, modifier, label in steps:
-            game.key(key, modifier)
-            if key == "F11":
-                end = time.time() + 10
-                while not os.path.exists(shot):
-                    if time.time() > end:
-                        ps.fail("F11 on the end screen wrote no screenshot")
-                    time.sleep(0.1)
-                w, h, _ = ps.read_png(shot)
-                print("end_screen: F11 wrote a screenshot of %dx%d" % (w, h))
-            time.sleep(1)
-            now = end_screen_shown(game) if game.alive() else 0
-            if now != shown:
-                ps.fail("%s ended the end screen (%d pixels of its text now)" % (label, now))
-            print("end_screen: after %s the end screen is still drawn" % label)
-        game.key("Return")
-        name, cycle, _ = game.state(timeout=60)
-        print("end_screen: after Return the game plays %s at cycle %d" % (name, cycle))
+        game.key("F11")
+        wait_for_end_screen_gone(game, "F11")
+        name, cycle, saved = game.state(timeout=60)
+        print("end_screen: after F11 the game plays %s at cycle %d" % (name, cycle))
         if name != "ending.cfg" or cycle >= 250:
-            ps.fail("Return did not start the first level again: %s at cycle %d" % (name, cycle))
+            ps.fail("F11 did not start the first level again: %s at cycle %d" % (name, cycle))
+        if os.path.exists(os.path.join(game.userdata, "screenshot.png")):
+            ps.fail("F11 on the end screen took a screenshot: it only ends the wait, as any key does")
+
+        wait_for_end_screen(game)
+        saves = game.output().count("SAVING...")
+        stamp = game.save_stamp()
+        game.key("s", "Control_L")
+        wait_for_end_screen_gone(game, "Ctrl+S")
+        # The level plays again from its start, past the moment the S of Ctrl+S came.
+        time.sleep(2)
+        print("end_screen: after Ctrl+S on the end screen: %d saves begun, save.cfg %s" %
+              (game.output().count("SAVING...") - saves, "kept" if game.save_stamp() == stamp else "replaced"))
+        if game.output().count("SAVING...") != saves or game.save_stamp() != stamp:
+            ps.fail("Ctrl+S on the end screen saved the level started again over the saved game")
+        with open(os.path.join(game.userdata, "save.cfg")) as f:
+            if f.read() != saved:
+                ps.fail("the saved game changed")
+        name, cycle, _ = game.state(timeout=60)
+        if name != "ending.cfg" or cycle >= 250:
+            ps.fail("Ctrl+S did not start the first level again: %s at cycle %d" % (name, cycle))
         closes_with_0(game)
         print("end_screen session passed")
     finally:

@@ -24,7 +24,14 @@ SESSION "status_line": the test level's hedgehog falls out of it, and its hit po
 cellar, from the cottage) shows its title and no heart and no hit points.
 SESSION "unreadable_save": a save cut short in a folder of a long name is told on the title in a player's
 words ("The saved game cannot be read: line 4 of ... is damaged."), broken into lines shown whole, and in
-the log with the parser's words."""
+the log with the parser's words.
+SESSION "failed_stone_save": in a copy of the sample whose Test Ground has a save stone on the way from the
+hedgehog to the pit, and whose save.cfg is a folder (every save fails): the stone's save is told on screen
+and in the log, and makes its save point all the same: the fall into the pit brings the hedgehog back at
+the stone, not at the level's start.
+SESSION "jump_then_death": gone on from the saved stairway on the title, Ctrl+S saves further on, Ctrl+W
+leads to the Test Ground, whose hedgehog falls out of it: the death comes back to the stairway where
+Ctrl+S saved, not to the title."""
 
 import os
 import re
@@ -137,6 +144,19 @@ def wait_for_death_and_return(game, key, jump=True, timeout=60):
     return darkest
 
 
+def go_on_from_the_title(game):
+    """Once the title offers the save, walks left to its stone, which goes on from the save."""
+    play_session.wait_for_title(game, offer=True)
+    game.hold("Left", True)
+    end = time.time() + 30
+    box = play_session.TITLE_NAME_BOX
+    while play_session.white_pixels(game.grab(top=box[1], h=box[3]), box) >= 100:
+        if time.time() > end:
+            fail("walking left to the stone did not leave the title")
+        time.sleep(0.05)
+    game.hold("Left", False)
+
+
 def close(game, what):
     game.close_window()
     rc = game.wait_exit()
@@ -215,15 +235,7 @@ def session_gone_on_death(program, sample):
     game = Game(program, sample, [], files={"save.cfg": text})
     try:
         game.find_window()
-        play_session.wait_for_title(game, offer=True)
-        game.hold("Left", True)
-        end = time.time() + 30
-        box = play_session.TITLE_NAME_BOX
-        while play_session.white_pixels(game.grab(top=box[1], h=box[3]), box) >= 100:
-            if time.time() > end:
-                fail("walking left to the stone did not leave the title")
-            time.sleep(0.05)
-        game.hold("Left", False)
+        go_on_from_the_title(game)
         # The cottage's title is written over it as it comes in: gone before the walk into the ants.
         darkest = wait_for_death_and_return(game, "Right")
         name, _, p, _ = game.look()
@@ -408,13 +420,122 @@ def session_unreadable_save(program, sample):
         shutil.rmtree(base, ignore_errors=True)
 
 
+# Where the Test Ground's copy puts its hedgehog and its save stone, both right of the pit (x 352 to 447).
+GROUND_START_X = 600
+GROUND_STONE_X = 470
+
+
+def stone_ground(sample):
+    """A copy of the sample whose Test Ground has its hedgehog on the ground right of the pit and a save
+    stone between the two; the copy's folder."""
+    copy = tempfile.mkdtemp(prefix="quillby-sample-")
+    shutil.copytree(sample, copy, dirs_exist_ok=True)
+    shutil.rmtree(os.path.join(copy, "userdata"), ignore_errors=True)
+    path = os.path.join(copy, "data", "level", "test.cfg")
+    with open(path) as f:
+        text = f.read()
+    text, n = re.subn(r'(\[character\]\ntype="quillby_playable"\n)x="384"\ny="300"\nface_right="yes"\n',
+                      r'\1x="%d"\ny="440"\nface_right="no"\n' % GROUND_START_X, text)
+    if n != 1:
+        fail("the Test Ground has no hedgehog to move")
+    stone = '[character]\ntype="save_stone"\nx="%d"\ny="480"\n[/character]\n' % GROUND_STONE_X
+    end = text.rindex("[/level]")
+    with open(path, "w") as f:
+        f.write(text[:end] + stone + text[end:])
+    return copy
+
+
+def session_failed_stone_save(program, sample):
+    copy = stone_ground(sample)
+    userdata = tempfile.mkdtemp(prefix="quillby-play-")
+    # Every save fails: the file's place is taken by a folder.
+    os.makedirs(os.path.join(userdata, "save.cfg"))
+    game = Game(program, copy, ["--level", "test.cfg"], userdata=userdata)
+    try:
+        game.find_window()
+        failed = "COULD NOT SAVE GAME TO " + os.path.join(userdata, "save.cfg")
+        time.sleep(2)
+        game.hold("Left", True)
+        end = time.time() + 30
+        sign = 0
+        try:
+            while failed not in game.output():
+                if time.time() > end:
+                    fail("passing the stone told no failed save:\n" + game.output()[-3000:])
+                time.sleep(0.02)
+            sign = play_session.white_in_middle(game)
+        finally:
+            game.hold("Left", False)
+        if os.environ.get("PLAY_DEBUG"):
+            rows = game.grab()
+            write_png("/tmp/failed-stone-save.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+        print("the stone's save failed: %d white pixels of its sign across the middle" % sign)
+        if sign < 100:
+            fail("the failed save is not told on screen")
+        wait_for_death_and_return(game, "Left", jump=False)
+        # The saves work again: Ctrl+S tells where the hedgehog came back.
+        os.rmdir(os.path.join(userdata, "save.cfg"))
+        name, _, p, _ = game.look()
+        print("after the death: %s, the hedgehog at x %s (the stone at x %d, the start at x %d)" %
+              (name, p and p.get("x"), GROUND_STONE_X, GROUND_START_X))
+        if name != "test.cfg" or not p or abs(int(p["x"]) - GROUND_STONE_X) > 50:
+            fail("the death did not come back to the stone whose save failed: %s at x %s" % (name, p and p.get("x")))
+        close(game, "failed_stone_save")
+    finally:
+        game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
+def session_jump_then_death(program, sample):
+    with open(os.path.join(sample, "data", "level", "stairway-to-the-sky.cfg")) as f:
+        game = Game(program, sample, [], files={"save.cfg": f.read()})
+    try:
+        game.find_window()
+        go_on_from_the_title(game)
+        # On from where the save put the hedgehog (x 64), short of the stairway's ant.
+        walk_until(game, "Right", lambda f: f[0] == "stairway-to-the-sky.cfg" and f[2] and int(f[2]["x"]) >= 200,
+                   "the hedgehog did not walk on in the stairway")
+        time.sleep(0.5)
+        name, x = stand(game)
+        print("Ctrl+S in %s at x %d" % (name, x))
+        if name != "stairway-to-the-sky.cfg":
+            fail("the game did not go on in the stairway: " + name)
+        game.key("w", "Control_L")
+        # The Test Ground's hedgehog starts over its pit and falls out of it at once: its hit points go
+        # down, then come back whole with the life the death came back to.
+        seen = []
+        end = time.time() + 30
+        while seen[-1:] != ["up"] or "down" not in seen:
+            if time.time() > end:
+                fail("no death and return after Ctrl+W: the hit points read %s, the game plays %s" %
+                     (seen[-5:], game.look()[0]))
+            if not game.alive():
+                fail("the program ended:\n" + game.output()[-3000:])
+            read = hit_points_read(game)
+            if read and read != (seen[-1:] or [None])[0]:
+                seen.append(read)
+            time.sleep(0.02)
+        if os.environ.get("PLAY_DEBUG"):
+            rows = game.grab()
+            write_png("/tmp/jump-then-death.png", 800, 600, [[bytes(c) for c in row] for row in rows])
+        back = game.look()
+        print("after the death in the level jumped to: %s, the hedgehog at x %s" % (back[0], back[2] and back[2]["x"]))
+        if back[0] != name or not back[2] or abs(int(back[2]["x"]) - x) > 60:
+            fail("the death after Ctrl+W did not come back where Ctrl+S saved (%s at x %d): %s" % (name, x, back[:3]))
+        close(game, "jump_then_death")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"key_then_death": session_key_then_death, "key_then_death_next_level": session_key_then_death_next_level,
      "gone_on_death": session_gone_on_death, "conversation_keys": session_conversation_keys,
-     "status_line": session_status_line, "unreadable_save": session_unreadable_save}[session](program, sample)
+     "status_line": session_status_line, "unreadable_save": session_unreadable_save,
+     "failed_stone_save": session_failed_stone_save, "jump_then_death": session_jump_then_death}[session](
+         program, sample)
 
 
 if __name__ == "__main__":

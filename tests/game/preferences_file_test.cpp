@@ -18,10 +18,12 @@
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
 
-namespace {
+namespace
+{
 
-class PreferencesFileTest : public ::testing::Test {
-protected:
+class PreferencesFileTest : public ::testing::Test
+{
+  protected:
 	void SetUp() override
 	{
 		reset();
@@ -44,7 +46,8 @@ protected:
 
 	void load(const std::string& attributes, const std::string& children = "")
 	{
-		dir_->write("userdata/preferences.cfg", "[preferences]\n" + attributes + children + "[/preferences]\n");
+		dir_->write("userdata/preferences.cfg",
+		            "[preferences]\n" + attributes + children + "[/preferences]\n");
 		preferences::load_preferences();
 	}
 
@@ -79,8 +82,8 @@ TEST_F(PreferencesFileTest, SwitchesReadYesAndTrueAsOnAndAnEmptyTextAsUnchanged)
 		const char* text;
 		bool after;
 	} cases[] = {
-	    {false, "yes", true}, {false, "true", true}, {true, "1", false}, {true, "no", false},
-	    {true, "TRUE", false}, {true, "", true},     {false, "", false},
+	    {false, "yes", true},  {false, "true", true}, {true, "1", false}, {true, "no", false},
+	    {true, "TRUE", false}, {true, "", true},      {false, "", false},
 	};
 	for (const auto& c : cases) {
 		reset();
@@ -127,6 +130,28 @@ TEST_F(PreferencesFileTest, AVolumePastTheScaleIsHeldToItAndTheFileKeepsTheUsers
 	EXPECT_EQ("5000", saved()->attr("music_volume").str());
 }
 
+// A volume the key cannot hold (a fraction, a word) is told with its place and read as full volume,
+// never as the 0 its first digit would give.
+TEST_F(PreferencesFileTest, AVolumeThatIsNoWholeNumberIsToldAndFullVolumeKept)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	testing::internal::CaptureStderr();
+	load("music_volume=\"0.8\"\nsound_volume=\"loud\"\n");
+	const std::string wanted = "\" (a whole number of thousandths of full volume, 0 to 1000)\n";
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "userdata/preferences.cfg line 2: unreadable music_volume=\"0.8" + wanted +
+	              "userdata/preferences.cfg line 3: unreadable sound_volume=\"loud" + wanted);
+	EXPECT_EQ(1.0f, music_volume_setting());
+	EXPECT_EQ(1.0f, sound::sound_volume());
+	// Written back as the user gave it while the volume is as read; changed in the game, the game's.
+	preferences::save_preferences();
+	EXPECT_EQ("0.8", saved()->attr("music_volume").str());
+	EXPECT_EQ("loud", saved()->attr("sound_volume").str());
+	sound::set_sound_volume(0.5f);
+	preferences::save_preferences();
+	EXPECT_EQ("500", saved()->attr("sound_volume").str());
+}
+
 TEST_F(PreferencesFileTest, AMissingFileChangesNothing)
 {
 	// Settings already away from their defaults show any reset.
@@ -154,9 +179,9 @@ TEST_F(PreferencesFileTest, SavingWritesSettingsVolumesKeysAndRegistry)
 		const char* key;
 		const char* text;
 	} expected[] = {
-	    {"user_id", "4321"}, {"no_sound", "false"}, {"no_music", "true"},    {"reverse_ab", "true"},
+	    {"user_id", "4321"},  {"no_sound", "false"},   {"no_music", "true"},     {"reverse_ab", "true"},
 	    {"joystick", "true"}, {"sound_volume", "333"}, {"music_volume", "1000"}, {"key_up", "273"},
-	    {"key_down", "274"}, {"key_left", "276"},     {"key_right", "275"},     {"key_attack", "100"},
+	    {"key_down", "274"},  {"key_left", "276"},     {"key_right", "275"},     {"key_attack", "100"},
 	    {"key_jump", "97"},   {"key_tongue", "115"},
 	};
 	for (const auto& e : expected) {
@@ -196,8 +221,8 @@ TEST_F(PreferencesFileTest, EveryKeyInTheFileIsReadBackToItsOwnControl)
 		int control;
 		int code;
 	} keys[] = {
-	    {"key_up", controls::CONTROL_UP, 105},       {"key_down", controls::CONTROL_DOWN, 107},
-	    {"key_left", controls::CONTROL_LEFT, 106},   {"key_right", controls::CONTROL_RIGHT, 108},
+	    {"key_up", controls::CONTROL_UP, 105},         {"key_down", controls::CONTROL_DOWN, 107},
+	    {"key_left", controls::CONTROL_LEFT, 106},     {"key_right", controls::CONTROL_RIGHT, 108},
 	    {"key_attack", controls::CONTROL_ATTACK, 122}, {"key_jump", controls::CONTROL_JUMP, 120},
 	    {"key_tongue", controls::CONTROL_TONGUE, 99},
 	};

@@ -126,10 +126,11 @@ TEST_F(gui_script_test, a_script_including_itself_is_refused_naming_the_cycle)
 	script("self_a", "includes=\"self_b\"\n");
 	script("self_b", "includes=\"self_c, self_a\"\n");
 	script("self_c", "");
-	EXPECT_NE(load_error("self_a").find("GUI script includes itself: self_a -> self_b -> self_a"),
-	          std::string::npos);
-	script("alone", "includes=\"alone\"\n");
-	EXPECT_NE(load_error("alone").find("includes itself: alone -> alone"), std::string::npos);
+	// Told at the data that closes the loop, as bad data is, not as a fault of the engine.
+	EXPECT_EQ(load_error("self_a"),
+	          "data/gui/self_b.cfg line 2: GUI script includes itself: self_a -> self_b -> self_a\n");
+	script("alone", "\nincludes=\"alone\"\n");
+	EXPECT_EQ(load_error("alone"), "data/gui/alone.cfg line 3: GUI script includes itself: alone -> alone\n");
 	// Nothing half-built stays behind: mended, both load.
 	script("self_b", "includes=\"self_c\"\n");
 	const gui_algorithm_ptr a = gui_algorithm::get("self_a");

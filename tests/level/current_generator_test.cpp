@@ -1,4 +1,5 @@
-// Tests of the current generators: the rectangular and radial arithmetic (silent) and the node form.
+// Tests of the current generators: the rectangular and radial arithmetic, the diagnostic line and the node
+// form.
 #include "level/current_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -50,32 +51,39 @@ TEST(rect_current, velocity_changes_table)
 	}
 }
 
-// A fan acts on the objects around it every cycle of play: a push writes nothing.
-TEST(radial_current, pushes_and_pulls_without_a_word)
+TEST(radial_current, pushes_pulls_and_reports)
 {
 	struct row {
 		int cx, cy, radius, intensity, tx, ty;
 		int want_vx, want_vy;
+		const char* line; // empty: no push, no line
 	};
 	const row rows[] = {
-	    {0, 0, 100, 200, 30, 40, 42, 57}, {100, 100, 50, -300, 80, 100, 180, 0}, {0, 0, 50, 100, 0, 50, 0, 0},
-	    {0, 0, 50, 100, 0, -50, 0, 0},    {0, 0, 50, 100, 50, 0, 0, 0},          {0, 0, 50, 100, 0, 0, 0, 0},
-	    {0, 0, 0, 100, 1, 0, 0, 0},       {0, 0, 50, 100, 36, 36, 0, 0},
+	    {0, 0, 100, 200, 30, 40, 42, 57, "DO_CURRENT: 0,0 ~ 30,40: 100 x 0.428571,0.571429\n"},
+	    {100, 100, 50, -300, 80, 100, 180, 0, "DO_CURRENT: 100,100 ~ 80,100: -180 x -1,0\n"},
+	    {0, 0, 50, 100, 0, 50, 0, 0, ""},
+	    {0, 0, 50, 100, 0, -50, 0, 0, ""},
+	    {0, 0, 50, 100, 50, 0, 0, 0, ""},
+	    {0, 0, 50, 100, 0, 0, 0, 0, ""},
+	    {0, 0, 0, 100, 1, 0, 0, 0, ""},
+	    {0, 0, 50, 100, 36, 36, 0, 0, ""},
 	};
 	for (const row& r : rows) {
 		radial_current_generator g(r.intensity, r.radius);
 		int vx = 0, vy = 0;
 		testing::internal::CaptureStderr();
 		g.generate(r.cx, r.cy, r.tx, r.ty, 3, &vx, &vy);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << r.tx << "," << r.ty;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line) << r.tx << "," << r.ty;
 		EXPECT_EQ(vx, r.want_vx) << r.tx << "," << r.ty;
 		EXPECT_EQ(vy, r.want_vy) << r.tx << "," << r.ty;
 	}
 	// Two generators in turn: the second sees the velocity the first left.
 	radial_current_generator a(200, 100), b(200, 100);
 	int vx = 5, vy = 0;
+	testing::internal::CaptureStderr();
 	a.generate(0, 0, 30, 40, 1, &vx, &vy);
 	b.generate(0, 0, 30, 40, 1, &vx, &vy);
+	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(vx, 5 + 42 + 42);
 	EXPECT_EQ(vy, 57 + 57);
 }

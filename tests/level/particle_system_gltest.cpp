@@ -205,6 +205,26 @@ TEST_F(particle_draw, weather_over_a_small_square_draws_what_the_view_shows)
 	}
 }
 
+// The cap on a frame's streaks counts every square the view touches: here almost every particle
+// repeats in all four squares of a 319 by 319 view, and a count short by one square in either
+// direction would draw twice the cap.
+TEST_F(particle_draw, weather_streaks_of_many_particles_stay_within_the_cap_of_a_frame)
+{
+	const std::size_t cap = 65536;
+	particle_system_ptr s = make({{"type", "weather"},
+	                              {"number_of_particles", "40000"},
+	                              {"repeat_period", "160"},
+	                              {"color", "255,255,0,255"}});
+	{
+		camera cam(0, 0);
+		s->draw(rect(0, 0, 319, 319), *owner_);
+	}
+	const std::size_t streaks = graphics::global_vertex_array().size() / 4;
+	EXPECT_LE(streaks, cap);
+	// As many as fit, not a thinner field.
+	EXPECT_GT(streaks, cap * 9 / 10);
+}
+
 TEST_F(particle_draw, water_dots_only_in_their_rectangle)
 {
 	std::srand(17);

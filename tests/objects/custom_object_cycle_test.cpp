@@ -772,6 +772,28 @@ TEST_F(custom_object_cycle, frame_events_fire_at_their_time)
 	EXPECT_EQ(o->time_in_frame(), 6);
 }
 
+// A time step near the top of int, added to a time already under way, still reaches the end of the
+// animation: the sum is past int, and the animation ends instead of starting over.
+TEST_F(custom_object_cycle, a_time_step_near_the_top_of_int_ends_the_animation)
+{
+	object("ender",
+	       handlers() + "[animation]\nid=\"normal\"\nrect=\"0,0,7,7\"\nduration=\"10\"\n[/animation]\n",
+	       false);
+	for (const int step : {2147483647, 2147483646, 2147483640}) {
+		SCOPED_TRACE(step);
+		const object_ptr o = make("ender", 0, 0);
+		o->set_value("cycle", variant(5));
+		o->process(lvl_);
+		o->process(lvl_);
+		ASSERT_EQ(o->time_in_frame(), 2);
+		o->set_value("time_in_animation_delta", variant(step));
+		log_lines().clear();
+		o->process(lvl_);
+		EXPECT_EQ(o->time_in_frame(), 10);
+		EXPECT_EQ(std::count(log_lines().begin(), log_lines().end(), "end_anim"), 1);
+	}
+}
+
 TEST_F(custom_object_cycle, the_blur_trail_runs_from_the_pixel_the_cycle_started_at)
 {
 	// Three images a cycle: the last is a third of the way from the end to the start, which shows

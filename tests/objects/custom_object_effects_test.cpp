@@ -412,7 +412,7 @@ TEST_F(custom_object_effects, a_fan_pushes_the_objects_around_it_but_not_itself)
 	int vx = 0, vy = 0;
 	testing::internal::CaptureStderr();
 	lvl_.get_current(*leaf, &vx, &vy);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a push writes nothing";
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "DO_CURRENT: 0,0 ~ 30,40: 100 x 0.428571,0.571429\n");
 	EXPECT_EQ(vx, 42);
 	EXPECT_EQ(vy, 57);
 

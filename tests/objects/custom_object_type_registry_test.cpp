@@ -167,7 +167,7 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	                  "line 4\\)\n$"},
 	    {"no_animation", "DATA ERROR: OBJECT TYPE 'no_animation' HAS NO ANIMATION\n"},
 	    // The formula's own report, with its file and line, is the whole of it.
-	    {"bad_formula", "^empty expression\nERROR WHILE PARSING AT data/objects/bad_formula\\.cfg:3:\n1 \\+\n"
+	    {"bad_formula", "^empty expression\nERROR WHILE PARSING AT data/objects/bad_formula\\.cfg:3::\n1 \\+\n"
 	                    "data/objects/bad_formula\\.cfg 3: ERROR parsing optional formula: '1 \\+'\n$"},
 	    {"half_fire", "DATA ERROR: data/objects/half_fire\\.cfg line 5: a simple particle system needs an "
 	                  "\\[animation\\] inside it\n"},

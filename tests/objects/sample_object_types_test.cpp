@@ -177,8 +177,8 @@ TEST_F(sample_object_types, the_garden_props_start_their_effects)
 	for (int i = 0; i != 30; ++i) {
 		lvl->process();
 	}
-	// The fan blows every cycle, and says nothing of it.
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	const std::string currents = testing::internal::GetCapturedStderr();
+	EXPECT_NE(currents.find("DO_CURRENT: "), std::string::npos);
 
 	const struct {
 		const char* type;

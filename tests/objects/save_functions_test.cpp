@@ -154,7 +154,7 @@ TEST_F(save_functions, the_commands_of_one_handler_save_in_order_and_the_last_sa
 	EXPECT_EQ(doc->get_child("character")->attr("x").str(), "300");
 }
 
-TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_one)
+TEST_F(save_functions, a_save_that_cannot_be_written_says_so_keeps_the_old_one_and_makes_the_save_point)
 {
 	const player_ptr player = make_player();
 	lvl_.add_character(player);
@@ -162,6 +162,7 @@ TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_o
 	ASSERT_TRUE(run(*stone_, "checkpoint_game()"));
 	const entity_ptr save_point = player->save_condition();
 	ASSERT_TRUE(save_point);
+	player->set_value("x", variant(260));
 	captured_cerr err;
 	bool done = false;
 	// No file may grow past a few bytes: the new save cannot be written.
@@ -173,8 +174,11 @@ TEST_F(save_functions, a_save_that_cannot_be_written_says_so_and_keeps_the_old_o
 	std::vector<std::string> files;
 	get_files_in_dir("saves", &files);
 	EXPECT_EQ(files, std::vector<std::string>{"save.cfg"});
-	// The save point stays with the file: a death comes back to the save the file still holds.
-	EXPECT_EQ(player->save_condition(), save_point);
+	// The save point is made all the same: while saves fail, a death comes back to the stone passed
+	// last, not to an older place.
+	ASSERT_TRUE(player->save_condition());
+	EXPECT_NE(player->save_condition(), save_point);
+	EXPECT_EQ(player->save_condition()->x(), 260);
 }
 
 TEST_F(save_functions, can_load_game_looks_at_the_save_file_each_time_it_runs)

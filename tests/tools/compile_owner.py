@@ -235,6 +235,16 @@ for what, text in (("cut short", whole[:len(whole) // 2]), ("missing", None)):
     rc, out = run(game, ["--compiled"], timeout=60)
     check(rc == 1 and "ERROR: the compiled data has no whole level index (data/compiled/level_index.cfg)" in out,
           "the game with a level index %s: %s\n%s" % (what, rc, out))
+# The index's own element is not looked at: one of another name (say, written by hand) still plays.
+with open(index, "wb") as f:
+    f.write(whole.replace(b"[level_index]", b"[levels]", 1).replace(b"[/level_index]", b"[/levels]", 1))
+renamed = start(game, ["--compiled"])
+ended = wait_for(lambda: renamed.poll() is not None, 30)
+if not ended:
+    os.killpg(renamed.pid, signal.SIGKILL)
+out = renamed.communicate(timeout=60)[0].decode("utf-8", "replace")
+check(not ended, "the game with a level index of another element name ended at its start: %s\n%s" %
+      (renamed.returncode, out))
 with open(index, "wb") as f:
     f.write(whole)
 
