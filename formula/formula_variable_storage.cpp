@@ -7,6 +7,33 @@
 
 namespace game_logic {
 
+namespace
+{
+// Per thread: each thread that writes markup has its own.
+thread_local std::string first_unstored_value;
+} // namespace
+
+std::string stored_value_text(const variant& v, const std::string& name)
+{
+	std::string text;
+	if (v.serialize_to_string_within(text, max_stored_value_text)) {
+		return text;
+	}
+	std::cerr << "ERROR: the value of '" << name << "' writes more than " << max_stored_value_text
+	          << " characters: null() is written for it\n";
+	if (first_unstored_value.empty()) {
+		first_unstored_value = name;
+	}
+	return "null()";
+}
+
+std::string unstored_value()
+{
+	std::string name;
+	name.swap(first_unstored_value);
+	return name;
+}
+
 formula_variable_storage::formula_variable_storage() : formula_callable(true) {}
 
 formula_variable_storage::formula_variable_storage(const std::map<std::string, variant>& m)
@@ -50,9 +77,8 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m)
 
 void formula_variable_storage::write(const zml::node_ptr& node) const {
 	for(const auto& entry : slots_) {
-		std::string text;
-		values_[entry.second].serialize_to_string(text);
-		node->set_attr(entry.first, zml::value(text, nullptr, -1));
+		node->set_attr(entry.first,
+		               zml::value(stored_value_text(values_[entry.second], entry.first), nullptr, -1));
 	}
 }
 

@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -36,14 +37,26 @@ const int sign_frames = 100;
 
 bool write_saved_game(level& lvl, std::string* why)
 {
+	game_logic::unstored_value();
 	const zml::node_ptr copy = zml::deep_copy(lvl.write());
+	const std::string path = preferences::save_file_path();
+	// A value too long to write is null in the text: a save that lost it is no game to go on with.
+	const std::string unstored = game_logic::unstored_value();
+	if (!unstored.empty()) {
+		const std::string reason = "the value of '" + message_quote(unstored) + "' writes more than " +
+		                           std::to_string(game_logic::max_stored_value_text) + " characters";
+		std::cerr << "COULD NOT SAVE GAME TO " << path << ": it would not be read back: " << reason << "\n";
+		if (why) {
+			*why = "It would not be read back: " + reason;
+		}
+		return false;
+	}
 	const std::string music = sound::current_music();
 	if (!music.empty()) {
 		copy->set_attr("music", music);
 	}
 	std::string text;
 	zml::write(copy, text);
-	const std::string path = preferences::save_file_path();
 	// A save the game could not read back would replace the game it can go on with: what a formula
 	// made past what the markup may hold (tens of thousands of tags, say) is refused here instead.
 	try {
