@@ -3,6 +3,9 @@
 
 #include <iostream>
 
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+
 #include "zml/zml_node.hpp"
 
 namespace game_logic {
@@ -25,6 +28,24 @@ std::string stored_value_text(const variant& v, const std::string& name)
 		first_unstored_value = name;
 	}
 	return "null()";
+}
+
+void check_stored_name(const std::string& name, const char* what)
+{
+	bool fits = !name.empty();
+	for (const char c : name) {
+		fits =
+		    fits && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+	}
+	if (fits) {
+		return;
+	}
+	// A fold refuses it: a branch never taken says nothing.
+	check_non_static();
+	const std::string place = last_executed_formula_place();
+	std::cerr << "ERROR: " << (place.empty() ? std::string() : place + ": ") << "the " << what << " name '"
+	          << message_quote(name) << "' is not one a save can hold (letters, digits and '_' only)\n";
+	throw formula_error();
 }
 
 std::string unstored_value()
@@ -114,7 +135,11 @@ void formula_variable_storage::get_inputs(std::vector<formula_input>* inputs) co
 	}
 }
 
-void formula_variable_storage::set_value(const std::string& key, const variant& value) { add(key, value); }
+void formula_variable_storage::set_value(const std::string& key, const variant& value)
+{
+	check_stored_name(key, "variable");
+	add(key, value);
+}
 
 // Callers only pass slots they were given; a slot the storage lacks is
 // reported and ignored rather than written outside the values.

@@ -28,6 +28,12 @@ std::string stored_value_text(const variant& v, const std::string& name);
 // from.
 std::string unstored_value();
 
+// Names kept in markup as attribute names (a variable's, a tag's) are one or
+// more letters, digits and '_', the names the parser reads back. Any other is
+// refused where a formula sets it: "ERROR: ", the formula's place, and what
+// the name is (what: "variable", "tag") on standard error, then formula_error.
+void check_stored_name(const std::string& name, const char* what);
+
 // Every name keeps the slot it got when it was first added (slots follow the
 // order of first addition, without gaps); every walk over the variables
 // (writing, comparing, listing, adding another storage) goes in name order.
