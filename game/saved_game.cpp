@@ -210,12 +210,18 @@ std::string saved_game_problem(const std::string& name)
 		return unknown;
 	}
 	// Going on from a level without a player would show nothing to play
-	// (older runs saved the levels Ctrl+W reached).
+	// (older runs saved the levels Ctrl+W reached); one of two players would wait for the second in
+	// a waiting room this game does not have, since every game here is played by one.
+	int players = 0;
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
-		const std::string& human = (*it)->attr("is_human").str();
-		if ((*it)->name() == "character" && (human == "yes" || human == "true")) {
-			return std::string();
+		const zml::value& human = (*it)->attr("is_human");
+		if ((*it)->name() == "character" && (human.str() == "yes" || human.str() == "true") &&
+		    ++players == 2) {
+			return zml::value_place(human, path) + ": the saved level holds a second player";
 		}
+	}
+	if (players == 1) {
+		return std::string();
 	}
 	return zml::value_place(doc->attr("id"), path) + ": the saved level has no player to go on with";
 }
@@ -249,6 +255,8 @@ std::string saved_game_problem_for_player(const std::string& name, const std::st
 		told = where + " names a thing this game does not have";
 	} else if (what == "the saved level has no player to go on with") {
 		told = path + " holds no player to go on with";
+	} else if (what == "the saved level holds a second player") {
+		told = where + " holds a second player, and this game is played by one";
 	} else {
 		told = where + " is damaged";
 	}

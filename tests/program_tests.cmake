@@ -397,7 +397,8 @@ endif()
 # gone on from on the title), the hot keys in a conversation, and the status line's hit points.
 if(TARGET quillby)
   quillby_play_sessions(last_save_sessions.py
-    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save)
+    key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save
+    two_players_save)
 endif()
 
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.

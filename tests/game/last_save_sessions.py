@@ -408,13 +408,39 @@ def session_unreadable_save(program, sample):
         shutil.rmtree(base, ignore_errors=True)
 
 
+def session_two_players_save(program, sample):
+    """A save holding a second hedgehog, which would wait for it in a waiting room the game does not
+    have, is not offered on the title: the title tells why, as it tells an unreadable save, and the game
+    goes on there."""
+    text = cottage_save(sample, START_X)
+    block = re.search(r'\[character\]\ntype="quillby_playable"\n.*?\[/character\]\n', text, re.S)
+    if not block or 'is_human="yes"' not in block.group(0):
+        fail("the cottage has no hedgehog to copy")
+    text = text.replace(block.group(0), block.group(0) * 2, 1)
+    game = Game(program, sample, [], files={"save.cfg": text})
+    try:
+        game.find_window()
+        play_session.wait_for_title(game, offer=False)
+        path = os.path.join(game.userdata, "save.cfg")
+        told = re.escape("COULD NOT LOAD SAVED GAME save.cfg: %s line " % path) + r"[0-9]+: the saved level holds a second player"
+        if not re.search(told, game.output()):
+            fail("the log does not tell the second player with the save's file and line:\n" + game.output()[-3000:])
+        time.sleep(2)
+        if not game.alive():
+            fail("the program ended on the title:\n" + game.output()[-3000:])
+        close(game, "two_players_save")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"key_then_death": session_key_then_death, "key_then_death_next_level": session_key_then_death_next_level,
      "gone_on_death": session_gone_on_death, "conversation_keys": session_conversation_keys,
-     "status_line": session_status_line, "unreadable_save": session_unreadable_save}[session](program, sample)
+     "status_line": session_status_line, "unreadable_save": session_unreadable_save,
+     "two_players_save": session_two_players_save}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -167,6 +167,11 @@ TEST_F(saved_game_test, a_save_without_a_player_is_nothing_to_go_on_with)
 	     "[/character]\n[/level]\n",
 	     path + " line 2: the saved level has no player to go on with"},
 	    {"[level]\n[/level]\n", path + ": the saved level has no player to go on with"},
+	    // Two players would wait for each other in a waiting room the game does not have.
+	    {"[level]\nid=\"two.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[character]\ntype=\"x\"\nis_human=\"true\"\n[type]\nid=\"x\"\n[/type]\n[/character]\n"
+	     "[/level]\n",
+	     path + " line 12: the saved level holds a second player"},
 	    {"[level]\nid=\"cellar.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
 	     "[/character]\n[/level]\n",
 	     ""},
@@ -208,6 +213,11 @@ TEST_F(saved_game_test, an_unreadable_save_is_told_in_a_players_words_with_the_f
 	     "The saved game cannot be read: line 4 of " + path + " names a thing this game does not have."},
 	    {"[level]\nid=\"cellar.cfg\"\n[/level]\n",
 	     "The saved game cannot be read: " + path + " holds no player to go on with."},
+	    {"[level]\nid=\"two.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n[/character]\n"
+	     "[/level]\n",
+	     "The saved game cannot be read: line 12 of " + path +
+	         " holds a second player, and this game is played by one."},
 	    {"", "The saved game cannot be read: " + path + " is empty."},
 	};
 	for (const auto& c : cases) {
