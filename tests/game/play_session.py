@@ -1302,19 +1302,26 @@ WILD_SETS = [("velocity_x", "set(velocity_x, 2147483647)"), ("accel_y", "set(acc
              ("y", "set(y, -2147483648)"), ("platform_motion_x", "set(platform_motion_x, 2147483647)")]
 SHAKE_KEYS = ["shake_screen x_offset", "shake_screen y_offset", "shake_screen x_velocity",
               "shake_screen y_velocity"]
-WILD_TYPE = """[custom_object]
-id="wild"
+def prop_type(type_id, on_process):
+    """The text of a prop type (a crate's picture) whose "process" handler is on_process."""
+    return """[custom_object]
+id="%s"
 [editor_info]
 category="props"
 [/editor_info]
-on_process="[%s, shake_screen(2147483647, 2147483647, 2147483647, 2147483647), set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])]"
+on_process="%s"
 [animation]
 id="normal"
 image="objects/crate.png"
 rect="0,32,31,39"
 [/animation]
 [/custom_object]
-""" % ", ".join(f for _, f in WILD_SETS)
+""" % (type_id, on_process)
+
+
+WILD_TYPE = prop_type("wild", "[%s, shake_screen(2147483647, 2147483647, 2147483647, 2147483647), "
+                      "set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])]" %
+                      ", ".join(f for _, f in WILD_SETS))
 
 
 def told_once(out, what, pattern):
@@ -1325,13 +1332,20 @@ def told_once(out, what, pattern):
         fail("%s is told %d times, not once:\n%s" % (what, n, out[-3000:]))
 
 
+def pond_with_prop(sample, type_id, type_text, xs):
+    """A copy of the sample with a prop type of its own (data/objects/props/TYPE_ID.cfg), placed in the
+    pond, always active, at each x of xs."""
+    placed = "".join('[character]\ntype="%s"\nx="%d"\ny="100"\nalways_active="yes"\n[/character]\n' %
+                     (type_id, x) for x in xs)
+    copy = broken_sample(sample, "pond.cfg", lambda t: t.replace("[/level]", placed + "[/level]"))
+    with open(os.path.join(copy, "data", "objects", "props", type_id + ".cfg"), "w") as f:
+        f.write(type_text)
+    return copy
+
+
 def session_held_values(program, sample):
     """Values set past what the engine computes in are held: the pond plays on, and each is told once."""
-    wild = '[character]\ntype="wild"\nx="%d"\ny="100"\nalways_active="yes"\n[/character]\n'
-    copy = broken_sample(sample, "pond.cfg",
-                         lambda t: t.replace("[/level]", wild % 200 + wild % 500 + "[/level]"))
-    with open(os.path.join(copy, "data", "objects", "props", "wild.cfg"), "w") as f:
-        f.write(WILD_TYPE)
+    copy = pond_with_prop(sample, "wild", WILD_TYPE, (200, 500))
     game = None
     try:
         game = Game(program, copy, ["--level", "pond.cfg"])
@@ -1385,29 +1399,23 @@ def session_held_values(program, sample):
 # Each cycle wraps the list in itself 300 levels deeper (about 44,000 deep once ended the game when it
 # was written out, by str() or a save, and when it was freed), and writes it with str().
 DEEP_WRAP = 300
-DEEP_TYPE = """[custom_object]
-id="deep"
-[editor_info]
-category="props"
-[/editor_info]
-on_process="[set(vars.h, %s), set(vars.s, str(vars.h) != '')]"
-[animation]
-id="normal"
-image="objects/crate.png"
-rect="0,32,31,39"
-[/animation]
-[/custom_object]
-""" % ("[" * DEEP_WRAP + "vars.h, cycle" + "]" * DEEP_WRAP)
+DEEP_TYPE = prop_type("deep", "[set(vars.h, %s), set(vars.s, str(vars.h) != '')]" %
+                      ("[" * DEEP_WRAP + "vars.h, cycle" + "]" * DEEP_WRAP))
+
+
+def closes_with_zero(game):
+    """Closing the window ends the program with 0."""
+    game.close_window()
+    rc = game.wait_exit()
+    if rc != 0:
+        fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
 
 
 def session_deep_values(program, sample):
     """A list a formula nests deeper each cycle is held to the depth a value may have, told once: the
     pond plays on and saves, the save reads back whole, and closing the window ends the program with 0
     and writes the preferences."""
-    deep = '[character]\ntype="deep"\nx="300"\ny="100"\nalways_active="yes"\n[/character]\n'
-    copy = broken_sample(sample, "pond.cfg", lambda t: t.replace("[/level]", deep + "[/level]"))
-    with open(os.path.join(copy, "data", "objects", "props", "deep.cfg"), "w") as f:
-        f.write(DEEP_TYPE)
+    copy = pond_with_prop(sample, "deep", DEEP_TYPE, (300,))
     game = None
     try:
         game = Game(program, copy, ["--level", "pond.cfg"])
@@ -1418,23 +1426,16 @@ def session_deep_values(program, sample):
         text = game.save(timeout=60)
         told_once(game.output(), "the held depth", re.escape("ERROR: data/objects/props/deep.cfg line ") +
                   "[0-9]+" + re.escape(": a list or map nested more than 1000 deep: what lies deeper is null there"))
-        saved = character_of(text, "deep")
         print("deep_values: the pond played %d cycles" % cycles[-1])
-        game.close_window()
-        rc = game.wait_exit()
-        if rc != 0:
-            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        closes_with_zero(game)
         if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
             fail("the preferences were not written at the end")
     finally:
         if game:
             game.close()
         shutil.rmtree(copy, ignore_errors=True)
-    del saved
     # The save goes on whole: its deep list is read as the value it was, not dropped by the formula reader.
-    copy = broken_sample(sample, "pond.cfg", lambda t: t)
-    with open(os.path.join(copy, "data", "objects", "props", "deep.cfg"), "w") as f:
-        f.write(DEEP_TYPE)
+    copy = pond_with_prop(sample, "deep", DEEP_TYPE, ())
     game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
     try:
         game.find_window()
@@ -1443,11 +1444,7 @@ def session_deep_values(program, sample):
             fail("the saved game ended:\n" + game.output()[-3000:])
         if "nested more than 1000 levels deep" in game.output():
             fail("the saved list was not read back:\n" + game.output()[-3000:])
-        close_and_expect_zero = game.close_window()
-        del close_and_expect_zero
-        rc = game.wait_exit()
-        if rc != 0:
-            fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+        closes_with_zero(game)
     finally:
         game.close()
         shutil.rmtree(copy, ignore_errors=True)
