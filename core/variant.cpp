@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <utility>
