@@ -1,12 +1,17 @@
 // The dynamic value: construction, reference counting, access, text forms, arithmetic and ordering.
 #include "core/variant.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <new>
 #include <ostream>
+#include <utility>
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
@@ -43,6 +48,125 @@ const variant& shared_null_variant()
 {
 	static const variant null_value;
 	return null_value;
+}
+
+// Payloads freed inside one another: a list frees its elements as it goes,
+// each a call deeper, and a function value its closure, whose values may hold
+// another function value (a chain of closures has no depth bound). Past this
+// many at once the rest wait, freed one after another by the outermost free,
+// so that freeing a value takes no more stack however deep it nests.
+const int max_nested_frees = 64;
+__thread int nested_frees = 0;
+__thread bool frees_pending = false;
+
+struct pending_free {
+	variant::TYPE type;
+	void* payload;
+};
+thread_local std::vector<pending_free> pending_frees;
+
+void delete_payload(variant::TYPE type, void* payload)
+{
+	switch (type) {
+	case variant::TYPE_LIST:
+		delete static_cast<variant_list_payload*>(payload);
+		break;
+	case variant::TYPE_MAP:
+		delete static_cast<variant_map_payload*>(payload);
+		break;
+	case variant::TYPE_FUNCTION: {
+		variant_function_payload* fn = static_cast<variant_function_payload*>(payload);
+		fn->closure.reset();
+		fn->body.reset();
+		delete fn;
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+// A payload whose last holder has gone.
+void free_payload(variant::TYPE type, void* payload)
+{
+	if (nested_frees >= max_nested_frees) {
+		try {
+			pending_frees.push_back(pending_free{type, payload});
+			frees_pending = true;
+			return;
+		} catch (const std::bad_alloc&) {
+			// No room to wait in: freed at once, a little deeper.
+		}
+	}
+	++nested_frees;
+	delete_payload(type, payload);
+	if (nested_frees == 1) {
+		while (frees_pending) {
+			const pending_free next = pending_frees.back();
+			pending_frees.pop_back();
+			frees_pending = !pending_frees.empty();
+			delete_payload(next.type, next.payload);
+		}
+	}
+	--nested_frees;
+}
+
+// Said once in a run, naming the formula that nested a value too deeply.
+std::atomic<bool> told_depth_held(false);
+
+void tell_depth_held()
+{
+	if (told_depth_held.exchange(true)) {
+		return;
+	}
+	const std::string place = game_logic::last_executed_formula_place();
+	std::cerr << "ERROR: " << (place.empty() ? std::string() : place + ": ")
+	          << "a list or map nested more than " << max_value_depth
+	          << " deep: what lies deeper is null there\n";
+}
+
+// The depth of a new list of these elements, which are held to it.
+int list_depth(std::vector<variant>& elements)
+{
+	int deepest = 0;
+	for (const variant& element : elements) {
+		deepest = std::max(deepest, element.depth());
+	}
+	if (deepest < max_value_depth) {
+		return deepest + 1;
+	}
+	tell_depth_held();
+	deepest = 0;
+	for (variant& element : elements) {
+		if (element.depth() >= max_value_depth) {
+			element = variant();
+		}
+		deepest = std::max(deepest, element.depth());
+	}
+	return deepest + 1;
+}
+
+int map_depth(std::map<variant, variant>& elements)
+{
+	int deepest = 0;
+	for (const auto& entry : elements) {
+		deepest = std::max(deepest, std::max(entry.first.depth(), entry.second.depth()));
+	}
+	if (deepest < max_value_depth) {
+		return deepest + 1;
+	}
+	tell_depth_held();
+	std::map<variant, variant> held;
+	for (const auto& entry : elements) {
+		held[entry.first.depth() >= max_value_depth ? variant() : entry.first] =
+		    entry.second.depth() >= max_value_depth ? variant() : entry.second;
+	}
+	elements.swap(held);
+	deepest = 0;
+	for (const auto& entry : elements) {
+		deepest = std::max(deepest, std::max(entry.first.depth(), entry.second.depth()));
+	}
+	return deepest + 1;
 }
 
 [[noreturn]] void raise_type_error(const std::string& message)
@@ -204,6 +328,7 @@ variant::variant(std::vector<variant>* list) : type_(TYPE_LIST), word_(0)
 	list_ = new variant_list_payload;
 	list_->elements.swap(*list);
 	list_->refcount = 1;
+	list_->depth = list_depth(list_->elements);
 }
 
 variant::variant(std::map<variant, variant>* map) : type_(TYPE_MAP), word_(0)
@@ -212,6 +337,7 @@ variant::variant(std::map<variant, variant>* map) : type_(TYPE_MAP), word_(0)
 	map_ = new variant_map_payload;
 	map_->elements.swap(*map);
 	map_->refcount = 1;
+	map_->depth = map_depth(map_->elements);
 }
 
 variant::variant(const game_logic::const_formula_ptr& body, const std::vector<std::string>& args,
@@ -319,7 +445,7 @@ void variant::release()
 		break;
 	case TYPE_LIST:
 		if (--list_->refcount == 0) {
-			delete list_;
+			free_payload(TYPE_LIST, list_);
 		}
 		break;
 	case TYPE_STRING:
@@ -329,14 +455,12 @@ void variant::release()
 		break;
 	case TYPE_MAP:
 		if (--map_->refcount == 0) {
-			delete map_;
+			free_payload(TYPE_MAP, map_);
 		}
 		break;
 	case TYPE_FUNCTION:
 		if (--fn_->refcount == 0) {
-			fn_->closure.reset();
-			fn_->body.reset();
-			delete fn_;
+			free_payload(TYPE_FUNCTION, fn_);
 		}
 		break;
 	default:
@@ -553,6 +677,7 @@ std::vector<variant>& variant::initialize_list()
 {
 	if (type_ == TYPE_LIST && list_->refcount == 1) {
 		list_->elements.clear();
+		list_->depth = 1;
 		return list_->elements;
 	}
 	const variant old_value(std::move(*this));
@@ -959,6 +1084,128 @@ variant variant::operator^(const variant& v) const
 	return variant(truncate_to_int32(std::pow(static_cast<double>(base), static_cast<double>(exponent))));
 }
 
+namespace
+{
+
+// What one comparison of two lists or maps has met. Lists that hold one list
+// twice over are cheap to make and their elements, counted out, double at
+// each level: once the comparison has looked at this many elements, the
+// pairs it finds alike are kept and not looked into again, so that its cost
+// follows the values held, not the elements counted out.
+const std::size_t elements_before_memo = 4096;
+
+struct comparison_memo {
+	std::size_t elements = 0;
+	std::set<std::pair<const void*, const void*>> alike;
+
+	bool known_alike(const void* a, const void* b) const
+	{
+		return elements > elements_before_memo && alike.count(std::make_pair(a, b)) != 0;
+	}
+	void note_alike(const void* a, const void* b)
+	{
+		if (elements > elements_before_memo) {
+			alike.insert(std::make_pair(a, b));
+		}
+	}
+};
+
+bool equal_values(const variant& a, const variant& b, comparison_memo& memo)
+{
+	if (a.is_list() && b.is_list()) {
+		const std::vector<variant>& x = a.as_list();
+		const std::vector<variant>& y = b.as_list();
+		if (x.size() != y.size()) {
+			return false;
+		}
+		if (memo.known_alike(&x, &y)) {
+			return true;
+		}
+		memo.elements += x.size();
+		for (std::size_t i = 0; i != x.size(); ++i) {
+			if (!equal_values(x[i], y[i], memo)) {
+				return false;
+			}
+		}
+		memo.note_alike(&x, &y);
+		return true;
+	}
+	if (a.is_map() && b.is_map()) {
+		const std::map<variant, variant>& x = a.as_map();
+		const std::map<variant, variant>& y = b.as_map();
+		if (x.size() != y.size()) {
+			return false;
+		}
+		if (memo.known_alike(&x, &y)) {
+			return true;
+		}
+		memo.elements += x.size();
+		auto j = y.begin();
+		for (auto i = x.begin(); i != x.end(); ++i, ++j) {
+			if (!equal_values(i->first, j->first, memo) || !equal_values(i->second, j->second, memo)) {
+				return false;
+			}
+		}
+		memo.note_alike(&x, &y);
+		return true;
+	}
+	return a == b;
+}
+
+// -1, 0 or 1 as a orders before b, with it or after it; each pair of
+// elements is compared once.
+int order_values(const variant& a, const variant& b, comparison_memo& memo)
+{
+	if (a.is_list() && b.is_list()) {
+		const std::vector<variant>& x = a.as_list();
+		const std::vector<variant>& y = b.as_list();
+		if (memo.known_alike(&x, &y)) {
+			return 0;
+		}
+		const std::size_t n = std::min(x.size(), y.size());
+		memo.elements += n;
+		for (std::size_t i = 0; i != n; ++i) {
+			if (const int c = order_values(x[i], y[i], memo)) {
+				return c;
+			}
+		}
+		if (x.size() != y.size()) {
+			return x.size() < y.size() ? -1 : 1;
+		}
+		memo.note_alike(&x, &y);
+		return 0;
+	}
+	if (a.is_map() && b.is_map()) {
+		const std::map<variant, variant>& x = a.as_map();
+		const std::map<variant, variant>& y = b.as_map();
+		if (memo.known_alike(&x, &y)) {
+			return 0;
+		}
+		memo.elements += std::min(x.size(), y.size());
+		auto i = x.begin();
+		auto j = y.begin();
+		for (; i != x.end() && j != y.end(); ++i, ++j) {
+			if (const int c = order_values(i->first, j->first, memo)) {
+				return c;
+			}
+			if (const int c = order_values(i->second, j->second, memo)) {
+				return c;
+			}
+		}
+		if (x.size() != y.size()) {
+			return x.size() < y.size() ? -1 : 1;
+		}
+		memo.note_alike(&x, &y);
+		return 0;
+	}
+	// Neither holds the other kind's elements: no walk below.
+	const bool before_or_with = a <= b;
+	const bool after_or_with = b <= a;
+	return before_or_with ? (after_or_with ? 0 : -1) : 1;
+}
+
+} // namespace
+
 bool variant::operator==(const variant& v) const
 {
 	if (type_ != v.type_) {
@@ -984,29 +1231,12 @@ bool variant::operator==(const variant& v) const
 	case TYPE_OBJECT_LOADING:
 		return false;
 	case TYPE_LIST:
-		if (list_->elements.size() != v.list_->elements.size()) {
-			return false;
-		}
-		for (std::size_t i = 0; i != list_->elements.size(); ++i) {
-			if (!(list_->elements[i] == v.list_->elements[i])) {
-				return false;
-			}
-		}
-		return true;
+	case TYPE_MAP: {
+		comparison_memo memo;
+		return equal_values(*this, v, memo);
+	}
 	case TYPE_STRING:
 		return string_->str == v.string_->str;
-	case TYPE_MAP: {
-		if (map_->elements.size() != v.map_->elements.size()) {
-			return false;
-		}
-		auto j = v.map_->elements.begin();
-		for (auto i = map_->elements.begin(); i != map_->elements.end(); ++i, ++j) {
-			if (!(i->first == j->first) || !(i->second == j->second)) {
-				return false;
-			}
-		}
-		return true;
-	}
 	}
 	return false;
 }
@@ -1040,43 +1270,13 @@ bool variant::operator<=(const variant& v) const
 		// Placeholders never compare equal, but as map keys a placeholder
 		// must be equivalent to itself: order them by id.
 		return object_id_ <= v.object_id_;
-	case TYPE_LIST: {
-		const std::vector<variant>& a = list_->elements;
-		const std::vector<variant>& b = v.list_->elements;
-		for (std::size_t i = 0; i != a.size() && i != b.size(); ++i) {
-			if (!(b[i] <= a[i])) {
-				return true;
-			}
-			if (!(a[i] <= b[i])) {
-				return false;
-			}
-		}
-		return a.size() <= b.size();
+	case TYPE_LIST:
+	case TYPE_MAP: {
+		comparison_memo memo;
+		return order_values(*this, v, memo) <= 0;
 	}
 	case TYPE_STRING:
 		return string_->str.compare(v.string_->str) <= 0;
-	case TYPE_MAP: {
-		auto i = map_->elements.begin();
-		auto j = v.map_->elements.begin();
-		for (; i != map_->elements.end() && j != v.map_->elements.end(); ++i, ++j) {
-			if (j->first < i->first) {
-				return false;
-			}
-			if (i->first < j->first) {
-				return true;
-			}
-			if (j->second < i->second) {
-				return false;
-			}
-			if (i->second < j->second) {
-				return true;
-			}
-		}
-		if (j == v.map_->elements.end()) {
-			return i == map_->elements.end();
-		}
-		return true;
-	}
 	case TYPE_FUNCTION:
 		// Not a formula-level order: payload identity, consistent with ==.
 		return !std::less<const variant_function_payload*>()(v.fn_, fn_);

@@ -62,6 +62,13 @@ inline void pop_call_stack()
 // One line "  FRAME <index>: <text>\n" per non-null entry, outermost first.
 std::string get_call_stack();
 
+// Lists and maps nest at most this deep: a number, a string or an object is 0
+// deep, a list or a map one deeper than the deepest value it holds. Writing,
+// comparing, freeing and describing a value each follow its depth, so it is
+// held where a list or map is made (what would lie deeper is null there, said
+// once), and the saved game's reader reads every value this deep.
+const int max_value_depth = 1000;
+
 // Exchanges the set of live object_loading placeholders of the calling thread
 // with the caller's set (hand in an empty one to take them all over).
 void swap_variants_loading(std::set<variant*>& v);
@@ -221,8 +228,12 @@ public:
 	variant get_member(const std::string& name) const;
 
 	// Makes this value an empty list that it alone owns and returns the
-	// elements to fill in place (a sole owner's buffer is reused).
+	// elements to fill in place (a sole owner's buffer is reused). For
+	// elements that are no list or map: their depth is not counted.
 	std::vector<variant>& initialize_list();
+
+	// How deep lists and maps nest in the value (max_value_depth).
+	int depth() const;
 
 	// Calls a function value with the arguments bound to its names in order.
 	variant operator()(const std::vector<variant>& args) const;
@@ -292,6 +303,8 @@ std::ostream& operator<<(std::ostream& s, const variant& v);
 struct variant_list_payload {
 	std::vector<variant> elements;
 	std::int32_t refcount = 0;
+	// The value's depth, counted when it is made.
+	std::int32_t depth = 1;
 };
 
 struct variant_string_payload {
@@ -302,7 +315,13 @@ struct variant_string_payload {
 struct variant_map_payload {
 	std::map<variant, variant> elements;
 	std::int32_t refcount = 0;
+	std::int32_t depth = 1;
 };
+
+inline int variant::depth() const
+{
+	return type_ == TYPE_LIST ? list_->depth : type_ == TYPE_MAP ? map_->depth : 0;
+}
 
 namespace game_logic {
 

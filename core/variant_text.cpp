@@ -31,10 +31,6 @@ public:
 	}
 
 private:
-	// Deeper nesting than this is left to the formula language, which
-	// reports it; the reader itself never recurses without bound.
-	static const int max_depth = 256;
-
 	typedef std::string::const_iterator iterator;
 
 	void skip_blanks() {
@@ -54,8 +50,11 @@ private:
 		return true;
 	}
 
+	// As deep as a value may nest, and no deeper, so that every value the
+	// writer writes is read here; a deeper text is left to the formula
+	// language, which reports it. The reader never recurses without bound.
 	bool read_value(variant& result, int depth) {
-		if(depth > max_depth) {
+		if(depth > max_value_depth) {
 			return false;
 		}
 		skip_blanks();
@@ -243,6 +242,9 @@ private:
 	}
 
 	bool read_list(variant& result, int depth) {
+		if(depth >= max_value_depth) {
+			return false;
+		}
 		std::vector<variant> items;
 		const bool ok = read_sequence(']', [&] {
 			variant item;
@@ -259,6 +261,9 @@ private:
 	}
 
 	bool read_map(variant& result, int depth) {
+		if(depth >= max_value_depth) {
+			return false;
+		}
 		std::map<variant, variant> entries;
 		const bool ok = read_sequence('}', [&] {
 			variant key, value;

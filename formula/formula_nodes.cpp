@@ -360,13 +360,13 @@ variant string_expression::execute(const formula_callable& variables) const
 
 variant list_expression::static_evaluate(const formula_callable& variables) const
 {
-	variant result;
-	std::vector<variant>& items = result.initialize_list();
+	std::vector<variant> items;
 	items.reserve(items_.size());
 	for (const expression_ptr& item : items_) {
 		items.push_back(item->evaluate(variables));
 	}
-	return result;
+	// Made whole, so that its depth is counted and held.
+	return variant(&items);
 }
 
 variant map_expression::execute(const formula_callable& variables) const

@@ -3,9 +3,57 @@
 
 #include <iostream>
 
+#include "core/string_utils.hpp"
+#include "formula/formula.hpp"
+
 #include "zml/zml_node.hpp"
 
 namespace game_logic {
+
+namespace
+{
+// Per thread: each thread that writes markup has its own.
+thread_local std::string first_unstored_value;
+} // namespace
+
+std::string stored_value_text(const variant& v, const std::string& name)
+{
+	std::string text;
+	if (v.serialize_to_string_within(text, max_stored_value_text)) {
+		return text;
+	}
+	std::cerr << "ERROR: the value of '" << name << "' writes more than " << max_stored_value_text
+	          << " characters: null() is written for it\n";
+	if (first_unstored_value.empty()) {
+		first_unstored_value = name;
+	}
+	return "null()";
+}
+
+void check_stored_name(const std::string& name, const char* what)
+{
+	bool fits = !name.empty();
+	for (const char c : name) {
+		fits =
+		    fits && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+	}
+	if (fits) {
+		return;
+	}
+	// A fold refuses it: a branch never taken says nothing.
+	check_non_static();
+	const std::string place = last_executed_formula_place();
+	std::cerr << "ERROR: " << (place.empty() ? std::string() : place + ": ") << "the " << what << " name '"
+	          << message_quote(name) << "' is not one a save can hold (letters, digits and '_' only)\n";
+	throw formula_error();
+}
+
+std::string unstored_value()
+{
+	std::string name;
+	name.swap(first_unstored_value);
+	return name;
+}
 
 formula_variable_storage::formula_variable_storage() : formula_callable(true) {}
 
@@ -50,9 +98,8 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m)
 
 void formula_variable_storage::write(const zml::node_ptr& node) const {
 	for(const auto& entry : slots_) {
-		std::string text;
-		values_[entry.second].serialize_to_string(text);
-		node->set_attr(entry.first, zml::value(text, nullptr, -1));
+		node->set_attr(entry.first,
+		               zml::value(stored_value_text(values_[entry.second], entry.first), nullptr, -1));
 	}
 }
 
@@ -88,7 +135,11 @@ void formula_variable_storage::get_inputs(std::vector<formula_input>* inputs) co
 	}
 }
 
-void formula_variable_storage::set_value(const std::string& key, const variant& value) { add(key, value); }
+void formula_variable_storage::set_value(const std::string& key, const variant& value)
+{
+	check_stored_name(key, "variable");
+	add(key, value);
+}
 
 // Callers only pass slots they were given; a slot the storage lacks is
 // reported and ignored rather than written outside the values.

@@ -13,6 +13,27 @@
 
 namespace game_logic {
 
+// The most text a value kept in markup may write (an object's variable or
+// tag, a level's variable): a list that holds one list many times over is
+// small in memory and writes text doubling with each level.
+const std::size_t max_stored_value_text = 16 * 1024 * 1024;
+
+// The value's formula text for markup under the name; one writing more than
+// max_stored_value_text is written as null() instead, said on standard error
+// and kept for unstored_value.
+std::string stored_value_text(const variant& v, const std::string& name);
+
+// The name of the first value written as null() since the last call (empty
+// when none), and forgets it: a saved game holding one is no save to go on
+// from.
+std::string unstored_value();
+
+// Names kept in markup as attribute names (a variable's, a tag's) are one or
+// more letters, digits and '_', the names the parser reads back. Any other is
+// refused where a formula sets it: "ERROR: ", the formula's place, and what
+// the name is (what: "variable", "tag") on standard error, then formula_error.
+void check_stored_name(const std::string& name, const char* what);
+
 // Every name keeps the slot it got when it was first added (slots follow the
 // order of first addition, without gaps); every walk over the variables
 // (writing, comparing, listing, adding another storage) goes in name order.

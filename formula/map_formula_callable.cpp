@@ -1,6 +1,7 @@
 // The map callable: named values with an optional borrowed fallback, readable from and writable to markup.
 #include "formula/map_formula_callable.hpp"
 
+#include "formula/formula_variable_storage.hpp"
 #include "zml/zml_node.hpp"
 
 namespace game_logic
@@ -52,9 +53,7 @@ void map_formula_callable::keep_fallback_alive()
 void map_formula_callable::write(const zml::node_ptr& node) const
 {
 	for (const auto& entry : values_) {
-		std::string text;
-		entry.second.serialize_to_string(text);
-		node->set_attr(entry.first, zml::value(text));
+		node->set_attr(entry.first, zml::value(stored_value_text(entry.second, entry.first)));
 	}
 }
 

@@ -9,6 +9,7 @@
 #include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
@@ -36,14 +37,26 @@ const int sign_frames = 100;
 
 bool write_saved_game(level& lvl, std::string* why)
 {
+	game_logic::unstored_value();
 	const zml::node_ptr copy = zml::deep_copy(lvl.write());
+	const std::string path = preferences::save_file_path();
+	// A value too long to write is null in the text: a save that lost it is no game to go on with.
+	const std::string unstored = game_logic::unstored_value();
+	if (!unstored.empty()) {
+		const std::string reason = "the value of '" + message_quote(unstored) + "' writes more than " +
+		                           std::to_string(game_logic::max_stored_value_text) + " characters";
+		std::cerr << "COULD NOT SAVE GAME TO " << path << ": it would not be read back: " << reason << "\n";
+		if (why) {
+			*why = "It would not be read back: " + reason;
+		}
+		return false;
+	}
 	const std::string music = sound::current_music();
 	if (!music.empty()) {
 		copy->set_attr("music", music);
 	}
 	std::string text;
 	zml::write(copy, text);
-	const std::string path = preferences::save_file_path();
 	// A save the game could not read back would replace the game it can go on with: what a formula
 	// made past what the markup may hold (tens of thousands of tags, say) is refused here instead.
 	try {
@@ -203,12 +216,18 @@ std::string saved_game_problem(const std::string& name)
 		return unknown;
 	}
 	// Going on from a level without a player would show nothing to play
-	// (older runs saved the levels Ctrl+W reached).
+	// (older runs saved the levels Ctrl+W reached); one of two players would wait for the second in
+	// a waiting room this game does not have, since every game here is played by one.
+	int players = 0;
 	for (auto it = doc->begin_children(); it != doc->end_children(); ++it) {
-		const std::string& human = (*it)->attr("is_human").str();
-		if ((*it)->name() == "character" && (human == "yes" || human == "true")) {
-			return std::string();
+		const zml::value& human = (*it)->attr("is_human");
+		if ((*it)->name() == "character" && (human.str() == "yes" || human.str() == "true") &&
+		    ++players == 2) {
+			return zml::value_place(human, path) + ": the saved level holds a second player";
 		}
+	}
+	if (players == 1) {
+		return std::string();
 	}
 	return zml::value_place(doc->attr("id"), path) + ": the saved level has no player to go on with";
 }
@@ -243,6 +262,8 @@ std::string saved_game_problem_for_player(const std::string& name, const std::st
 		told = where + " names a thing this game does not have";
 	} else if (what == "the saved level has no player to go on with") {
 		told = path + " holds no player to go on with";
+	} else if (what == "the saved level holds a second player") {
+		told = where + " holds a second player, and this game is played by one";
 	} else {
 		told = where + " is damaged";
 	}

@@ -7,6 +7,7 @@
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "game/preferences.hpp"
 #include "game/sound.hpp"
 #include "graphics/surface_palette.hpp"
@@ -266,9 +267,7 @@ zml::node_ptr level::write()
 	if (!vars_.empty()) {
 		vars.reset(new zml::node("vars"));
 		for (const auto& entry : vars_) {
-			std::string text;
-			entry.second.serialize_to_string(text);
-			vars->set_attr(entry.first, text);
+			vars->set_attr(entry.first, game_logic::stored_value_text(entry.second, entry.first));
 		}
 	}
 	res->add_child(scope.write_objects());

@@ -377,7 +377,8 @@ endfunction()
 if(TARGET quillby)
   quillby_play_sessions(play_session.py
     title death pond dialog pause walk speech controls save_sign saved_game broken_save neighbour
-    broken_preload broken_portal no_player_save dying_jump falling_save kept_keys held_values)
+    broken_preload broken_portal no_player_save dying_jump falling_save kept_keys held_values
+    deep_values)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
@@ -399,11 +400,11 @@ endif()
 
 # Where a death comes back to (the last save, the stone's or Ctrl+S's, in the level or the next; the save
 # gone on from on the title; a stone whose save failed; the save before a Ctrl+W), the hot keys in a
-# conversation, and the status line's hit points.
+# conversation, the status line's hit points, and a save holding a second player.
 if(TARGET quillby)
   quillby_play_sessions(last_save_sessions.py
     key_then_death key_then_death_next_level gone_on_death conversation_keys status_line unreadable_save
-    failed_stone_save jump_then_death)
+    failed_stone_save jump_then_death two_players_save)
 endif()
 
 # A death whose save point names a saved game cut short since: told, and the game goes on at the title.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -13,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "formula/formula.hpp"
+#include "formula/map_formula_callable.hpp"
 #include "formula/formula_callable.hpp"
 #include "tests/core/support/variant_text.hpp"
 
@@ -795,6 +799,112 @@ TEST(variant_comparison, null_zero_and_decimal_zero_keys_stay_consistent)
 	EXPECT_EQ(m.size(), 2u);
 	EXPECT_EQ(m[N()], 2);
 	EXPECT_EQ(m[I(0)], 3);
+}
+
+// The list holding v, so many levels over.
+variant wrapped(variant v, int levels)
+{
+	for (int i = 0; i != levels; ++i) {
+		v = L({v});
+	}
+	return v;
+}
+
+// [v, v], so many times over: small to hold, its elements counted out doubling at each level.
+variant doubled(variant v, int levels)
+{
+	for (int i = 0; i != levels; ++i) {
+		v = L({v, v});
+	}
+	return v;
+}
+
+TEST(variant_depth, a_list_or_map_is_held_to_the_deepest_value_and_told_once)
+{
+	EXPECT_EQ(I(1).depth(), 0);
+	EXPECT_EQ(L({}).depth(), 1);
+	EXPECT_EQ(L({I(1), L({S("a")})}).depth(), 2);
+	EXPECT_EQ(M({{L({I(1)}), I(2)}}).depth(), 2);
+	EXPECT_EQ(M({{I(1), L({L({})})}}).depth(), 3);
+
+	const variant deepest = wrapped(I(7), max_value_depth);
+	EXPECT_EQ(deepest.depth(), max_value_depth);
+	testing::internal::CaptureStderr();
+	// One level more: what would lie deeper than the bound is null, the rest kept.
+	const variant held = L({deepest, I(8)});
+	const variant held_again = L({deepest});
+	const variant held_map = M({{I(1), deepest}, {deepest, I(2)}});
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(held, L({N(), I(8)}));
+	EXPECT_EQ(held.depth(), 1);
+	EXPECT_EQ(held_again, L({N()}));
+	EXPECT_EQ(held_map, M({{I(1), N()}, {N(), I(2)}}));
+	EXPECT_EQ(told, "ERROR: a list or map nested more than 1000 deep: what lies deeper is null there\n");
+}
+
+TEST(variant_depth, every_value_made_is_written_and_read_back_whole)
+{
+	// The deepest a value may be, a map inside, read back as the value written (no formula reads it).
+	const variant deepest = wrapped(M({{S("k"), L({I(1), D(1500)})}}), max_value_depth - 2);
+	ASSERT_EQ(deepest.depth(), max_value_depth);
+	std::string text;
+	deepest.serialize_to_string(text);
+	testing::internal::CaptureStderr();
+	variant back;
+	back.serialize_from_string(text);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	ASSERT_TRUE(back.is_list());
+	EXPECT_EQ(back.depth(), max_value_depth);
+	EXPECT_TRUE(back == deepest);
+	EXPECT_EQ(back.string_cast(), deepest.string_cast());
+}
+
+TEST(variant_depth, a_chain_of_closures_is_freed_without_a_call_a_link)
+{
+	// Each function value's closure holds the one before: no depth bound holds this chain.
+	bool first_destroyed = false;
+	variant chain(new probe_callable({}, false, &first_destroyed));
+	for (int i = 0; i != 300000; ++i) {
+		game_logic::map_formula_callable* closure = new game_logic::map_formula_callable;
+		closure->add("before", chain);
+		const variant held(closure);
+		chain = make_function("before", {}, *closure);
+	}
+	EXPECT_FALSE(first_destroyed);
+	chain = N();
+	EXPECT_TRUE(first_destroyed);
+}
+
+TEST(variant_depth, comparing_follows_what_the_values_hold_not_their_elements_counted_out)
+{
+	// The old comparisons never ended on these: the test is ended, and failed, if they do not.
+	alarm(60);
+	const variant a = doubled(I(1), 200);
+	const variant b = doubled(I(1), 200);
+	const variant c = doubled(I(2), 200);
+	EXPECT_TRUE(a == b);
+	EXPECT_FALSE(a == c);
+	EXPECT_TRUE(a <= b && b <= a);
+	EXPECT_TRUE(a < c);
+	EXPECT_FALSE(c <= a);
+	const variant ma = doubled(M({{a, b}}), 100);
+	const variant mb = doubled(M({{b, a}}), 100);
+	EXPECT_TRUE(ma == mb);
+	EXPECT_TRUE(ma <= mb && mb <= ma);
+	std::map<variant, int> keys;
+	keys[a] = 1;
+	keys[b] = 2;
+	keys[c] = 3;
+	EXPECT_EQ(keys.size(), 2u);
+	EXPECT_EQ(keys[a], 2);
+
+	// Ordering compares each pair of elements once, not twice at each level.
+	const variant deep_one = wrapped(I(1), max_value_depth);
+	const variant deep_two = wrapped(I(2), max_value_depth);
+	EXPECT_TRUE(deep_one <= wrapped(I(1), max_value_depth));
+	EXPECT_TRUE(deep_one < deep_two);
+	EXPECT_FALSE(deep_two <= deep_one);
+	alarm(0);
 }
 
 class variant_fatal : public ::testing::Test {

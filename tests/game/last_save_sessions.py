@@ -527,6 +527,31 @@ def session_jump_then_death(program, sample):
         game.close()
 
 
+def session_two_players_save(program, sample):
+    """A save holding a second hedgehog, which would wait for it in a waiting room the game does not
+    have, is not offered on the title: the title tells why, as it tells an unreadable save, and the game
+    goes on there."""
+    text = cottage_save(sample, START_X)
+    block = re.search(r'\[character\]\ntype="quillby_playable"\n.*?\[/character\]\n', text, re.S)
+    if not block or 'is_human="yes"' not in block.group(0):
+        fail("the cottage has no hedgehog to copy")
+    text = text.replace(block.group(0), block.group(0) * 2, 1)
+    game = Game(program, sample, [], files={"save.cfg": text})
+    try:
+        game.find_window()
+        play_session.wait_for_title(game, offer=False)
+        path = os.path.join(game.userdata, "save.cfg")
+        told = re.escape("COULD NOT LOAD SAVED GAME save.cfg: %s line " % path) + r"[0-9]+: the saved level holds a second player"
+        if not re.search(told, game.output()):
+            fail("the log does not tell the second player with the save's file and line:\n" + game.output()[-3000:])
+        time.sleep(2)
+        if not game.alive():
+            fail("the program ended on the title:\n" + game.output()[-3000:])
+        close(game, "two_players_save")
+    finally:
+        game.close()
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
@@ -534,8 +559,8 @@ def main():
     {"key_then_death": session_key_then_death, "key_then_death_next_level": session_key_then_death_next_level,
      "gone_on_death": session_gone_on_death, "conversation_keys": session_conversation_keys,
      "status_line": session_status_line, "unreadable_save": session_unreadable_save,
-     "failed_stone_save": session_failed_stone_save, "jump_then_death": session_jump_then_death}[session](
-         program, sample)
+     "failed_stone_save": session_failed_stone_save, "jump_then_death": session_jump_then_death,
+     "two_players_save": session_two_players_save}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -54,6 +54,9 @@ accelerations, positions, the cycle count, the camera's shake and the level's di
 engine computes in, the pond plays on and each held value is told once, with the object's file; then a save
 whose values lie past their bounds (the level's cycle and dimensions, the hedgehog's velocity) plays on from
 "--level save.cfg", the hedgehog flung out and back at every death, and tells each of them once.
+SESSION "deep_values": in a copy of the sample whose pond holds an object that nests a list 300 levels
+deeper each cycle and writes it with str(), the list is held at 1,000 deep and told once, the pond plays on
+and saves, the save plays on read back whole, and closing the window ends the program with 0.
 
 User data lives in a temporary directory. Keys go through XTest, so SDL sees real key and modifier
 state. Waits poll the files the game writes, never the wall clock alone."""
@@ -1299,19 +1302,26 @@ WILD_SETS = [("velocity_x", "set(velocity_x, 2147483647)"), ("accel_y", "set(acc
              ("y", "set(y, -2147483648)"), ("platform_motion_x", "set(platform_motion_x, 2147483647)")]
 SHAKE_KEYS = ["shake_screen x_offset", "shake_screen y_offset", "shake_screen x_velocity",
               "shake_screen y_velocity"]
-WILD_TYPE = """[custom_object]
-id="wild"
+def prop_type(type_id, on_process):
+    """The text of a prop type (a crate's picture) whose "process" handler is on_process."""
+    return """[custom_object]
+id="%s"
 [editor_info]
 category="props"
 [/editor_info]
-on_process="[%s, shake_screen(2147483647, 2147483647, 2147483647, 2147483647), set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])]"
+on_process="%s"
 [animation]
 id="normal"
 image="objects/crate.png"
 rect="0,32,31,39"
 [/animation]
 [/custom_object]
-""" % ", ".join(f for _, f in WILD_SETS)
+""" % (type_id, on_process)
+
+
+WILD_TYPE = prop_type("wild", "[%s, shake_screen(2147483647, 2147483647, 2147483647, 2147483647), "
+                      "set(level.dimensions, [-2147483648, -2147483648, 2147483647, 2147483647])]" %
+                      ", ".join(f for _, f in WILD_SETS))
 
 
 def told_once(out, what, pattern):
@@ -1322,13 +1332,20 @@ def told_once(out, what, pattern):
         fail("%s is told %d times, not once:\n%s" % (what, n, out[-3000:]))
 
 
+def pond_with_prop(sample, type_id, type_text, xs):
+    """A copy of the sample with a prop type of its own (data/objects/props/TYPE_ID.cfg), placed in the
+    pond, always active, at each x of xs."""
+    placed = "".join('[character]\ntype="%s"\nx="%d"\ny="100"\nalways_active="yes"\n[/character]\n' %
+                     (type_id, x) for x in xs)
+    copy = broken_sample(sample, "pond.cfg", lambda t: t.replace("[/level]", placed + "[/level]"))
+    with open(os.path.join(copy, "data", "objects", "props", type_id + ".cfg"), "w") as f:
+        f.write(type_text)
+    return copy
+
+
 def session_held_values(program, sample):
     """Values set past what the engine computes in are held: the pond plays on, and each is told once."""
-    wild = '[character]\ntype="wild"\nx="%d"\ny="100"\nalways_active="yes"\n[/character]\n'
-    copy = broken_sample(sample, "pond.cfg",
-                         lambda t: t.replace("[/level]", wild % 200 + wild % 500 + "[/level]"))
-    with open(os.path.join(copy, "data", "objects", "props", "wild.cfg"), "w") as f:
-        f.write(WILD_TYPE)
+    copy = pond_with_prop(sample, "wild", WILD_TYPE, (200, 500))
     game = None
     try:
         game = Game(program, copy, ["--level", "pond.cfg"])
@@ -1377,6 +1394,61 @@ def session_held_values(program, sample):
     finally:
         game.close()
     print("held_values session passed")
+
+
+# Each cycle wraps the list in itself 300 levels deeper (about 44,000 deep once ended the game when it
+# was written out, by str() or a save, and when it was freed), and writes it with str().
+DEEP_WRAP = 300
+DEEP_TYPE = prop_type("deep", "[set(vars.h, %s), set(vars.s, str(vars.h) != '')]" %
+                      ("[" * DEEP_WRAP + "vars.h, cycle" + "]" * DEEP_WRAP))
+
+
+def closes_with_zero(game):
+    """Closing the window ends the program with 0."""
+    game.close_window()
+    rc = game.wait_exit()
+    if rc != 0:
+        fail("closing the window ended the program with %d:\n%s" % (rc, game.output()[-3000:]))
+
+
+def session_deep_values(program, sample):
+    """A list a formula nests deeper each cycle is held to the depth a value may have, told once: the
+    pond plays on and saves, the save reads back whole, and closing the window ends the program with 0
+    and writes the preferences."""
+    copy = pond_with_prop(sample, "deep", DEEP_TYPE, (300,))
+    game = None
+    try:
+        game = Game(program, copy, ["--level", "pond.cfg"])
+        game.find_window()
+        cycles = plays_on(game, "pond.cfg", 8)
+        if cycles[-1] * DEEP_WRAP < 50000:
+            fail("the list grew only %d levels" % (cycles[-1] * DEEP_WRAP))
+        text = game.save(timeout=60)
+        told_once(game.output(), "the held depth", re.escape("ERROR: data/objects/props/deep.cfg line ") +
+                  "[0-9]+" + re.escape(": a list or map nested more than 1000 deep: what lies deeper is null there"))
+        print("deep_values: the pond played %d cycles" % cycles[-1])
+        closes_with_zero(game)
+        if not os.path.exists(os.path.join(game.userdata, "preferences.cfg")):
+            fail("the preferences were not written at the end")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+    # The save goes on whole: its deep list is read as the value it was, not dropped by the formula reader.
+    copy = pond_with_prop(sample, "deep", DEEP_TYPE, ())
+    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
+    try:
+        game.find_window()
+        time.sleep(5)
+        if not game.alive():
+            fail("the saved game ended:\n" + game.output()[-3000:])
+        if "nested more than 1000 levels deep" in game.output():
+            fail("the saved list was not read back:\n" + game.output()[-3000:])
+        closes_with_zero(game)
+    finally:
+        game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+    print("deep_values session passed")
 
 
 def character_of(text, type_id):
@@ -1888,7 +1960,8 @@ def main():
      "broken_save": session_broken_save, "broken_preload": session_broken_preload,
      "broken_portal": session_broken_portal, "no_player_save": session_no_player_save,
      "dying_jump": session_dying_jump, "falling_save": session_falling_save,
-     "kept_keys": session_kept_keys, "held_values": session_held_values}[session](program, sample)
+     "kept_keys": session_kept_keys, "held_values": session_held_values,
+     "deep_values": session_deep_values}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -103,6 +103,56 @@ TEST_F(saved_game_test, a_write_that_fails_is_reported_and_the_old_save_stays)
 	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
 }
 
+// A save is written as its reader reads it: a value of every depth a formula can make is written and read
+// back whole, and one whose text would pass the bound (a list holding one list twice over, forty times: a
+// few kilobytes held, a terabyte written out) refuses the save, in the time its parts take, and the save
+// before stays.
+TEST_F(saved_game_test, a_value_is_saved_as_it_reads_back_or_the_save_is_refused)
+{
+	alarm(60);
+	std::vector<variant> inner{variant("x"), variant(3)};
+	variant deep(&inner);
+	while (deep.depth() < max_value_depth) {
+		std::vector<variant> wrap{deep};
+		deep = variant(&wrap);
+	}
+	lvl_->set_var("deep", deep);
+	ASSERT_TRUE(write_saved_game(*lvl_));
+	const zml::node_ptr saved = zml::parse_zml(read_file(preferences::save_file_path()));
+	ASSERT_TRUE(saved->get_child("vars"));
+	variant back;
+	back.serialize_from_string(saved->get_child("vars")->attr("deep").str());
+	EXPECT_EQ(back.depth(), max_value_depth);
+	EXPECT_TRUE(back == deep);
+
+	ASSERT_TRUE(write_file(preferences::save_file_path(), "old save"));
+	variant shared(1);
+	for (int i = 0; i != 40; ++i) {
+		std::vector<variant> twice{shared, shared};
+		shared = variant(&twice);
+	}
+	lvl_->set_var("shared", shared);
+	std::ostringstream err;
+	std::streambuf* const old_err = std::cerr.rdbuf(err.rdbuf());
+	std::string why;
+	const bool written = write_saved_game(*lvl_, &why);
+	std::cerr.rdbuf(old_err);
+	EXPECT_FALSE(written);
+	EXPECT_EQ(why, "It would not be read back: the value of 'shared' writes more than 16777216 characters");
+	EXPECT_EQ(
+	    err.str(),
+	    std::string(
+	        "ERROR: the value of 'shared' writes more than 16777216 characters: null() is written for it\n"
+	        "COULD NOT SAVE GAME TO ") +
+	        preferences::save_file_path() +
+	        ": it would not be read back: the value of 'shared' writes more than 16777216 characters\n");
+	EXPECT_EQ(read_file(preferences::save_file_path()), "old save");
+	// Once the value is small again the game saves.
+	lvl_->set_var("shared", variant(2));
+	EXPECT_TRUE(write_saved_game(*lvl_));
+	alarm(0);
+}
+
 TEST_F(saved_game_test, a_save_without_a_player_is_nothing_to_go_on_with)
 {
 	const std::string path = preferences::save_file_path();
@@ -117,6 +167,11 @@ TEST_F(saved_game_test, a_save_without_a_player_is_nothing_to_go_on_with)
 	     "[/character]\n[/level]\n",
 	     path + " line 2: the saved level has no player to go on with"},
 	    {"[level]\n[/level]\n", path + ": the saved level has no player to go on with"},
+	    // Two players would wait for each other in a waiting room the game does not have.
+	    {"[level]\nid=\"two.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[character]\ntype=\"x\"\nis_human=\"true\"\n[type]\nid=\"x\"\n[/type]\n[/character]\n"
+	     "[/level]\n",
+	     path + " line 12: the saved level holds a second player"},
 	    {"[level]\nid=\"cellar.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
 	     "[/character]\n[/level]\n",
 	     ""},
@@ -158,6 +213,11 @@ TEST_F(saved_game_test, an_unreadable_save_is_told_in_a_players_words_with_the_f
 	     "The saved game cannot be read: line 4 of " + path + " names a thing this game does not have."},
 	    {"[level]\nid=\"cellar.cfg\"\n[/level]\n",
 	     "The saved game cannot be read: " + path + " holds no player to go on with."},
+	    {"[level]\nid=\"two.cfg\"\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n"
+	     "[/character]\n[character]\ntype=\"x\"\nis_human=\"yes\"\n[type]\nid=\"x\"\n[/type]\n[/character]\n"
+	     "[/level]\n",
+	     "The saved game cannot be read: line 12 of " + path +
+	         " holds a second player, and this game is played by one."},
 	    {"", "The saved game cannot be read: " + path + " is empty."},
 	};
 	for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "objects/object_functions_internal.hpp"
 #include "support/object_type_fixture.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_writer.hpp"
 
 namespace
 {
@@ -494,6 +495,45 @@ TEST_F(custom_object_events, a_formula_error_in_a_handler_names_its_file_and_lin
 		EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error) << c.event;
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + c.named) << c.event;
 	}
+}
+
+// A name a save could not hold (no markup attribute name) is refused where a formula sets it, as a
+// variable or as a tag, with the handler's place; the names it may set are saved and read back.
+TEST_F(custom_object_events, a_name_a_save_cannot_hold_is_refused_where_it_is_set)
+{
+	object("moth", "\non_var=\"set_var('a b', 1)\"\non_vars=\"set(vars, 'a-b', 1)\"\n"
+	               "on_tag=\"set(tags, ['fine', 'a b'])\"\non_empty=\"set_var('', 1)\"\n"
+	               "on_good=\"[set_var('ok_1', 2), set(vars, 'Ok2', 3), set(tags, ['fine', 'x_9'])]\"\n");
+	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=moth\n[/character]\n")));
+	const struct {
+		const char* event;
+		std::string told;
+	} cases[] = {
+	    {"var",
+	     "ERROR: data/objects/moth.cfg line 4: the variable name 'a b' is not one a save can hold (letters, "
+	     "digits and '_' only)\nFORMULA: data/objects/moth.cfg 4: set_var('a b', 1)\n"},
+	    {"vars", "ERROR: data/objects/moth.cfg line 5: the variable name 'a-b' is not one a save can hold "
+	             "(letters, digits and '_' only)\n"},
+	    {"tag",
+	     "ERROR: data/objects/moth.cfg line 6: the tag name 'a b' is not one a save can hold (letters, "
+	     "digits and '_' only)\n"},
+	    {"empty", "ERROR: data/objects/moth.cfg line 7: the variable name '' is not one a save can hold "
+	              "(letters, digits and '_' only)\nFORMULA: data/objects/moth.cfg 7: set_var('', 1)\n"},
+	};
+	for (const auto& c : cases) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error) << c.event;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.event;
+	}
+	o->handle_event("good");
+	const std::string saved = zml::output(o->write_to_zml());
+	const zml::node_ptr back = zml::parse_zml(saved);
+	ASSERT_TRUE(back->get_child("vars")) << saved;
+	EXPECT_EQ(back->get_child("vars")->attr("ok_1").str(), "2");
+	EXPECT_EQ(back->get_child("vars")->attr("Ok2").str(), "3");
+	ASSERT_TRUE(back->get_child("tags")) << saved;
+	EXPECT_TRUE(back->get_child("tags")->has_attr("x_9"));
+	EXPECT_FALSE(back->get_child("tags")->has_attr("a b"));
 }
 
 // A type error in a handler's formula names that formula, not one run before it (a user function
