@@ -70,6 +70,9 @@ int tile_grid_floor(int n);
 // a failure ("ERROR: " before it on standard error) and a plain notice.
 void editor_error(const std::string& text);
 void editor_notice(const std::string& text);
+// A level's name as a message shows it: the screen cuts long lines, and the reason after the name must
+// stay, so a name past 40 characters is cut to 37 and "...".
+std::string shortened_level_name(const std::string& name);
 
 // Bad data met while a data_errors_unwind_scope is alive (core/asserts.hpp)
 // throws this instead of ending the program: a level or a script that fails

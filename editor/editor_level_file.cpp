@@ -39,12 +39,6 @@ std::string shown_path(const std::string& id)
 	return path;
 }
 
-// A name as a message shows it: the screen cuts long lines, and the reason after the name must stay.
-std::string shortened(const std::string& name)
-{
-	return name.size() > 40 ? name.substr(0, 37) + "..." : name;
-}
-
 // A file whose bytes can be read and compared: not a directory in the level's place.
 bool is_plain_file(const std::string& path)
 {
@@ -261,7 +255,7 @@ bool editor::save_level()
 	std::string why;
 	if (!write_level(*lvl_, filename_, false, &why)) {
 		// The reason on screen too: a full disk and a read-only folder are mended differently.
-		editor_error("could not save the level " + shortened(filename_) + ": " + why + " (" +
+		editor_error("could not save the level " + shortened_level_name(filename_) + ": " + why + " (" +
 		             shown_path(filename_) + ")");
 		return false;
 	}
@@ -454,7 +448,7 @@ void editor::quit()
 
 std::string editor::why_save_as_is_refused(const std::string& name)
 {
-	const std::string shown = shortened(name);
+	const std::string shown = shortened_level_name(name);
 	for (const neighbour_side* side : both_sides) {
 		if (name != filename_ && neighbour_on(*lvl_, *side) == name) {
 			return "Did not save as " + shown + ": it is this level's " + side->link +

@@ -158,17 +158,70 @@ TEST_F(editor_file_dialogs, new_with_a_typed_name_writes_an_empty_level_and_goes
 
 TEST_F(editor_file_dialogs, new_on_an_existing_level_asks_before_replacing_it)
 {
-	const std::string before = read("data/level/edit-f.cfg");
-	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(1)),
+	// A level of the folder that is not open in this run.
+	write("data/level/edit-g.cfg", editor_test::small_level("id=\"edit-g.cfg\""));
+	const std::string before = read("data/level/edit-g.cfg");
+	with_input(type("edit-g.cfg") + steps{key(XK_Return)} + click_at(prompt_button(1)),
 	           [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), before);
+	EXPECT_EQ(read("data/level/edit-g.cfg"), before);
 	EXPECT_FALSE(editor_->done());
-	with_input(type("edit-f.cfg") + steps{key(XK_Return), key(XK_Escape)}, [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), before) << "Escape on the question keeps the level";
-	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(0)),
+	with_input(type("edit-g.cfg") + steps{key(XK_Return), key(XK_Escape)}, [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-g.cfg"), before) << "Escape on the question keeps the level";
+	with_input(type("edit-g.cfg") + steps{key(XK_Return)} + click_at(prompt_button(0)),
 	           [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), "[level]\n[/level]\n");
+	EXPECT_EQ(read("data/level/edit-g.cfg"), "[level]\n[/level]\n");
 	EXPECT_TRUE(editor_->done());
+	EXPECT_EQ(editor::requested_level(), "edit-g.cfg");
+}
+
+// New... over a level open in this run would empty its file under its editor: over the level being
+// edited, the editor left at once without asking about any level's unsaved work; over another, that
+// level's editor went on with the old level and its next save warned of a change made elsewhere. Both are
+// refused before the question whether to replace the file, saved or not, and told; files and paint stay.
+TEST_F(editor_file_dialogs, new_over_a_level_open_here_is_refused)
+{
+	preferences::parse_arg("--no-debug");
+	write("data/level/edit-o.cfg", editor_test::small_level("id=\"edit-o.cfg\""));
+	editor_->add_tile_rect(0, "g", 0, 0, 0, 0);
+	editor other("edit-o.cfg");
+	other.add_tile_rect(0, "g", 32, 0, 32, 0);
+	editor::cache()["edit-o.cfg"] = &other;
+	const std::string own = read("data/level/edit-f.cfg"), others = read("data/level/edit-o.cfg");
+	for (const bool saved : {false, true}) {
+		if (saved) {
+			ASSERT_TRUE(editor_->save_level());
+			ASSERT_TRUE(other.save_level());
+		}
+		for (const char* typed : {"edit-f.cfg", "edit-o.cfg"}) {
+			SCOPED_TRACE(std::string(typed) + (saved ? " saved" : " unsaved"));
+			const std::string told =
+			    std::string("Did not make the new level ") + typed + ": it is open here; choose another name";
+			const std::string own_before = read("data/level/edit-f.cfg");
+			const std::string other_before = read("data/level/edit-o.cfg");
+			scene_overlays::reset();
+			testing::internal::CaptureStderr();
+			// Were the replace question asked, "Yes" would answer it.
+			with_input(type(typed) +
+			               steps{key(XK_Return),
+			                     [](gui_test::xtest_input&) {
+				                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+			                     }} +
+			               click_at(prompt_button(0)),
+			           [&] { bar().new_level(); });
+			const std::string err = testing::internal::GetCapturedStderr();
+			EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
+			EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+			EXPECT_EQ(read("data/level/edit-f.cfg"), own_before);
+			EXPECT_EQ(read("data/level/edit-o.cfg"), other_before);
+			EXPECT_FALSE(editor_->done()) << "the editor did not leave";
+			EXPECT_EQ(editor::requested_level(), "edit-f.cfg");
+			EXPECT_EQ(editor_->unsaved_changes() != 0, !saved);
+			EXPECT_EQ(other.unsaved_changes() != 0, !saved);
+		}
+	}
+	EXPECT_NE(read("data/level/edit-f.cfg"), own) << "the paint was saved";
+	EXPECT_NE(read("data/level/edit-o.cfg"), others);
+	editor::cache().erase("edit-o.cfg");
 }
 
 TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
