@@ -105,6 +105,15 @@ std::string utility_ignored_words(const std::string& name, const std::vector<std
 	return name + what_it_takes(found->second) + ": " + words + " ignored";
 }
 
+std::string utility_compiled_data_error(const std::string& name)
+{
+	const auto found = utility_argument_registry().find(name);
+	if (found == utility_argument_registry().end() || found->second.not_on_compiled_data.empty()) {
+		return std::string();
+	}
+	return name + " " + found->second.not_on_compiled_data;
+}
+
 std::string utility_call_error(const std::string& name, const std::vector<std::string>& args)
 {
 	const auto found = utility_registry().find(name);
