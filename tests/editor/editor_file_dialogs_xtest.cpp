@@ -360,6 +360,47 @@ TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_
 	EXPECT_EQ(editor_->why_save_as_is_refused("edit-f.cfg"), "") << "its own name is a plain save";
 }
 
+// Save As under the name a portal of the level leads to would make the saved level lead into itself
+// through that portal: refused before the replace question, naming the portal, and the file it names
+// stays. Under any other name the level saves, its portal as it was.
+TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_is_refused)
+{
+	preferences::parse_arg("--no-debug");
+	const std::string target = editor_test::small_level("id=\"edit-o.cfg\"");
+	write("data/level/edit-o.cfg", target);
+	write("data/level/edit-q.cfg", "[level]\nid=\"edit-q.cfg\"\ndimensions=\"0,0,127,95\"\n[portal]\n"
+	                               "rect=\"96,0,127,95\"\nlevel=\"edit-o.cfg\"\ndest=\"10,10\"\n[/portal]\n"
+	                               "[/level]\n");
+	editor::cache().clear();
+	editor& e = open("edit-q.cfg");
+	editor::cache()["edit-q.cfg"] = &e;
+	editor::requested_level() = "edit-q.cfg";
+	e.add_tile_rect(0, "g", 0, 0, 0, 0);
+	const std::string told = "Did not save as edit-o.cfg: the portal at 96,0,127,95 leads there, and a level "
+	                         "cannot lead to itself";
+	scene_overlays::reset();
+	testing::internal::CaptureStderr();
+	// Were the replace question asked, "Yes" would answer it.
+	with_input(type("edit-o.cfg") +
+	               steps{key(XK_Return),
+	                     [](gui_test::xtest_input&) {
+		                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	                     }} +
+	               click_at(prompt_button(0)),
+	           [&] { bar().save_level_as(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
+	EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+	EXPECT_EQ(read("data/level/edit-o.cfg"), target);
+	EXPECT_EQ(e.filename(), "edit-q.cfg");
+	EXPECT_NE(e.unsaved_changes(), 0);
+
+	with_input(type("edit-copy.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
+	EXPECT_EQ(e.filename(), "edit-copy.cfg");
+	EXPECT_NE(read("data/level/edit-copy.cfg").find("level=\"edit-o.cfg\""), std::string::npos);
+	EXPECT_EQ(e.why_save_as_is_refused("edit-copy.cfg"), "") << "its own name is a plain save";
+}
+
 // A Save As that fails leaves the level as the file it was: the next "s", and the leave prompt's "Yes",
 // save there; the reason is on screen.
 TEST_F(editor_file_dialogs, a_failed_save_as_keeps_the_name_and_file_of_the_level)
