@@ -75,6 +75,13 @@ bool write_level(level& lvl, const std::string& id, bool keep_cycle, std::string
 		*why = "not a name a level can have";
 		return false;
 	}
+	// Read back as the level loader reads the file, before it is replaced: a level that no tool would
+	// open again (the editor, the game, the compilers) is not written over the one they open now.
+	const std::string refused = level::why_text_would_not_load(id, text);
+	if (!refused.empty()) {
+		*why = "it would not load: " + refused;
+		return false;
+	}
 	return write_file(path, text, why);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <SDL.h>
 
@@ -760,6 +761,41 @@ TEST_F(editor_loop, a_level_of_more_segments_than_the_game_reads_is_told_when_op
 			EXPECT_TRUE(editor_test::shown(told));
 		}
 	}
+}
+
+// A save is read back as the level loader reads the file before it replaces it: here the level's
+// sub-level lost its file while the editor held the level, and a file that said so would be refused by
+// the editor, the game and the compilers alike. "s" says why, the file before stays, the work stays in
+// the editor, and once the cause is mended the next "s" saves it.
+TEST_F(editor_loop, a_save_the_level_loader_would_refuse_leaves_the_file_as_it_was)
+{
+	const std::string sub = editor_test::small_level("id=\"edit-sub.cfg\"");
+	write("data/level/edit-sub.cfg", sub);
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\"\nsub_levels=\"edit-sub\""));
+	const std::string before = read("data/level/edit-s.cfg");
+	editor& e = changed("edit-s.cfg");
+	ASSERT_EQ(std::remove((path() + "/data/level/edit-sub.cfg").c_str()), 0);
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	testing::internal::CaptureStderr();
+	edit("edit-s.cfg", {wait(300), key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string told = "could not save the level edit-s.cfg: it would not load: ";
+	const std::size_t told_at = err.find("ERROR: " + told);
+	EXPECT_NE(told_at, std::string::npos) << err;
+	EXPECT_NE(err.find("the sub-level", told_at == std::string::npos ? 0 : told_at), std::string::npos)
+	    << "the reason, after the name\n"
+	    << err;
+	EXPECT_EQ(err.find("Saved the level edit-s.cfg"), std::string::npos) << err;
+	EXPECT_TRUE(editor_test::shown(told.substr(0, 40)));
+	EXPECT_EQ(read("data/level/edit-s.cfg"), before) << "the file before stays";
+	EXPECT_NE(e.unsaved_changes(), 0) << "the work is still to be saved";
+	EXPECT_EQ(seen_.size(), 1u) << "leaving asked about it";
+
+	write("data/level/edit-sub.cfg", sub);
+	EXPECT_TRUE(e.save_level());
+	EXPECT_NE(read("data/level/edit-s.cfg"), before);
+	EXPECT_EQ(e.unsaved_changes(), 0);
 }
 
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)
