@@ -128,7 +128,10 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 		return false;
 	}
 	if (!write_file(path, text, &why)) {
-		editor_error("could not write " + what + ": " + why + " (" + path + "); it still leads elsewhere");
+		// Tried again at each save of the level that leads there (or led there, for a link put back).
+		editor_error("could not write " + what + ": " + why + " (" + path + "); it still leads " +
+		             (was.empty() ? std::string("nowhere") : "to " + was) +
+		             ", and the next save tries again");
 		return false;
 	}
 	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + value + "\"");
@@ -182,19 +185,23 @@ bool fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 // A neighbour the edited level no longer leads to, whose back link a save of
 // this editor wrote, gets back the link it had, unless its link was changed
 // since (by hand, or by another level's save): that change is left as it is.
-void put_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& was,
+// False when it still leads to the edited level because its file could not be
+// read or written (told): the next save tries again.
+bool put_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& was,
                    const std::string& written)
 {
 	const std::string path = shown_path(neighbour);
 	const std::string what = std::string("the former ") + side.link + " " + neighbour;
 	if (path.empty() || !file_exists(path)) {
-		return;
+		return true;
 	}
 	std::string text;
 	const zml::node_ptr doc = read_neighbour(path, what, &text);
-	if (doc && doc->attr(side.back_link).str() == written) {
-		write_back_link(neighbour, side, what, text, written, was);
+	if (!doc) {
+		return false;
 	}
+	return doc->attr(side.back_link).str() != written ||
+	       write_back_link(neighbour, side, what, text, written, was);
 }
 
 void close_dialog_with_result(gui::dialog* d, int* result, int value)
@@ -280,8 +287,9 @@ bool editor::save_level()
 		// A copy: the neighbour's own editor, when open, is told of the link.
 		const std::string neighbour = neighbour_on(*lvl_, *side);
 		for (auto i = written_back_links_.begin(); i != written_back_links_.end();) {
-			if (i->first.first == side->back_link && i->first.second != neighbour) {
-				put_back_link(i->first.second, *side, i->second.was, i->second.written);
+			// Kept while the neighbour could not be given its link back, so that the next save tries again.
+			if (i->first.first == side->back_link && i->first.second != neighbour &&
+			    put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
 				i = written_back_links_.erase(i);
 			} else {
 				++i;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
@@ -796,6 +798,66 @@ TEST_F(editor_loop, a_save_the_level_loader_would_refuse_leaves_the_file_as_it_w
 	EXPECT_TRUE(e.save_level());
 	EXPECT_NE(read("data/level/edit-s.cfg"), before);
 	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
+// A neighbour whose back link could not be written (here a file-size limit lets the level's own file
+// through but not the neighbour's larger one) is told, and the next save, once the cause is lifted,
+// writes it. The same for the link it had, put back when the level no longer leads there: a neighbour
+// left leading to a level that does not lead back is tried again at every save until it is mended.
+TEST_F(editor_loop, a_back_link_that_could_not_be_written_is_written_by_the_next_save)
+{
+	const std::string title(3000, 't');
+	write("data/level/edit-n.cfg", editor_test::small_level("id=\"edit-n.cfg\"\ntitle=\"" + title +
+	                                                        "\"\nprevious_level=\"edit-b.cfg\""));
+	editor& e = changed("edit-a.cfg");
+	e.get_level().set_next_level("edit-n.cfg");
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	const auto limit = [&saved](rlim_t bytes) {
+		return [&saved, bytes](gui_test::xtest_input&) {
+			rlimit small = saved;
+			small.rlim_cur = bytes;
+			setrlimit(RLIMIT_FSIZE, bytes == 0 ? &saved : &small);
+		};
+	};
+	std::string leads_after_first, leads_after_retry, leads_after_failed_put_back;
+	const auto note = [this](std::string* out) {
+		return [this, out](gui_test::xtest_input&) {
+			const std::string text = read("data/level/edit-n.cfg");
+			const std::size_t at = text.find("previous_level=\"");
+			*out = at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+		};
+	};
+	testing::internal::CaptureStderr();
+	edit("edit-a.cfg",
+	     {wait(300), limit(2000), key(XK_s), wait(300), note(&leads_after_first), limit(0), key(XK_s),
+	      wait(300), note(&leads_after_retry),
+	      // The level no longer leads there ("none" in Level Properties).
+	      [&e](gui_test::xtest_input&) { e.get_level().set_next_level(""); }, limit(2000), key(XK_s),
+	      wait(300), note(&leads_after_failed_put_back), limit(0), key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	setrlimit(RLIMIT_FSIZE, &saved);
+	signal(SIGXFSZ, old_handler);
+	EXPECT_NE(err.find("ERROR: could not write the next_level edit-n.cfg: File too large"), std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("(data/level/edit-n.cfg); it still leads to edit-b.cfg, and the next save tries again"),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("(data/level/edit-n.cfg); it still leads to edit-a.cfg, and the next save tries again"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(leads_after_first, "previous_level=\"edit-b.cfg\"");
+	EXPECT_EQ(leads_after_retry, "previous_level=\"edit-a.cfg\"") << err;
+	EXPECT_NE(err.find("ERROR: could not write the former next_level edit-n.cfg: File too large"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(leads_after_failed_put_back, "previous_level=\"edit-a.cfg\"");
+	EXPECT_NE(read("data/level/edit-n.cfg").find("previous_level=\"edit-b.cfg\""), std::string::npos)
+	    << "the last save put back the link the neighbour had\n"
+	    << err;
 }
 
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)
