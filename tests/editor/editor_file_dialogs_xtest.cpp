@@ -114,6 +114,24 @@ class editor_file_dialogs : public editor_test::fixture
 		EXPECT_FALSE(feeder.timed_out()) << "the dialog was still open after the last step";
 	}
 	bool exists(const std::string& name) const { return std::ifstream(path() + "/" + name).good(); }
+	// Types the name into the dialog of the menu bar's action and presses Return (were the replace
+	// question asked then, "Yes" would answer it); the refusal is told on standard error and on screen.
+	void expect_refused(void (editor_menu_dialog::*action)(), const std::string& typed,
+	                    const std::string& told)
+	{
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		with_input(type(typed) +
+		               steps{key(XK_Return),
+		                     [](gui_test::xtest_input&) {
+			                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		                     }} +
+		               click_at(prompt_button(0)),
+		           [&] { (bar().*action)(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
+		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+	}
 };
 
 TEST_F(editor_file_dialogs, a_click_on_a_row_chooses_that_level)
@@ -198,19 +216,7 @@ TEST_F(editor_file_dialogs, new_over_a_level_open_here_is_refused)
 			    std::string("Did not make the new level ") + typed + ": it is open here; choose another name";
 			const std::string own_before = read("data/level/edit-f.cfg");
 			const std::string other_before = read("data/level/edit-o.cfg");
-			scene_overlays::reset();
-			testing::internal::CaptureStderr();
-			// Were the replace question asked, "Yes" would answer it.
-			with_input(type(typed) +
-			               steps{key(XK_Return),
-			                     [](gui_test::xtest_input&) {
-				                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-			                     }} +
-			               click_at(prompt_button(0)),
-			           [&] { bar().new_level(); });
-			const std::string err = testing::internal::GetCapturedStderr();
-			EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
-			EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+			expect_refused(&editor_menu_dialog::new_level, typed, told);
 			EXPECT_EQ(read("data/level/edit-f.cfg"), own_before);
 			EXPECT_EQ(read("data/level/edit-o.cfg"), other_before);
 			EXPECT_FALSE(editor_->done()) << "the editor did not leave";
@@ -326,19 +332,7 @@ TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_
 	};
 	for (const auto& r : refusals) {
 		SCOPED_TRACE(r.typed);
-		scene_overlays::reset();
-		testing::internal::CaptureStderr();
-		// Were the replace question asked, "Yes" would answer it.
-		with_input(type(r.typed) +
-		               steps{key(XK_Return),
-		                     [](gui_test::xtest_input&) {
-			                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		                     }} +
-		               click_at(prompt_button(0)),
-		           [&] { bar().save_level_as(); });
-		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(err.find(std::string("ERROR: ") + r.told + "\n"), std::string::npos) << err;
-		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{r.told});
+		expect_refused(&editor_menu_dialog::save_level_as, r.typed, r.told);
 		EXPECT_EQ(read("data/level/edit-n.cfg"), next);
 		EXPECT_EQ(read("data/level/edit-o.cfg"), other);
 		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
@@ -378,19 +372,7 @@ TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_is_refused)
 	e.add_tile_rect(0, "g", 0, 0, 0, 0);
 	const std::string told = "Did not save as edit-o.cfg: the portal at 96,0,127,95 leads there, and a level "
 	                         "cannot lead to itself";
-	scene_overlays::reset();
-	testing::internal::CaptureStderr();
-	// Were the replace question asked, "Yes" would answer it.
-	with_input(type("edit-o.cfg") +
-	               steps{key(XK_Return),
-	                     [](gui_test::xtest_input&) {
-		                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	                     }} +
-	               click_at(prompt_button(0)),
-	           [&] { bar().save_level_as(); });
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
-	EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+	expect_refused(&editor_menu_dialog::save_level_as, "edit-o.cfg", told);
 	EXPECT_EQ(read("data/level/edit-o.cfg"), target);
 	EXPECT_EQ(e.filename(), "edit-q.cfg");
 	EXPECT_NE(e.unsaved_changes(), 0);
