@@ -105,6 +105,28 @@ std::string utility_ignored_words(const std::string& name, const std::vector<std
 	return name + what_it_takes(found->second) + ": " + words + " ignored";
 }
 
+namespace
+{
+// Filled at static initialisation, like the utilities themselves: never destroyed.
+std::map<std::string, std::string>& compiled_data_refusals()
+{
+	static std::map<std::string, std::string>* const refusals = new std::map<std::string, std::string>;
+	return *refusals;
+}
+} // namespace
+
+int refuse_utility_on_compiled_data(const std::string& name, const std::string& why)
+{
+	compiled_data_refusals()[name] = why;
+	return 0;
+}
+
+std::string utility_compiled_data_error(const std::string& name)
+{
+	const auto found = compiled_data_refusals().find(name);
+	return found == compiled_data_refusals().end() ? std::string() : name + " " + found->second;
+}
+
 std::string utility_call_error(const std::string& name, const std::vector<std::string>& args)
 {
 	const auto found = utility_registry().find(name);

@@ -62,6 +62,13 @@ bool utility_runs_without_window(const std::string& name);
 // What is wrong with a utility's name or its arguments, told as the user gives them ("unknown utility
 // ...", "usage: ..."), or empty when it can run. The program asks before it opens a window.
 std::string utility_call_error(const std::string& name, const std::vector<std::string>& args);
+// Marks the utility as one that does not run on compiled data (--compiled), with why, said after its
+// name: one that writes the loose files the compilers read, where a compile would overwrite its work.
+// Returns 0, for a static registration.
+int refuse_utility_on_compiled_data(const std::string& name, const std::string& why);
+// What stops the utility on compiled data, told as "NAME " and the reason it was marked with, or empty
+// when it runs there. The program asks before it opens a window, when started with --compiled.
+std::string utility_compiled_data_error(const std::string& name);
 // The words a utility that ignores extra words is given past what it takes, told as "NAME takes no
 // arguments: 'x' ignored", or empty when there are none.
 std::string utility_ignored_words(const std::string& name, const std::vector<std::string>& args);

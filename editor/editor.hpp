@@ -70,6 +70,9 @@ int tile_grid_floor(int n);
 // a failure ("ERROR: " before it on standard error) and a plain notice.
 void editor_error(const std::string& text);
 void editor_notice(const std::string& text);
+// A level's name as a message shows it: the screen cuts long lines, and the reason after the name must
+// stay, so a name past 40 characters is cut to 37 and "...".
+std::string shortened_level_name(const std::string& name);
 
 // Bad data met while a data_errors_unwind_scope is alive (core/asserts.hpp)
 // throws this instead of ending the program: a level or a script that fails
@@ -277,7 +280,8 @@ class editor
 	// why_save_as_is_refused says.
 	void save_level_as(const std::string& name);
 	// Why the level may not be saved under the name, or empty: not as one of its own neighbours (it
-	// would lead to itself, and the save would write the back link into the file just written), nor
+	// would lead to itself, and the save would write the back link into the file just written), nor as
+	// a level one of its portals leads to, nor
 	// over a level open in this run with unsaved work, which would be dropped unasked.
 	std::string why_save_as_is_refused(const std::string& name);
 	// Answers 0 ("Yes"), 1 ("No") or 2 ("Cancel") and whether the prompt was

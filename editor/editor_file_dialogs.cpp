@@ -116,19 +116,33 @@ std::string ask_for_level_to_write(const std::string& title, const std::string& 
 	return name;
 }
 
+// New... empties the file it names: a level open in this run would be emptied
+// under its editor, which goes on showing (and later saves) the old level, or,
+// for the level being edited, the editor would leave without asking about any
+// unsaved work. Refused before the question whether to replace the file.
+std::string why_new_is_refused(const std::string& name)
+{
+	const auto open = editor::cache().find(name);
+	if (open == editor::cache().end() || !open->second) {
+		return std::string();
+	}
+	return "Did not make the new level " + shortened_level_name(name) +
+	       ": it is open here; choose another name";
+}
+
 } // namespace
 
 void editor_menu_dialog::new_level()
 {
-	const std::string name = ask_for_level_to_write("New Level", "Filename:");
+	const std::string name = ask_for_level_to_write("New Level", "Filename:", why_new_is_refused);
 	if (name.empty()) {
 		return;
 	}
 	std::string why;
 	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n", &why)) {
 		// The reason before the path: the screen cuts a long line.
-		editor_error("Could not write the level " + (name.size() > 40 ? name.substr(0, 37) + "..." : name) +
-		             ": " + why + " (" + preferences::level_path() + name + ")");
+		editor_error("Could not write the level " + shortened_level_name(name) + ": " + why + " (" +
+		             preferences::level_path() + name + ")");
 		return;
 	}
 	editor_.set_done();

@@ -39,12 +39,6 @@ std::string shown_path(const std::string& id)
 	return path;
 }
 
-// A name as a message shows it: the screen cuts long lines, and the reason after the name must stay.
-std::string shortened(const std::string& name)
-{
-	return name.size() > 40 ? name.substr(0, 37) + "..." : name;
-}
-
 // A file whose bytes can be read and compared: not a directory in the level's place.
 bool is_plain_file(const std::string& path)
 {
@@ -79,6 +73,13 @@ bool write_level(level& lvl, const std::string& id, bool keep_cycle, std::string
 	const std::string path = package::level_file_path(id);
 	if (path.empty()) {
 		*why = "not a name a level can have";
+		return false;
+	}
+	// Read back as the level loader reads the file, before it is replaced: a level that no tool would
+	// open again (the editor, the game, the compilers) is not written over the one they open now.
+	const std::string refused = level::why_text_would_not_load(id, text);
+	if (!refused.empty()) {
+		*why = "it would not load: " + refused;
 		return false;
 	}
 	return write_file(path, text, why);
@@ -127,7 +128,10 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 		return false;
 	}
 	if (!write_file(path, text, &why)) {
-		editor_error("could not write " + what + ": " + why + " (" + path + "); it still leads elsewhere");
+		// Tried again at each save of the level that leads there (or led there, for a link put back).
+		editor_error("could not write " + what + ": " + why + " (" + path + "); it still leads " +
+		             (was.empty() ? std::string("nowhere") : "to " + was) +
+		             ", and the next save tries again");
 		return false;
 	}
 	editor_notice("Changed " + path + ": " + side.back_link + " \"" + was + "\" is now \"" + value + "\"");
@@ -181,19 +185,23 @@ bool fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 // A neighbour the edited level no longer leads to, whose back link a save of
 // this editor wrote, gets back the link it had, unless its link was changed
 // since (by hand, or by another level's save): that change is left as it is.
-void put_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& was,
+// False when it still leads to the edited level because its file could not be
+// read or written (told): the next save tries again.
+bool put_back_link(const std::string& neighbour, const neighbour_side& side, const std::string& was,
                    const std::string& written)
 {
 	const std::string path = shown_path(neighbour);
 	const std::string what = std::string("the former ") + side.link + " " + neighbour;
 	if (path.empty() || !file_exists(path)) {
-		return;
+		return true;
 	}
 	std::string text;
 	const zml::node_ptr doc = read_neighbour(path, what, &text);
-	if (doc && doc->attr(side.back_link).str() == written) {
-		write_back_link(neighbour, side, what, text, written, was);
+	if (!doc) {
+		return false;
 	}
+	return doc->attr(side.back_link).str() != written ||
+	       write_back_link(neighbour, side, what, text, written, was);
 }
 
 void close_dialog_with_result(gui::dialog* d, int* result, int value)
@@ -261,7 +269,7 @@ bool editor::save_level()
 	std::string why;
 	if (!write_level(*lvl_, filename_, false, &why)) {
 		// The reason on screen too: a full disk and a read-only folder are mended differently.
-		editor_error("could not save the level " + shortened(filename_) + ": " + why + " (" +
+		editor_error("could not save the level " + shortened_level_name(filename_) + ": " + why + " (" +
 		             shown_path(filename_) + ")");
 		return false;
 	}
@@ -279,8 +287,9 @@ bool editor::save_level()
 		// A copy: the neighbour's own editor, when open, is told of the link.
 		const std::string neighbour = neighbour_on(*lvl_, *side);
 		for (auto i = written_back_links_.begin(); i != written_back_links_.end();) {
-			if (i->first.first == side->back_link && i->first.second != neighbour) {
-				put_back_link(i->first.second, *side, i->second.was, i->second.written);
+			// Kept while the neighbour could not be given its link back, so that the next save tries again.
+			if (i->first.first == side->back_link && i->first.second != neighbour &&
+			    put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
 				i = written_back_links_.erase(i);
 			} else {
 				++i;
@@ -454,11 +463,19 @@ void editor::quit()
 
 std::string editor::why_save_as_is_refused(const std::string& name)
 {
-	const std::string shown = shortened(name);
+	const std::string shown = shortened_level_name(name);
 	for (const neighbour_side* side : both_sides) {
 		if (name != filename_ && neighbour_on(*lvl_, *side) == name) {
 			return "Did not save as " + shown + ": it is this level's " + side->link +
 			       ", and a level cannot lead to itself";
+		}
+	}
+	// A portal leads where its file names, as the edges do: under that name, walking into it would
+	// come back into the level.
+	for (const level::portal& p : lvl_->portals()) {
+		if (name != filename_ && p.level_dest == name) {
+			return "Did not save as " + shown + ": the portal at " + p.area.to_string() +
+			       " leads there, and a level cannot lead to itself";
 		}
 	}
 	const auto open = cache().find(name);

@@ -368,7 +368,13 @@ void editor::update_ghost_object(int px, int py)
 }
 
 // The level designer's way into the editor, outside the game:
-// `quillby --utility=editor LEVEL` (`make edit LEVEL=...` in the sample's directory).
+// `quillby --utility=editor LEVEL` (`make edit LEVEL=...` in the sample's directory). Not on compiled
+// data: a level opened and saved there is the compiled copy, which the next compile writes again from
+// the loose level, and the work would be in no file.
+[[maybe_unused]] const int editor_refuses_compiled_data = test::refuse_utility_on_compiled_data(
+    "editor",
+    "edits the loose levels of the level directory, which the compilers read, not the compiled data: "
+    "start it without --compiled");
 UTILITY_TAKING(editor, (test::utility_arguments{
                            1, 1, "LEVEL (a file of the level directory, such as to-the-cottage.cfg)"}))
 {

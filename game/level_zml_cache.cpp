@@ -76,7 +76,7 @@ bool is_saved_game(const std::string& name)
 // The preprocessed markup of a level or saved-game file.
 zml::node_ptr parse_markup_file(const std::string& path)
 {
-	return zml::parse_zml_of_file(path, preprocess(read_file(path)), true);
+	return parse_level_text(path, read_file(path));
 }
 
 zml::node_ptr parse_saved_game(const std::string& path)
@@ -156,6 +156,11 @@ void parse_level_zml(const std::string& name)
 	} catch (...) {
 		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << message_quote(path));
 	}
+}
+
+zml::node_ptr parse_level_text(const std::string& path, const std::string& text)
+{
+	return zml::parse_zml_of_file(path, preprocess(text), true);
 }
 
 bool reload_level_zml(const std::string& name, std::string* error)

@@ -58,6 +58,9 @@ class level_loader_manager
 // PATH FORMAT: " and the name.
 std::string level_zml_path(const std::string& name);
 
+// The text of a level file at the path, parsed as the level loader parses the file (preprocessed):
+// throws zml::parse_error naming the path and the line.
+zml::node_ptr parse_level_text(const std::string& path, const std::string& text);
 // Starts parsing a level file on a markup loader thread unless the cache has
 // it already; never for the saved games "save.cfg" and "autosave.cfg".
 void preload_level_zml(const std::string& name);

@@ -421,6 +421,12 @@ int run_program(int argc, char** argv)
 			std::cerr << error << "\n";
 			return EXIT_FAILURE;
 		}
+		const std::string compiled =
+		    preferences::load_compiled() ? test::utility_compiled_data_error(options.utility_name) : "";
+		if (!compiled.empty()) {
+			std::cerr << compiled << "\n";
+			return EXIT_FAILURE;
+		}
 		const std::string ignored = test::utility_ignored_words(options.utility_name, options.utility_args);
 		if (!ignored.empty()) {
 			std::cerr << ignored << "\n";

@@ -235,11 +235,43 @@ try : level() {
 	throw out_of_memory_reading(level_zml_path(level_cfg));
 }
 
+level::level(const std::string& level_cfg, const zml::const_node_ptr& doc)
+try : level() {
+	id_ = level_cfg;
+	read_document(level_cfg, doc);
+} catch (const out_of_memory&) {
+	throw;
+} catch (const std::bad_alloc&) {
+	throw out_of_memory_reading(level_zml_path(level_cfg));
+}
+
+std::string level::why_text_would_not_load(const std::string& level_cfg, const std::string& text)
+{
+	const data_errors_unwind_scope unwind;
+	try {
+		const zml::node_ptr doc = parse_level_text(level_zml_path(level_cfg), text);
+		const level_ptr read_back(new level(level_cfg, doc));
+		return std::string();
+	} catch (const zml::parse_error& e) {
+		return e.message.substr(0, e.message.find('\n'));
+	} catch (const std::exception& e) {
+		// A level refused (level_load_error), bad data met while building it (data_error), or no memory
+		// left to read it with.
+		const std::string what = e.what();
+		return what.substr(0, what.find('\n'));
+	}
+}
+
 void level::read_document(const std::string& level_cfg)
 {
-	const Uint32 start_time = SDL_GetTicks();
-	zml::const_node_ptr doc = load_level_zml(level_cfg);
+	const zml::const_node_ptr doc = load_level_zml(level_cfg);
 	LEVEL_LOAD_CHECK(doc, "LOAD LEVEL ZML FOR " << level_cfg << " FAILED");
+	read_document(level_cfg, doc);
+}
+
+void level::read_document(const std::string& level_cfg, zml::const_node_ptr doc)
+{
+	const Uint32 start_time = SDL_GetTicks();
 	if (!doc->attr("id").str().empty()) {
 		id_ = doc->attr("id").str();
 	}

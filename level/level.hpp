@@ -157,6 +157,12 @@ class level : public game_logic::formula_callable
 	// everything that needs neither objects nor the main thread. Throws
 	// level_load_error after the assertion line on standard error.
 	explicit level(const std::string& level_cfg);
+	// The same from a document given as that level name's (one not yet written to its file).
+	level(const std::string& level_cfg, const zml::const_node_ptr& doc);
+	// What the level loader says of the text as the file of that level name, or empty when it loads:
+	// the first line of the parser's or the construction's report, naming the file and the line where
+	// it has them. Nothing is written, and bad data ends nothing.
+	static std::string why_text_would_not_load(const std::string& level_cfg, const std::string& text);
 	// Member by member: references shared, solidity grids empty.
 	level(const level& o);
 	level& operator=(const level&) = delete;
@@ -586,6 +592,7 @@ class level : public game_logic::formula_callable
 	static tile_span tile_span_of(int x1, int y1, int x2, int y2);
 
 	void read_document(const std::string& level_cfg);
+	void read_document(const std::string& level_cfg, zml::const_node_ptr doc);
 	void read_sub_levels(const zml::const_node_ptr& doc, const std::string& level_cfg);
 	static void forget_if_current(level* lvl);
 	void make_current();

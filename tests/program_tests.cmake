@@ -186,6 +186,11 @@ quillby_utility_call_test(utility_editor_without_level "--utility=editor"
   "editor needs an argument\nusage: --utility=editor LEVEL \\(a file of the level directory, such as to-the-cottage\\.cfg\\)")
 quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x.cfg"
   "editor takes at most 1 argument, not 'x\\.cfg'\nusage: --utility=editor LEVEL [^\n]*")
+# The level editor on compiled data would open and save the compiled copy of the level, which the next
+# compile writes again from the loose one: it refuses, before any window, whether compiled data is there
+# or not.
+quillby_utility_call_test(utility_editor_on_compiled_data "--compiled --utility=editor long-meadow.cfg"
+  "editor edits the loose levels of the level directory, which the compilers read, not the compiled data: start it without --compiled")
 # The utilities whose argument lists are ignored run as they would without the stray words, which are
 # told on standard error first: a script that passes them keeps working. "--tests" after the utility is
 # one of its words, not an option: no test runs.

@@ -114,6 +114,24 @@ class editor_file_dialogs : public editor_test::fixture
 		EXPECT_FALSE(feeder.timed_out()) << "the dialog was still open after the last step";
 	}
 	bool exists(const std::string& name) const { return std::ifstream(path() + "/" + name).good(); }
+	// Types the name into the dialog of the menu bar's action and presses Return (were the replace
+	// question asked then, "Yes" would answer it); the refusal is told on standard error and on screen.
+	void expect_refused(void (editor_menu_dialog::*action)(), const std::string& typed,
+	                    const std::string& told)
+	{
+		scene_overlays::reset();
+		testing::internal::CaptureStderr();
+		with_input(type(typed) +
+		               steps{key(XK_Return),
+		                     [](gui_test::xtest_input&) {
+			                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		                     }} +
+		               click_at(prompt_button(0)),
+		           [&] { (bar().*action)(); });
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: " + told + "\n"), std::string::npos) << err;
+		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{told});
+	}
 };
 
 TEST_F(editor_file_dialogs, a_click_on_a_row_chooses_that_level)
@@ -158,17 +176,58 @@ TEST_F(editor_file_dialogs, new_with_a_typed_name_writes_an_empty_level_and_goes
 
 TEST_F(editor_file_dialogs, new_on_an_existing_level_asks_before_replacing_it)
 {
-	const std::string before = read("data/level/edit-f.cfg");
-	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(1)),
+	// A level of the folder that is not open in this run.
+	write("data/level/edit-g.cfg", editor_test::small_level("id=\"edit-g.cfg\""));
+	const std::string before = read("data/level/edit-g.cfg");
+	with_input(type("edit-g.cfg") + steps{key(XK_Return)} + click_at(prompt_button(1)),
 	           [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), before);
+	EXPECT_EQ(read("data/level/edit-g.cfg"), before);
 	EXPECT_FALSE(editor_->done());
-	with_input(type("edit-f.cfg") + steps{key(XK_Return), key(XK_Escape)}, [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), before) << "Escape on the question keeps the level";
-	with_input(type("edit-f.cfg") + steps{key(XK_Return)} + click_at(prompt_button(0)),
+	with_input(type("edit-g.cfg") + steps{key(XK_Return), key(XK_Escape)}, [&] { bar().new_level(); });
+	EXPECT_EQ(read("data/level/edit-g.cfg"), before) << "Escape on the question keeps the level";
+	with_input(type("edit-g.cfg") + steps{key(XK_Return)} + click_at(prompt_button(0)),
 	           [&] { bar().new_level(); });
-	EXPECT_EQ(read("data/level/edit-f.cfg"), "[level]\n[/level]\n");
+	EXPECT_EQ(read("data/level/edit-g.cfg"), "[level]\n[/level]\n");
 	EXPECT_TRUE(editor_->done());
+	EXPECT_EQ(editor::requested_level(), "edit-g.cfg");
+}
+
+// New... over a level open in this run would empty its file under its editor: over the level being
+// edited, the editor left at once without asking about any level's unsaved work; over another, that
+// level's editor went on with the old level and its next save warned of a change made elsewhere. Both are
+// refused before the question whether to replace the file, saved or not, and told; files and paint stay.
+TEST_F(editor_file_dialogs, new_over_a_level_open_here_is_refused)
+{
+	preferences::parse_arg("--no-debug");
+	write("data/level/edit-o.cfg", editor_test::small_level("id=\"edit-o.cfg\""));
+	editor_->add_tile_rect(0, "g", 0, 0, 0, 0);
+	editor other("edit-o.cfg");
+	other.add_tile_rect(0, "g", 32, 0, 32, 0);
+	editor::cache()["edit-o.cfg"] = &other;
+	const std::string own = read("data/level/edit-f.cfg"), others = read("data/level/edit-o.cfg");
+	for (const bool saved : {false, true}) {
+		if (saved) {
+			ASSERT_TRUE(editor_->save_level());
+			ASSERT_TRUE(other.save_level());
+		}
+		for (const char* typed : {"edit-f.cfg", "edit-o.cfg"}) {
+			SCOPED_TRACE(std::string(typed) + (saved ? " saved" : " unsaved"));
+			const std::string told =
+			    std::string("Did not make the new level ") + typed + ": it is open here; choose another name";
+			const std::string own_before = read("data/level/edit-f.cfg");
+			const std::string other_before = read("data/level/edit-o.cfg");
+			expect_refused(&editor_menu_dialog::new_level, typed, told);
+			EXPECT_EQ(read("data/level/edit-f.cfg"), own_before);
+			EXPECT_EQ(read("data/level/edit-o.cfg"), other_before);
+			EXPECT_FALSE(editor_->done()) << "the editor did not leave";
+			EXPECT_EQ(editor::requested_level(), "edit-f.cfg");
+			EXPECT_EQ(editor_->unsaved_changes() != 0, !saved);
+			EXPECT_EQ(other.unsaved_changes() != 0, !saved);
+		}
+	}
+	EXPECT_NE(read("data/level/edit-f.cfg"), own) << "the paint was saved";
+	EXPECT_NE(read("data/level/edit-o.cfg"), others);
+	editor::cache().erase("edit-o.cfg");
 }
 
 TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
@@ -273,19 +332,7 @@ TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_
 	};
 	for (const auto& r : refusals) {
 		SCOPED_TRACE(r.typed);
-		scene_overlays::reset();
-		testing::internal::CaptureStderr();
-		// Were the replace question asked, "Yes" would answer it.
-		with_input(type(r.typed) +
-		               steps{key(XK_Return),
-		                     [](gui_test::xtest_input&) {
-			                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		                     }} +
-		               click_at(prompt_button(0)),
-		           [&] { bar().save_level_as(); });
-		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(err.find(std::string("ERROR: ") + r.told + "\n"), std::string::npos) << err;
-		EXPECT_EQ(scene_overlays::debug_message_texts(), std::vector<std::string>{r.told});
+		expect_refused(&editor_menu_dialog::save_level_as, r.typed, r.told);
 		EXPECT_EQ(read("data/level/edit-n.cfg"), next);
 		EXPECT_EQ(read("data/level/edit-o.cfg"), other);
 		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
@@ -305,6 +352,35 @@ TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_
 	EXPECT_TRUE(open_here["edit-o.cfg"]->save_level());
 	EXPECT_EQ(editor_->why_save_as_is_refused("edit-o.cfg"), "");
 	EXPECT_EQ(editor_->why_save_as_is_refused("edit-f.cfg"), "") << "its own name is a plain save";
+}
+
+// Save As under the name a portal of the level leads to would make the saved level lead into itself
+// through that portal: refused before the replace question, naming the portal, and the file it names
+// stays. Under any other name the level saves, its portal as it was.
+TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_is_refused)
+{
+	preferences::parse_arg("--no-debug");
+	const std::string target = editor_test::small_level("id=\"edit-o.cfg\"");
+	write("data/level/edit-o.cfg", target);
+	write("data/level/edit-q.cfg", "[level]\nid=\"edit-q.cfg\"\ndimensions=\"0,0,127,95\"\n[portal]\n"
+	                               "rect=\"96,0,127,95\"\nlevel=\"edit-o.cfg\"\ndest=\"10,10\"\n[/portal]\n"
+	                               "[/level]\n");
+	editor::cache().clear();
+	editor& e = open("edit-q.cfg");
+	editor::cache()["edit-q.cfg"] = &e;
+	editor::requested_level() = "edit-q.cfg";
+	e.add_tile_rect(0, "g", 0, 0, 0, 0);
+	const std::string told = "Did not save as edit-o.cfg: the portal at 96,0,127,95 leads there, and a level "
+	                         "cannot lead to itself";
+	expect_refused(&editor_menu_dialog::save_level_as, "edit-o.cfg", told);
+	EXPECT_EQ(read("data/level/edit-o.cfg"), target);
+	EXPECT_EQ(e.filename(), "edit-q.cfg");
+	EXPECT_NE(e.unsaved_changes(), 0);
+
+	with_input(type("edit-copy.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
+	EXPECT_EQ(e.filename(), "edit-copy.cfg");
+	EXPECT_NE(read("data/level/edit-copy.cfg").find("level=\"edit-o.cfg\""), std::string::npos);
+	EXPECT_EQ(e.why_save_as_is_refused("edit-copy.cfg"), "") << "its own name is a plain save";
 }
 
 // A Save As that fails leaves the level as the file it was: the next "s", and the leave prompt's "Yes",

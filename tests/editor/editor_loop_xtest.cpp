@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include "editor/choose_level_dialog.hpp"
 #include "editor/editor.hpp"
@@ -763,6 +766,101 @@ TEST_F(editor_loop, a_level_of_more_segments_than_the_game_reads_is_told_when_op
 			EXPECT_TRUE(editor_test::shown(told));
 		}
 	}
+}
+
+// A save is read back as the level loader reads the file before it replaces it: here the level's
+// sub-level lost its file while the editor held the level, and a file that said so would be refused by
+// the editor, the game and the compilers alike. "s" says why, the file before stays, the work stays in
+// the editor, and once the cause is mended the next "s" saves it.
+TEST_F(editor_loop, a_save_the_level_loader_would_refuse_leaves_the_file_as_it_was)
+{
+	const std::string sub = editor_test::small_level("id=\"edit-sub.cfg\"");
+	write("data/level/edit-sub.cfg", sub);
+	write("data/level/edit-s.cfg", editor_test::small_level("id=\"edit-s.cfg\"\nsub_levels=\"edit-sub\""));
+	const std::string before = read("data/level/edit-s.cfg");
+	editor& e = changed("edit-s.cfg");
+	ASSERT_EQ(std::remove((path() + "/data/level/edit-sub.cfg").c_str()), 0);
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	testing::internal::CaptureStderr();
+	edit("edit-s.cfg", {wait(300), key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string told = "could not save the level edit-s.cfg: it would not load: ";
+	const std::size_t told_at = err.find("ERROR: " + told);
+	EXPECT_NE(told_at, std::string::npos) << err;
+	EXPECT_NE(err.find("the sub-level", told_at == std::string::npos ? 0 : told_at), std::string::npos)
+	    << "the reason, after the name\n"
+	    << err;
+	EXPECT_EQ(err.find("Saved the level edit-s.cfg"), std::string::npos) << err;
+	EXPECT_TRUE(editor_test::shown(told.substr(0, 40)));
+	EXPECT_EQ(read("data/level/edit-s.cfg"), before) << "the file before stays";
+	EXPECT_NE(e.unsaved_changes(), 0) << "the work is still to be saved";
+	EXPECT_EQ(seen_.size(), 1u) << "leaving asked about it";
+
+	write("data/level/edit-sub.cfg", sub);
+	EXPECT_TRUE(e.save_level());
+	EXPECT_NE(read("data/level/edit-s.cfg"), before);
+	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
+// A neighbour whose back link could not be written (here a file-size limit lets the level's own file
+// through but not the neighbour's larger one) is told, and the next save, once the cause is lifted,
+// writes it. The same for the link it had, put back when the level no longer leads there: a neighbour
+// left leading to a level that does not lead back is tried again at every save until it is mended.
+TEST_F(editor_loop, a_back_link_that_could_not_be_written_is_written_by_the_next_save)
+{
+	const std::string title(3000, 't');
+	write("data/level/edit-n.cfg", editor_test::small_level("id=\"edit-n.cfg\"\ntitle=\"" + title +
+	                                                        "\"\nprevious_level=\"edit-b.cfg\""));
+	editor& e = changed("edit-a.cfg");
+	e.get_level().set_next_level("edit-n.cfg");
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	const auto limit = [&saved](rlim_t bytes) {
+		return [&saved, bytes](gui_test::xtest_input&) {
+			rlimit small = saved;
+			small.rlim_cur = bytes;
+			setrlimit(RLIMIT_FSIZE, bytes == 0 ? &saved : &small);
+		};
+	};
+	std::string leads_after_first, leads_after_retry, leads_after_failed_put_back;
+	const auto note = [this](std::string* out) {
+		return [this, out](gui_test::xtest_input&) {
+			const std::string text = read("data/level/edit-n.cfg");
+			const std::size_t at = text.find("previous_level=\"");
+			*out = at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+		};
+	};
+	testing::internal::CaptureStderr();
+	edit("edit-a.cfg",
+	     {wait(300), limit(2000), key(XK_s), wait(300), note(&leads_after_first), limit(0), key(XK_s),
+	      wait(300), note(&leads_after_retry),
+	      // The level no longer leads there ("none" in Level Properties).
+	      [&e](gui_test::xtest_input&) { e.get_level().set_next_level(""); }, limit(2000), key(XK_s),
+	      wait(300), note(&leads_after_failed_put_back), limit(0), key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	setrlimit(RLIMIT_FSIZE, &saved);
+	signal(SIGXFSZ, old_handler);
+	EXPECT_NE(err.find("ERROR: could not write the next_level edit-n.cfg: File too large"), std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("(data/level/edit-n.cfg); it still leads to edit-b.cfg, and the next save tries again"),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("(data/level/edit-n.cfg); it still leads to edit-a.cfg, and the next save tries again"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(leads_after_first, "previous_level=\"edit-b.cfg\"");
+	EXPECT_EQ(leads_after_retry, "previous_level=\"edit-a.cfg\"") << err;
+	EXPECT_NE(err.find("ERROR: could not write the former next_level edit-n.cfg: File too large"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(leads_after_failed_put_back, "previous_level=\"edit-a.cfg\"");
+	EXPECT_NE(read("data/level/edit-n.cfg").find("previous_level=\"edit-b.cfg\""), std::string::npos)
+	    << "the last save put back the link the neighbour had\n"
+	    << err;
 }
 
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)

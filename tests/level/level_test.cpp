@@ -292,6 +292,53 @@ TEST_F(level_fixture, construction_failures_name_their_cause)
 	}
 }
 
+// A text judged as the file of a level name (what a save is about to write) meets the loader's own
+// checks: it is refused with the report the file itself would get, naming the file and the line, and
+// neither the file nor the cache of parsed levels is touched.
+TEST_F(level_fixture, a_text_read_back_as_a_level_file_is_refused_as_the_file_would_be)
+{
+	const struct {
+		std::string text, told;
+	} cases[] = {
+	    {"[level]\nsegment_width=\"64\"\n" + layer("x,p") + "[/level]\n", ""},
+	    {"[level]\nsegment_width=\"100\"\n[/level]\n",
+	     "data/level/back.cfg line 2: segment_width=\"100\" is not divisible by 32"},
+	    {"[level]\nsub_levels=\"gone\"\n[/level]\n",
+	     "data/level/back.cfg line 2: the sub-level gone has no level file data/level/gone.cfg"},
+	    {"[level]\n" + layer("x", 0, "x=\"0777777777\"\n") + "[/level]\n",
+	     "data/level/back.cfg line 5: tile_map's x puts tiles outside the -536870912 to 536870912 pixels a "
+	     "level can hold: x=\"0777777777\""},
+	};
+	const std::string kept = "[level]\ntitle=\"kept\"\n[/level]\n";
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		clear_level_zml_cache();
+		dir_.write("data/level/back.cfg", kept);
+		EXPECT_EQ(level("back.cfg").title(), "kept");
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(level::why_text_would_not_load("back.cfg", c.text), c.told);
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(dir_.read("data/level/back.cfg"), kept);
+		EXPECT_EQ(level("back.cfg").title(), "kept") << "the cache holds the file as it is";
+		// The file of that text is refused the same way.
+		dir_.write("data/level/back.cfg", c.text);
+		clear_level_zml_cache();
+		testing::internal::CaptureStderr();
+		std::string refused;
+		try {
+			level lvl("back.cfg");
+		} catch (const level_load_error& e) {
+			refused = e.what();
+		}
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(refused, c.told);
+	}
+	// Markup the parser refuses is told by its first line, at the file and the line.
+	const std::string broken = level::why_text_would_not_load("back.cfg", "[level]\n[tile_map]\n[/level]\n");
+	EXPECT_EQ(broken.compare(0, 19, "data/level/back.cfg"), 0) << broken;
+	EXPECT_EQ(broken.find('\n'), std::string::npos) << broken;
+}
+
 // A saved game's segment size is told at the saved game's own file and line, not by the level it names.
 TEST_F(level_fixture, a_saved_segment_size_is_told_where_the_save_says_it)
 {
