@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "core/asserts.hpp"
 #include "game/preferences.hpp"
@@ -218,11 +219,32 @@ variant entity::get_scheduled_command(int cycle)
 
 void entity::set_attached_objects(const std::vector<entity_ptr>& v)
 {
-	// An object attached to itself (a file's or a formula's list may name it) would hold itself
-	// for ever and be drawn inside its own drawing: it is left out.
+	// An object that holds this one, itself or through the objects it holds (a file's or a formula's
+	// list may name it), would make a ring of objects holding each other for ever, freed with nothing:
+	// it is left out. The objects found not to lead back here are not searched again.
+	std::unordered_set<const entity*> cleared;
+	std::vector<const entity*> path;
+	const auto leads_here = [&](const entity* from) {
+		std::unordered_set<const entity*> seen{from};
+		path.assign(1, from);
+		while (!path.empty()) {
+			const entity* o = path.back();
+			path.pop_back();
+			if (o == this) {
+				return true;
+			}
+			for (const entity_ptr& held : o->attached_objects_) {
+				if (!cleared.count(held.get()) && seen.insert(held.get()).second) {
+					path.push_back(held.get());
+				}
+			}
+		}
+		cleared.insert(seen.begin(), seen.end());
+		return false;
+	};
 	std::vector<entity_ptr> others;
 	for (const entity_ptr& e : v) {
-		if (e.get() != this) {
+		if (e && !leads_here(e.get())) {
 			others.push_back(e);
 		}
 	}
@@ -304,7 +326,8 @@ __attribute__((noinline)) void entity::recalculate_shape_rects(const frame& f, c
 	}
 }
 
-void entity::place_shape_rects(const frame& f, const solid_info* const solid, const solid_info* const platform)
+void entity::place_shape_rects(const frame& f, const solid_info* const solid,
+                               const solid_info* const platform)
 {
 	const int px = x();
 	const int py = y();

@@ -89,7 +89,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	const std::vector<std::pair<int, variant>>& scheduled_commands() const { return scheduled_commands_; }
 
 	const std::vector<entity_ptr>& attached_objects() const { return attached_objects_; }
-	// Nothing changes when the list holds the same objects in the same places.
+	// Nothing changes when the list holds the same objects in the same places. An object that holds
+	// this one, itself or through its own attached objects, is left out: no ring of them forms.
 	void set_attached_objects(const std::vector<entity_ptr>& v);
 
 	const current_generator_ptr& get_current_generator() const { return current_generator_; }

@@ -159,6 +159,60 @@ TEST(entity, attached_objects_are_shared_and_replaced)
 	EXPECT_EQ(a->refcount(), 1);
 }
 
+// An object that says when it goes.
+class counted_object : public test_object
+{
+  public:
+	explicit counted_object(int& live) : test_object(plain_frame(), 0, 0), live_(live) { ++live_; }
+	~counted_object() override { --live_; }
+
+  private:
+	int& live_;
+};
+
+// Objects attached to each other, around a ring of any length, would hold each other for ever: the
+// attachment that would close the ring is left out, and the objects go when the last outside holder
+// lets them go. Lists that share objects without a ring keep them all.
+TEST(entity, attached_objects_never_hold_each_other_in_a_ring)
+{
+	const struct {
+		const char* what;
+		std::vector<std::vector<int>> attached; // set in this order: the holder, then what it holds
+		std::vector<std::vector<int>> expected; // each object's list at the end
+	} cases[] = {
+	    {"a pair", {{0, 1}, {1, 0}}, {{1}, {}}},
+	    {"a ring of three", {{0, 1}, {1, 2}, {2, 0}}, {{1}, {2}, {}}},
+	    {"a ring among others", {{0, 1}, {1, 2, 3}, {2, 3}, {3, 0, 2}}, {{1}, {2, 3}, {3}, {}}},
+	    {"itself", {{0, 0, 1}}, {{1}, {}}},
+	    {"shared, no ring", {{0, 1, 2}, {1, 2}, {3, 0, 2}}, {{1, 2}, {2}, {}, {0, 2}}},
+	};
+	for (const auto& c : cases) {
+		int live = 0;
+		{
+			std::vector<boost::intrusive_ptr<counted_object>> objects;
+			for (std::size_t i = 0; i < c.expected.size(); ++i) {
+				objects.push_back(new counted_object(live));
+			}
+			for (const std::vector<int>& set : c.attached) {
+				std::vector<entity_ptr> held;
+				for (std::size_t k = 1; k < set.size(); ++k) {
+					held.push_back(objects[set[k]]);
+				}
+				objects[set[0]]->set_attached_objects(held);
+			}
+			for (std::size_t i = 0; i < objects.size(); ++i) {
+				std::vector<entity_ptr> expected;
+				for (int k : c.expected[i]) {
+					expected.push_back(objects[k]);
+				}
+				EXPECT_EQ(objects[i]->attached_objects(), expected) << c.what << ", object " << i;
+			}
+			EXPECT_EQ(live, int(objects.size())) << c.what;
+		}
+		EXPECT_EQ(live, 0) << c.what << ": objects still held after the last outside holder went";
+	}
+}
+
 TEST(entity, pixel_position_rounds_down)
 {
 	const struct {
