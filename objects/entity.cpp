@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/asserts.hpp"
@@ -66,6 +67,17 @@ std::map<std::string, int>& live_labels()
 	return *m;
 }
 
+// The labels generate_label has tried, under the lock.
+std::uint64_t label_steps_taken = 0;
+
+// Where the generated labels of a start went on to (see generate_label); under the same lock.
+std::unordered_map<std::uint32_t, std::uint32_t>& label_cursors()
+{
+	static std::unordered_map<std::uint32_t, std::uint32_t>* const m =
+	    new std::unordered_map<std::uint32_t, std::uint32_t>;
+	return *m;
+}
+
 void hold_label(const std::string& label)
 {
 	if (!label.empty()) {
@@ -87,6 +99,12 @@ void release_label(const std::string& label)
 }
 
 } // namespace
+
+std::uint64_t entity::label_steps()
+{
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	return label_steps_taken;
+}
 
 int entity::label_holders(const std::string& label)
 {
@@ -182,14 +200,31 @@ void entity::generate_label(const std::string& seed)
 	for (const unsigned char c : text) {
 		h = (h ^ c) * 16777619u;
 	}
+	// Objects of one type at one place start alike: each goes on from the label the last of them took
+	// (a label freed since is passed over), so that a thousand of them at a spot cost a step each, not a
+	// step for each before them. Kept for the starts that met a label taken, a bounded number of them.
+	static const std::size_t max_label_cursors = 1 << 16;
+	const std::uint32_t start = h;
 	char buf[32];
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	std::unordered_map<std::uint32_t, std::uint32_t>& cursors = label_cursors();
+	const auto cursor = cursors.find(start);
+	if (cursor != cursors.end()) {
+		h = cursor->second;
+	}
 	for (;; h = h * 16777619u + 1) {
+		++label_steps_taken;
 		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(h == 0 ? 1 : h));
-		const std::lock_guard<std::mutex> lock(label_mutex);
 		if (live_labels().count(buf) == 0) {
 			++live_labels()[buf];
 			break;
 		}
+	}
+	if (h != start) {
+		if (cursors.size() >= max_label_cursors) {
+			cursors.clear();
+		}
+		cursors[start] = h;
 	}
 	label_ = buf;
 }

@@ -81,6 +81,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void generate_label(const std::string& seed = std::string());
 	// How many live objects hold the label.
 	static int label_holders(const std::string& label);
+	// How many labels generate_label has tried in all (for tests and statistics).
+	static std::uint64_t label_steps();
 
 	// Commands waiting for a level cycle, kept sorted by cycle (then value).
 	void add_scheduled_command(int cycle, const variant& cmd);

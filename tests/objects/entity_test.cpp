@@ -2,6 +2,7 @@
 #include "objects/entity.hpp"
 
 #include <climits>
+#include <set>
 
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
@@ -104,6 +105,30 @@ TEST(entity, generated_labels)
 	e->generate_label();
 	EXPECT_TRUE(boost::regex_match(e->label(), boost::regex("_[0-9a-f]+"))) << e->label();
 	EXPECT_NE(e->label().substr(0, 2), "_0");
+}
+
+// Objects of one type at one place start their labels alike: each takes a step or two to find its own,
+// however many came before it, and every label is its own.
+TEST(entity, labels_at_one_place_cost_a_step_each)
+{
+	const int n = 3000;
+	std::vector<test_object_ptr> objects;
+	std::set<std::string> labels;
+	const std::uint64_t before = entity::label_steps();
+	for (int i = 0; i < n; ++i) {
+		objects.push_back(new test_object(plain_frame(), 40, 40));
+		objects.back()->generate_label("thing");
+		labels.insert(objects.back()->label());
+	}
+	EXPECT_EQ(labels.size(), std::size_t(n));
+	EXPECT_LE(entity::label_steps() - before, std::uint64_t(2 * n));
+	// One let go leaves its label free, and the next made there takes a label no one holds.
+	const std::string freed = objects[n / 2]->label();
+	objects[n / 2].reset();
+	test_object_ptr late(new test_object(plain_frame(), 40, 40));
+	late->generate_label("thing");
+	EXPECT_EQ(entity::label_holders(late->label()), 1);
+	EXPECT_EQ(labels.count(late->label()) == 0 || late->label() == freed, true);
 }
 
 struct recording_generator : current_generator {
