@@ -95,6 +95,8 @@ void release_label(const std::string& label)
 	const auto it = live_labels().find(label);
 	if (it != live_labels().end() && --it->second <= 0) {
 		live_labels().erase(it);
+		// A label free again is the next one its start gives, as when no start went on from any.
+		label_cursors().clear();
 	}
 }
 
@@ -201,8 +203,8 @@ void entity::generate_label(const std::string& seed)
 		h = (h ^ c) * 16777619u;
 	}
 	// Objects of one type at one place start alike: each goes on from the label the last of them took
-	// (a label freed since is passed over), so that a thousand of them at a spot cost a step each, not a
-	// step for each before them. Kept for the starts that met a label taken, a bounded number of them.
+	// (until a label is freed: then all start afresh), so that a thousand of them at a spot cost a step each,
+	// not a step for each before them. Kept for the starts that met a label taken, a bounded number of them.
 	static const std::size_t max_label_cursors = 1 << 16;
 	const std::uint32_t start = h;
 	char buf[32];

@@ -122,13 +122,17 @@ TEST(entity, labels_at_one_place_cost_a_step_each)
 	}
 	EXPECT_EQ(labels.size(), std::size_t(n));
 	EXPECT_LE(entity::label_steps() - before, std::uint64_t(2 * n));
-	// One let go leaves its label free, and the next made there takes a label no one holds.
+	// One let go leaves its label free, and the next made there takes it, as it would had no label at
+	// the place been given before; the one after goes on past the others.
 	const std::string freed = objects[n / 2]->label();
 	objects[n / 2].reset();
 	test_object_ptr late(new test_object(plain_frame(), 40, 40));
 	late->generate_label("thing");
-	EXPECT_EQ(entity::label_holders(late->label()), 1);
-	EXPECT_EQ(labels.count(late->label()) == 0 || late->label() == freed, true);
+	EXPECT_EQ(late->label(), freed);
+	test_object_ptr later(new test_object(plain_frame(), 40, 40));
+	later->generate_label("thing");
+	EXPECT_EQ(labels.count(later->label()), 0u);
+	EXPECT_EQ(entity::label_holders(later->label()), 1);
 }
 
 struct recording_generator : current_generator {
