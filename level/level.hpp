@@ -279,6 +279,8 @@ class level : public game_logic::formula_callable
 	// Solid, or else standable (a one-way surface).
 	bool standable(int x, int y, int* friction = nullptr, int* traction = nullptr,
 	               int* damage = nullptr) const;
+	// Whether r holds a solid (standable) pixel, the outputs those of a cell holding one; the cost
+	// follows the cells held under r, never its size.
 	bool solid_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
 	                   int* damage = nullptr) const;
 	bool standable_in_rect(const rect& r, int* friction = nullptr, int* traction = nullptr,
@@ -304,6 +306,8 @@ class level : public game_logic::formula_callable
 	{
 		set_solid(standable_, x, y, friction, traction, damage);
 	}
+	// Sets or clears the pixels of r that lie in the level and the solid_rect_margin around it (its
+	// cost follows those cells); solid ones get friction, traction and damage 0.
 	void set_solid_area(const rect& r, bool value);
 	// Pixels x1 <= x < x2, y1 <= y < y2 become solid; whole aligned cells at once.
 	void add_solid_rect(int x1, int y1, int x2, int y2, int friction, int traction, int damage);
@@ -347,7 +351,10 @@ class level : public game_logic::formula_callable
 	// The places in get_solid_chars() of the objects whose solid or platform
 	// rectangle may meet r, ascending (all of those that do meet it among
 	// them); null when the collision queries are to go through the whole list.
-	const std::vector<int>* solid_chars_near(const rect& r) const { return solid_grid_.near(get_solid_chars(), r); }
+	const std::vector<int>* solid_chars_near(const rect& r) const
+	{
+		return solid_grid_.near(get_solid_chars(), r);
+	}
 	// While one lives, solid_chars_near answers from a grid of the solid
 	// objects, which every object that moves tells (on this thread); the
 	// object pass keeps one. A scope inside another of the same level changes

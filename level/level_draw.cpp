@@ -18,6 +18,7 @@
 #include "level/level.hpp"
 #include "level/water.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object.hpp"
 
 namespace
 {
@@ -239,7 +240,8 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
 	// walking a layer that lies wholly above the view.
 	const auto layer_end = std::upper_bound(tiles_.begin(), tiles_.end(), zorder,
 	                                        [](int z, const level_tile& t) { return z < t.zorder; });
-	if (layer_end == tiles_.begin() || std::prev(layer_end)->zorder != zorder || std::prev(layer_end)->y < y) {
+	if (layer_end == tiles_.begin() || std::prev(layer_end)->zorder != zorder ||
+	    std::prev(layer_end)->y < y) {
 		return;
 	}
 	// A layer of plain-colour tiles only has no batch, yet its rectangles draw.
@@ -344,18 +346,25 @@ void level::draw(int x, int y, int w, int h) const
 	if (water_) {
 		water_->draw(xw, yh, ww, hh);
 	}
-	std::size_t next = 0;
-	for (int layer : layers_) {
-		while (next < objects.size() && objects[next]->zorder() <= layer) {
+	{
+		// An object attached to others, or one they drive, is drawn once, with the first that holds
+		// it or in its own place, whichever comes first.
+		const custom_object::draw_pass pass;
+		std::size_t next = 0;
+		for (int layer : layers_) {
+			while (next < objects.size() && objects[next]->zorder() <= layer) {
+				draw_object_with_parallax(*objects[next++], xw, yh, visible, editor_);
+			}
+			draw_layer(layer, xw, yh, ww, hh);
+		}
+		while (next < objects.size()) {
 			draw_object_with_parallax(*objects[next++], xw, yh, visible, editor_);
 		}
-		draw_layer(layer, xw, yh, ww, hh);
-	}
-	while (next < objects.size()) {
-		draw_object_with_parallax(*objects[next++], xw, yh, visible, editor_);
 	}
 
+	// The editor's marks draw their objects again, each once more.
 	if (editor_) {
+		const custom_object::draw_pass pass;
 		for (const entity_ptr& c : chars_) {
 			if (entity_collides_with_level(*this, *c, MOVE_NONE)) {
 				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -372,6 +381,7 @@ void level::draw(int x, int y, int w, int h) const
 		if (editor_highlight_) {
 			editor_highlight_->draw();
 		}
+		const custom_object::draw_pass pass;
 		for (const entity_ptr& c : editor_selection_) {
 			c->draw();
 		}

@@ -86,6 +86,12 @@ simple_particle_system_info::simple_particle_system_info(const zml::const_node_p
 	for (const auto& p : parameters) {
 		this->*p.field = node ? effects_internal::read_int(*node, p.key, p.def) : p.def;
 	}
+	// Each cycle pumped is a cycle of the system run as its object is made, before the next frame.
+	if (node && !node->attr("pre_pump_cycles").str().empty()) {
+		pre_pump_cycles =
+		    zml::read_int_within(node->attr("pre_pump_cycles"), "a particle system", "pre_pump_cycles", 0,
+		                         max_pre_pump_cycles, "the cycles a system runs as it is made");
+	}
 }
 
 particle_animation::particle_animation(const zml::const_node_ptr& node)

@@ -10,6 +10,10 @@
 
 // The 23 parameters, in the order of their keys (see simple_particle_system.cpp).
 struct simple_particle_system_info {
+	// The cycles a system may run as it is made (20 seconds of play): more would hold up the frame that
+	// makes its object, for as long as a formula's number says.
+	static const int max_pre_pump_cycles = 1000;
+
 	explicit simple_particle_system_info(const zml::const_node_ptr& node);
 
 	int spawn_rate, spawn_rate_random, system_time_to_live, time_to_live;

@@ -392,8 +392,8 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		const auto found = type_->frames().find(frame_name_);
 		const std::string place = zml::value_place(node.attr("current_frame"), "");
 		DATA_ASSERT_LOG(found != type_->frames().end() && !found->second.empty(),
-		                (place.empty() ? "" : place + ": ")
-		                    << "UNKNOWN FRAME " << message_quote(frame_name_) << " IN " << message_quote(type_->id()));
+		                (place.empty() ? "" : place + ": ") << "UNKNOWN FRAME " << message_quote(frame_name_)
+		                                                    << " IN " << message_quote(type_->id()));
 	}
 	init_from_type_frame();
 	next_animation_formula_ = type_->next_animation_formula();
@@ -855,6 +855,10 @@ const solid_info* custom_object::frame_or_type_solid() const
 
 void custom_object::set_platform_area(const rect& area)
 {
+	// A formula may set the same area every cycle: the platform made for it stays.
+	if (rare_ && rare_->platform_area && *rare_->platform_area == area) {
+		return;
+	}
 	rare().platform_area.reset(new rect(area));
 	if (area.w() >= 1 && area.h() >= 1) {
 		platform_solid_info_ = solid_info::create_platform(area);

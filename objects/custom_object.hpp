@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,7 +114,19 @@ class custom_object : public entity
 	// entity
 	zml::node_ptr write_to_zml() const override;
 	void setup_drawing() const override;
+	// Draws the object's driver and attached objects (each with its own, first), then the object.
 	void draw() const override;
+	// While one lives, an object is drawn at most once, however many objects hold it, drive it or
+	// hold those: a level's frame opens one over its objects. Outside one, each outermost draw() is a
+	// pass of its own. Passes nest; the outermost counts. Main thread only.
+	class draw_pass
+	{
+	  public:
+		draw_pass();
+		~draw_pass();
+		draw_pass(const draw_pass&) = delete;
+		draw_pass& operator=(const draw_pass&) = delete;
+	};
 	void draw_label_and_group(const rect& visible) const override;
 	void process(level& lvl) override;
 	bool execute_command(const variant& cmd) override;
@@ -429,6 +442,8 @@ class custom_object : public entity
 	void climb(level& lvl, int pass, int y_before);
 	void fire_collision_events(int event_id, const collision_info& c, int damage);
 	void draw_frame(int x, int y, bool plain) const;
+	// What draw() draws of the object itself, after its driver and attached objects.
+	void draw_own() const;
 
 	// In the order of their use, as in the entity (see there), in groups of
 	// 64 bytes: first the rest of the group the entity's last members start,
@@ -507,6 +522,8 @@ class custom_object : public entity
 	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 	entity_ptr last_hit_by_;
 	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
+	// The draw pass the object was last drawn in (see draw_pass).
+	mutable std::uint64_t drawn_in_pass_ = 0;
 	boost::shared_ptr<graphics::color_transform> draw_color_;
 	boost::shared_ptr<decimal> draw_scale_;
 	boost::shared_ptr<rect> clip_area_;

@@ -26,13 +26,16 @@ int floor100(int v)
 	return v >= 0 ? v / 100 : -((-(v + 1)) / 100) - 1;
 }
 
-// The objects drawn so far by the draw in progress, through drivers and
-// attached objects: each is drawn once, and objects attached to each other
-// (or a vehicle its driver rides in) never draw without end. Main thread only.
-std::vector<const custom_object*>& drawn_in_pass()
+// The draw pass in progress (its number; 0 before the first) and how deeply passes are open: an
+// object drawn in it carries its number. Main thread only, as drawing is.
+struct pass_state {
+	std::uint64_t number = 0;
+	int depth = 0;
+};
+pass_state& draw_passes()
 {
-	static std::vector<const custom_object*> v;
-	return v;
+	static pass_state s;
+	return s;
 }
 
 // Below this many bytes a text is rendered whole, as one texture the font's cache keeps.
@@ -157,36 +160,65 @@ void custom_object::draw_frame(int x, int y, bool plain) const
 	}
 }
 
+custom_object::draw_pass::draw_pass()
+{
+	pass_state& s = draw_passes();
+	if (s.depth++ == 0) {
+		++s.number;
+	}
+}
+
+custom_object::draw_pass::~draw_pass()
+{
+	--draw_passes().depth;
+}
+
 void custom_object::draw() const
 {
 	if (!frame_) {
 		return;
 	}
-	std::vector<const custom_object*>& drawn = drawn_in_pass();
-	if (std::find(drawn.begin(), drawn.end(), this) != drawn.end()) {
+	const draw_pass pass;
+	const std::uint64_t number = draw_passes().number;
+	if (drawn_in_pass_ == number) {
 		return;
 	}
-	struct pass_scope {
-		explicit pass_scope(const custom_object* o) : outermost(drawn_in_pass().empty())
-		{
-			drawn_in_pass().push_back(o);
-		}
-		~pass_scope()
-		{
-			if (outermost) {
-				drawn_in_pass().clear();
-			}
-		}
-		bool outermost;
-	} scope(this);
-
-	if (driver_) {
-		driver_->draw();
+	drawn_in_pass_ = number;
+	if (!driver_ && attached_objects_.empty()) {
+		draw_own();
+		return;
 	}
-	for (const entity_ptr& attached : attached_objects_) {
-		attached->draw();
+	// Each object after its driver and its attached objects, in that order, walked with a stack of
+	// its own: a chain of attached objects is as long as a level's objects are many.
+	struct step {
+		const custom_object* object;
+		std::size_t next; // 0 the driver, then the attached objects from 1 on
+	};
+	std::vector<step> stack(1, step{this, 0});
+	while (!stack.empty()) {
+		const custom_object& o = *stack.back().object;
+		const std::size_t next = stack.back().next++;
+		if (next > o.attached_objects_.size()) {
+			o.draw_own();
+			stack.pop_back();
+			continue;
+		}
+		const entity* e = next == 0 ? o.driver_.get() : o.attached_objects_[next - 1].get();
+		if (!e) {
+			continue;
+		}
+		const custom_object* c = dynamic_cast<const custom_object*>(e);
+		if (!c) {
+			e->draw();
+		} else if (c->frame_ && c->drawn_in_pass_ != number) {
+			c->drawn_in_pass_ = number;
+			stack.push_back(step{c, 0});
+		}
 	}
+}
 
+void custom_object::draw_own() const
+{
 	if (draw_color_) {
 		draw_color_->to_color().set_as_current_color();
 	}

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/asserts.hpp"
 #include "game/preferences.hpp"
@@ -65,6 +67,17 @@ std::map<std::string, int>& live_labels()
 	return *m;
 }
 
+// The labels generate_label has tried, under the lock.
+std::uint64_t label_steps_taken = 0;
+
+// Where the generated labels of a start went on to (see generate_label); under the same lock.
+std::unordered_map<std::uint32_t, std::uint32_t>& label_cursors()
+{
+	static std::unordered_map<std::uint32_t, std::uint32_t>* const m =
+	    new std::unordered_map<std::uint32_t, std::uint32_t>;
+	return *m;
+}
+
 void hold_label(const std::string& label)
 {
 	if (!label.empty()) {
@@ -82,10 +95,18 @@ void release_label(const std::string& label)
 	const auto it = live_labels().find(label);
 	if (it != live_labels().end() && --it->second <= 0) {
 		live_labels().erase(it);
+		// A label free again is the next one its start gives, as when no start went on from any.
+		label_cursors().clear();
 	}
 }
 
 } // namespace
+
+std::uint64_t entity::label_steps()
+{
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	return label_steps_taken;
+}
 
 int entity::label_holders(const std::string& label)
 {
@@ -181,14 +202,31 @@ void entity::generate_label(const std::string& seed)
 	for (const unsigned char c : text) {
 		h = (h ^ c) * 16777619u;
 	}
+	// Objects of one type at one place start alike: each goes on from the label the last of them took
+	// (until a label is freed: then all start afresh), so that a thousand of them at a spot cost a step each,
+	// not a step for each before them. Kept for the starts that met a label taken, a bounded number of them.
+	static const std::size_t max_label_cursors = 1 << 16;
+	const std::uint32_t start = h;
 	char buf[32];
+	const std::lock_guard<std::mutex> lock(label_mutex);
+	std::unordered_map<std::uint32_t, std::uint32_t>& cursors = label_cursors();
+	const auto cursor = cursors.find(start);
+	if (cursor != cursors.end()) {
+		h = cursor->second;
+	}
 	for (;; h = h * 16777619u + 1) {
+		++label_steps_taken;
 		std::snprintf(buf, sizeof(buf), "_%x", static_cast<unsigned>(h == 0 ? 1 : h));
-		const std::lock_guard<std::mutex> lock(label_mutex);
 		if (live_labels().count(buf) == 0) {
 			++live_labels()[buf];
 			break;
 		}
+	}
+	if (h != start) {
+		if (cursors.size() >= max_label_cursors) {
+			cursors.clear();
+		}
+		cursors[start] = h;
 	}
 	label_ = buf;
 }
@@ -218,11 +256,32 @@ variant entity::get_scheduled_command(int cycle)
 
 void entity::set_attached_objects(const std::vector<entity_ptr>& v)
 {
-	// An object attached to itself (a file's or a formula's list may name it) would hold itself
-	// for ever and be drawn inside its own drawing: it is left out.
+	// An object that holds this one, itself or through the objects it holds (a file's or a formula's
+	// list may name it), would make a ring of objects holding each other for ever, freed with nothing:
+	// it is left out. The objects found not to lead back here are not searched again.
+	std::unordered_set<const entity*> cleared;
+	std::vector<const entity*> path;
+	const auto leads_here = [&](const entity* from) {
+		std::unordered_set<const entity*> seen{from};
+		path.assign(1, from);
+		while (!path.empty()) {
+			const entity* o = path.back();
+			path.pop_back();
+			if (o == this) {
+				return true;
+			}
+			for (const entity_ptr& held : o->attached_objects_) {
+				if (!cleared.count(held.get()) && seen.insert(held.get()).second) {
+					path.push_back(held.get());
+				}
+			}
+		}
+		cleared.insert(seen.begin(), seen.end());
+		return false;
+	};
 	std::vector<entity_ptr> others;
 	for (const entity_ptr& e : v) {
-		if (e.get() != this) {
+		if (e && !leads_here(e.get())) {
 			others.push_back(e);
 		}
 	}
@@ -304,7 +363,8 @@ __attribute__((noinline)) void entity::recalculate_shape_rects(const frame& f, c
 	}
 }
 
-void entity::place_shape_rects(const frame& f, const solid_info* const solid, const solid_info* const platform)
+void entity::place_shape_rects(const frame& f, const solid_info* const solid,
+                               const solid_info* const platform)
 {
 	const int px = x();
 	const int py = y();

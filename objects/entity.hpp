@@ -81,6 +81,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	void generate_label(const std::string& seed = std::string());
 	// How many live objects hold the label.
 	static int label_holders(const std::string& label);
+	// How many labels generate_label has tried in all (for tests and statistics).
+	static std::uint64_t label_steps();
 
 	// Commands waiting for a level cycle, kept sorted by cycle (then value).
 	void add_scheduled_command(int cycle, const variant& cmd);
@@ -89,7 +91,8 @@ class entity : public game_logic::zml_serializable_formula_callable
 	const std::vector<std::pair<int, variant>>& scheduled_commands() const { return scheduled_commands_; }
 
 	const std::vector<entity_ptr>& attached_objects() const { return attached_objects_; }
-	// Nothing changes when the list holds the same objects in the same places.
+	// Nothing changes when the list holds the same objects in the same places. An object that holds
+	// this one, itself or through its own attached objects, is left out: no ring of them forms.
 	void set_attached_objects(const std::vector<entity_ptr>& v);
 
 	const current_generator_ptr& get_current_generator() const { return current_generator_; }

@@ -35,6 +35,15 @@ class level_solid_map
 	// Never allocates; null when there is no cell.
 	const tile_solid_info* find(const point& p) const { return cells_.get(p.x, p.y); }
 
+	// f(position, cell) for the cells held from first to last (inclusive, cell coordinates) until f
+	// returns true (then true); the cost follows the cells held there, not the rectangle's size.
+	template <typename F> bool any_cell_in(const point& first, const point& last, F f) const
+	{
+		return cells_.any_cell_in(
+		    first.x, first.y, last.x, last.y,
+		    [&f](int x, int y, const tile_solid_info* cell) { return cell && f(point(x, y), *cell); });
+	}
+
 	// The cell at p, made empty (nothing solid, damage -1) when there was none.
 	tile_solid_info& insert_or_find(const point& p);
 	void erase(const point& p);

@@ -78,11 +78,44 @@ void level::set_solid(level_solid_map& grid, int x, int y, int friction, int tra
 	}
 }
 
-void level::set_solid_area(const rect& r, bool value)
+void level::set_solid_area(const rect& area, bool value)
 {
-	for (int y = r.y(); y < r.y2(); ++y) {
-		for (int x = r.x(); x < r.x2(); ++x) {
-			set_solid(solid_, x, y, 0, 0, 0, value);
+	// Only what lies in the level and the margin around it can be stood on: the rest is left as it is
+	// (no cell is made there). Cells the area covers whole are written at once, the others pixel by
+	// pixel, each as setting its pixels one by one would leave it.
+	const rect r = held_to_level(area);
+	if (r.w() <= 0 || r.h() <= 0) {
+		return;
+	}
+	const point first = cell_of(r.x(), r.y()), last = cell_of(r.x2() - 1, r.y2() - 1);
+	for (int row = first.y; row <= last.y; ++row) {
+		const int top = row * cell_size;
+		const int y1 = std::max(r.y(), top), y2 = std::min(r.y2(), top + cell_size);
+		for (int col = first.x; col <= last.x; ++col) {
+			const int left = col * cell_size;
+			const int x1 = std::max(r.x(), left), x2 = std::min(r.x2(), left + cell_size);
+			tile_solid_info& cell = solid_.insert_or_find(point(col, row));
+			apply_damage(cell, 0);
+			if (value) {
+				cell.friction = 0;
+				cell.traction = 0;
+			} else if (cell.all_solid) {
+				cell.all_solid = false;
+				cell.bitmap.set();
+			}
+			if (x2 - x1 == cell_size && y2 - y1 == cell_size) {
+				if (value) {
+					cell.bitmap.set();
+				} else {
+					cell.bitmap.reset();
+				}
+				continue;
+			}
+			for (int y = y1; y < y2; ++y) {
+				for (int x = x1; x < x2; ++x) {
+					cell.bitmap.set(std::size_t(x - left + (y - top) * cell_size), value);
+				}
+			}
 		}
 	}
 }
@@ -142,28 +175,57 @@ bool level::standable(int x, int y, int* friction, int* traction, int* damage) c
 	       grid_test(standable_, x, y, friction, traction, damage);
 }
 
-bool level::solid_in_rect(const rect& r, int* friction, int* traction, int* damage) const
+namespace
 {
-	for (int y = r.y(); y < r.y2(); ++y) {
-		for (int x = r.x(); x < r.x2(); ++x) {
-			if (solid(x, y, friction, traction, damage)) {
-				return true;
+
+// Whether any pixel of r is set in the grid, the outputs those of a cell holding one: the cells held
+// under r are looked at, however large r is.
+bool grid_in_rect(const level_solid_map& grid, const rect& r, int* friction, int* traction, int* damage)
+{
+	if (r.w() <= 0 || r.h() <= 0) {
+		return false;
+	}
+	const point first = cell_of(r.x(), r.y()), last = cell_of(r.x2() - 1, r.y2() - 1);
+	return grid.any_cell_in(first, last, [&](const point& at, const tile_solid_info& cell) {
+		// The part of r in the cell, in the cell's pixels; a cell's edges are 64-bit, the last one may
+		// end past INT_MAX.
+		const std::int64_t left = std::int64_t(at.x) * cell_size, top = std::int64_t(at.y) * cell_size;
+		const int x1 = int(std::max<std::int64_t>(r.x(), left) - left);
+		const int y1 = int(std::max<std::int64_t>(r.y(), top) - top);
+		const int x2 = int(std::min<std::int64_t>(r.x2(), left + cell_size) - left);
+		const int y2 = int(std::min<std::int64_t>(r.y2(), top + cell_size) - top);
+		bool hit = cell.all_solid;
+		for (int y = y1; !hit && y < y2; ++y) {
+			for (int x = x1; !hit && x < x2; ++x) {
+				hit = cell.bitmap.test(std::size_t(x + y * cell_size));
 			}
 		}
-	}
-	return false;
+		if (hit) {
+			if (friction) {
+				*friction = cell.friction;
+			}
+			if (traction) {
+				*traction = cell.traction;
+			}
+			if (damage) {
+				*damage = cell.damage;
+			}
+		}
+		return hit;
+	});
+}
+
+} // namespace
+
+bool level::solid_in_rect(const rect& r, int* friction, int* traction, int* damage) const
+{
+	return grid_in_rect(solid_, r, friction, traction, damage);
 }
 
 bool level::standable_in_rect(const rect& r, int* friction, int* traction, int* damage) const
 {
-	for (int y = r.y(); y < r.y2(); ++y) {
-		for (int x = r.x(); x < r.x2(); ++x) {
-			if (standable(x, y, friction, traction, damage)) {
-				return true;
-			}
-		}
-	}
-	return false;
+	return grid_in_rect(solid_, r, friction, traction, damage) ||
+	       grid_in_rect(standable_, r, friction, traction, damage);
 }
 
 bool level::may_be_solid_in_rect(const rect& r) const

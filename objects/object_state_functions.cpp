@@ -1,5 +1,7 @@
 // Commands that change an object's facing, animation, standing place, or the level's solidity, and push
 // an object out of solid ground.
+#include <algorithm>
+
 #include "core/geometry.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
@@ -49,11 +51,18 @@ class move_to_standing_command : public entity_command_callable
 class set_solid_command : public entity_command_callable
 {
   public:
-	set_solid_command(const rect& area, bool solid) : area_(area), solid_(solid) {}
-	void execute(level& lvl, entity&) const override { lvl.set_solid_area(area_, solid_); }
+	set_solid_command(const int (&corners)[4], bool solid) : solid_(solid)
+	{
+		std::copy(corners, corners + 4, corners_);
+	}
+	// The corners' extent may pass the range of int: the level holds them to its part first.
+	void execute(level& lvl, entity&) const override
+	{
+		lvl.set_solid_area(lvl.held_to_level(corners_[0], corners_[1], corners_[2], corners_[3]), solid_);
+	}
 
   private:
-	rect area_;
+	int corners_[4];
 	bool solid_;
 };
 
@@ -111,8 +120,7 @@ variant set_solid_function::execute(const formula_callable& variables) const
 		corners[i] = int_value(eval(args()[i], variables));
 	}
 	const bool solid = args().size() > 4 && eval(args()[4], variables).as_bool();
-	return variant(
-	    new set_solid_command(rect::from_coordinates(corners[0], corners[1], corners[2], corners[3]), solid));
+	return variant(new set_solid_command(corners, solid));
 }
 
 variant resolve_solid_function::execute(const formula_callable& variables) const

@@ -93,9 +93,9 @@ const std::vector<point>& solid_map::dimension_points(MOVE_DIRECTION d) const
 	case MOVE_UP:
 		return top_;
 	case MOVE_DOWN:
-		return bottom_;
+		return one_row_ ? top_ : bottom_;
 	case MOVE_NONE:
-		return all_;
+		return one_row_ ? top_ : all_;
 	}
 	ASSERT_LOG(false, "false");
 	return all_;
@@ -274,7 +274,17 @@ void solid_map::create_object_platform(const rect& r, std::vector<const_solid_ma
 	const rect area(r.x() * 2, r.y() * 2, r.w() * 2, 1);
 	ASSERT_EQ(area.h(), 1);
 	solid_map_ptr res(new solid_map("platform", area, true));
-	res->calculate_all_sides();
+	// A row solid throughout: every pixel is an edge above, below and of all, one list for the three;
+	// the ends are the edges left and right.
+	res->one_row_ = true;
+	res->top_.reserve(std::size_t(area.w()));
+	for (int x = area.x(); x < area.x2(); ++x) {
+		res->top_.push_back(point(x, area.y()));
+	}
+	if (area.w() > 0) {
+		res->left_.push_back(point(area.x(), area.y()));
+		res->right_.push_back(point(area.x2() - 1, area.y()));
+	}
 	v.push_back(res);
 }
 
@@ -291,17 +301,17 @@ const_solid_info_ptr solid_info::create_platform(zml::const_node_ptr node)
 	if (!node->has_attr("platform_area")) {
 		return const_solid_info_ptr();
 	}
-	// Held to the pixels a picture may have: doubled, as the maps are, it stays inside int.
-	const rect r(node->attr("platform_area").str());
-	const auto held = [](int v) { return std::clamp(v, -solid_info::max_feet_width, solid_info::max_feet_width); };
-	const int x = held(r.x()), y = held(r.y());
-	return create_platform(rect(x, y, held(r.x2()) - x, held(r.y2()) - y));
+	return create_platform(rect(node->attr("platform_area").str()));
 }
 
 const_solid_info_ptr solid_info::create_platform(const rect& r)
 {
+	// Held to the pixels a picture may have, an object's own platform as its type's: doubled, as the
+	// maps are, it stays inside int, and its mask (a point an edge pixel) is at most a few megabytes.
+	const auto held = [](int v) { return std::clamp(v, -max_feet_width, max_feet_width); };
+	const int x = held(r.x()), y = held(r.y());
 	std::vector<const_solid_map_ptr> maps;
-	solid_map::create_object_platform(r, maps);
+	solid_map::create_object_platform(rect(x, y, held(r.x2()) - x, held(r.y2()) - y), maps);
 	return create_from_solid_maps(maps);
 }
 

@@ -80,6 +80,8 @@ class solid_map
 	rect area_;
 	std::vector<bool> solid_;
 	std::vector<point> left_, right_, top_, bottom_, all_;
+	// A platform's row: its edges below and of all are those above, kept once.
+	bool one_row_ = false;
 };
 
 // All masks of one frame, object type or platform, with the rect covering them.
@@ -92,6 +94,7 @@ class solid_info
 	static const_solid_info_ptr create(zml::const_node_ptr node);
 	// From the node's "platform_area"; null when absent or empty.
 	static const_solid_info_ptr create_platform(zml::const_node_ptr node);
+	// From a rect of picture pixels, each corner held to max_feet_width.
 	static const_solid_info_ptr create_platform(const rect& r);
 	static const_solid_info_ptr create_from_texture(const graphics::texture& t, const rect& r);
 	static const_solid_info_ptr create_from_solid_maps(const std::vector<const_solid_map_ptr>& solid);

@@ -387,10 +387,11 @@ if(TARGET quillby)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
-# fault quoting a name of megabytes, a title of megabytes; the end screen, which a hot key once ended.
+# fault quoting a name of megabytes, a title of megabytes; the end screen, which a hot key once ended; a
+# chain of a thousand attached objects.
 if(TARGET quillby)
   quillby_play_sessions(hang_sessions.py
-    portal_to_itself portals_into_each_other long_type_name long_title end_screen)
+    portal_to_itself portals_into_each_other long_type_name long_title end_screen attached_chain)
 endif()
 
 # User functions, eval and solid in a real run: a copy of the sample with the files of

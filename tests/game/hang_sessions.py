@@ -19,6 +19,9 @@ SESSION "end_screen": a pond whose object calls end_game() at its level's cycle 
 is drawn, any key ends it, a hot key too: F11 ends it (taking no screenshot), and the game starts its first
 level again from the start (a save of it at a cycle below 250); at the next end screen Ctrl+S, pressed as a
 hand does, Ctrl first, ends it and saves nothing: the save of the level started again stays as it was.
+SESSION "attached_chain": a pond with 1,000 always-active beads, each attached to the one before: every bead
+is drawn once a frame, so the level plays on at full speed (15 cycles a second at least, where a bead drawn
+once for every bead before it gave 3), the save holds the chain, and a closed window ends the program with 0.
 
 Waits poll the files and the output the game writes, never the wall clock alone."""
 
@@ -306,13 +309,55 @@ def session_end_screen(program, sample):
         shutil.rmtree(copy, ignore_errors=True)
 
 
+BEAD_TYPE = """[custom_object]
+id="bead"
+[animation]
+id="normal"
+image="objects/crate.png"
+rect="0,0,7,7"
+[/animation]
+[/custom_object]
+"""
+
+
+def session_attached_chain(program, sample):
+    beads = []
+    for i in range(1000):
+        attached = 'attached_objects="%x"\n' % i if i > 0 else ""
+        beads.append('[character]\ntype="bead"\nx="%d"\ny="%d"\nface_right="yes"\nalways_active="yes"\n'
+                     '_addr="%x"\n%s[/character]\n' % (200 + i % 400, 100 + i // 400 * 10, i + 1, attached))
+    copy = crafted_sample(sample, {"chain.cfg": pond(sample, "chain.cfg", "".join(beads))})
+    with open(os.path.join(copy, "data", "objects", "props", "bead.cfg"), "w") as f:
+        f.write(BEAD_TYPE)
+    game = None
+    try:
+        game = ps.Game(program, copy, ["--level", "chain.cfg"])
+        game.find_window()
+        cycles = ps.plays_on(game, "chain.cfg", 4)
+        # The game plays some 50 cycles a second; a chain drawn once for every bead before it plays 3.
+        rate = (cycles[-1] - cycles[0]) / (len(cycles) - 1)
+        if rate < 15:
+            ps.fail("the chain plays %.1f cycles a second: %s" % (rate, cycles))
+        saved = game.save()
+        if saved.count('type="bead"') != 1000 or saved.count("attached_objects=") != 999:
+            ps.fail("the save does not hold the chain of beads: %d beads, %d attached" %
+                    (saved.count('type="bead"'), saved.count("attached_objects=")))
+        print("attached_chain: the level played on, cycles %s" % cycles)
+        closes_with_0(game)
+        print("attached_chain session passed")
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 4:
         ps.fail(__doc__)
     program, sample, session = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     {"portal_to_itself": session_portal_to_itself, "portals_into_each_other": session_portals_into_each_other,
      "long_type_name": session_long_type_name, "long_title": session_long_title,
-     "end_screen": session_end_screen}[session](program, sample)
+     "end_screen": session_end_screen, "attached_chain": session_attached_chain}[session](program, sample)
 
 
 if __name__ == "__main__":

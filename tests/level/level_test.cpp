@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "core/filesystem.hpp"
@@ -179,6 +181,31 @@ TEST_F(level_fixture, attributes_read_with_their_defaults)
 	EXPECT_FALSE(named->portals()[0].dest_starting_pos);
 	EXPECT_FALSE(named->portals()[1].automatic);
 	EXPECT_TRUE(named->portals()[1].dest_starting_pos);
+}
+
+// Objects without labels made at one place take a label each in a step or two, as objects spread out do:
+// a level of thousands of them at one spot loads as fast as one of them spread out.
+TEST_F(level_fixture, unlabelled_objects_at_one_spot_load_at_once)
+{
+	const int n = 5000;
+	std::string at_one_spot, spread;
+	for (int i = 0; i < n; ++i) {
+		at_one_spot += character("thing", 100, 100);
+		spread += character("thing", 100 + i % 100 * 20, 100 + i / 100 * 20);
+	}
+	level_file("spot.cfg", "", at_one_spot);
+	level_file("spread.cfg", "", spread);
+	for (const char* name : {"spread.cfg", "spot.cfg"}) {
+		const std::uint64_t before = entity::label_steps();
+		const level_ptr lvl = finished(name);
+		const std::uint64_t steps = entity::label_steps() - before;
+		std::set<std::string> labels;
+		for (const entity_ptr& e : lvl->get_chars()) {
+			labels.insert(e->label());
+		}
+		EXPECT_EQ(labels.size(), std::size_t(n)) << name;
+		EXPECT_LE(steps, std::uint64_t(4 * n)) << name;
+	}
 }
 
 TEST_F(level_fixture, unreadable_values_keep_their_result_and_say_where_they_are)
@@ -1998,17 +2025,36 @@ TEST_F(level_fixture, solid_rectangles_fill_only_what_the_level_holds)
 		std::string line;
 	} cases[] = {
 	    // a wall beside and above the level, as the sample's are
-	    {"0,0,99,99", "-32,-200,-1,599", {rect(-32, -200, 32, 800)}, {{-32, -200}, {-1, 599}}, {{-1, 600}}, ""},
-	    {"0,0,99,99", "0,0,31,2147483647", {rect(0, 0, 32, 1124)}, {{0, 1123}}, {{0, 1124}, {0, 5000}},
+	    {"0,0,99,99",
+	     "-32,-200,-1,599",
+	     {rect(-32, -200, 32, 800)},
+	     {{-32, -200}, {-1, 599}},
+	     {{-1, 600}},
+	     ""},
+	    {"0,0,99,99",
+	     "0,0,31,2147483647",
+	     {rect(0, 0, 32, 1124)},
+	     {{0, 1123}},
+	     {{0, 1124}, {0, 5000}},
 	     place + "\"0,0,31,2147483647\" reaches past" + around + "0,0,31,1123 only\n"},
-	    {"0,0,99,99", "-5000,-5000,5000,5000", {rect(-1024, -1024, 2148, 2148)},
-	     {{-1024, -1024}, {1123, 1123}}, {{-1025, 0}, {1124, 0}},
-	     place + "\"-5000,-5000,5000,5000\" reaches past" + around +
-	         "-1024,-1024,1123,1123 only\n"},
-	    {"0,0,99,99", "5000,0,5031,31", {}, {}, {{5000, 0}},
+	    {"0,0,99,99",
+	     "-5000,-5000,5000,5000",
+	     {rect(-1024, -1024, 2148, 2148)},
+	     {{-1024, -1024}, {1123, 1123}},
+	     {{-1025, 0}, {1124, 0}},
+	     place + "\"-5000,-5000,5000,5000\" reaches past" + around + "-1024,-1024,1123,1123 only\n"},
+	    {"0,0,99,99",
+	     "5000,0,5031,31",
+	     {},
+	     {},
+	     {{5000, 0}},
 	     place + "\"5000,0,5031,31\" lies past" + around + "nothing\n"},
 	    // inside a level of room enough, more cells than rectangles may fill
-	    {"0,0,67108863,67108863", "0,0,32767,32799", {}, {}, {{0, 0}},
+	    {"0,0,67108863,67108863",
+	     "0,0,32767,32799",
+	     {},
+	     {},
+	     {{0, 0}},
 	     place + "\"0,0,32767,32799\" would take the level's solid rectangles past the 1048576 cells of "
 	             "32 by 32 pixels they may fill together: it fills nothing\n"},
 	};

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "zml/zml_parser.hpp"
+
 #include <cstdlib>
 #include <cmath>
 #include <set>
+#include <sstream>
 
 #include "core/decimal.hpp"
 #include "graphics/graphics_prefs.hpp"
@@ -74,7 +77,8 @@ std::vector<int> counts_per_cycle(simple_particle_system& s, const entity& e, in
 
 TEST_F(particles, factory_kind_follows_type)
 {
-	EXPECT_TRUE(dynamic_cast<const simple_particle_system_factory*>(factory({{"type", "simple"}}, {plain_animation}).get()));
+	EXPECT_TRUE(dynamic_cast<const simple_particle_system_factory*>(
+	    factory({{"type", "simple"}}, {plain_animation}).get()));
 	EXPECT_TRUE(dynamic_cast<const point_particle_system_factory*>(factory({{"type", "point"}}).get()));
 	EXPECT_TRUE(dynamic_cast<const weather_particle_system_factory*>(factory({{"type", "weather"}}).get()));
 	EXPECT_TRUE(dynamic_cast<const water_particle_system_factory*>(factory({{"type", "water"}}).get()));
@@ -139,6 +143,47 @@ TEST_F(particles, simple_spawn_counts)
 	EXPECT_EQ(d->particles().size(), 1u);
 }
 
+// A system runs its pre_pump_cycles as it is made, held to 1,000 of them: past that it is said once,
+// with the file and line, and the system runs 1,000.
+TEST_F(particles, pre_pump_cycles_are_held)
+{
+	const struct {
+		const char* cycles;
+		int run;
+		bool said;
+	} cases[] = {
+	    {"1000", 1000, false}, {"1001", 1000, true}, {"2147483647", 1000, true},
+	    {"-7", 0, true},       {"0", 0, false},
+	};
+	for (const auto& c : cases) {
+		const std::string file = std::string("data/objects/pump") + c.cycles + ".cfg";
+		const zml::node_ptr n = zml::parse_zml_of_file(
+		    file,
+		    std::string("[particle_system]\ntype=\"simple\"\npre_pump_cycles=\"") + c.cycles +
+		        "\"\n[animation]\nimage=\"white.png\"\nx=\"0\"\ny=\"0\"\nw=\"1\"\nh=\"1\"\n[/animation]\n"
+		        "[/particle_system]\n");
+		for (int twice = 0; twice != 2; ++twice) {
+			testing::internal::CaptureStderr();
+			const auto s = create<simple_particle_system>(particle_system_factory::create_factory(n));
+			const std::string said = testing::internal::GetCapturedStderr();
+			EXPECT_EQ(s->cycle(), c.run) << c.cycles;
+			const std::string told =
+			    file + " line 3: pre_pump_cycles=\"" + c.cycles +
+			    "\" lies outside 0 to 1000, the cycles a system runs as it is made: read as " +
+			    std::to_string(c.run) + "\n";
+			// Only the lines of the cycles count here (a missing image is said apart).
+			std::string lines;
+			std::istringstream in(said);
+			for (std::string l; std::getline(in, l);) {
+				if (l.find("pre_pump_cycles") != std::string::npos) {
+					lines += l + "\n";
+				}
+			}
+			EXPECT_EQ(lines, c.said && twice == 0 ? told : std::string()) << c.cycles;
+		}
+	}
+}
+
 TEST_F(particles, simple_expiry_and_end)
 {
 	auto s = create<simple_particle_system>(
@@ -182,8 +227,9 @@ TEST_F(particles, simple_expiry_and_end)
 // campfire copied by halves) is bad data, said when its object type is read, not a crash in play.
 TEST_F(particles, a_simple_system_without_an_animation_is_a_data_error)
 {
-	EXPECT_EXIT(factory({{"type", "simple"}, {"spawn_rate", "0"}}), ::testing::ExitedWithCode(1),
-	            "DATA ERROR: a particle system: a simple particle system needs an \\[animation\\] inside it\n");
+	EXPECT_EXIT(
+	    factory({{"type", "simple"}, {"spawn_rate", "0"}}), ::testing::ExitedWithCode(1),
+	    "DATA ERROR: a particle system: a simple particle system needs an \\[animation\\] inside it\n");
 }
 
 // However wide the spread a file gives, the spawn neither divides by zero nor leaves it.
@@ -219,8 +265,8 @@ TEST_F(particles, simple_spread_of_any_width_spawns_inside_it)
 TEST_F(particles, simple_systems_hold_at_most_their_bound_of_particles)
 {
 	const std::size_t bound = simple_particle_system::max_particles;
-	auto fast = create<simple_particle_system>(
-	    factory({{"type", "simple"}, {"spawn_rate", "100000000"}, {"time_to_live", "50"}}, {plain_animation}));
+	auto fast = create<simple_particle_system>(factory(
+	    {{"type", "simple"}, {"spawn_rate", "100000000"}, {"time_to_live", "50"}}, {plain_animation}));
 	fast->process(*owner_);
 	EXPECT_EQ(fast->particles().size(), bound);
 	for (int i = 0; i != 60; ++i) {

@@ -944,6 +944,28 @@ TEST_F(custom_object_cycle, the_level_lists_the_objects_with_a_solid_or_a_platfo
 	EXPECT_EQ(lvl_.get_solid_chars(), (std::vector<entity_ptr>{ledge, other_kind, own_ledge}));
 }
 
+// An object's own platform, set by a formula as wide as a position may be, is held as a type's is, and
+// the same area set again (every cycle, say) keeps the platform made for it.
+TEST_F(custom_object_cycle, an_own_platform_is_held_and_kept_while_its_area_stays)
+{
+	const object_ptr o = make("plain", 0, 0);
+	const int m = solid_info::max_feet_width;
+	const auto area = [](int x, int y, int w) {
+		std::vector<variant> v{variant(x), variant(y), variant(w)};
+		return variant(&v);
+	};
+	o->set_value("platform_area", area(-16777216, 0, 33554432));
+	ASSERT_TRUE(o->platform());
+	EXPECT_EQ(o->platform()->area(), rect(-2 * m, 0, 4 * m, 1));
+	EXPECT_EQ(o->platform_rect().w(), 4 * m);
+	const solid_info* const made = o->platform();
+	o->set_value("platform_area", area(-16777216, 0, 33554432));
+	EXPECT_EQ(o->platform(), made);
+	o->set_value("platform_area", area(0, 0, 4));
+	ASSERT_TRUE(o->platform());
+	EXPECT_EQ(o->platform()->area(), rect(0, 0, 8, 1));
+}
+
 TEST_F(custom_object_cycle, an_object_that_gains_a_solid_or_a_platform_is_listed_from_then_on)
 {
 	// The level passes over objects that can have neither: each row gives one

@@ -284,6 +284,53 @@ TEST_F(custom_object_gl, objects_attached_to_each_other_draw_once)
 	a->set_driver(entity_ptr());
 }
 
+// Objects drawn by a level's frame, each with the objects it holds: every object is drawn once, in the
+// first place that draws it. Drawn adding a quarter of white, a pixel drawn twice shows twice as bright.
+TEST_F(custom_object_gl, an_object_held_by_many_is_drawn_once_a_pass)
+{
+	const int n = 8;
+	std::vector<object_ptr> chain;
+	for (int i = 0; i < n; ++i) {
+		chain.push_back(object_ptr(new custom_object("dot", 10 + 20 * i, 100, true)));
+		if (i > 0) {
+			chain[i]->set_attached_objects({chain[i - 1]});
+		}
+	}
+	// The last also holds one the chain holds, and is driven by the first.
+	chain[n - 1]->set_attached_objects({chain[n - 2], chain[2]});
+	chain[n - 1]->set_driver(chain[0]);
+	const object_ptr alone(new custom_object("dot", 10, 150, true));
+
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_ONE, GL_ONE);
+	glColor4f(0.25f, 0.25f, 0.25f, 1.0f);
+	alone->draw();
+	const std::uint32_t once = graphics_test::read_pixel(12, 152);
+	ASSERT_NE(once, black);
+	ASSERT_NE(once, white);
+	{
+		const custom_object::draw_pass pass;
+		for (const object_ptr& o : chain) {
+			o->draw();
+		}
+		chain[n - 1]->draw();
+	}
+	for (int i = 0; i < n; ++i) {
+		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), once) << "object " << i;
+	}
+	// Outside a pass each draw is one: the chain drawn again from its end adds once more to each.
+	chain[n - 1]->draw();
+	alone->draw();
+	const std::uint32_t twice = graphics_test::read_pixel(12, 152);
+	ASSERT_NE(twice, once);
+	for (int i = 0; i < n; ++i) {
+		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), twice) << "object " << i;
+	}
+	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	chain[n - 1]->set_driver(entity_ptr());
+}
+
 } // namespace
 
 namespace

@@ -2,6 +2,7 @@
 #include "objects/entity.hpp"
 
 #include <climits>
+#include <set>
 
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
@@ -106,6 +107,34 @@ TEST(entity, generated_labels)
 	EXPECT_NE(e->label().substr(0, 2), "_0");
 }
 
+// Objects of one type at one place start their labels alike: each takes a step or two to find its own,
+// however many came before it, and every label is its own.
+TEST(entity, labels_at_one_place_cost_a_step_each)
+{
+	const int n = 3000;
+	std::vector<test_object_ptr> objects;
+	std::set<std::string> labels;
+	const std::uint64_t before = entity::label_steps();
+	for (int i = 0; i < n; ++i) {
+		objects.push_back(new test_object(plain_frame(), 40, 40));
+		objects.back()->generate_label("thing");
+		labels.insert(objects.back()->label());
+	}
+	EXPECT_EQ(labels.size(), std::size_t(n));
+	EXPECT_LE(entity::label_steps() - before, std::uint64_t(2 * n));
+	// One let go leaves its label free, and the next made there takes it, as it would had no label at
+	// the place been given before; the one after goes on past the others.
+	const std::string freed = objects[n / 2]->label();
+	objects[n / 2].reset();
+	test_object_ptr late(new test_object(plain_frame(), 40, 40));
+	late->generate_label("thing");
+	EXPECT_EQ(late->label(), freed);
+	test_object_ptr later(new test_object(plain_frame(), 40, 40));
+	later->generate_label("thing");
+	EXPECT_EQ(labels.count(later->label()), 0u);
+	EXPECT_EQ(entity::label_holders(later->label()), 1);
+}
+
 struct recording_generator : current_generator {
 	std::vector<int> args;
 	void generate(int cx, int cy, int tx, int ty, int mass, int* vx, int* vy) override
@@ -157,6 +186,60 @@ TEST(entity, attached_objects_are_shared_and_replaced)
 	EXPECT_EQ(a->refcount(), 2);
 	e->set_attached_objects({});
 	EXPECT_EQ(a->refcount(), 1);
+}
+
+// An object that says when it goes.
+class counted_object : public test_object
+{
+  public:
+	explicit counted_object(int& live) : test_object(plain_frame(), 0, 0), live_(live) { ++live_; }
+	~counted_object() override { --live_; }
+
+  private:
+	int& live_;
+};
+
+// Objects attached to each other, around a ring of any length, would hold each other for ever: the
+// attachment that would close the ring is left out, and the objects go when the last outside holder
+// lets them go. Lists that share objects without a ring keep them all.
+TEST(entity, attached_objects_never_hold_each_other_in_a_ring)
+{
+	const struct {
+		const char* what;
+		std::vector<std::vector<int>> attached; // set in this order: the holder, then what it holds
+		std::vector<std::vector<int>> expected; // each object's list at the end
+	} cases[] = {
+	    {"a pair", {{0, 1}, {1, 0}}, {{1}, {}}},
+	    {"a ring of three", {{0, 1}, {1, 2}, {2, 0}}, {{1}, {2}, {}}},
+	    {"a ring among others", {{0, 1}, {1, 2, 3}, {2, 3}, {3, 0, 2}}, {{1}, {2, 3}, {3}, {}}},
+	    {"itself", {{0, 0, 1}}, {{1}, {}}},
+	    {"shared, no ring", {{0, 1, 2}, {1, 2}, {3, 0, 2}}, {{1, 2}, {2}, {}, {0, 2}}},
+	};
+	for (const auto& c : cases) {
+		int live = 0;
+		{
+			std::vector<boost::intrusive_ptr<counted_object>> objects;
+			for (std::size_t i = 0; i < c.expected.size(); ++i) {
+				objects.push_back(new counted_object(live));
+			}
+			for (const std::vector<int>& set : c.attached) {
+				std::vector<entity_ptr> held;
+				for (std::size_t k = 1; k < set.size(); ++k) {
+					held.push_back(objects[set[k]]);
+				}
+				objects[set[0]]->set_attached_objects(held);
+			}
+			for (std::size_t i = 0; i < objects.size(); ++i) {
+				std::vector<entity_ptr> expected;
+				for (int k : c.expected[i]) {
+					expected.push_back(objects[k]);
+				}
+				EXPECT_EQ(objects[i]->attached_objects(), expected) << c.what << ", object " << i;
+			}
+			EXPECT_EQ(live, int(objects.size())) << c.what;
+		}
+		EXPECT_EQ(live, 0) << c.what << ": objects still held after the last outside holder went";
+	}
 }
 
 TEST(entity, pixel_position_rounds_down)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <tuple>
 
 #include "core/utils.hpp"
@@ -261,6 +262,82 @@ TEST(level_solidity, a_huge_unaligned_solid_rect_fills_its_inner_cells_whole)
 	EXPECT_FALSE(lvl.solid(9999, 9998));
 	EXPECT_FALSE(lvl.solid(5000, 9999));
 	EXPECT_EQ(lvl.solid_grid().num_cells(), 313 * 313);
+}
+
+} // namespace
+
+namespace
+{
+
+// A rectangle query looks at the cells held under it, so that one as wide as int answers as fast as a
+// small one, and finds a pixel wherever it lies.
+TEST(level_solidity, rect_queries_answer_over_any_rectangle)
+{
+	level lvl;
+	lvl.set_solid(5, 5, 1, 2, 3);
+	lvl.set_standable(100, 3, 4, 5, 6);
+	lvl.add_solid_rect(-64, 0, -32, 32, 7, 8, 9); // one whole cell
+	lvl.set_solid(-1000000, -1000000, 0, 0, 0);
+	lvl.set_solid_area(rect(1000, 1000, 1, 1), false); // a cell that holds nothing
+	const struct {
+		rect r;
+		bool solid, standable;
+	} cases[] = {
+	    {rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), true, true},
+	    {rect(0, 0, INT_MAX, INT_MAX), true, true},
+	    {rect(6, 0, INT_MAX, 5), false, true},
+	    {rect(6, 6, INT_MAX, INT_MAX), false, false},
+	    {rect(INT_MAX - 1, INT_MAX - 1, 1, 1), false, false},
+	    {rect(5, 5, 1, 1), true, true},
+	    {rect(4, 4, 1, 1), false, false},
+	    {rect(0, 6, 32, 26), false, false},
+	    {rect(-64, 0, 1, 1), true, true},
+	    {rect(-33, 31, 1, 1), true, true},
+	    {rect(-32, 0, 5, 32), false, false},
+	    {rect(-1000000, -1000000, 1, 1), true, true},
+	    {rect(-999999, -1000000, 31, 32), false, false},
+	    {rect(5, 5, 0, 10), false, false},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(lvl.solid_in_rect(c.r), c.solid) << c.r.to_string();
+		EXPECT_EQ(lvl.standable_in_rect(c.r), c.standable) << c.r.to_string();
+	}
+	outs o;
+	EXPECT_TRUE(lvl.solid_in_rect(rect(-100, 0, 90, 1), &o.friction, &o.traction, &o.damage));
+	EXPECT_EQ(std::make_tuple(o.friction, o.traction, o.damage), std::make_tuple(7, 8, 9));
+	EXPECT_TRUE(lvl.standable_in_rect(rect(6, 0, INT_MAX, 5), &o.friction, &o.traction, &o.damage));
+	EXPECT_EQ(std::make_tuple(o.friction, o.traction, o.damage), std::make_tuple(4, 5, 6));
+}
+
+// set_solid writes what lies in the level and the margin around it, whole cells at once: its cells
+// follow the level, not the numbers given.
+TEST(level_solidity, set_solid_area_is_held_to_the_level)
+{
+	level lvl;
+	lvl.set_boundaries(rect(0, 0, 800, 600));
+	const int m = level::solid_rect_margin;
+	lvl.set_solid_area(rect(-5000, -5000, 10000, 10000), true);
+	EXPECT_EQ(lvl.solid_grid().num_cells(), ((800 + 2 * m) / 32) * ((600 + 2 * m + 31) / 32));
+	EXPECT_TRUE(lvl.solid(-m, -m));
+	EXPECT_TRUE(lvl.solid(800 + m - 1, 600 + m - 1));
+	EXPECT_FALSE(lvl.solid(-m - 1, 0));
+	EXPECT_FALSE(lvl.solid(0, 600 + m));
+	lvl.set_solid_area(rect(0, 0, 64, 32), false);
+	lvl.set_solid_area(rect(INT_MIN, 100, INT_MAX, 1), false);
+	EXPECT_FALSE(lvl.solid(0, 0));
+	EXPECT_FALSE(lvl.solid(63, 31));
+	EXPECT_TRUE(lvl.solid(64, 0));
+	EXPECT_FALSE(lvl.solid(-m, 100));
+	EXPECT_FALSE(lvl.solid(-2, 100));
+	EXPECT_TRUE(lvl.solid(-1, 100)); // the rect ends before it
+	EXPECT_TRUE(lvl.solid(0, 100));
+	EXPECT_TRUE(lvl.solid(-1, 101));
+	EXPECT_EQ(lvl.solid_grid().find(point(0, 0))->bitmap.count(), 0u);
+
+	level far;
+	far.set_boundaries(rect(0, 0, 800, 600));
+	far.set_solid_area(rect(INT_MIN, INT_MIN, INT_MAX, 1000), true);
+	EXPECT_EQ(far.solid_grid().num_cells(), 0);
 }
 
 } // namespace

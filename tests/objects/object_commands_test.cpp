@@ -373,6 +373,9 @@ TEST_F(object_commands, set_solid_takes_its_corners_in_any_order)
 	    {"set_solid(5, 5, 5, 5, 1)", rect(5, 5, 1, 1)},
 	    {"set_solid(0, 0, 10, 10)", rect()},
 	    {"set_solid(0, 0, 10, 10, 0)", rect()},
+	    // Corners as far apart as int allows: the level and the margin around it are set, at once.
+	    {"set_solid(-2147483648, -2147483648, 2147483647, 2147483647, 1)", rect(-1, -1, 13, 13)},
+	    {"set_solid(2147483647, 2147483647, -2147483648, -2147483648, 1)", rect(-1, -1, 13, 13)},
 	};
 	for (const auto& c : cases) {
 		level lvl;
@@ -627,9 +630,8 @@ TEST_F(object_commands, screen_flash_title_and_shake)
 TEST_F(object_commands, screen_flash_with_a_bad_argument_shape_ends_the_program)
 {
 	const object_ptr o = make();
-	const char* const message =
-	    "DATA ERROR: BAD ARGUMENT TO screen_flash\\(\\) FUNCTION: ARGUMENT FORMAT IS "
-	    "screen_flash\\(\\[r,g,b,a\\], \\(optional\\)\\[dr,dg,db,da\\], duration\\)";
+	const char* const message = "DATA ERROR: BAD ARGUMENT TO screen_flash\\(\\) FUNCTION: ARGUMENT FORMAT IS "
+	                            "screen_flash\\(\\[r,g,b,a\\], \\(optional\\)\\[dr,dg,db,da\\], duration\\)";
 	for (const char* bad :
 	     {"screen_flash([1, 2, 3], 5)", "screen_flash([1, 2, 3, 4], {'a' -> 1}, 5)",
 	      "screen_flash([1, 2, 3, 4], 2.5)", "screen_flash([1, 2, 3, 4], [1, 2], 5)", "screen_flash(5, 5)"}) {

@@ -3,6 +3,8 @@
 
 #include "objects/frame.hpp"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "support/objects_test_support.hpp"
@@ -297,6 +299,37 @@ TEST(solid_map, platforms_are_one_pixel_high)
 	    solid_info::create_platform(make_node("a", {{"platform_area", "1,2,4,2"}}));
 	ASSERT_TRUE(from_node);
 	EXPECT_EQ(from_node->area(), rect(2, 4, 8, 1));
+}
+
+// A platform's corners are held as far from its picture's corner as a type's may lie, whoever gives
+// them (a type, a placed object, a formula), and its row keeps one list of edge points for above, below
+// and all: its mask stays a few megabytes however wide a number asks for.
+TEST(solid_map, platforms_are_held_to_the_picture_bounds)
+{
+	const int m = solid_info::max_feet_width;
+	const struct {
+		rect r;
+		rect expected;
+	} cases[] = {
+	    {rect(-4000000, 5, 8000000, 1), rect(-2 * m, 10, 4 * m, 1)},
+	    {rect(m, 0, 10, 1), rect(2 * m, 0, 0, 1)},
+	    {rect(m - 3, -70000, 10, 1), rect(2 * m - 6, -2 * m, 6, 1)},
+	    // Ends at -1, exclusive.
+	    {rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), rect(-2 * m, -2 * m, 2 * m - 2, 1)},
+	};
+	for (const auto& c : cases) {
+		const const_solid_info_ptr info = solid_info::create_platform(c.r);
+		ASSERT_TRUE(info);
+		const solid_map& map = *info->solid()[0];
+		EXPECT_EQ(map.area(), c.expected) << c.r.to_string();
+		EXPECT_EQ(map.dimension_points(MOVE_UP).size(), std::size_t(c.expected.w())) << c.r.to_string();
+		EXPECT_EQ(&map.dimension_points(MOVE_DOWN), &map.dimension_points(MOVE_UP));
+		EXPECT_EQ(&map.dimension_points(MOVE_NONE), &map.dimension_points(MOVE_UP));
+		EXPECT_TRUE(map.solid_at(c.expected.w() - 1, 0) || c.expected.w() == 0);
+	}
+	const const_solid_info_ptr from_node =
+	    solid_info::create_platform(make_node("a", {{"platform_area", "-1000000,0,1000000,0"}}));
+	EXPECT_EQ(from_node->area(), rect(-2 * m, 0, 4 * m, 1));
 }
 
 TEST(solid_map, info_covers_all_masks_and_reports_the_first_hit)

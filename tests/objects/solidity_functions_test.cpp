@@ -69,6 +69,11 @@ TEST_F(solidity_functions, each_call_tests_the_rectangle_its_arguments_give)
 	    {"standable(lvl, 48, 58, 2, 2)", 0},
 	    {"standable(lvl, 48, 58, 3, 3)", 1},
 	    {"standable(lvl, 50, 60, 0)", 0},
+	    // As wide as int: what the level holds under it is looked at, not every pixel.
+	    {"solid(lvl, -2147483648, -2147483648, 2147483647, 2147483647)", 0},
+	    {"solid(lvl, -1000, -1000, 2147483647, 2147483647)", 1},
+	    {"solid(lvl, 11, 21, 2147483647, 2147483647)", 0},
+	    {"standable(lvl, 11, 21, 2147483647, 2147483647)", 1},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(run(c.call), variant(c.expected)) << c.call;
