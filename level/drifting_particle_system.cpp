@@ -40,8 +40,10 @@ drifting_particle_system::drifting_particle_system(const drifting_particle_info&
 	if (!info.usable()) {
 		return;
 	}
-	particles_.reserve(static_cast<std::size_t>(info.number_of_particles));
-	for (int i = 0; i != info.number_of_particles; ++i) {
+	// As many as the budget of all systems has room for.
+	const int count = share_.take(info.number_of_particles);
+	particles_.reserve(static_cast<std::size_t>(count));
+	for (int i = 0; i != count; ++i) {
 		particle p;
 		p.x = static_cast<float>(std::rand() % info.repeat_period);
 		p.y = static_cast<float>(std::rand() % info.repeat_period);
@@ -75,13 +77,18 @@ variant drifting_particle_system::get_value(const std::string& key) const
 	return variant();
 }
 
-std::size_t drifting_particle_system::particles_drawn(long long repeats) const
+long long drifting_particle_system::marks_drawn(long long pixels_per_mark)
 {
-	if (repeats <= 0 || static_cast<long long>(particles_.size()) * repeats <= max_marks) {
+	return std::clamp(max_mark_pixels / std::max(1LL, pixels_per_mark), 1LL, max_marks);
+}
+
+std::size_t drifting_particle_system::particles_drawn(long long repeats, long long marks) const
+{
+	if (repeats <= 0 || static_cast<long long>(particles_.size()) * repeats <= marks) {
 		return particles_.size();
 	}
 	// Scattered at random, any of them show the same field, only thinner.
-	return std::max<std::size_t>(1, static_cast<std::size_t>(max_marks / repeats));
+	return std::max<std::size_t>(1, static_cast<std::size_t>(marks / repeats));
 }
 
 long long drifting_particle_system::first_square(int edge, int period)

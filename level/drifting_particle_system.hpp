@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level/particle_share.hpp"
 #include "level/particle_system.hpp"
 
 // The settings both kinds read; each kind adds how it draws a particle.
@@ -56,15 +57,23 @@ class drifting_particle_system : public particle_system
 	// The most marks a frame draws when the particles are repeated over many
 	// squares: what the screen shows, not the count times the squares.
 	static const long long max_marks = 65536;
+	// The most pixels the marks of a frame cover together, counting each mark
+	// as its length times its width (a streak) or its size squared (a dot):
+	// long streaks or large dots are fewer.
+	static const long long max_mark_pixels = 16777216;
+	// The marks a frame draws, each covering that many pixels: max_marks, fewer
+	// when they are large, and at least one.
+	static long long marks_drawn(long long pixels_per_mark);
 	// How many particles, from the first, a frame that repeats the square that
-	// many times draws: all of them while they fit in max_marks, otherwise as
+	// many times draws: all of them while they fit in the marks, otherwise as
 	// many as fit there, and at least one.
-	std::size_t particles_drawn(long long repeats) const;
+	std::size_t particles_drawn(long long repeats, long long marks) const;
 
 	float direction_x_, direction_y_;
 	std::vector<particle> particles_;
 
   private:
+	particle_share share_;
 	const drifting_particle_info& drift_;
 	float base_velocity_;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "graphics/raster.hpp"
@@ -202,6 +203,55 @@ TEST_F(particle_draw, weather_over_a_small_square_draws_what_the_view_shows)
 		EXPECT_LE(streaks, std::size_t(321 * 241));
 		EXPECT_GT(streaks, std::size_t(1000));
 		EXPECT_GT(lit(0, 0, 320, 240), 1000);
+	}
+}
+
+// A fade of 2^30 a cycle is faded out from the second cycle on, not wrapped round to opaque.
+TEST_F(particle_draw, simple_fade_at_the_ends_of_int_fades_out)
+{
+	for (const char* delta : {"1073741824", "2147483647", "-2147483648"}) {
+		SCOPED_TRACE(delta);
+		particle_system_ptr s = make(
+		    {{"type", "simple"}, {"spawn_rate", "1000"}, {"time_to_live", "100"}, {"delta_a", delta}}, true);
+		for (int i = 0; i != 4; ++i) {
+			s->process(*owner_);
+		}
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw(*s);
+		const std::vector<GLubyte>& colors = graphics::global_vertex_color_array();
+		GTEST_ASSERT_EQ(colors.size(), std::size_t(4 * 6 * 4));
+		const int oldest = colors[3], newest = colors[colors.size() - 1];
+		EXPECT_EQ(oldest, delta[0] == '-' ? 255 : 0);
+		EXPECT_EQ(newest, 255) << "a particle of age 0 is not faded";
+	}
+}
+
+// Streaks of any length or width over a square of one pixel: a frame covers no more pixels than the
+// bound of all its marks, and the length and width are held where they are read.
+TEST_F(particle_draw, long_wide_streaks_over_a_small_square_cover_a_bounded_area)
+{
+	for (const char* size : {"2147483647", "4096", "8"}) {
+		SCOPED_TRACE(size);
+		particle_system_ptr s = make({{"type", "weather"},
+		                              {"number_of_particles", "40"},
+		                              {"repeat_period", "1"},
+		                              {"velocity_x", "2147483647"},
+		                              {"velocity_y", "2147483647"},
+		                              {"line_length", size},
+		                              {"line_width", size},
+		                              {"color", "255,255,0,255"}});
+		s->process(*owner_);
+		draw(*s);
+		const std::vector<GLfloat>& lines = graphics::global_vertex_array();
+		const long long streaks = static_cast<long long>(lines.size() / 4);
+		GTEST_ASSERT_GT(streaks, 0);
+		const double length = std::hypot(lines[2] - lines[0], lines[3] - lines[1]);
+		EXPECT_LE(length, 4096.5);
+		GLfloat width = 0;
+		glGetFloatv(GL_LINE_WIDTH, &width);
+		EXPECT_LE(width, 1024.0f);
+		EXPECT_LE(streaks * (static_cast<long long>(length) + 1) * static_cast<long long>(width),
+		          2 * 16777216LL);
 	}
 }
 
