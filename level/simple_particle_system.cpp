@@ -58,7 +58,12 @@ std::vector<particle_animation> read_animations(const zml::const_node_ptr& node)
 	if (node) {
 		for (const zml::node_ptr& child : node->children()) {
 			if (child->name() == "animation") {
-				res.push_back(particle_animation(child));
+				try {
+					res.push_back(particle_animation(child));
+				} catch (const frame::error& e) {
+					// The animation has told what is wrong with it and where: that is the whole of it.
+					assert_internal::exit_after_own_report(QUILLBY_DATA_ERROR_PREFIX + e.message);
+				}
 			}
 		}
 	}
@@ -76,7 +81,11 @@ zml::const_node_ptr layout_node(const zml::node& node, int frames)
 			res->set_attr(a->first, a->second);
 		}
 	}
-	res->set_attr("frames", zml::value(std::to_string(frames)));
+	// The file's own count when it is one, so that a count the frame refuses is told where it is written.
+	const zml::value& written = node.attr("frames");
+	if (written.str().empty() || std::atoi(written.str().c_str()) != frames) {
+		res->set_attr("frames", zml::value(std::to_string(frames)));
+	}
 	return res;
 }
 
