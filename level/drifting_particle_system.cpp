@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "graphics/color_utils.hpp"
+#include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
@@ -77,9 +78,38 @@ variant drifting_particle_system::get_value(const std::string& key) const
 	return variant();
 }
 
+namespace
+{
+// The frame the share below is of, and what is left of it: drawing is on the main thread only.
+bool share_begun = false;
+unsigned share_frame = 0;
+long long frame_marks_left = 0, frame_pixels_left = 0;
+} // namespace
+
 long long drifting_particle_system::marks_drawn(long long pixels_per_mark)
 {
-	return std::clamp(max_mark_pixels / std::max(1LL, pixels_per_mark), 1LL, max_marks);
+	const unsigned frame = graphics::frames_prepared();
+	if (!share_begun || frame != share_frame) {
+		share_begun = true;
+		share_frame = frame;
+		frame_marks_left = max_frame_marks;
+		frame_pixels_left = max_frame_mark_pixels;
+	}
+	const long long size = std::max(1LL, pixels_per_mark);
+	const long long own = std::clamp(max_mark_pixels / size, 1LL, max_marks);
+	const long long marks = std::min({own, frame_marks_left, frame_pixels_left / size});
+	if (marks <= 0) {
+		return 0;
+	}
+	frame_marks_left -= marks;
+	frame_pixels_left -= marks * size;
+	return marks;
+}
+
+void drifting_particle_system::marks_not_drawn(long long marks, long long pixels_per_mark)
+{
+	frame_marks_left += marks;
+	frame_pixels_left += marks * std::max(1LL, pixels_per_mark);
 }
 
 std::size_t drifting_particle_system::particles_drawn(long long repeats, long long marks) const

@@ -61,9 +61,17 @@ class drifting_particle_system : public particle_system
 	// as its length times its width (a streak) or its size squared (a dot):
 	// long streaks or large dots are fewer.
 	static const long long max_mark_pixels = 16777216;
-	// The marks a frame draws, each covering that many pixels: max_marks, fewer
-	// when they are large, and at least one.
+	// What the weather and water systems of every object draw together in one
+	// frame (graphics::frames_prepared): a system drawn past it draws what is
+	// left, nothing when nothing is.
+	static const long long max_frame_marks = 1048576;
+	static const long long max_frame_mark_pixels = 67108864;
+	// The marks this system may draw now, each covering that many pixels:
+	// max_marks, fewer when they are large (at least one), and no more than
+	// the frame has left; taken from the frame's share.
 	static long long marks_drawn(long long pixels_per_mark);
+	// Gives back to the frame's share the marks taken but not drawn.
+	static void marks_not_drawn(long long marks, long long pixels_per_mark);
 	// How many particles, from the first, a frame that repeats the square that
 	// many times draws: all of them while they fit in the marks, otherwise as
 	// many as fit there, and at least one.

@@ -69,6 +69,9 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	// below it again, and the loops never ended.
 	const long long size = std::max(1, info_.dot_size);
 	const long long marks = marks_drawn(size * size);
+	if (marks == 0) {
+		return;
+	}
 	const std::size_t drawn = particles_drawn((static_cast<long long>(visible.w()) / period + 1) *
 	                                              (static_cast<long long>(visible.h()) / period + 1),
 	                                          marks);
@@ -90,6 +93,7 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 			}
 		}
 	}
+	marks_not_drawn(marks - static_cast<long long>(dots.size() / 2), size * size);
 	if (dots.empty()) {
 		return;
 	}

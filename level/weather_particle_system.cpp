@@ -72,8 +72,12 @@ void weather_particle_system::draw(const rect& area, const entity& e) const
 	const float dx = info_.line_length * direction_x_;
 	const float dy = info_.line_length * direction_y_;
 	const long long period = info_.repeat_period;
-	const long long marks = marks_drawn((std::abs(static_cast<long long>(info_.line_length)) + 1) *
-	                                    std::max(1, info_.line_width));
+	const long long pixels_per_mark =
+	    (std::abs(static_cast<long long>(info_.line_length)) + 1) * std::max(1, info_.line_width);
+	const long long marks = marks_drawn(pixels_per_mark);
+	if (marks == 0) {
+		return;
+	}
 	const std::size_t drawn =
 	    particles_drawn(((right - start_x) / period + 1) * ((bottom - start_y) / period + 1), marks);
 	std::vector<GLfloat>& lines = graphics::global_vertex_array();
@@ -94,6 +98,7 @@ void weather_particle_system::draw(const rect& area, const entity& e) const
 			row += info_.repeat_period;
 		} while (row < bottom && lines.size() < most);
 	}
+	marks_not_drawn(marks - static_cast<long long>(lines.size() / 4), pixels_per_mark);
 	glVertexPointer(2, GL_FLOAT, 0, lines.data());
 	glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
 }

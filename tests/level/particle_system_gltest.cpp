@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "graphics/raster.hpp"
+#include "level/effects_internal.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
 #include "tests/level/support/level_gl_support.hpp"
@@ -253,6 +254,39 @@ TEST_F(particle_draw, long_wide_streaks_over_a_small_square_cover_a_bounded_area
 		EXPECT_LE(streaks * (static_cast<long long>(length) + 1) * static_cast<long long>(width),
 		          2 * 16777216LL);
 	}
+}
+
+// However many weather and water systems a level holds, a frame draws no more of their marks together
+// than its share; the next frame has its share afresh.
+TEST_F(particle_draw, the_systems_of_a_frame_draw_at_most_its_share_of_marks)
+{
+	graphics::prepare_raster();
+	std::vector<particle_system_ptr> systems;
+	for (int i = 0; i != 40; ++i) {
+		systems.push_back(make({{"type", i % 2 ? "weather" : "water"},
+		                        {"number_of_particles", "100"},
+		                        {"repeat_period", "1"},
+		                        {"color", "255,255,0,255"}}));
+		systems.back()->set_value("area", variant("0,0,319,239"));
+	}
+	long long marks = 0;
+	std::vector<long long> each;
+	for (const auto& s : systems) {
+		graphics::global_vertex_array().clear();
+		effects_internal::short_vertex_array().clear();
+		draw(*s);
+		each.push_back(static_cast<long long>(graphics::global_vertex_array().size() / 4 +
+		                                      effects_internal::short_vertex_array().size() / 2));
+		marks += each.back();
+	}
+	EXPECT_GT(each.front(), 10000) << "one system alone draws its own bound";
+	EXPECT_LE(marks, 1048576);
+	EXPECT_GE(marks, 1048576 - 65536) << "the frame's share is used";
+	EXPECT_EQ(each.back(), 0) << "past the share a system draws nothing";
+	graphics::prepare_raster();
+	graphics::global_vertex_array().clear();
+	draw(*systems[1]);
+	EXPECT_GT(graphics::global_vertex_array().size() / 4, 10000u) << "a new frame has its share afresh";
 }
 
 TEST_F(particle_draw, water_dots_only_in_their_rectangle)
