@@ -100,7 +100,7 @@ class gui_function : public function_expression
   protected:
 	// A GUI draws on the screen: a position or size this far off it shows
 	// nothing, and held to it the drawing, scaled and shifted, stays inside int.
-	static const int max_screen_pixels = 1 << 20;
+	static constexpr int max_screen_pixels = 1 << 20;
 
 	int int_arg(std::size_t n, const formula_callable& variables) const
 	{

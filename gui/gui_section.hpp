@@ -27,7 +27,7 @@ public:
 
 	// The most pixels a GUI piece's numbers (a rectangle on its image, the margins of its frame) reach
 	// from the image's corner: the largest image a texture holds.
-	static const int max_image_pixels = 16384;
+	static constexpr int max_image_pixels = 16384;
 	// The text of a GUI piece's list of numbers with each held to -max_image_pixels..max_image_pixels,
 	// said once with its place where one is not, so that what is drawn from them stays inside int.
 	static std::string held_numbers(const zml::value& v, const std::string& key);

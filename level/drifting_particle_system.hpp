@@ -56,16 +56,16 @@ class drifting_particle_system : public particle_system
 
 	// The most marks a frame draws when the particles are repeated over many
 	// squares: what the screen shows, not the count times the squares.
-	static const long long max_marks = 65536;
+	static constexpr long long max_marks = 65536;
 	// The most pixels the marks of a frame cover together, counting each mark
 	// as its length times its width (a streak) or its size squared (a dot):
 	// long streaks or large dots are fewer.
-	static const long long max_mark_pixels = 16777216;
+	static constexpr long long max_mark_pixels = 16777216;
 	// What the weather and water systems of every object draw together in one
 	// frame (graphics::frames_prepared): a system drawn past it draws what is
 	// left, nothing when nothing is.
-	static const long long max_frame_marks = 1048576;
-	static const long long max_frame_mark_pixels = 67108864;
+	static constexpr long long max_frame_marks = 1048576;
+	static constexpr long long max_frame_mark_pixels = 67108864;
 	// The marks this system may draw now, each covering that many pixels:
 	// max_marks, fewer when they are large (at least one), and no more than
 	// the frame has left; taken from the frame's share.

@@ -9,7 +9,7 @@ class particle_share
 	// The most particles the systems of every object hold together, of every kind: some megabytes and a
 	// few milliseconds of a cycle. A system made or spawning past it gets what is left, none when
 	// nothing is.
-	static const int max_particles = 262144;
+	static constexpr int max_particles = 262144;
 	// The particles every share holds now.
 	static int held_by_all();
 

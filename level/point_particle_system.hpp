@@ -57,7 +57,7 @@ class point_particle_system : public particle_system
 	// The most points one system holds at once, as a simple system's particles: past it (or past what
 	// all systems hold together, particle_share) a cycle makes only as many as there is room for,
 	// whatever the rate or the time to live.
-	static const int max_points = 16384;
+	static constexpr int max_points = 16384;
 
 	void process(const entity& e) override;
 	void draw(const rect& area, const entity& e) const override;

@@ -483,39 +483,76 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 		std::function<bool()> run;
 	};
 	std::vector<sweep_case> cases;
-	for (const auto& key : level_attrs) {
-		for (int v : swept_values) {
-			cases.push_back(
-			    {"level [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
-				     const zml::node_ptr doc = zml::parse_zml(level_text);
-				     set_everywhere(doc, key, v);
-				     write_file("data/level/sweep.cfg", zml::output(doc));
-				     play();
-				     write_file("data/level/sweep.cfg", level_text);
-				     return true;
-			     }});
+	typedef std::vector<std::pair<std::string, std::string>> key_list;
+	// For a document's keys, a case for each key alone and one for every key of an element at once (two
+	// large numbers on one object add up), at every value; run sets the keys to the value and plays.
+	const auto add_key_cases = [&cases](const std::string& document, const key_list& keys,
+	                                    const std::function<void(const key_list&, int)>& run) {
+		std::map<std::string, key_list> by_element;
+		for (const auto& key : keys) {
+			by_element[key.first].push_back(key);
+			for (int v : swept_values) {
+				cases.push_back({document + " [" + key.first + "] " + key.second + "=" + std::to_string(v),
+				                 [run, key, v] {
+					                 run({key}, v);
+					                 return true;
+				                 }});
+			}
 		}
-	}
-	for (const auto& key : type_attrs) {
-		for (int v : swept_values) {
-			cases.push_back(
-			    {"object types [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
-				     for (const auto& f : type_files_) {
-					     zml::node_ptr doc = zml::parse_zml_from_file(f.first);
-					     if (set_everywhere(doc, key, v)) {
-						     write_file(f.first, zml::output(doc));
-					     }
-				     }
-				     custom_object_type::clear_cache();
-				     play();
-				     for (const auto& f : type_files_) {
-					     write_file(f.first, zml::output(f.second));
-				     }
-				     custom_object_type::clear_cache();
-				     return true;
-			     }});
+		for (const auto& element : by_element) {
+			for (int v : swept_values) {
+				cases.push_back({document + " [" + element.first + "] every number=" + std::to_string(v),
+				                 [run, element, v] {
+					                 run(element.second, v);
+					                 return true;
+				                 }});
+			}
 		}
-	}
+	};
+	// The level's file, and the level as a save writes it.
+	const auto play_level = [this](const std::string& text, const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::parse_zml(text);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		write_file("data/level/sweep.cfg", zml::output(doc));
+		play();
+		write_file("data/level/sweep.cfg", level_text);
+	};
+	add_key_cases("level", level_attrs,
+	              [play_level](const key_list& keys, int v) { play_level(level_text, keys, v); });
+	add_key_cases("save", save_attrs,
+	              [play_level, save_text](const key_list& keys, int v) { play_level(save_text, keys, v); });
+	add_key_cases("object types", type_attrs, [this](const key_list& keys, int v) {
+		for (const auto& f : type_files_) {
+			zml::node_ptr doc = zml::parse_zml_from_file(f.first);
+			bool any = false;
+			for (const auto& key : keys) {
+				any = set_everywhere(doc, key, v) || any;
+			}
+			if (any) {
+				write_file(f.first, zml::output(doc));
+			}
+		}
+		custom_object_type::clear_cache();
+		play();
+		for (const auto& f : type_files_) {
+			write_file(f.first, zml::output(f.second));
+		}
+		custom_object_type::clear_cache();
+	});
+	// data/gui.cfg, read as the program reads it at its start, while a speech dialog shows over the scene.
+	add_key_cases("gui", gui_attrs, [this](const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::deep_copy(gui_doc_);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		runs_through([&] { init_gui(doc); });
+		play([](custom_object& o) {
+			return o.is_human() ? "transient_speech_dialog(self, 100, ['A word', 'and another'])" : "";
+		});
+		init_gui(gui_doc_);
+	});
 	for (const std::string& slot : slots) {
 		for (int v : swept_values) {
 			cases.push_back({"set(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
@@ -554,111 +591,6 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 				                 play([command](custom_object&) { return command; });
 				                 return true;
 			                 }});
-		}
-	}
-
-	// Two large numbers on one element: every number an element's reader takes, all at once, in the
-	// level, the save and the object types.
-	const auto by_element = [](const std::vector<std::pair<std::string, std::string>>& keys) {
-		std::map<std::string, std::vector<std::pair<std::string, std::string>>> res;
-		for (const auto& k : keys) {
-			res[k.first].push_back(k);
-		}
-		return res;
-	};
-	for (const auto& element : by_element(level_attrs)) {
-		for (int v : swept_values) {
-			const auto keys = element.second;
-			cases.push_back(
-			    {"level [" + element.first + "] every number=" + std::to_string(v), [this, keys, v] {
-				     const zml::node_ptr doc = zml::parse_zml(level_text);
-				     for (const auto& key : keys) {
-					     set_everywhere(doc, key, v);
-				     }
-				     write_file("data/level/sweep.cfg", zml::output(doc));
-				     play();
-				     write_file("data/level/sweep.cfg", level_text);
-				     return true;
-			     }});
-		}
-	}
-	for (const auto& element : by_element(type_attrs)) {
-		for (int v : swept_values) {
-			const auto keys = element.second;
-			cases.push_back(
-			    {"object types [" + element.first + "] every number=" + std::to_string(v), [this, keys, v] {
-				     for (const auto& f : type_files_) {
-					     zml::node_ptr doc = zml::parse_zml_from_file(f.first);
-					     bool any = false;
-					     for (const auto& key : keys) {
-						     any = set_everywhere(doc, key, v) || any;
-					     }
-					     if (any) {
-						     write_file(f.first, zml::output(doc));
-					     }
-				     }
-				     custom_object_type::clear_cache();
-				     play();
-				     for (const auto& f : type_files_) {
-					     write_file(f.first, zml::output(f.second));
-				     }
-				     custom_object_type::clear_cache();
-				     return true;
-			     }});
-		}
-	}
-
-	// The save: each number it holds, and every number of an element at once.
-	const auto play_save = [this, save_text](const std::vector<std::pair<std::string, std::string>>& keys,
-	                                         int v) {
-		const zml::node_ptr doc = zml::parse_zml(save_text);
-		for (const auto& key : keys) {
-			set_everywhere(doc, key, v);
-		}
-		write_file("data/level/sweep.cfg", zml::output(doc));
-		play();
-		write_file("data/level/sweep.cfg", level_text);
-		return true;
-	};
-	for (const auto& key : save_attrs) {
-		for (int v : swept_values) {
-			cases.push_back({"save [" + key.first + "] " + key.second + "=" + std::to_string(v),
-			                 [play_save, key, v] { return play_save({key}, v); }});
-		}
-	}
-	for (const auto& element : by_element(save_attrs)) {
-		for (int v : swept_values) {
-			const auto keys = element.second;
-			cases.push_back({"save [" + element.first + "] every number=" + std::to_string(v),
-			                 [play_save, keys, v] { return play_save(keys, v); }});
-		}
-	}
-
-	// data/gui.cfg: each number of its art, and every number of an element at once, read as the program
-	// reads it at its start, while a speech dialog shows over the scene.
-	const auto play_gui = [this](const std::vector<std::pair<std::string, std::string>>& keys, int v) {
-		const zml::node_ptr doc = zml::deep_copy(gui_doc_);
-		for (const auto& key : keys) {
-			set_everywhere(doc, key, v);
-		}
-		runs_through([&] { init_gui(doc); });
-		play([](custom_object& o) {
-			return o.is_human() ? "transient_speech_dialog(self, 100, ['A word', 'and another'])" : "";
-		});
-		init_gui(gui_doc_);
-		return true;
-	};
-	for (const auto& key : gui_attrs) {
-		for (int v : swept_values) {
-			cases.push_back({"gui [" + key.first + "] " + key.second + "=" + std::to_string(v),
-			                 [play_gui, key, v] { return play_gui({key}, v); }});
-		}
-	}
-	for (const auto& element : by_element(gui_attrs)) {
-		for (int v : swept_values) {
-			const auto keys = element.second;
-			cases.push_back({"gui [" + element.first + "] every number=" + std::to_string(v),
-			                 [play_gui, keys, v] { return play_gui(keys, v); }});
 		}
 	}
 
