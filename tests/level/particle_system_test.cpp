@@ -286,7 +286,7 @@ TEST_F(particles, simple_parameters_at_the_ends_of_int_add_without_wrapping)
 	typedef std::vector<std::pair<std::string, std::string>> settings;
 	const std::vector<settings> cases = {
 	    {{"spawn_rate", top}, {"spawn_rate_random", top}},
-	    {{"spawn_rate", "999"}, {"spawn_rate_random", top}},
+	    {{"spawn_rate", top}},
 	    {{"system_time_to_live", least}},
 	    {{"velocity_magnitude", top}, {"velocity_magnitude_random", top}, {"spawn_rate", "3000"}},
 	    {{"velocity_magnitude", "5"},

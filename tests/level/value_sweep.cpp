@@ -60,10 +60,11 @@ const int cycles_per_case = 12;
 // build several times that); a count that is not held takes gigabytes.
 const long memory_bound_bytes = 1536L << 20;
 
-// The sample's objects of each kind on one screen: the hedgehog, creatures, particle systems of every
-// type, a light, a fan's current, a raft, a crate, and a chain whose links follow their parent; and the
-// level's parts: a tile layer, an inline background with a layer, a portal, water, a solid rect, the air
-// resistance and a moving camera.
+// The sample's objects of each kind, each always active (the test's window shows less than the level, and
+// an object off the screen would never create its particle systems): the hedgehog, creatures, particle
+// systems of every type, a light, a fan's current, a raft, a crate, and a chain whose links follow their
+// parent; and the level's parts: a tile layer, an inline background with a layer, a portal, water, a solid
+// rect, the air resistance and a moving camera.
 const char level_text[] = R"([level]
 id="sweep.cfg"
 gui="default"
@@ -112,6 +113,7 @@ dest="64,400"
 automatic="yes"
 [/portal]
 [character]
+always_active="yes"
 type="quillby_playable"
 x="100"
 y="380"
@@ -120,62 +122,74 @@ is_human="yes"
 label="quillby"
 [/character]
 [character]
+always_active="yes"
 type="ant_black"
 x="200"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="bee"
 x="300"
 y="300"
 [/character]
 [character]
+always_active="yes"
 type="grasshopper"
 x="360"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="campfire"
 x="420"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="sparkler"
 x="460"
 y="380"
 [/character]
 [character]
+always_active="yes"
 type="raincloud"
 x="400"
 y="200"
 [/character]
 [character]
+always_active="yes"
 type="leaky_pipe"
 x="520"
 y="300"
 [/character]
 [character]
+always_active="yes"
 type="lamp_post"
 x="600"
 y="360"
 [/character]
 [character]
+always_active="yes"
 type="fan"
 x="240"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="crate"
 x="160"
 y="400"
 activation_border="100"
 [/character]
 [character]
+always_active="yes"
 type="raft"
 x="540"
 y="410"
 [/character]
 [character]
+always_active="yes"
 type="chain_base"
 x="300"
 y="100"
@@ -238,7 +252,9 @@ bool runs_through(const std::function<void()>& body)
 	try {
 		body();
 		return true;
-	} catch (const data_error_end&) {
+	} catch (const data_error_end& e) {
+		// Said, so that a case a data error ends early is seen in the log.
+		std::cout << "SWEEP DATA ERROR: " << e.line << std::endl;
 	} catch (const zml::parse_error&) {
 	} catch (const game_logic::formula_error&) {
 	} catch (const level_load_error&) {
@@ -392,6 +408,9 @@ class value_sweep : public graphics_test::gl_test
 			level_ptr lvl(new level("sweep.cfg"));
 			lvl->finish_loading();
 			lvl->set_as_current_level();
+			screen_position pos;
+			// One cycle first: the objects' creation events add their particle systems.
+			lvl->process();
 			if (commands || change) {
 				const std::vector<entity_ptr> chars = lvl->get_chars();
 				for (const entity_ptr& e : chars) {
@@ -407,10 +426,15 @@ class value_sweep : public graphics_test::gl_test
 					}
 				}
 			}
-			screen_position pos;
 			for (int c = 0; c != cycles_per_case; ++c) {
 				lvl->process();
 				draw_scene(*lvl, pos, lvl->player().get());
+			}
+			systems_ = 0;
+			for (const entity_ptr& e : lvl->get_chars()) {
+				if (custom_object* o = dynamic_cast<custom_object*>(e.get())) {
+					systems_ += static_cast<int>(o->particle_systems().size());
+				}
 			}
 		});
 	}
@@ -420,6 +444,8 @@ class value_sweep : public graphics_test::gl_test
 	zml::node_ptr level_doc_;
 	std::set<std::string> types_;
 	std::map<std::string, zml::node_ptr> type_files_;
+	// The particle systems the objects held at the end of the last play.
+	int systems_ = 0;
 };
 
 TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
@@ -433,6 +459,7 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	}
 	recording = &level_keys;
 	ASSERT_TRUE(play()) << "the sweep's level plays as written";
+	GTEST_ASSERT_GE(systems_, 4) << "every kind of particle system runs";
 	// The GUI art as the program reads it.
 	key_set gui_keys;
 	recording = &gui_keys;
@@ -486,17 +513,21 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	typedef std::vector<std::pair<std::string, std::string>> key_list;
 	// For a document's keys, a case for each key alone and one for every key of an element at once (two
 	// large numbers on one object add up), at every value; run sets the keys to the value and plays.
+	// With alone false, only the cases of every key of an element at once.
 	const auto add_key_cases = [&cases](const std::string& document, const key_list& keys,
-	                                    const std::function<void(const key_list&, int)>& run) {
+	                                    const std::function<void(const key_list&, int)>& run, bool alone) {
 		std::map<std::string, key_list> by_element;
 		for (const auto& key : keys) {
 			by_element[key.first].push_back(key);
 			for (int v : swept_values) {
-				cases.push_back({document + " [" + key.first + "] " + key.second + "=" + std::to_string(v),
-				                 [run, key, v] {
-					                 run({key}, v);
-					                 return true;
-				                 }});
+				if (alone) {
+					cases.push_back(
+					    {document + " [" + key.first + "] " + key.second + "=" + std::to_string(v),
+					     [run, key, v] {
+						     run({key}, v);
+						     return true;
+					     }});
+				}
 			}
 		}
 		for (const auto& element : by_element) {
@@ -519,12 +550,19 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 		play();
 		write_file("data/level/sweep.cfg", level_text);
 	};
-	add_key_cases("level", level_attrs,
-	              [play_level](const key_list& keys, int v) { play_level(level_text, keys, v); });
-	add_key_cases("save", save_attrs,
-	              [play_level, save_text](const key_list& keys, int v) { play_level(save_text, keys, v); });
-	add_key_cases("object types", type_attrs, [this](const key_list& keys, int v) {
+	add_key_cases(
+	    "level", level_attrs, [play_level](const key_list& keys, int v) { play_level(level_text, keys, v); },
+	    true);
+	add_key_cases(
+	    "save", save_attrs,
+	    [play_level, save_text](const key_list& keys, int v) { play_level(save_text, keys, v); }, true);
+	// The object types' files; or one of them, so that what one refuses leaves the others' elements with
+	// every number at once.
+	const auto play_types = [this](const key_list& keys, int v, const std::string& only) {
 		for (const auto& f : type_files_) {
+			if (!only.empty() && f.first != only) {
+				continue;
+			}
 			zml::node_ptr doc = zml::parse_zml_from_file(f.first);
 			bool any = false;
 			for (const auto& key : keys) {
@@ -540,9 +578,26 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 			write_file(f.first, zml::output(f.second));
 		}
 		custom_object_type::clear_cache();
-	});
+	};
+	add_key_cases(
+	    "object types", type_attrs, [play_types](const key_list& keys, int v) { play_types(keys, v, ""); },
+	    true);
+	for (const auto& f : type_files_) {
+		std::set<std::string> names;
+		each_element(f.second, [&](zml::node& e) { names.insert(e.name()); });
+		key_list keys;
+		for (const auto& key : type_attrs) {
+			if (names.count(key.first)) {
+				keys.push_back(key);
+			}
+		}
+		const std::string file = f.first;
+		add_key_cases(
+		    file, keys, [play_types, file](const key_list& keys, int v) { play_types(keys, v, file); },
+		    false);
+	}
 	// data/gui.cfg, read as the program reads it at its start, while a speech dialog shows over the scene.
-	add_key_cases("gui", gui_attrs, [this](const key_list& keys, int v) {
+	const auto play_gui = [this](const key_list& keys, int v) {
 		const zml::node_ptr doc = zml::deep_copy(gui_doc_);
 		for (const auto& key : keys) {
 			set_everywhere(doc, key, v);
@@ -552,7 +607,8 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 			return o.is_human() ? "transient_speech_dialog(self, 100, ['A word', 'and another'])" : "";
 		});
 		init_gui(gui_doc_);
-	});
+	};
+	add_key_cases("gui", gui_attrs, play_gui, true);
 	for (const std::string& slot : slots) {
 		for (int v : swept_values) {
 			cases.push_back({"set(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
