@@ -187,7 +187,8 @@ void simple_particle_system::process(const entity& e)
 		generations_.pop_front();
 	}
 
-	const double accel_x = (e.face_right() ? 1 : -1) * info_.accel_x * 0.001;
+	// The facing's sign in the double: the least int negated is no int.
+	const double accel_x = (e.face_right() ? 0.001 : -0.001) * info_.accel_x;
 	for (particle& p : particles_) {
 		p.x = static_cast<float>(p.x + static_cast<double>(p.velocity_x));
 		p.y = static_cast<float>(p.y + static_cast<double>(p.velocity_y));

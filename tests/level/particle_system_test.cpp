@@ -315,6 +315,15 @@ TEST_F(particles, simple_parameters_at_the_ends_of_int_add_without_wrapping)
 			EXPECT_TRUE(std::isfinite(p.velocity_x) && std::isfinite(p.velocity_y));
 		}
 	}
+	// An acceleration of the least int for an object facing left is that acceleration reversed.
+	owner_->set_face_right(false);
+	auto left = create<simple_particle_system>(factory(
+	    {{"type", "simple"}, {"spawn_rate", "1000"}, {"accel_x", least}}, {plain_animation}));
+	for (int i = 0; i != 3; ++i) {
+		left->process(*owner_);
+	}
+	EXPECT_FLOAT_EQ(left->particles().front().velocity_x, 2147483.648f * 2);
+	owner_->set_face_right(true);
 	auto ending = create<simple_particle_system>(
 	    factory({{"type", "simple"}, {"system_time_to_live", least}}, {plain_animation}));
 	ending->process(*owner_);
