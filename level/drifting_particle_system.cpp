@@ -35,8 +35,9 @@ drifting_particle_info::drifting_particle_info(const zml::node& n, int default_v
 
 drifting_particle_system::drifting_particle_system(const drifting_particle_info& info) : drift_(info)
 {
-	base_velocity_ = std::sqrt(static_cast<float>(static_cast<long long>(info.velocity_x) * info.velocity_x +
-	                                              static_cast<long long>(info.velocity_y) * info.velocity_y));
+	// The squares summed in double: two of the least int's add past 64 bits.
+	base_velocity_ = std::sqrt(static_cast<float>(static_cast<double>(info.velocity_x) * info.velocity_x +
+	                                              static_cast<double>(info.velocity_y) * info.velocity_y));
 	set_direction(info.velocity_x, info.velocity_y);
 	if (!info.usable()) {
 		return;

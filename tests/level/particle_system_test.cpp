@@ -721,6 +721,22 @@ TEST_F(particles, weather_defaults_and_motion)
 	}
 }
 
+// Velocities of the least int: the base speed is the length of that velocity, and the direction points
+// along it.
+TEST_F(particles, drifting_velocities_at_the_ends_of_int_have_a_length)
+{
+	for (const char* kind : {"weather", "water"}) {
+		SCOPED_TRACE(kind);
+		auto s = create<drifting_particle_system>(factory({{"type", kind},
+		                                                  {"number_of_particles", "3"},
+		                                                  {"velocity_x", "-2147483648"},
+		                                                  {"velocity_y", "-2147483648"}}));
+		EXPECT_FLOAT_EQ(s->base_velocity(), 2147483648.0f * std::sqrt(2.0f));
+		EXPECT_FLOAT_EQ(s->direction_x(), -1 / std::sqrt(2.0f));
+		EXPECT_FLOAT_EQ(s->direction_y(), -1 / std::sqrt(2.0f));
+	}
+}
+
 TEST_F(particles, weather_and_water_refuse_unusable_settings)
 {
 	for (const char* kind : {"weather", "water"}) {
