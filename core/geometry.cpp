@@ -144,8 +144,10 @@ rect intersection_rect(const rect& a, const rect& b)
 {
 	const int left = std::max(a.x(), b.x());
 	const int top = std::max(a.y(), b.y());
-	const int width = std::max(0, std::min(a.x2(), b.x2()) - left);
-	const int height = std::max(0, std::min(a.y2(), b.y2()) - top);
+	// In 64 bits: with no overlap the nearer right edge may lie far left of the left one. With one, the
+	// width is no more than either's and fits.
+	const int width = static_cast<int>(std::max(0LL, static_cast<long long>(std::min(a.x2(), b.x2())) - left));
+	const int height = static_cast<int>(std::max(0LL, static_cast<long long>(std::min(a.y2(), b.y2())) - top));
 	return rect(left, top, width, height);
 }
 

@@ -658,11 +658,17 @@ point arrival_at_label(const level& lvl, const level::portal& p, bool* labelled)
 	return point(target->x() + s * target->teleport_offset_x(), target->y() + target->teleport_offset_y());
 }
 
+// A portal's destination is its level file's, in this level or another: held to where an object may
+// stand.
+void place_at_arrival(entity& e, const point& arrival)
+{
+	const auto held = [](int v) { return 100 * std::clamp(v, -entity::max_position, entity::max_position); };
+	e.set_centi_pos(held(arrival.x), held(arrival.y));
+}
+
 void move_player(level& lvl, entity& player, const point& arrival)
 {
-	// A portal's destination is its level file's: held to where an object may stand.
-	const auto held = [](int v) { return 100 * std::clamp(v, -entity::max_position, entity::max_position); };
-	player.set_centi_pos(held(arrival.x), held(arrival.y));
+	place_at_arrival(player, arrival);
 	if (!player.no_move_to_standing()) {
 		player.move_to_standing(lvl);
 	}
@@ -857,7 +863,7 @@ bool level_runner::follow_exit()
 		// game: the player arriving leaves the game it was in behind, and the
 		// level's own player, new as at a start, is the one that goes on from
 		// here, as the start of the program makes it.
-		own->set_centi_pos(arrival.x * 100, arrival.y * 100);
+		place_at_arrival(*own, arrival);
 		if (!own->no_move_to_standing()) {
 			own->move_to_standing(*next);
 		}
@@ -869,7 +875,7 @@ bool level_runner::follow_exit()
 		own->is_human()->set_current_level(level_cfg_);
 		own->save_game();
 	} else if (player && player->is_human() && !portal.saved_game) {
-		player->set_centi_pos(arrival.x * 100, arrival.y * 100);
+		place_at_arrival(*player, arrival);
 		next->add_player(player);
 		if (!player->no_move_to_standing()) {
 			player->move_to_standing(*next);

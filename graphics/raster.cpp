@@ -63,8 +63,20 @@ void set_color_bytes(unsigned r, unsigned g, unsigned b, unsigned a)
 
 } // namespace
 
+namespace
+{
+// Main thread only, as all drawing.
+unsigned frames_begun = 0;
+} // namespace
+
+unsigned frames_prepared()
+{
+	return frames_begun;
+}
+
 void prepare_raster()
 {
+	++frames_begun;
 	if (SDL_GetVideoSurface() == nullptr) {
 		std::cerr << "Framebuffer was null in prepare_raster\n";
 		return;

@@ -21,6 +21,9 @@ class raster_distortion;
 
 // Per-frame projection and state reset; does nothing without a video surface.
 void prepare_raster();
+// How many frames prepare_raster has begun: what draws a bounded amount a frame, shared by many
+// drawers, counts afresh when it changes.
+unsigned frames_prepared();
 
 // Changes the video mode and re-establishes the drawing state.
 SDL_Surface* set_video_mode(int w, int h, int bitsperpixel, int flags);

@@ -2,9 +2,12 @@
 #include "gui/framed_gui_element.hpp"
 
 #include "graphics/raster.hpp"
+#include "gui/gui_section.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_value.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,9 +45,17 @@ const_framed_gui_element_ptr framed_gui_element::get(const std::string& id)
 bool framed_gui_element::has(const std::string& id) { return frame_map().count(id) != 0; }
 
 framed_gui_element::framed_gui_element(const zml::const_node_ptr& node)
-    : area_(node->attr("rect").str()), corner_height_(std::atoi(node->attr("corner_height").str().c_str())),
+    : area_(gui_section::held_numbers(node->attr("rect"), "rect")), corner_height_(0),
       texture_(graphics::texture::get(node->attr("image").str()))
 {
+	// Corners that meet in the middle at most: larger ones would give the edges and the interior a
+	// negative size.
+	const zml::value& corner = node->attr("corner_height");
+	if (!corner.str().empty()) {
+		corner_height_ =
+		    zml::read_int_within(corner, "a framed GUI element", "corner_height", 0,
+		                         std::min(area_.w(), area_.h()) / 2, "half the frame's narrower side");
+	}
 	const int ax = area_.x(), ay = area_.y(), aw = area_.w(), ah = area_.h();
 	const int ax2 = area_.x2(), ay2 = area_.y2(), c = corner_height_;
 	top_left_corner_ = rect(ax, ay, c, c);

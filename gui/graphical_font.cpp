@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -229,7 +230,9 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 	const GLfloat th = static_cast<GLfloat>(std::max(texture_.height(), 1));
 	const int flag = preferences::double_scale_flag();
 
-	int pen_x = x, pen_y = y, line_height = 0, right = x, bottom = y;
+	// The pen in 64 bits: a long line at a large size runs past int.
+	long long pen_x = x, pen_y = y, right = x, bottom = y;
+	int line_height = 0;
 	size_t pos = 0;
 	while (pos < text.size()) {
 		if (text[pos] == '\n') {
@@ -257,7 +260,9 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 		if (!g) {
 			continue;
 		}
-		const bool seen = !culled || (pen_x + size * g->w() >= view_x1 && pen_y + size * g->h() >= view_y1);
+		const long long glyph_w = static_cast<long long>(size) * g->w(),
+		                glyph_h = static_cast<long long>(size) * g->h();
+		const bool seen = !culled || (pen_x + glyph_w >= view_x1 && pen_y + glyph_h >= view_y1);
 		if (draw && seen) {
 			const GLfloat s1 = graphics::texture::get_coord_x((g->x() + 0.1f) / tw);
 			const GLfloat t1 = graphics::texture::get_coord_y((g->y() + 0.1f) / th);
@@ -265,8 +270,8 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 			const GLfloat t2 = graphics::texture::get_coord_y((g->y() + g->h() - 0.1f) / th);
 			const GLfloat left = static_cast<GLfloat>(pen_x & flag);
 			const GLfloat top = static_cast<GLfloat>(pen_y & flag);
-			const GLfloat r = left + size * g->w();
-			const GLfloat b = top + size * g->h();
+			const GLfloat r = left + static_cast<GLfloat>(glyph_w);
+			const GLfloat b = top + static_cast<GLfloat>(glyph_h);
 			// Repeated first and last vertices join the glyphs into one strip.
 			const GLfloat quad[] = {left, top, left, top, left, b, r, top, r, b, r, b};
 			const GLfloat coords[] = {s1, t1, s1, t1, s1, t2, s2, t1, s2, t2, s2, t2};
@@ -276,14 +281,15 @@ rect graphical_font::do_draw(int x, int y, const std::string& text, bool draw, i
 				draw_run(vertices, texcoords);
 			}
 		}
-		right = std::max(right, pen_x + size * g->w());
-		bottom = std::max(bottom, pen_y + size * g->h());
+		right = std::max(right, pen_x + glyph_w);
+		bottom = std::max(bottom, pen_y + glyph_h);
 		line_height = std::max(line_height, g->h());
-		pen_x += size * (g->w() + kerning_);
+		pen_x += static_cast<long long>(size) * (static_cast<long long>(g->w()) + kerning_);
 	}
 	if (draw && !vertices.empty()) {
 		texture_.set_as_current_texture();
 		draw_run(vertices, texcoords);
 	}
-	return rect(x, y, right - x, bottom - y);
+	const auto held = [](long long v) { return static_cast<int>(std::min<long long>(v, INT_MAX)); };
+	return rect(x, y, held(right - x), held(bottom - y));
 }

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "core/variant.hpp"
@@ -97,9 +98,18 @@ class gui_function : public function_expression
 	}
 
   protected:
+	// A GUI draws on the screen: a position or size this far off it shows
+	// nothing, and held to it the drawing, scaled and shifted, stays inside int.
+	static constexpr int max_screen_pixels = 1 << 20;
+
 	int int_arg(std::size_t n, const formula_callable& variables) const
 	{
 		return args()[n]->evaluate(variables).as_int();
+	}
+	// A position or size on the screen, held to -max_screen_pixels..max_screen_pixels.
+	int screen_arg(std::size_t n, const formula_callable& variables) const
+	{
+		return std::clamp(int_arg(n, variables), -max_screen_pixels, max_screen_pixels);
 	}
 	std::string string_arg(std::size_t n, const formula_callable& variables) const
 	{
@@ -121,8 +131,8 @@ class draw_text_function : public gui_function
 			font = string_arg(n++, variables);
 		}
 		const std::string text = string_arg(n, variables);
-		const int x = int_arg(n + 1, variables);
-		const int y = int_arg(n + 2, variables);
+		const int x = screen_arg(n + 1, variables);
+		const int y = screen_arg(n + 2, variables);
 		return variant(new draw_text_command(graphical_font::get(font), text, x, y));
 	}
 };
@@ -142,8 +152,8 @@ class draw_number_function : public gui_function
 		// that wide (18 pixels a place).
 		game_logic::check_count_within(places, max_places, "draw_number()", "places",
 		                               "places a number is drawn with");
-		const int x = int_arg(2, variables);
-		const int y = int_arg(3, variables);
+		const int x = screen_arg(2, variables);
+		const int y = screen_arg(3, variables);
 		return number_cache().get(number, places, x, y);
 	}
 };
@@ -167,8 +177,8 @@ class animation_function : public gui_function
 		if (!f) {
 			return false;
 		}
-		x = int_arg(1, variables);
-		y = int_arg(2, variables);
+		x = screen_arg(1, variables);
+		y = screen_arg(2, variables);
 		return true;
 	}
 
@@ -226,7 +236,7 @@ class draw_animation_area_function : public animation_function
 		}
 		std::vector<int> rest;
 		for (std::size_t n = 3; n < args().size(); ++n) {
-			rest.push_back(int_arg(n, variables));
+			rest.push_back(screen_arg(n, variables));
 		}
 		rect area;
 		switch (rest.size()) {

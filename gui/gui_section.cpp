@@ -1,11 +1,15 @@
 // The GUI section registry and its scaled drawing.
 #include "gui/gui_section.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
+#include <vector>
 
 #include "core/string_utils.hpp"
 #include "graphics/raster.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_value.hpp"
 
 #include <cstdio>
@@ -44,11 +48,34 @@ const_gui_section_ptr gui_section::get(const std::string& id)
 
 bool gui_section::has(const std::string& id) { return section_map().count(id) != 0; }
 
-gui_section::gui_section(const zml::const_node_ptr& node)
-    : texture_(graphics::texture::get(node->attr("image").str())), area_(node->attr("rect").str()),
-      draw_area_(area_), x_adjust_(0), y_adjust_(0), x2_adjust_(0), y2_adjust_(0)
+std::string gui_section::held_numbers(const zml::value& v, const std::string& key)
 {
-	const std::string& frame_info = node->attr("frame_info").str();
+	std::vector<std::string> pieces = split(v.str(), ',', 0);
+	bool held = false;
+	for (std::string& piece : pieces) {
+		const long long n = std::strtoll(piece.c_str(), nullptr, 10);
+		if (n < -max_image_pixels || n > max_image_pixels) {
+			piece = std::to_string(n < 0 ? -max_image_pixels : max_image_pixels);
+			held = true;
+		}
+	}
+	if (!held) {
+		return v.str();
+	}
+	const std::string text = join(pieces, ',');
+	zml::report_value_held(v, "a GUI section", key,
+	                       std::to_string(-max_image_pixels) + " to " + std::to_string(max_image_pixels) +
+	                           " each, the pixels of an image",
+	                       text);
+	return text;
+}
+
+gui_section::gui_section(const zml::const_node_ptr& node)
+    : texture_(graphics::texture::get(node->attr("image").str())),
+      area_(held_numbers(node->attr("rect"), "rect")), draw_area_(area_), x_adjust_(0), y_adjust_(0),
+      x2_adjust_(0), y2_adjust_(0)
+{
+	const std::string frame_info = held_numbers(node->attr("frame_info"), "frame_info");
 	if (frame_info.empty()) {
 		return;
 	}
@@ -69,11 +96,15 @@ void gui_section::target(int x, int y, int w, int h, int* out) const
 {
 	// A section without width has no scale: it is drawn without margins
 	// rather than dividing by zero.
-	const int scale = area_.w() != 0 ? w / area_.w() : 0;
-	out[0] = x + scale * x_adjust_;
-	out[1] = y + scale * y_adjust_;
-	out[2] = w - scale * x_adjust_ - scale * x2_adjust_;
-	out[3] = h - scale * y_adjust_ - scale * y2_adjust_;
+	const long long scale = area_.w() != 0 ? w / area_.w() : 0;
+	// In 64 bits, then held to int: a wide blit scales the margins past it.
+	const auto held = [](long long v) {
+		return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+	};
+	out[0] = held(x + scale * x_adjust_);
+	out[1] = held(y + scale * y_adjust_);
+	out[2] = held(w - scale * x_adjust_ - scale * x2_adjust_);
+	out[3] = held(h - scale * y_adjust_ - scale * y2_adjust_);
 }
 
 rect gui_section::target_rect(int x, int y, int w, int h) const

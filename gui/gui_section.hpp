@@ -4,6 +4,7 @@
 #include "core/geometry.hpp"
 #include "graphics/texture.hpp"
 #include "zml/zml_fwd.hpp"
+#include "zml/zml_value.hpp"
 
 #include <boost/shared_ptr.hpp>
 
@@ -23,6 +24,13 @@ public:
 	static bool has(const std::string& id);
 
 	explicit gui_section(const zml::const_node_ptr& node);
+
+	// The most pixels a GUI piece's numbers (a rectangle on its image, the margins of its frame) reach
+	// from the image's corner: the largest image a texture holds.
+	static constexpr int max_image_pixels = 16384;
+	// The text of a GUI piece's list of numbers with each held to -max_image_pixels..max_image_pixels,
+	// said once with its place where one is not, so that what is drawn from them stays inside int.
+	static std::string held_numbers(const zml::value& v, const std::string& key);
 
 	// Twice the nominal rectangle: GUI art is drawn at double size.
 	int width() const { return area_.w() * 2; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "graphics/color_utils.hpp"
+#include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
@@ -34,14 +35,17 @@ drifting_particle_info::drifting_particle_info(const zml::node& n, int default_v
 
 drifting_particle_system::drifting_particle_system(const drifting_particle_info& info) : drift_(info)
 {
-	base_velocity_ = std::sqrt(static_cast<float>(static_cast<long long>(info.velocity_x) * info.velocity_x +
-	                                              static_cast<long long>(info.velocity_y) * info.velocity_y));
+	// The squares summed in double: two of the least int's add past 64 bits.
+	base_velocity_ = std::sqrt(static_cast<float>(static_cast<double>(info.velocity_x) * info.velocity_x +
+	                                              static_cast<double>(info.velocity_y) * info.velocity_y));
 	set_direction(info.velocity_x, info.velocity_y);
 	if (!info.usable()) {
 		return;
 	}
-	particles_.reserve(static_cast<std::size_t>(info.number_of_particles));
-	for (int i = 0; i != info.number_of_particles; ++i) {
+	// As many as the budget of all systems has room for.
+	const int count = share_.take(info.number_of_particles);
+	particles_.reserve(static_cast<std::size_t>(count));
+	for (int i = 0; i != count; ++i) {
 		particle p;
 		p.x = static_cast<float>(std::rand() % info.repeat_period);
 		p.y = static_cast<float>(std::rand() % info.repeat_period);
@@ -75,13 +79,47 @@ variant drifting_particle_system::get_value(const std::string& key) const
 	return variant();
 }
 
-std::size_t drifting_particle_system::particles_drawn(long long repeats) const
+namespace
 {
-	if (repeats <= 0 || static_cast<long long>(particles_.size()) * repeats <= max_marks) {
+// The frame the share below is of, and what is left of it: drawing is on the main thread only.
+bool share_begun = false;
+unsigned share_frame = 0;
+long long frame_marks_left = 0, frame_pixels_left = 0;
+} // namespace
+
+long long drifting_particle_system::marks_drawn(long long pixels_per_mark)
+{
+	const unsigned frame = graphics::frames_prepared();
+	if (!share_begun || frame != share_frame) {
+		share_begun = true;
+		share_frame = frame;
+		frame_marks_left = max_frame_marks;
+		frame_pixels_left = max_frame_mark_pixels;
+	}
+	const long long size = std::max(1LL, pixels_per_mark);
+	const long long own = std::clamp(max_mark_pixels / size, 1LL, max_marks);
+	const long long marks = std::min({own, frame_marks_left, frame_pixels_left / size});
+	if (marks <= 0) {
+		return 0;
+	}
+	frame_marks_left -= marks;
+	frame_pixels_left -= marks * size;
+	return marks;
+}
+
+void drifting_particle_system::marks_not_drawn(long long marks, long long pixels_per_mark)
+{
+	frame_marks_left += marks;
+	frame_pixels_left += marks * std::max(1LL, pixels_per_mark);
+}
+
+std::size_t drifting_particle_system::particles_drawn(long long repeats, long long marks) const
+{
+	if (repeats <= 0 || static_cast<long long>(particles_.size()) * repeats <= marks) {
 		return particles_.size();
 	}
 	// Scattered at random, any of them show the same field, only thinner.
-	return std::max<std::size_t>(1, static_cast<std::size_t>(max_marks / repeats));
+	return std::max<std::size_t>(1, static_cast<std::size_t>(marks / repeats));
 }
 
 long long drifting_particle_system::first_square(int edge, int period)

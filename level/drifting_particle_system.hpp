@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level/particle_share.hpp"
 #include "level/particle_system.hpp"
 
 // The settings both kinds read; each kind adds how it draws a particle.
@@ -55,16 +56,32 @@ class drifting_particle_system : public particle_system
 
 	// The most marks a frame draws when the particles are repeated over many
 	// squares: what the screen shows, not the count times the squares.
-	static const long long max_marks = 65536;
+	static constexpr long long max_marks = 65536;
+	// The most pixels the marks of a frame cover together, counting each mark
+	// as its length times its width (a streak) or its size squared (a dot):
+	// long streaks or large dots are fewer.
+	static constexpr long long max_mark_pixels = 16777216;
+	// What the weather and water systems of every object draw together in one
+	// frame (graphics::frames_prepared): a system drawn past it draws what is
+	// left, nothing when nothing is.
+	static constexpr long long max_frame_marks = 1048576;
+	static constexpr long long max_frame_mark_pixels = 67108864;
+	// The marks this system may draw now, each covering that many pixels:
+	// max_marks, fewer when they are large (at least one), and no more than
+	// the frame has left; taken from the frame's share.
+	static long long marks_drawn(long long pixels_per_mark);
+	// Gives back to the frame's share the marks taken but not drawn.
+	static void marks_not_drawn(long long marks, long long pixels_per_mark);
 	// How many particles, from the first, a frame that repeats the square that
-	// many times draws: all of them while they fit in max_marks, otherwise as
+	// many times draws: all of them while they fit in the marks, otherwise as
 	// many as fit there, and at least one.
-	std::size_t particles_drawn(long long repeats) const;
+	std::size_t particles_drawn(long long repeats, long long marks) const;
 
 	float direction_x_, direction_y_;
 	std::vector<particle> particles_;
 
   private:
+	particle_share share_;
 	const drifting_particle_info& drift_;
 	float base_velocity_;
 };

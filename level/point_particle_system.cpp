@@ -128,9 +128,11 @@ void point_particle_system::process(const entity& e)
 {
 	generation_accumulator_ += generation_rate_millis_;
 
+	const std::size_t before = particles_.size();
 	particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
 	                                [](const particle& p) { return p.time_to_live <= 0; }),
 	                 particles_.end());
+	share_.give_back(static_cast<int>(before - particles_.size()));
 
 	const double accel_x = info_.accel_x * (e.face_right() ? 0.001 : -0.001);
 	const double accel_y = info_.accel_y * 0.001;
@@ -145,8 +147,12 @@ void point_particle_system::process(const entity& e)
 		--p.time_to_live;
 	}
 
-	while (generation_accumulator_ >= 1000) {
-		generation_accumulator_ -= 1000;
+	// The points due this cycle, as many as this system and the budget of all systems have room for:
+	// the rest are not made.
+	const int due = generation_accumulator_ / 1000;
+	generation_accumulator_ -= due * 1000;
+	const int room = max_points - static_cast<int>(particles_.size());
+	for (int made = share_.take(std::min(due, room)); made > 0; --made) {
 		particle p;
 		p.time_to_live = info_.time_to_live;
 		if (info_.time_to_live_max != info_.time_to_live) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level/particle_share.hpp"
 #include "level/particle_system.hpp"
 
 // Positions in 1/1024 pixel, velocities in 1/1024 pixel per cycle.
@@ -53,6 +54,11 @@ class point_particle_system : public particle_system
 
 	explicit point_particle_system(const boost::shared_ptr<const point_particle_system_factory>& factory);
 
+	// The most points one system holds at once, as a simple system's particles: past it (or past what
+	// all systems hold together, particle_share) a cycle makes only as many as there is room for,
+	// whatever the rate or the time to live.
+	static constexpr int max_points = 16384;
+
 	void process(const entity& e) override;
 	void draw(const rect& area, const entity& e) const override;
 	variant get_value(const std::string& key) const override;
@@ -67,4 +73,5 @@ class point_particle_system : public particle_system
 	int generation_rate_millis_;
 	int pos_x_, pos_x_rand_, pos_y_, pos_y_rand_;
 	std::vector<particle> particles_;
+	particle_share share_;
 };

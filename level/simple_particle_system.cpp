@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,7 +58,12 @@ std::vector<particle_animation> read_animations(const zml::const_node_ptr& node)
 	if (node) {
 		for (const zml::node_ptr& child : node->children()) {
 			if (child->name() == "animation") {
-				res.push_back(particle_animation(child));
+				try {
+					res.push_back(particle_animation(child));
+				} catch (const frame::error& e) {
+					// The animation has told what is wrong with it and where: that is the whole of it.
+					assert_internal::exit_after_own_report(QUILLBY_DATA_ERROR_PREFIX + e.message);
+				}
 			}
 		}
 	}
@@ -75,7 +81,11 @@ zml::const_node_ptr layout_node(const zml::node& node, int frames)
 			res->set_attr(a->first, a->second);
 		}
 	}
-	res->set_attr("frames", zml::value(std::to_string(frames)));
+	// The file's own count when it is one, so that a count the frame refuses is told where it is written.
+	const zml::value& written = node.attr("frames");
+	if (written.str().empty() || std::atoi(written.str().c_str()) != frames) {
+		res->set_attr("frames", zml::value(std::to_string(frames)));
+	}
 	return res;
 }
 
@@ -171,15 +181,20 @@ bool simple_particle_system::should_save() const
 
 void simple_particle_system::process(const entity& e)
 {
-	--info_.system_time_to_live;
+	// The least int is already below 0 and never reaches it: it stays.
+	if (info_.system_time_to_live != INT_MIN) {
+		--info_.system_time_to_live;
+	}
 	++cycle_;
 
 	while (!generations_.empty() && cycle_ - generations_.front().created_at == info_.time_to_live) {
 		particles_.erase(particles_.begin(), particles_.begin() + generations_.front().members);
+		share_.give_back(generations_.front().members);
 		generations_.pop_front();
 	}
 
-	const double accel_x = (e.face_right() ? 1 : -1) * info_.accel_x * 0.001;
+	// The facing's sign in the double: the least int negated is no int.
+	const double accel_x = (e.face_right() ? 0.001 : -0.001) * info_.accel_x;
 	for (particle& p : particles_) {
 		p.x = static_cast<float>(p.x + static_cast<double>(p.velocity_x));
 		p.y = static_cast<float>(p.y + static_cast<double>(p.velocity_y));
@@ -187,19 +202,25 @@ void simple_particle_system::process(const entity& e)
 		p.velocity_y = static_cast<float>(p.velocity_y + info_.accel_y * 0.001);
 	}
 
-	int total = info_.spawn_rate;
+	// In 64 bits: a rate and its random part near the top of int add past it.
+	long long total = info_.spawn_rate;
 	if (info_.spawn_rate_random > 0) {
 		total += std::rand() % info_.spawn_rate_random;
 	}
 	if (total > 0) {
 		total += spawn_buildup_;
 	}
-	const int count = total / 1000;
-	spawn_buildup_ = total - count * 1000;
+	const int count = static_cast<int>(total / 1000);
+	spawn_buildup_ = static_cast<int>(total - count * 1000LL);
 	// A total of -1000 or less spawns nothing; a generation never counts fewer than none.
 	const int room = max_particles - static_cast<int>(particles_.size());
-	const int members = std::min(count > 0 ? count : 0, room);
-	generations_.push_back(generation{members, cycle_});
+	// What the budget of all systems has room for, too.
+	const int members = share_.take(std::min(count > 0 ? count : 0, room));
+	// A cycle that spawns nothing leaves no record: with a time to live that is never reached, such
+	// records would pile up one a cycle for as long as the system runs.
+	if (members > 0) {
+		generations_.push_back(generation{members, cycle_});
+	}
 
 	const int ex = e.x(), ey = e.y();
 	const frame& f = e.current_frame();
@@ -216,12 +237,13 @@ void simple_particle_system::process(const entity& e)
 		if (info_.velocity_y_random > 0) {
 			vy = static_cast<float>(vy + (std::rand() % info_.velocity_y_random) * 0.001);
 		}
-		int m = info_.velocity_magnitude;
+		// The length and the direction with their random parts in 64 bits, as the total above.
+		long long m = info_.velocity_magnitude;
 		if (info_.velocity_magnitude_random > 0) {
 			m += std::rand() % info_.velocity_magnitude_random;
 		}
 		if (m != 0) {
-			int r = info_.velocity_rotate;
+			long long r = info_.velocity_rotate;
 			if (info_.velocity_rotate_random != 0) {
 				r += std::rand() % info_.velocity_rotate_random;
 			}
@@ -276,7 +298,8 @@ void simple_particle_system::draw(const rect& area, const entity& e) const
 
 		const particle_frame& f = p.anim->frame_at(age);
 		if (info_.delta_a != 0) {
-			const int opacity = std::min(255, std::max(0, 256 - age * info_.delta_a));
+			const long long faded = 256 - static_cast<long long>(age) * info_.delta_a;
+			const int opacity = static_cast<int>(std::clamp<long long>(faded, 0, 255));
 			for (int i = 0; i != 6; ++i) {
 				colors.insert(colors.end(), {255, 255, 255, static_cast<GLubyte>(opacity)});
 			}

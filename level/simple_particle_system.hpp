@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/texture.hpp"
+#include "level/particle_share.hpp"
 #include "level/particle_system.hpp"
 
 // The 23 parameters, in the order of their keys (see simple_particle_system.cpp).
@@ -75,8 +76,9 @@ class simple_particle_system : public particle_system
 	simple_particle_system(const boost::shared_ptr<const simple_particle_system_factory>& factory,
 	                       const entity& e);
 
-	// The most particles one system holds at once: past it a cycle spawns only
-	// as many as there is room for, whatever the rate or the time to live.
+	// The most particles one system holds at once: past it (or past what all
+	// systems hold together, particle_share) a cycle spawns only as many as
+	// there is room for, whatever the rate or the time to live.
 	static const int max_particles = 16384;
 
 	bool is_destroyed() const override;
@@ -98,6 +100,8 @@ class simple_particle_system : public particle_system
 	simple_particle_system_info info_;
 	int cycle_;
 	std::deque<particle> particles_;
+	// One for each cycle that spawned, oldest first.
 	std::deque<generation> generations_;
 	int spawn_buildup_;
+	particle_share share_;
 };

@@ -67,9 +67,17 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	dots.clear();
 	// 64-bit counters: stepping 16-bit ones past the edge wrapped them round
 	// below it again, and the loops never ended.
+	const long long size = std::max(1, info_.dot_size);
+	const long long marks = marks_drawn(size * size);
+	if (marks == 0) {
+		return;
+	}
 	const std::size_t drawn = particles_drawn((static_cast<long long>(visible.w()) / period + 1) *
-	                                          (static_cast<long long>(visible.h()) / period + 1));
-	for (std::size_t k = 0; k != drawn; ++k) {
+	                                              (static_cast<long long>(visible.h()) / period + 1),
+	                                          marks);
+	// Two numbers a dot; a single particle over more squares than there are marks stops at them.
+	const std::size_t most = static_cast<std::size_t>(marks) * 2;
+	for (std::size_t k = 0; k != drawn && dots.size() < most; ++k) {
 		const particle& p = particles_[k];
 		const long long row =
 		    raise_to(effects_internal::trunc_to_int(double(start_y) + p.y), area_.y(), period);
@@ -78,13 +86,14 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 		if (row > area_.y2() || col > area_.x2()) {
 			continue;
 		}
-		for (long long r = row; r <= visible.y2(); r += period) {
-			for (long long c = col; c <= visible.x2(); c += period) {
+		for (long long r = row; r <= visible.y2() && dots.size() < most; r += period) {
+			for (long long c = col; c <= visible.x2() && dots.size() < most; c += period) {
 				dots.push_back(effects_internal::low16(c));
 				dots.push_back(effects_internal::low16(r));
 			}
 		}
 	}
+	marks_not_drawn(marks - static_cast<long long>(dots.size() / 2), size * size);
 	if (dots.empty()) {
 		return;
 	}

@@ -154,6 +154,10 @@ TEST(geometry, intersection_and_union)
 		EXPECT_EQ(intersection_rect(r.b, r.a), r.intersection) << r.what;
 		EXPECT_EQ(rect_union(r.a, r.b), r.bounds) << r.what;
 	}
+	// Far apart at the ends of int: nothing in common, and no edge subtracted from another wraps.
+	const rect far = rect::from_coordinates(INT_MIN, INT_MIN + 1, INT_MIN + 2, INT_MIN + 3);
+	EXPECT_EQ(intersection_rect(far, rect(272, 272, 10, 10)), rect(272, 272, 0, 0));
+	EXPECT_EQ(intersection_rect(rect(272, 272, 10, 10), far), rect(272, 272, 0, 0));
 	// An empty operand is absent from a union even when the other is empty too.
 	EXPECT_EQ(rect_union(rect(5, 5, 0, 7), rect(1, 1, 3, 0)), rect(1, 1, 3, 0));
 }

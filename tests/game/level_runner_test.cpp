@@ -1,6 +1,8 @@
 // Tests of the level runner against a fake clock and window: the frame schedule, hot keys, deaths and exits.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <SDL.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -539,6 +541,31 @@ TEST_F(level_runner_test, arrival_points)
 		r.play_cycle();
 		EXPECT_EQ(player, lvl_->player());
 		EXPECT_EQ(c.expected, point(player->x(), player->y()));
+	}
+}
+
+// A portal's point past where objects may stand is held there, into another level as within one.
+TEST_F(level_runner_test, a_far_portal_point_into_another_level_is_held_where_objects_stand)
+{
+	const int far = entity::max_position;
+	const struct {
+		point dest, expected;
+	} cases[] = {
+	    {point(INT_MAX, INT_MIN), point(far, -far)},
+	    {point(INT_MIN, INT_MAX), point(-far, far)},
+	    {point(far + 1, 7), point(far, 7)},
+	};
+	for (const auto& c : cases) {
+		lvl_.reset(new named_level("here.cfg"));
+		const test_entity_ptr player = add_player(100, 200);
+		level::portal p = portal_to("there.cfg", "instant");
+		p.dest = c.dest;
+		lvl_->force_enter_portal(p);
+		level_runner r(lvl_, level_cfg_, start_cfg_);
+		r.play_cycle();
+		EXPECT_EQ(player, lvl_->player());
+		EXPECT_EQ(c.expected, point(player->x(), player->y()));
+		level_cfg_ = "here.cfg";
 	}
 }
 

@@ -82,6 +82,37 @@ TEST(framed_gui_element, later_definition_wins_and_narrow_targets_overlap)
 	EXPECT_FALSE(framed_gui_element::has("t_never"));
 }
 
+// Corners at the ends of int, or a frame's rectangle there, are held where they are read: the corners
+// meet in the middle at most, every piece has a size of 0 or more, and the rectangle lies within an image.
+TEST(framed_gui_element, corners_and_rectangles_at_the_ends_of_int_are_held)
+{
+	const struct {
+		const char *rect_text, *corner;
+		int held_corner;
+		rect area;
+	} cases[] = {
+	    {"0,0,31,31", "2147483647", 16, rect(0, 0, 32, 32)},
+	    {"0,0,31,31", "-2147483648", 0, rect(0, 0, 32, 32)},
+	    {"0,0,31,15", "9", 8, rect(0, 0, 32, 16)},
+	    {"-2147483648,0,2147483647,31", "4", 4, rect(-16384, 0, 32769, 32)},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.rect_text) + " " + c.corner);
+		testing::internal::CaptureStderr();
+		framed_gui_element::init(doc(element("t_far", c.rect_text, c.corner)));
+		testing::internal::GetCapturedStderr();
+		const const_framed_gui_element_ptr f = framed_gui_element::get("t_far");
+		EXPECT_EQ(f->corner_height(), c.held_corner);
+		EXPECT_EQ(f->area(), c.area);
+		for (const auto& b : f->layout(0, 0, 200, 80, true)) {
+			EXPECT_GE(b.piece.w(), 0);
+			EXPECT_GE(b.piece.h(), 0);
+			EXPECT_GE(b.piece.x(), f->area().x());
+			EXPECT_LE(b.piece.x2(), f->area().x2());
+		}
+	}
+}
+
 TEST(framed_gui_element_death, unknown_id_aborts)
 {
 	EXPECT_DEATH(framed_gui_element::get("t_no_such_frame"), "ASSERTION FAILED: false.*'t_no_such_frame'");

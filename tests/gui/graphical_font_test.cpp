@@ -1,6 +1,8 @@
 // Tests of bitmap fonts: glyph layout from markup, UTF-8 decoding and measuring.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,6 +116,19 @@ TEST(graphical_font, dimensions)
 	for (const size_case& c : cases) {
 		EXPECT_EQ(f->dimensions(c.text, c.size), c.expected) << c.text;
 	}
+}
+
+// A long text at the largest size measures past the range of int: it is held there, not wrapped round.
+TEST(graphical_font, a_long_text_at_the_largest_size_measures_to_the_end_of_int)
+{
+	const const_graphical_font_ptr f = make("t_long", "kerning=\"2\"\n", run("AB", "rect=\"0,0,7,11\"\n"));
+	const std::string text(300000, 'A');
+	const rect r = f->dimensions(text, 1024);
+	EXPECT_EQ(r.w(), INT_MAX);
+	EXPECT_EQ(r.h(), 12 * 1024);
+	const rect lines = f->dimensions(text + "\n" + text, 1024);
+	EXPECT_EQ(lines.w(), INT_MAX);
+	EXPECT_EQ(lines.h(), 12 + 10 + 12 * 1024);
 }
 
 TEST(graphical_font, registry)

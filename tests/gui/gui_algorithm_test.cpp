@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/variant.hpp"
 #include "formula/formula.hpp"
 #include "graphics/texture.hpp"
@@ -445,6 +447,31 @@ TEST_F(gui_function_test, animation_calls_give_null_for_a_missing_name_and_take_
 		EXPECT_EQ(cmd->area(), c.area) << c.call;
 		EXPECT_EQ(cmd->x(), c.x) << c.call;
 	}
+}
+
+// A script's positions and sizes at the ends of int are held a million pixels off the screen, where
+// nothing shows, so that the drawing scaled and shifted from them stays inside int.
+TEST_F(gui_function_test, draw_positions_and_sizes_are_held_off_the_screen)
+{
+	const int far = 1 << 20;
+	const draw_animation_area_command* area = command<draw_animation_area_command>(
+	    "draw_animation_area('bar3', 2147483647, -2147483648, -2147483648, 2147483647, 2147483647, "
+	    "-2147483648)");
+	ASSERT_TRUE(area);
+	EXPECT_EQ(area->x(), far);
+	EXPECT_EQ(area->y(), -far);
+	EXPECT_EQ(area->area(), rect(-far, far, far, -far));
+	const draw_animation_command* anim =
+	    command<draw_animation_command>("draw_animation('bar3', 2147483647, -2147483648)");
+	ASSERT_TRUE(anim);
+	for (std::size_t i = 0; i < anim->queue().vertices().size(); i += 2) {
+		EXPECT_LE(std::abs(anim->queue().vertices()[i]), 4.0f * far);
+		EXPECT_LE(std::abs(anim->queue().vertices()[i + 1]), 4.0f * far);
+	}
+	const draw_text_command* t = command<draw_text_command>("draw_text('a', 2147483647, -2147483648)");
+	ASSERT_TRUE(t);
+	EXPECT_EQ(t->x(), far);
+	EXPECT_EQ(t->y(), -far);
 }
 
 TEST_F(gui_function_test, the_table_holds_the_draw_functions_and_the_built_ins_only)

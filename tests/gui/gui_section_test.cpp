@@ -29,6 +29,26 @@ TEST(gui_section, size_is_double_the_rectangle)
 	EXPECT_EQ(s->target_rect(5, 6, 64, 32), rect(5, 6, 64, 32));
 }
 
+// A section's rectangle and margins past what an image holds are held to it, said once with their
+// place, so that a speech dialog doubling and quadrupling its sections stays inside int.
+TEST(gui_section, numbers_past_an_image_are_held)
+{
+	testing::internal::CaptureStderr();
+	const const_gui_section_ptr s =
+	    make("t_far", "0,0,2147483647,2147483647", "2147483647,1,3,-2147483648,10,20,27,15");
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(s->area(), rect(0, 0, 16385, 16385));
+	EXPECT_EQ(s->width(), 2 * 16385);
+	EXPECT_NE(
+	    said.find("rect=\"0,0,2147483647,2147483647\" lies outside -16384 to 16384 each, the pixels of an "
+	              "image: read as 0,0,16384,16384"),
+	    std::string::npos)
+	    << said;
+	EXPECT_NE(said.find("frame_info="), std::string::npos) << said;
+	const rect t = s->target_rect(0, 0, 2147483647, 2147483647);
+	EXPECT_GE(t.w(), 0);
+}
+
 TEST(gui_section, margins_scale_with_the_target_width)
 {
 	struct margin_case {

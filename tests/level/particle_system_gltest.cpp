@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "graphics/raster.hpp"
+#include "level/effects_internal.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
 #include "tests/level/support/level_gl_support.hpp"
@@ -223,6 +225,88 @@ TEST_F(particle_draw, weather_streaks_of_many_particles_stay_within_the_cap_of_a
 	EXPECT_LE(streaks, cap);
 	// As many as fit, not a thinner field.
 	EXPECT_GT(streaks, cap * 9 / 10);
+}
+
+// A fade of 2^30 a cycle is faded out from the second cycle on, not wrapped round to opaque.
+TEST_F(particle_draw, simple_fade_at_the_ends_of_int_fades_out)
+{
+	for (const char* delta : {"1073741824", "2147483647", "-2147483648"}) {
+		SCOPED_TRACE(delta);
+		particle_system_ptr s = make(
+		    {{"type", "simple"}, {"spawn_rate", "1000"}, {"time_to_live", "100"}, {"delta_a", delta}}, true);
+		for (int i = 0; i != 4; ++i) {
+			s->process(*owner_);
+		}
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw(*s);
+		const std::vector<GLubyte>& colors = graphics::global_vertex_color_array();
+		GTEST_ASSERT_EQ(colors.size(), std::size_t(4 * 6 * 4));
+		const int oldest = colors[3], newest = colors[colors.size() - 1];
+		EXPECT_EQ(oldest, delta[0] == '-' ? 255 : 0);
+		EXPECT_EQ(newest, 255) << "a particle of age 0 is not faded";
+	}
+}
+
+// Streaks of any length or width over a square of one pixel: a frame covers no more pixels than the
+// bound of all its marks, and the length and width are held where they are read.
+TEST_F(particle_draw, long_wide_streaks_over_a_small_square_cover_a_bounded_area)
+{
+	for (const char* size : {"2147483647", "4096", "8"}) {
+		SCOPED_TRACE(size);
+		particle_system_ptr s = make({{"type", "weather"},
+		                              {"number_of_particles", "40"},
+		                              {"repeat_period", "1"},
+		                              {"velocity_x", "2147483647"},
+		                              {"velocity_y", "2147483647"},
+		                              {"line_length", size},
+		                              {"line_width", size},
+		                              {"color", "255,255,0,255"}});
+		s->process(*owner_);
+		draw(*s);
+		const std::vector<GLfloat>& lines = graphics::global_vertex_array();
+		const long long streaks = static_cast<long long>(lines.size() / 4);
+		GTEST_ASSERT_GT(streaks, 0);
+		const double length = std::hypot(lines[2] - lines[0], lines[3] - lines[1]);
+		EXPECT_LE(length, 4096.5);
+		GLfloat width = 0;
+		glGetFloatv(GL_LINE_WIDTH, &width);
+		EXPECT_LE(width, 1024.0f);
+		EXPECT_LE(streaks * (static_cast<long long>(length) + 1) * static_cast<long long>(width),
+		          2 * 16777216LL);
+	}
+}
+
+// However many weather and water systems a level holds, a frame draws no more of their marks together
+// than its share; the next frame has its share afresh.
+TEST_F(particle_draw, the_systems_of_a_frame_draw_at_most_its_share_of_marks)
+{
+	graphics::prepare_raster();
+	std::vector<particle_system_ptr> systems;
+	for (int i = 0; i != 40; ++i) {
+		systems.push_back(make({{"type", i % 2 ? "weather" : "water"},
+		                        {"number_of_particles", "100"},
+		                        {"repeat_period", "1"},
+		                        {"color", "255,255,0,255"}}));
+		systems.back()->set_value("area", variant("0,0,319,239"));
+	}
+	long long marks = 0;
+	std::vector<long long> each;
+	for (const auto& s : systems) {
+		graphics::global_vertex_array().clear();
+		effects_internal::short_vertex_array().clear();
+		draw(*s);
+		each.push_back(static_cast<long long>(graphics::global_vertex_array().size() / 4 +
+		                                      effects_internal::short_vertex_array().size() / 2));
+		marks += each.back();
+	}
+	EXPECT_GT(each.front(), 10000) << "one system alone draws its own bound";
+	EXPECT_LE(marks, 1048576);
+	EXPECT_GE(marks, 1048576 - 65536) << "the frame's share is used";
+	EXPECT_EQ(each.back(), 0) << "past the share a system draws nothing";
+	graphics::prepare_raster();
+	graphics::global_vertex_array().clear();
+	draw(*systems[1]);
+	EXPECT_GT(graphics::global_vertex_array().size() / 4, 10000u) << "a new frame has its share afresh";
 }
 
 TEST_F(particle_draw, water_dots_only_in_their_rectangle)

@@ -6,13 +6,15 @@
 
 #include "zml/zml_parser.hpp"
 
-#include <cstdlib>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
 #include "core/decimal.hpp"
 #include "graphics/graphics_prefs.hpp"
+#include "level/particle_share.hpp"
 #include "level/point_particle_system.hpp"
 #include "level/simple_particle_system.hpp"
 #include "level/water_particle_system.hpp"
@@ -120,17 +122,26 @@ TEST_F(particles, simple_spawn_counts)
 	    {"1000", {1, 1, 1, 1, 1, 1}},
 	    {"400", {0, 0, 1, 0, 1, 0}},
 	    {"0", {0, 0, 0, 0, 0, 0}},
-	    // A negative count is recorded as an empty generation.
+	    // A negative count spawns nothing, and leaves no generation, as 0 does.
 	    {"-2500", {0, 0, 0, 0, 0, 0}},
 	};
 	for (const row& r : rows) {
 		auto s = create<simple_particle_system>(factory(
 		    {{"type", "simple"}, {"spawn_rate", r.rate}, {"time_to_live", "100"}}, {plain_animation}));
-		EXPECT_EQ(counts_per_cycle(*s, *owner_, 6), r.counts) << r.rate;
-		EXPECT_EQ(s->generations().size(), 6u);
-		for (const auto& g : s->generations()) {
-			EXPECT_GE(g.members, 0) << r.rate;
+		const std::vector<int> counts = counts_per_cycle(*s, *owner_, 6);
+		EXPECT_EQ(counts, r.counts) << r.rate;
+		// One generation for each cycle that spawned, in order.
+		std::vector<int> members;
+		for (int c : counts) {
+			if (c > 0) {
+				members.push_back(c);
+			}
 		}
+		std::vector<int> recorded;
+		for (const auto& g : s->generations()) {
+			recorded.push_back(g.members);
+		}
+		EXPECT_EQ(recorded, members) << r.rate;
 	}
 	// The default rate: the first particle in cycle 1000, pre-run cycles included.
 	auto d = create<simple_particle_system>(factory(
@@ -283,6 +294,134 @@ TEST_F(particles, simple_systems_hold_at_most_their_bound_of_particles)
 		forever->process(*owner_);
 	}
 	EXPECT_EQ(forever->particles().size(), bound);
+}
+
+// A time to live that is never reached (0, below 0, or lowered under the oldest particle's age) keeps
+// particles, held to the system's bound, but no record of the cycles that made none: a system running for
+// minutes neither grows nor slows.
+TEST_F(particles, simple_records_only_the_cycles_that_spawn)
+{
+	for (const char* ttl : {"0", "-5"}) {
+		SCOPED_TRACE(ttl);
+		auto s = create<simple_particle_system>(
+		    factory({{"type", "simple"}, {"spawn_rate", "10"}, {"time_to_live", ttl}}, {plain_animation}));
+		for (int i = 0; i != 20000; ++i) {
+			s->process(*owner_);
+		}
+		EXPECT_EQ(s->particles().size(), 200u);
+		EXPECT_EQ(s->generations().size(), 200u);
+	}
+	auto lowered = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"spawn_rate", "100"}, {"time_to_live", "50"}}, {plain_animation}));
+	for (int i = 0; i != 40; ++i) {
+		lowered->process(*owner_);
+	}
+	lowered->set_value("time_to_live", variant(10));
+	for (int i = 0; i != 10000; ++i) {
+		lowered->process(*owner_);
+	}
+	EXPECT_EQ(lowered->generations().size(), lowered->particles().size());
+}
+
+// Numbers at the ends of int in every parameter a cycle adds to another: the sums are made where they do
+// not wrap (the sanitizer build sees any that does), and the system spawns and moves as the nearest
+// numbers would.
+TEST_F(particles, simple_parameters_at_the_ends_of_int_add_without_wrapping)
+{
+	const std::string top = "2147483647", least = "-2147483648";
+	typedef std::vector<std::pair<std::string, std::string>> settings;
+	const std::vector<settings> cases = {
+	    {{"spawn_rate", top}, {"spawn_rate_random", top}},
+	    {{"spawn_rate", top}},
+	    {{"system_time_to_live", least}},
+	    {{"velocity_magnitude", top}, {"velocity_magnitude_random", top}, {"spawn_rate", "3000"}},
+	    {{"velocity_magnitude", "5"},
+	     {"velocity_rotate", top},
+	     {"velocity_rotate_random", top},
+	     {"spawn_rate", "3000"}},
+	    {{"velocity_magnitude", "5"},
+	     {"velocity_rotate", least},
+	     {"velocity_rotate_random", least},
+	     {"spawn_rate", "3000"}},
+	};
+	for (const settings& c : cases) {
+		SCOPED_TRACE(c.front().first + "=" + c.front().second);
+		zml::node_ptr n = make_node("particle_system", {{"type", "simple"}});
+		for (const auto& a : c) {
+			n->set_attr(a.first, zml::value(a.second));
+		}
+		n->add_child(make_node("animation", plain_animation));
+		auto s = create<simple_particle_system>(particle_system_factory::create_factory(n));
+		for (int i = 0; i != 5; ++i) {
+			s->process(*owner_);
+			EXPECT_FALSE(s->is_destroyed());
+		}
+		EXPECT_LE(s->particles().size(), std::size_t(simple_particle_system::max_particles));
+		for (const auto& p : s->particles()) {
+			EXPECT_TRUE(std::isfinite(p.velocity_x) && std::isfinite(p.velocity_y));
+		}
+	}
+	// An acceleration of the least int for an object facing left is that acceleration reversed.
+	owner_->set_face_right(false);
+	auto left = create<simple_particle_system>(factory(
+	    {{"type", "simple"}, {"spawn_rate", "1000"}, {"accel_x", least}}, {plain_animation}));
+	for (int i = 0; i != 3; ++i) {
+		left->process(*owner_);
+	}
+	EXPECT_FLOAT_EQ(left->particles().front().velocity_x, 2147483.648f * 2);
+	owner_->set_face_right(true);
+	auto ending = create<simple_particle_system>(
+	    factory({{"type", "simple"}, {"system_time_to_live", least}}, {plain_animation}));
+	ending->process(*owner_);
+	EXPECT_EQ(ending->get_value("system_time_to_live").as_int(), INT_MIN) << "below 0 it never ends";
+}
+
+// However many systems the objects hold, and of whatever kinds, together they hold no more particles than
+// one budget; what a system gives back (as its particles expire or as it goes) the others may take.
+TEST_F(particles, all_systems_together_hold_at_most_the_budget)
+{
+	const int budget = particle_share::max_particles;
+	const const_particle_system_factory_ptr kinds[] = {
+	    factory({{"type", "simple"}, {"spawn_rate", "100000000"}, {"time_to_live", "0"}}, {plain_animation}),
+	    factory({{"type", "point"}, {"generation_rate_millis", "1000000"}, {"time_to_live", "2147483647"}}),
+	    factory({{"type", "weather"}, {"number_of_particles", "100000"}}),
+	    factory({{"type", "water"}, {"number_of_particles", "100000"}}),
+	};
+	const int before = particle_share::held_by_all();
+	for (const auto& kind : kinds) {
+		std::vector<particle_system_ptr> systems;
+		for (int i = 0; i != 100; ++i) {
+			systems.push_back(kind->create(*owner_));
+		}
+		for (int c = 0; c != 20; ++c) {
+			for (const auto& s : systems) {
+				s->process(*owner_);
+			}
+		}
+		long long held = 0;
+		for (const auto& s : systems) {
+			if (auto* simple = dynamic_cast<simple_particle_system*>(s.get())) {
+				held += simple->particles().size();
+			} else if (auto* point = dynamic_cast<point_particle_system*>(s.get())) {
+				held += point->particles().size();
+				EXPECT_LE(point->particles().size(), std::size_t(point_particle_system::max_points));
+			} else if (auto* drift = dynamic_cast<drifting_particle_system*>(s.get())) {
+				held += drift->particles().size();
+			}
+		}
+		EXPECT_LE(held, budget - before);
+		EXPECT_GE(held, budget / 2) << "the budget is what the systems share, not what one takes";
+		EXPECT_EQ(particle_share::held_by_all(), before + held);
+		systems.clear();
+		EXPECT_EQ(particle_share::held_by_all(), before) << "a system gives back what it held as it goes";
+	}
+	// What a point system's expired dots give back, a new system takes.
+	auto points = create<point_particle_system>(
+	    factory({{"type", "point"}, {"generation_rate_millis", "1000000"}, {"time_to_live", "3"}}));
+	for (int c = 0; c != 10; ++c) {
+		points->process(*owner_);
+	}
+	EXPECT_EQ(particle_share::held_by_all(), before + static_cast<int>(points->particles().size()));
 }
 
 TEST_F(particles, simple_random_draws_come_in_order)
@@ -625,6 +764,22 @@ TEST_F(particles, weather_defaults_and_motion)
 			EXPECT_EQ(w->particles()[0].x, a.second.first) << r.vx << "," << r.vy << " after " << a.first;
 			EXPECT_EQ(w->particles()[0].y, want_y) << r.vx << "," << r.vy << " after " << a.first;
 		}
+	}
+}
+
+// Velocities of the least int: the base speed is the length of that velocity, and the direction points
+// along it.
+TEST_F(particles, drifting_velocities_at_the_ends_of_int_have_a_length)
+{
+	for (const char* kind : {"weather", "water"}) {
+		SCOPED_TRACE(kind);
+		auto s = create<drifting_particle_system>(factory({{"type", kind},
+		                                                  {"number_of_particles", "3"},
+		                                                  {"velocity_x", "-2147483648"},
+		                                                  {"velocity_y", "-2147483648"}}));
+		EXPECT_FLOAT_EQ(s->base_velocity(), 2147483648.0f * std::sqrt(2.0f));
+		EXPECT_FLOAT_EQ(s->direction_x(), -1 / std::sqrt(2.0f));
+		EXPECT_FLOAT_EQ(s->direction_y(), -1 / std::sqrt(2.0f));
 	}
 }
 

@@ -7,7 +7,11 @@
 // a field added to a reader or to the table is swept without a new case.
 //
 // The cases are dealt to shards: QUILLBY_SWEEP_SHARD=i QUILLBY_SWEEP_SHARDS=n runs every n-th case from
-// the i-th (tests/program_tests.cmake runs the shards as tests of their own).
+// the i-th (CMakeLists.txt runs the shards as tests of their own).
+//
+// Beside each number alone, the sweep sets every number of one element at once (two large numbers on
+// one object add up), reads the level as a save writes it, the GUI art of data/gui.cfg under a speech
+// dialog, a GUI script's draw calls, and the properties of the objects' particle systems.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,6 +33,9 @@
 #include "game/draw_scene.hpp"
 #include "game/load_level.hpp"
 #include "game/screen_position.hpp"
+#include "gui/framed_gui_element.hpp"
+#include "gui/gui_algorithm.hpp"
+#include "gui/gui_section.hpp"
 #include "level/level.hpp"
 #include "level/tile_map.hpp"
 #include "objects/custom_object.hpp"
@@ -37,6 +44,7 @@
 #include "tests/graphics/support/gl_window.hpp"
 #include "tests/level/support/level_test_support.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_parser.hpp"
 #include "zml/zml_read_observer.hpp"
 #include "zml/zml_writer.hpp"
@@ -44,16 +52,19 @@
 namespace
 {
 
-const int swept_values[] = {INT_MIN, INT_MAX, 1 << 24, -(1 << 24), -1, 0};
+// The ends of int and their neighbours, the position bound, a value whose doubling or sum with another
+// reaches the end (2^30), and the small ones.
+const int swept_values[] = {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 1 << 30, 1 << 24, -(1 << 24), -1, 0};
 const int cycles_per_case = 12;
 // Resident memory after a case: the level and its pictures take some tens of megabytes (the sanitizer
 // build several times that); a count that is not held takes gigabytes.
 const long memory_bound_bytes = 1536L << 20;
 
-// The sample's objects of each kind on one screen: the hedgehog, creatures, particle systems of every
-// type, a light, a fan's current, a raft, a crate, and a chain whose links follow their parent; and the
-// level's parts: a tile layer, an inline background with a layer, a portal, water, a solid rect, the air
-// resistance and a moving camera.
+// The sample's objects of each kind, each always active (the test's window shows less than the level, and
+// an object off the screen would never create its particle systems): the hedgehog, creatures, particle
+// systems of every type, a light, a fan's current, a raft, a crate, and a chain whose links follow their
+// parent; and the level's parts: a tile layer, an inline background with a layer, a portal, water, a solid
+// rect, the air resistance and a moving camera.
 const char level_text[] = R"([level]
 id="sweep.cfg"
 gui="default"
@@ -102,6 +113,7 @@ dest="64,400"
 automatic="yes"
 [/portal]
 [character]
+always_active="yes"
 type="quillby_playable"
 x="100"
 y="380"
@@ -110,68 +122,105 @@ is_human="yes"
 label="quillby"
 [/character]
 [character]
+always_active="yes"
 type="ant_black"
 x="200"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="bee"
 x="300"
 y="300"
 [/character]
 [character]
+always_active="yes"
 type="grasshopper"
 x="360"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="campfire"
 x="420"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="sparkler"
 x="460"
 y="380"
 [/character]
 [character]
+always_active="yes"
 type="raincloud"
 x="400"
 y="200"
 [/character]
 [character]
+always_active="yes"
 type="leaky_pipe"
 x="520"
 y="300"
 [/character]
 [character]
+always_active="yes"
 type="lamp_post"
 x="600"
 y="360"
 [/character]
 [character]
+always_active="yes"
 type="fan"
 x="240"
 y="400"
 [/character]
 [character]
+always_active="yes"
 type="crate"
 x="160"
 y="400"
 activation_border="100"
 [/character]
 [character]
+always_active="yes"
 type="raft"
 x="540"
 y="410"
 [/character]
 [character]
+always_active="yes"
 type="chain_base"
 x="300"
 y="100"
 [/character]
 [/level]
 )";
+
+// A GUI script whose every draw call takes the value V for each of its numbers, drawn by the level over
+// the scene.
+const char draw_script_text[] = R"([gui]
+on_draw="[color(V, V, V, V), draw_text('default', 'WWWW', V, V), draw_text('status', V, V),
+	draw_number(V, 2, V, V), draw_animation('heart', V, V), draw_animation_area('heart', V, V, V),
+	draw_animation_area('heart', V, V, V, V), draw_animation_area('heart', V, V, V, V, V, V)]"
+[animation]
+id="heart"
+image="gui/gui-sheet.png"
+rect="32,64,47,79"
+frames="2"
+duration="16"
+scale="3"
+[/animation]
+[/gui]
+)";
+
+std::string with_value(std::string text, int v)
+{
+	for (std::size_t at; (at = text.find('V')) != std::string::npos;) {
+		text.replace(at, 1, std::to_string(v));
+	}
+	return text;
+}
 
 // What a shard is told to run.
 int env_number(const char* name, int otherwise)
@@ -203,7 +252,9 @@ bool runs_through(const std::function<void()>& body)
 	try {
 		body();
 		return true;
-	} catch (const data_error_end&) {
+	} catch (const data_error_end& e) {
+		// Said, so that a case a data error ends early is seen in the log.
+		std::cout << "SWEEP DATA ERROR: " << e.line << std::endl;
 	} catch (const zml::parse_error&) {
 	} catch (const game_logic::formula_error&) {
 	} catch (const level_load_error&) {
@@ -317,6 +368,8 @@ class value_sweep : public graphics_test::gl_test
 		level_test::texture_manager_is_external();
 		assert_internal::set_data_error_handler(unwind_data_error);
 		copy_.reset(new level_test::sample_game_copy(QUILLBY_SAMPLE_DIR));
+		gui_doc_ = zml::parse_zml_from_file("data/gui.cfg");
+		init_gui(gui_doc_);
 		write_file("data/level/sweep.cfg", level_text);
 		level_doc_ = zml::parse_zml(level_text);
 		each_element(level_doc_, [&](zml::node& e) {
@@ -338,19 +391,34 @@ class value_sweep : public graphics_test::gl_test
 		copy_.reset();
 	}
 
+	// The GUI art of data/gui.cfg, as the program reads it at its start.
+	static void init_gui(const zml::node_ptr& doc)
+	{
+		gui_section::init(doc);
+		framed_gui_element::init(doc);
+	}
+
 	// Loads the level afresh and plays it, with the given commands run by each object once it is the
-	// current level; false when a data error ended it.
-	bool play(const std::function<std::string(custom_object&)>& commands = nullptr)
+	// current level (and what change does to each object first); false when a data error ended it.
+	bool play(const std::function<std::string(custom_object&)>& commands = nullptr,
+	          const std::function<void(custom_object&)>& change = nullptr)
 	{
 		return runs_through([&] {
 			clear_level_zml_cache();
 			level_ptr lvl(new level("sweep.cfg"));
 			lvl->finish_loading();
 			lvl->set_as_current_level();
-			if (commands) {
+			screen_position pos;
+			// One cycle first: the objects' creation events add their particle systems.
+			lvl->process();
+			if (commands || change) {
 				const std::vector<entity_ptr> chars = lvl->get_chars();
 				for (const entity_ptr& e : chars) {
-					if (custom_object* o = dynamic_cast<custom_object*>(e.get())) {
+					custom_object* o = dynamic_cast<custom_object*>(e.get());
+					if (o && change) {
+						runs_through([&] { change(*o); });
+					}
+					if (o && commands) {
 						// Each command by itself: one a data error ends leaves the next to run.
 						for (const std::string& command : split(commands(*o), '\n', DROP_EMPTY_PIECES)) {
 							runs_through([&] { objects_test::run_on(*o, command); });
@@ -358,18 +426,26 @@ class value_sweep : public graphics_test::gl_test
 					}
 				}
 			}
-			screen_position pos;
 			for (int c = 0; c != cycles_per_case; ++c) {
 				lvl->process();
 				draw_scene(*lvl, pos, lvl->player().get());
+			}
+			systems_ = 0;
+			for (const entity_ptr& e : lvl->get_chars()) {
+				if (custom_object* o = dynamic_cast<custom_object*>(e.get())) {
+					systems_ += static_cast<int>(o->particle_systems().size());
+				}
 			}
 		});
 	}
 
 	std::unique_ptr<level_test::sample_game_copy> copy_;
+	zml::node_ptr gui_doc_;
 	zml::node_ptr level_doc_;
 	std::set<std::string> types_;
 	std::map<std::string, zml::node_ptr> type_files_;
+	// The particle systems the objects held at the end of the last play.
+	int systems_ = 0;
 };
 
 TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
@@ -383,6 +459,33 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	}
 	recording = &level_keys;
 	ASSERT_TRUE(play()) << "the sweep's level plays as written";
+	GTEST_ASSERT_GE(systems_, 4) << "every kind of particle system runs";
+	// The GUI art as the program reads it.
+	key_set gui_keys;
+	recording = &gui_keys;
+	init_gui(gui_doc_);
+	// The level as a save writes it, played some cycles first: what its objects hold besides what the
+	// level's file gives them.
+	zml::node_ptr save_doc;
+	ASSERT_TRUE(runs_through([&] {
+		recording = nullptr;
+		clear_level_zml_cache();
+		level_ptr lvl(new level("sweep.cfg"));
+		lvl->finish_loading();
+		lvl->set_as_current_level();
+		screen_position pos;
+		for (int c = 0; c != cycles_per_case; ++c) {
+			lvl->process();
+			draw_scene(*lvl, pos, lvl->player().get());
+		}
+		save_doc = lvl->write();
+	}));
+	const std::string save_text = zml::output(save_doc);
+	key_set save_keys;
+	write_file("data/level/sweep.cfg", save_text);
+	recording = &save_keys;
+	ASSERT_TRUE(play()) << "the sweep's level plays as a save wrote it";
+	write_file("data/level/sweep.cfg", level_text);
 	recording = nullptr;
 	zml::set_attr_read_observer(nullptr);
 
@@ -392,6 +495,11 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	}
 	const auto level_attrs = numeric_keys(level_keys, {level_doc_});
 	const auto type_attrs = numeric_keys(type_keys, type_docs);
+	const auto gui_attrs = numeric_keys(gui_keys, {gui_doc_});
+	// The save holds every number of its objects as they were, beside one another.
+	const auto save_attrs = numeric_keys(save_keys, {zml::parse_zml(save_text)});
+	GTEST_ASSERT_GT(gui_attrs.size(), 3u) << "the GUI art's reader was heard";
+	GTEST_ASSERT_GT(save_attrs.size(), 20u) << "the save's reader was heard";
 	const std::vector<std::string>& slots = custom_object_callable::slot_names();
 	GTEST_ASSERT_GT(level_attrs.size(), 20u) << "the readers were heard";
 	GTEST_ASSERT_GT(type_attrs.size(), 20u);
@@ -402,39 +510,105 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 		std::function<bool()> run;
 	};
 	std::vector<sweep_case> cases;
-	for (const auto& key : level_attrs) {
-		for (int v : swept_values) {
-			cases.push_back(
-			    {"level [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
-				     const zml::node_ptr doc = zml::parse_zml(level_text);
-				     set_everywhere(doc, key, v);
-				     write_file("data/level/sweep.cfg", zml::output(doc));
-				     play();
-				     write_file("data/level/sweep.cfg", level_text);
-				     return true;
-			     }});
+	typedef std::vector<std::pair<std::string, std::string>> key_list;
+	// For a document's keys, a case for each key alone and one for every key of an element at once (two
+	// large numbers on one object add up), at every value; run sets the keys to the value and plays.
+	// With alone false, only the cases of every key of an element at once.
+	const auto add_key_cases = [&cases](const std::string& document, const key_list& keys,
+	                                    const std::function<void(const key_list&, int)>& run, bool alone) {
+		std::map<std::string, key_list> by_element;
+		for (const auto& key : keys) {
+			by_element[key.first].push_back(key);
+			for (int v : swept_values) {
+				if (alone) {
+					cases.push_back(
+					    {document + " [" + key.first + "] " + key.second + "=" + std::to_string(v),
+					     [run, key, v] {
+						     run({key}, v);
+						     return true;
+					     }});
+				}
+			}
 		}
-	}
-	for (const auto& key : type_attrs) {
-		for (int v : swept_values) {
-			cases.push_back(
-			    {"object types [" + key.first + "] " + key.second + "=" + std::to_string(v), [this, key, v] {
-				     for (const auto& f : type_files_) {
-					     zml::node_ptr doc = zml::parse_zml_from_file(f.first);
-					     if (set_everywhere(doc, key, v)) {
-						     write_file(f.first, zml::output(doc));
-					     }
-				     }
-				     custom_object_type::clear_cache();
-				     play();
-				     for (const auto& f : type_files_) {
-					     write_file(f.first, zml::output(f.second));
-				     }
-				     custom_object_type::clear_cache();
-				     return true;
-			     }});
+		for (const auto& element : by_element) {
+			for (int v : swept_values) {
+				cases.push_back({document + " [" + element.first + "] every number=" + std::to_string(v),
+				                 [run, element, v] {
+					                 run(element.second, v);
+					                 return true;
+				                 }});
+			}
 		}
+	};
+	// The level's file, and the level as a save writes it.
+	const auto play_level = [this](const std::string& text, const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::parse_zml(text);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		write_file("data/level/sweep.cfg", zml::output(doc));
+		play();
+		write_file("data/level/sweep.cfg", level_text);
+	};
+	add_key_cases(
+	    "level", level_attrs, [play_level](const key_list& keys, int v) { play_level(level_text, keys, v); },
+	    true);
+	add_key_cases(
+	    "save", save_attrs,
+	    [play_level, save_text](const key_list& keys, int v) { play_level(save_text, keys, v); }, true);
+	// The object types' files; or one of them, so that what one refuses leaves the others' elements with
+	// every number at once.
+	const auto play_types = [this](const key_list& keys, int v, const std::string& only) {
+		for (const auto& f : type_files_) {
+			if (!only.empty() && f.first != only) {
+				continue;
+			}
+			zml::node_ptr doc = zml::parse_zml_from_file(f.first);
+			bool any = false;
+			for (const auto& key : keys) {
+				any = set_everywhere(doc, key, v) || any;
+			}
+			if (any) {
+				write_file(f.first, zml::output(doc));
+			}
+		}
+		custom_object_type::clear_cache();
+		play();
+		for (const auto& f : type_files_) {
+			write_file(f.first, zml::output(f.second));
+		}
+		custom_object_type::clear_cache();
+	};
+	add_key_cases(
+	    "object types", type_attrs, [play_types](const key_list& keys, int v) { play_types(keys, v, ""); },
+	    true);
+	for (const auto& f : type_files_) {
+		std::set<std::string> names;
+		each_element(f.second, [&](zml::node& e) { names.insert(e.name()); });
+		key_list keys;
+		for (const auto& key : type_attrs) {
+			if (names.count(key.first)) {
+				keys.push_back(key);
+			}
+		}
+		const std::string file = f.first;
+		add_key_cases(
+		    file, keys, [play_types, file](const key_list& keys, int v) { play_types(keys, v, file); },
+		    false);
 	}
+	// data/gui.cfg, read as the program reads it at its start, while a speech dialog shows over the scene.
+	const auto play_gui = [this](const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::deep_copy(gui_doc_);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		runs_through([&] { init_gui(doc); });
+		play([](custom_object& o) {
+			return o.is_human() ? "transient_speech_dialog(self, 100, ['A word', 'and another'])" : "";
+		});
+		init_gui(gui_doc_);
+	};
+	add_key_cases("gui", gui_attrs, play_gui, true);
 	for (const std::string& slot : slots) {
 		for (int v : swept_values) {
 			cases.push_back({"set(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
@@ -461,27 +635,87 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 		}
 	}
 
-	// The object functions that take a size or a distance as they are, beside the properties.
-	for (const char* call : {"text('hello', 'default', V)", "cosmic_shift(V, V)", "cosmic_shift(V, 0)"}) {
+	// The object functions that take a size or a distance as they are, beside the properties; a long
+	// text at each size.
+	const std::string long_text = "text('" + std::string(4000, 'W') + "', 'default', V)";
+	for (const std::string& call : {std::string("text('hello', 'default', V)"), long_text,
+	                                std::string("cosmic_shift(V, V)"), std::string("cosmic_shift(V, 0)")}) {
 		for (int v : swept_values) {
-			std::string command = call;
-			for (std::size_t at; (at = command.find('V')) != std::string::npos;) {
-				command.replace(at, 1, std::to_string(v));
-			}
-			cases.push_back({command, [this, command] {
+			const std::string command = with_value(call, v);
+			const std::string label = command.size() > 60 ? command.substr(0, 30) + "..." : command;
+			cases.push_back({label, [this, command] {
 				                 play([command](custom_object&) { return command; });
 				                 return true;
 			                 }});
 		}
 	}
 
+	// A GUI script's draw calls, every number of them the value, drawn by the level over the scene.
+	for (int v : swept_values) {
+		cases.push_back({"gui script draw calls with " + std::to_string(v), [this, v] {
+			                 write_file("data/gui/sweep_draw.cfg", with_value(draw_script_text, v));
+			                 const zml::node_ptr doc = zml::parse_zml(level_text);
+			                 doc->set_attr("gui", zml::value("sweep_draw"));
+			                 write_file("data/level/sweep.cfg", zml::output(doc));
+			                 gui_algorithm::release_cache();
+			                 play();
+			                 write_file("data/level/sweep.cfg", level_text);
+			                 gui_algorithm::release_cache();
+			                 return true;
+		                 }});
+	}
+
+	// The properties a formula sets on the objects' particle systems: each of them (the keys their
+	// readers take, and the two properties named otherwise), and all at once, as numbers and as lists.
+	std::vector<std::string> system_properties = {"generation_rate", "area"};
+	for (const auto& key : type_attrs) {
+		if (key.first == "particle_system") {
+			system_properties.push_back(key.second);
+		}
+	}
+	GTEST_ASSERT_GT(system_properties.size(), 20u) << "the particle systems' readers were heard";
+	const auto set_on_systems = [](const std::vector<std::string>& properties, int v) {
+		return [properties, v](custom_object& o) {
+			for (const auto& system : o.particle_systems()) {
+				for (const std::string& p : properties) {
+					runs_through([&] { system.second->set_value(p, variant(v)); });
+					std::vector<variant> corners(4, variant(v));
+					runs_through([&] { system.second->set_value(p, variant(&corners)); });
+				}
+			}
+		};
+	};
+	for (const std::string& p : system_properties) {
+		for (int v : swept_values) {
+			cases.push_back(
+			    {"particle system property " + p + "=" + std::to_string(v), [this, set_on_systems, p, v] {
+				     play(nullptr, set_on_systems({p}, v));
+				     return true;
+			     }});
+		}
+	}
+	for (int v : swept_values) {
+		cases.push_back({"every particle system property=" + std::to_string(v),
+		                 [this, set_on_systems, system_properties, v] {
+			                 play(nullptr, set_on_systems(system_properties, v));
+			                 return true;
+		                 }});
+	}
+
 	const int shards = std::max(1, env_number("QUILLBY_SWEEP_SHARDS", 1));
 	const int shard = env_number("QUILLBY_SWEEP_SHARD", 0);
 	std::cout << "SWEEP: " << level_attrs.size() << " level attributes, " << type_attrs.size()
-	          << " object type attributes, " << slots.size() << " properties; " << cases.size()
-	          << " cases, shard " << shard << " of " << shards << std::endl;
+	          << " object type attributes, " << save_attrs.size() << " save attributes, " << gui_attrs.size()
+	          << " GUI art attributes, " << slots.size() << " properties, " << system_properties.size()
+	          << " particle system properties; " << cases.size() << " cases, shard " << shard << " of "
+	          << shards << std::endl;
+	// QUILLBY_SWEEP_MATCH=text runs only the cases whose label holds the text (to look again at some).
+	const char* match = std::getenv("QUILLBY_SWEEP_MATCH");
 	int run = 0;
 	for (std::size_t i = shard; i < cases.size(); i += shards) {
+		if (match != nullptr && cases[i].label.find(match) == std::string::npos) {
+			continue;
+		}
 		std::cout << "SWEEP CASE " << i << ": " << cases[i].label << std::endl;
 		cases[i].run();
 		++run;

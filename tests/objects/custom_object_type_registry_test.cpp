@@ -151,6 +151,10 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	object_file("bad_formula.cfg", object_text("bad_formula", "on_process=\"1 +\""));
 	object_file("half_fire.cfg",
 	            object_text("half_fire", "[particle_system]\nid=\"flames\"\ntype=\"simple\"\n[/particle_system]"));
+	object_file("bad_sparks.cfg",
+	            object_text("bad_sparks", "[particle_system]\nid=\"sparks\"\ntype=\"simple\"\n"
+	                                      "[animation]\nid=\"spark\"\nframes=\"5000\"\n"
+	                                      "[/animation]\n[/particle_system]"));
 	const struct {
 		const char* id;
 		const char* message;
@@ -171,6 +175,9 @@ TEST_F(object_type_registry_death, fatal_texts_name_the_file_or_id)
 	                    "data/objects/bad_formula\\.cfg 3: ERROR parsing optional formula: '1 \\+'\n$"},
 	    {"half_fire", "DATA ERROR: data/objects/half_fire\\.cfg line 5: a simple particle system needs an "
 	                  "\\[animation\\] inside it\n"},
+	    // A particle system's animation tells what is wrong with it, and where, and that is all.
+	    {"bad_sparks", "^data/objects/bad_sparks\\.cfg line 8: ERROR IN ANIMATION 'spark': "
+	                   "\"frames\" MUST BE AT MOST 4096, NOT 5000\n$"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
