@@ -11,6 +11,7 @@ while a game plays is no data error; the object compiler says what it wrote.
 
 Needs strace and unshare(1) with mount namespaces (root); it fails when it cannot have them.
 """
+import atexit
 import os
 import re
 import resource
@@ -67,9 +68,25 @@ def run(cwd, args, trace=None, timeout=180, wrap=None):
     return p.returncode, p.stdout.decode("utf-8", "replace")
 
 
+started = []
+
+
 def start(cwd, args, trace=None):
-    return subprocess.Popen(command(args, trace), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True, env=environment(trace is not None))
+    p = subprocess.Popen(command(args, trace), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         start_new_session=True, env=environment(trace is not None))
+    started.append(p)
+    return p
+
+
+@atexit.register
+def end_what_was_started():
+    """Nothing started here outlives the test, stopped or waiting, whatever way it ends."""
+    for p in started:
+        if p.poll() is None:
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except OSError:
+                pass
 
 
 def wait_for(predicate, seconds):
@@ -108,14 +125,19 @@ def temporaries_of(root, pid):
 
 
 def program_pid(p):
-    """The program's process under strace (the traced child of the Popen)."""
+    """The program's process under strace: the child of the Popen that runs the program (strace forks
+    others of its own first, to try the system's tracing)."""
     def child():
         try:
             with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
                 kids = f.read().split()
+            for kid in kids:
+                with open("/proc/%s/cmdline" % kid, "rb") as f:
+                    if f.read().split(b"\0")[0] == PROGRAM.encode():
+                        return int(kid)
         except OSError:
-            return None
-        return int(kids[0]) if kids else None
+            pass
+        return None
     return child() if wait_for(lambda: child() is not None, 30) else None
 
 
@@ -183,7 +205,10 @@ for args, sig in ((["--utility=compile_levels"], signal.SIGTERM), (["--utility=o
                   (["--compiled"], signal.SIGINT), (["--compiled"], signal.SIGTERM)):
     waiter = start(game, args)
     waits = wait_for(lambda: waiter.poll() is not None or waiting_for_lock(waiter.pid), 60)
-    check(waits and waiter.poll() is None, "%s did not wait for the stopped compile: %s" % (args, waiter.poll()))
+    if not waits or waiter.poll() is not None:
+        check(False, "%s did not wait for the stopped compile: %s" % (args, waiter.poll()))
+        end(waiter)
+        continue
     os.kill(waiter.pid, sig)
     ended = ended_within(waiter, 5)
     out = output(waiter) if ended else ""
@@ -198,8 +223,7 @@ for args, sig in ((["--utility=compile_levels"], signal.SIGTERM), (["--utility=o
 # it after the first interrupted) takes next to no CPU while it waits, and SIGTERM still ends it.
 waiter = start(game, ["--utility=compile_levels"], ["-e", "trace=flock", "-e", "inject=flock:error=EINTR:when=2+"])
 pid = program_pid(waiter)
-check(pid is not None, "the waiter under strace did not start")
-if pid is not None:
+try:
     time.sleep(1.0)
     before = cpu_seconds(pid)
     time.sleep(2.0)
@@ -207,6 +231,8 @@ if pid is not None:
     check(spent < 0.3, "a wait whose lock is interrupted again and again took %.2f s of CPU in 2 s" % spent)
     os.kill(pid, signal.SIGTERM)
     check(ended_within(waiter, 10), "the interrupted waiter did not end on SIGTERM")
+except (OSError, TypeError):
+    check(False, "the waiter under strace (%s) did not wait: %s\n%s" % (pid, waiter.poll(), output(waiter)))
 end(waiter)
 os.killpg(holder.pid, signal.SIGCONT)
 holder_out = output(holder)
