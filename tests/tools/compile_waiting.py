@@ -89,15 +89,6 @@ def end_what_was_started():
                 pass
 
 
-def wait_for(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.01)
-    return False
-
-
 def ended_within(p, seconds):
     try:
         p.wait(timeout=seconds)
@@ -138,7 +129,7 @@ def program_pid(p):
         except OSError:
             pass
         return None
-    return child() if wait_for(lambda: child() is not None, 30) else None
+    return child() if support.wait_for(lambda: child() is not None, 30) else None
 
 
 def waiting_for_lock(pid):
@@ -158,7 +149,8 @@ def holding_compile(game):
     SIGSTOP once its first new level is on disk: from there to its end, it holds the lock."""
     holder = start(game, ["--utility=compile_levels"], ["-e", "trace=write", "-e", "inject=write:delay_enter=100000"])
     level = os.path.join(game, "data", "compiled", "level")
-    staged = wait_for(lambda: any(".tmp-" in n for n in os.listdir(level)) or holder.poll() is not None, 120)
+    staged = support.wait_for(lambda: any(".tmp-" in n for n in os.listdir(level)) or holder.poll() is not None,
+                              120, 0.01)
     os.killpg(holder.pid, signal.SIGSTOP)
     check(staged and holder.poll() is None, "the first compile was not caught writing (%s)" % holder.poll())
     return holder
@@ -173,18 +165,14 @@ if subprocess.run(["unshare", "-m", "true"]).returncode != 0:
     sys.exit(1)
 
 os.makedirs(WORK, exist_ok=True)
-game = support.fresh_copy(SAMPLE, WORK, "game")
-for utility in ("compile_levels", "object_compiler"):
-    rc, out = run(game, ["--utility=" + utility])
-    check(rc == 0, "the first compile with %s: %s\n%s" % (utility, rc, out))
-compiled = support.outputs(game)
+game, compiled = support.compiled_copy(SAMPLE, WORK, "game", run, check)
 
 # A second compile waits through the whole of a first one stopped half-way through writing: it neither
 # ends nor writes while the first is stopped, and both finish, leaving exactly the compiled set.
 holder = holding_compile(game)
 waiter = start(game, ["--utility=compile_levels"])
-check(wait_for(lambda: waiter.poll() is not None or waiting_for_lock(waiter.pid), 60) and
-      not wait_for(lambda: waiter.poll() is not None, 2),
+check(support.wait_for(lambda: waiter.poll() is not None or waiting_for_lock(waiter.pid), 60) and
+      not support.wait_for(lambda: waiter.poll() is not None, 2),
       "a second compile did not wait for the first, stopped while it wrote: %s\n%s" %
       (waiter.poll(), output(waiter) if waiter.poll() is not None else ""))
 check(temporaries_of(game, waiter.pid) == [], "the waiting compile wrote: %s" % temporaries_of(game, waiter.pid))
@@ -204,7 +192,7 @@ holder = holding_compile(game)
 for args, sig in ((["--utility=compile_levels"], signal.SIGTERM), (["--utility=object_compiler"], signal.SIGINT),
                   (["--compiled"], signal.SIGINT), (["--compiled"], signal.SIGTERM)):
     waiter = start(game, args)
-    waits = wait_for(lambda: waiter.poll() is not None or waiting_for_lock(waiter.pid), 60)
+    waits = support.wait_for(lambda: waiter.poll() is not None or waiting_for_lock(waiter.pid), 60)
     if not waits or waiter.poll() is not None:
         check(False, "%s did not wait for the stopped compile: %s" % (args, waiter.poll()))
         end(waiter)
@@ -269,8 +257,8 @@ for kind, make in (("a device", lambda: os.symlink("/dev/zero", functions)), ("a
     make()
     for args in (["--utility=compile_levels"], ["--compiled", "--utility=object_definition", "crate"]):
         rc, out = run(game, args, timeout=60)
-        check(rc == 1 and "ERROR: could not read file: data/functions.cfg: it is %s, not a regular file\n" % kind in out,
-              "%s with data/functions.cfg %s: %s\n%s" % (args, kind, rc, out[-2000:]))
+        told = "ERROR: could not read file: data/functions.cfg: it is %s, not a regular file\n" % kind
+        check(rc == 1 and told in out, "%s with data/functions.cfg %s: %s\n%s" % (args, kind, rc, out[-2000:]))
 os.remove(functions)
 shutil.copy(os.path.join(WORK, "functions.cfg"), os.path.join(game, "data", "functions-linked.cfg"))
 os.symlink("functions-linked.cfg", functions)
@@ -291,7 +279,7 @@ os.remove(journal)
 
 # While a game plays, a compile is refused, and its last line is no data error.
 playing = start(game, ["--compiled"])
-check(wait_for(lambda: playing.poll() is not None or subprocess.run(
+check(support.wait_for(lambda: playing.poll() is not None or subprocess.run(
     ["flock", "-n", "-x", os.path.join(game, "data", "compiled", ".playing"), "true"]).returncode != 0, 120)
       and playing.poll() is None, "the game on the compiled data did not hold it")
 for utility in ("compile_levels", "object_compiler"):
