@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -278,8 +277,22 @@ bool is_temporary_file_name(const std::string& name)
 
 bool do_file_exists(const std::string& fname)
 {
-	std::ifstream file(platform::native_path(fname).c_str(), std::ios_base::in | std::ios_base::binary);
-	return file.good();
+	const std::string native = platform::native_path(fname);
+	struct stat info;
+	if (::stat(native.c_str(), &info) != 0) {
+		return false;
+	}
+	// Something else than a regular file is not opened to find out (a FIFO would hold the program
+	// until something wrote to it): it is there, and the reader tells what it is and refuses it.
+	if (!S_ISREG(info.st_mode)) {
+		return true;
+	}
+	const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return false;
+	}
+	::close(fd);
+	return true;
 }
 
 bool file_exists(const std::string& fname)

@@ -60,7 +60,8 @@ void refuse_writes_past_size_limit();
 // (or was killed), never a file of its own.
 bool is_temporary_file_name(const std::string& name);
 
-// True when the file can be opened for reading.
+// True when the file can be opened for reading; also for something by that name that is no regular file
+// (a FIFO, a device, a folder), which is not opened to find out: read_file tells it and refuses it.
 bool file_exists(const std::string& fname);
 bool do_file_exists(const std::string& fname);
 

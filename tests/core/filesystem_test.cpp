@@ -107,7 +107,10 @@ TEST(filesystem, read_file_reads_regular_files_only_and_tells_anything_else)
 		testing::internal::CaptureStderr();
 		bool as_expected = read_file("level.cfg") == "the level" && read_file("link.cfg") == "the level";
 		for (const char* name : {"fifo.cfg", "to-fifo.cfg", "zero.cfg", "folder.cfg", "missing.cfg"}) {
-			as_expected = read_file(name).empty() && as_expected;
+			// Asked whether it is there, as the readers of levels and saves ask first: the FIFO is not
+			// waited on for that either.
+			as_expected = file_exists(name) == (name != std::string("missing.cfg")) &&
+			              read_file(name).empty() && as_expected;
 		}
 		as_expected = write_file("told.txt", testing::internal::GetCapturedStderr()) && as_expected;
 		_exit(as_expected ? 0 : 1);

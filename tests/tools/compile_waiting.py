@@ -247,6 +247,11 @@ for args, said in ((["--utility=compile_levels"], "ERROR: could not lock the com
                     "data (data/compiled/.lock: Read-only file system)")):
     rc, out = run("/", args, wrap=["unshare", "-m", "sh", "-c", script, "sh", folder, game])
     check(said in out, "%s on a read-only folder with no lock file: %s\n%s" % (args, rc, out))
+# A game folder that is read-only and has no compiled data yet: the folder of the lock cannot be made.
+bare = support.fresh_copy(SAMPLE, WORK, "bare")
+rc, out = run("/", ["--utility=compile_levels"], wrap=["unshare", "-m", "sh", "-c", script, "sh", bare, bare])
+check(rc == 1 and "ERROR: could not lock the compiled data: data/compiled: Read-only file system\n" in out,
+      "the levels compiled in a read-only game folder: %s\n%s" % (rc, out))
 
 # A data file that is a device or a FIFO (or a link to one) is refused with its name, never read without
 # end nor waited on; one that is a link to a regular file in the game folder reads as the file.
