@@ -26,7 +26,8 @@ import compile_interrupted_support as support  # noqa: E402
 
 PROGRAM, SAMPLE, WORK = sys.argv[1:4]
 USERDATA = os.path.join(WORK, "userdata")
-SANITIZED = "ASAN_OPTIONS" in os.environ
+with open(PROGRAM, "rb") as program_file:
+    SANITIZED = b"__asan_init" in program_file.read()
 failures = []
 WAITING = "compile_levels: waiting for the compile that is writing data/compiled to finish\n"
 
