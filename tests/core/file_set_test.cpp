@@ -492,6 +492,7 @@ TEST(file_set, a_name_no_journal_may_hold_is_refused_at_staging)
 		EXPECT_EQ(files_here(), (tree{{"data/compiled/gui/title.cfg", "old"}}));
 	}
 	EXPECT_TRUE(journal_may_hold("data/compiled/gui/menu.cfg"));
+}
 
 // A refused journal is left and the ones after it are still put back: each journal is a commit of its own.
 TEST(file_set, a_refused_journal_stops_the_put_back_of_no_other)

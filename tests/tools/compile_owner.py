@@ -230,7 +230,7 @@ for what, text in (("cut short", whole[:len(whole) // 2]), ("missing", None)):
 with open(index, "wb") as f:
     f.write(whole.replace(b"[level_index]", b"[levels]", 1).replace(b"[/level_index]", b"[/levels]", 1))
 renamed = start(game, ["--compiled"])
-ended = wait_for(lambda: renamed.poll() is not None, 30)
+ended = support.wait_for(lambda: renamed.poll() is not None, 30)
 if not ended:
     os.killpg(renamed.pid, signal.SIGKILL)
 out = renamed.communicate(timeout=60)[0].decode("utf-8", "replace")
