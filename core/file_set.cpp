@@ -1,17 +1,21 @@
 // Sets of files replaced together through a journal, and the putting back of a set a killed writer left.
 #include "core/file_set.hpp"
 
+#include "core/asserts.hpp"
 #include "core/filesystem.hpp"
 #include "core/platform.hpp"
 #include "core/string_utils.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +359,9 @@ std::map<std::string, held_lock>& held_locks()
 	return *locks;
 }
 
+const char* const refused_while_a_game_plays =
+    "NOTHING WAS COMPILED WHILE A GAME PLAYS FROM THE COMPILED DATA; IT IS AS IT WAS";
+
 const char* const commit_lock_name = ".lock";
 const char* const playing_lock_name = ".playing";
 
@@ -364,37 +371,85 @@ int open_lock_file(const std::string& dir, const char* name, std::string* why)
 {
 	const std::string native_dir = platform::native_path(dir);
 	reached_folder folder = reach_folder(native_dir);
+	std::error_code ec;
 	if (folder.missing) {
 		// What is missing lies below folders that are no links: it is made inside the game folder.
-		std::error_code ec;
 		std::filesystem::create_directories(native_dir, ec);
 		folder = reach_folder(native_dir);
 	}
 	if (folder.fd < 0) {
-		*why = join_path(dir, name) + ": " + folder.why;
+		// A folder that could not be made (a read-only game folder) says why, not that it is missing.
+		*why = ec && folder.missing ? dir + ": " + ec.message() : join_path(dir, name) + ": " + folder.why;
 		return -1;
 	}
 	int fd = ::openat(folder.fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+	int reason = errno;
 	if (fd < 0 && errno != ELOOP) {
 		// A folder one may read but not write still has a lock to wait on.
 		fd = ::openat(folder.fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+		// With no lock file there, why it could not be made is the reason (a read-only folder), not
+		// that it is missing.
+		reason = errno == ENOENT ? reason : errno;
 	}
 	if (fd < 0) {
 		*why = join_path(dir, name) +
-		       (errno == ELOOP ? std::string(" is a symbolic link, which a lock is never opened through")
-		                       : ": " + std::string(std::strerror(errno)));
+		       (reason == ELOOP ? std::string(" is a symbolic link, which a lock is never opened through")
+		                        : ": " + std::string(std::strerror(reason)));
 	}
 	::close(folder.fd);
 	return fd;
 }
 
-int flock_retrying(int fd, int operation)
+// While it lives, Ctrl+C and SIGTERM end the process as they end a program with no handler for them:
+// a handler (SDL's makes a quit event of them, to be read later) would leave a process waiting for a
+// lock deaf to both. What waits has written nothing yet. A signal the process was started ignoring
+// (nohup) stays ignored.
+class ending_signals_end_the_wait
 {
-	int r;
-	do {
-		r = ::flock(fd, operation);
-	} while (r != 0 && errno == EINTR);
-	return r;
+  public:
+	explicit ending_signals_end_the_wait(bool waits)
+	{
+		for (std::size_t n = 0; waits && n != signals.size(); ++n) {
+			struct sigaction ends = {};
+			ends.sa_handler = SIG_DFL;
+			sigemptyset(&ends.sa_mask);
+			restored_[n] = ::sigaction(signals[n], nullptr, &old_[n]) == 0 && old_[n].sa_handler != SIG_IGN &&
+			               ::sigaction(signals[n], &ends, nullptr) == 0;
+		}
+	}
+	~ending_signals_end_the_wait()
+	{
+		for (std::size_t n = 0; n != signals.size(); ++n) {
+			if (restored_[n]) {
+				::sigaction(signals[n], &old_[n], nullptr);
+			}
+		}
+	}
+	ending_signals_end_the_wait(const ending_signals_end_the_wait&) = delete;
+	ending_signals_end_the_wait& operator=(const ending_signals_end_the_wait&) = delete;
+
+  private:
+	static constexpr std::array<int, 2> signals = {SIGINT, SIGTERM};
+	struct sigaction old_[2];
+	bool restored_[2] = {false, false};
+};
+
+// flock, tried again when a signal cut it short (after a pause: signals that keep coming, a profiler's
+// timer say, must not make a busy loop of the wait). 0, or -1 with the reason in errno; a lock another
+// process holds is EWOULDBLOCK with LOCK_NB, and waited for without it.
+int take_lock(int fd, int operation)
+{
+	const ending_signals_end_the_wait ending((operation & LOCK_NB) == 0);
+	for (;;) {
+		if (::flock(fd, operation) == 0) {
+			return 0;
+		}
+		if (errno != EINTR) {
+			return -1;
+		}
+		const timespec pause = {0, 20 * 1000 * 1000};
+		::nanosleep(&pause, nullptr);
+	}
 }
 
 } // namespace
@@ -600,14 +655,18 @@ commit_lock::commit_lock(const std::string& journal_dir, const std::string& who)
 			held_locks().erase(dir_);
 			return;
 		}
-		if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
+		// Only a lock another process holds is waited for; where the system takes none (ENOLCK on a file
+		// system without locks), that is the reason, and no compile is said to be writing.
+		int taken = take_lock(fd, LOCK_EX | LOCK_NB);
+		if (taken != 0 && errno == EWOULDBLOCK) {
 			std::cerr << who << ": waiting for the compile that is writing " << journal_dir << " to finish\n";
-			if (flock_retrying(fd, LOCK_EX) != 0) {
-				why_ = join_path(journal_dir, commit_lock_name) + ": " + std::strerror(errno);
-				::close(fd);
-				held_locks().erase(dir_);
-				return;
-			}
+			taken = take_lock(fd, LOCK_EX);
+		}
+		if (taken != 0) {
+			why_ = join_path(journal_dir, commit_lock_name) + ": " + std::strerror(errno);
+			::close(fd);
+			held_locks().erase(dir_);
+			return;
 		}
 		lock.fd = fd;
 	}
@@ -640,7 +699,7 @@ compile_session::compile_session(const std::string& journal_dir, const std::stri
 	} else if (a_game_plays_from(journal_dir)) {
 		std::cerr << "ERROR: a game is playing from the compiled data in " << journal_dir
 		          << ": quit the game, then compile again\n";
-		outcome_ = "NOTHING WAS COMPILED WHILE A GAME PLAYS FROM THE COMPILED DATA; IT IS AS IT WAS";
+		outcome_ = refused_while_a_game_plays;
 	} else if (!recover_interrupted_commits(journal_dir)) {
 		outcome_ =
 		    "THE COMPILED DATA LEFT BY A STOPPED COMPILE COULD NOT BE PUT BACK (SEE ABOVE); NOTHING WAS "
@@ -687,13 +746,26 @@ bool outputs_are_inside(const std::string& journal_dir, const std::vector<file_s
 	return true;
 }
 
+void end_compile_not_begun(const std::string& who, const std::string& outcome)
+{
+	const std::string line = who + ": " + outcome + "\n";
+	if (outcome != refused_while_a_game_plays) {
+		assert_internal::exit_with_report(QUILLBY_DATA_ERROR_PREFIX + line);
+	}
+	// A running game is not bad data: the line says what happened, and the compile ends as one that failed.
+	std::cout.flush();
+	std::cerr << line;
+	std::cerr.flush();
+	assert_internal::exit_after_own_report(line);
+}
+
 bool hold_playing_lock(const std::string& journal_dir, std::string* why)
 {
 	const int fd = open_lock_file(journal_dir, playing_lock_name, why);
 	if (fd < 0) {
 		return false;
 	}
-	if (flock_retrying(fd, LOCK_SH) != 0) {
+	if (take_lock(fd, LOCK_SH) != 0) {
 		*why = join_path(journal_dir, playing_lock_name) + ": " + std::strerror(errno);
 		::close(fd);
 		return false;
@@ -709,9 +781,10 @@ bool a_game_plays_from(const std::string& journal_dir)
 	if (fd < 0) {
 		return false;
 	}
-	const bool taken = flock_retrying(fd, LOCK_EX | LOCK_NB) == 0;
+	// Only a holder makes the lock busy: where the system takes no locks, no game is known to play.
+	const bool held_elsewhere = take_lock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 	::close(fd);
-	return !taken;
+	return held_elsewhere;
 }
 
 bool is_compiled_data_path(const std::string& path)
@@ -798,9 +871,9 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		}
 		if (!read_journal(text, may_name, &entries, &bad)) {
 			std::cerr
-			    << "ERROR: " << path
+			    << "ERROR: " << message_quote(path)
 			    << " is not a journal of this program's compiles: it names what a compile does not write (\""
-			    << bad << "\"); it is left as it is and nothing it names is touched\n";
+			    << message_quote(bad) << "\"); it is left as it is and nothing it names is touched\n";
 			ok = false;
 			continue;
 		}
@@ -906,6 +979,20 @@ void tell_removed(const std::string& who, const std::vector<std::string>& remove
 		std::cerr << who << ": removed " << path
 		          << ", which an earlier compile wrote and this one does not\n";
 	}
+}
+
+std::string counted(std::size_t n, const std::string& one)
+{
+	return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+std::string listed_sheets(const std::string& prefix, int sheets)
+{
+	std::string list;
+	for (int n = 0; n < sheets; ++n) {
+		list += (n == 0 ? " (" : ", ") + prefix + std::to_string(n) + ".png";
+	}
+	return sheets > 0 ? list + ")" : list;
 }
 
 bool is_numbered_file_name(const std::string& name, const std::string& prefix, const std::string& suffix)

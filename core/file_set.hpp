@@ -2,6 +2,7 @@
 // never reads some files of one compile beside others of another.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,6 +134,10 @@ bool journal_may_hold(const std::string& path);
 // "ERROR: " line naming the source file, when not: a compile asks for every output before it stages any.
 bool journal_may_name(const std::string& output, const std::string& source);
 
+// Ends a compile that did not begin, with exit status 1 and the closing line "WHO: OUTCOME": a data error
+// ("DATA ERROR: " first), except a compile refused while a game plays, which is no fault of the data.
+[[noreturn]] void end_compile_not_begun(const std::string& who, const std::string& outcome);
+
 // Whether a commit of the data compilers may name the path: a file under data/compiled/ or one of the
 // compilers' numbered sheets in images/ ("images/compiled-3.png", "images/tiles-compiled-0.png").
 bool is_compiled_data_path(const std::string& path);
@@ -156,6 +161,11 @@ void remove_stale_temporaries_in(const std::vector<file_set::output_folder>& fol
 // Tells each file a compile removed after its commit: "WHO: removed PATH, which an earlier compile
 // wrote and this one does not".
 void tell_removed(const std::string& who, const std::vector<std::string>& removed);
+
+// What a compiler's closing line says it wrote: "8 levels", "1 tile sheet"; and its numbered sheets,
+// " (images/compiled-0.png, images/compiled-1.png)" (nothing for none).
+std::string counted(std::size_t n, const std::string& one);
+std::string listed_sheets(const std::string& prefix, int sheets);
 
 // Whether the name is the prefix, one or more digits and the suffix ("compiled-3.png").
 bool is_numbered_file_name(const std::string& name, const std::string& prefix, const std::string& suffix);

@@ -2,6 +2,7 @@
 #include "core/filesystem.hpp"
 
 #include "core/platform.hpp"
+#include "core/string_utils.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -79,6 +79,21 @@ pid_t writer_of_temporary(const std::string& name)
 		}
 	}
 	return static_cast<pid_t>(pid);
+}
+
+// What a file that is no regular file is, as a message names it.
+const char* kind_of_file(mode_t mode)
+{
+	if (S_ISDIR(mode)) {
+		return "a folder";
+	}
+	if (S_ISFIFO(mode)) {
+		return "a FIFO";
+	}
+	if (S_ISCHR(mode) || S_ISBLK(mode)) {
+		return "a device";
+	}
+	return S_ISSOCK(mode) ? "a socket" : "no file";
 }
 
 } // namespace
@@ -164,23 +179,55 @@ std::string find_file(const std::string& fname)
 
 std::string read_file(const std::string& fname)
 {
-	// C stdio rather than streams: a directory or an unreadable device must
-	// give the empty text, not an exception from the stream buffer.
-	std::FILE* file = std::fopen(platform::native_path(find_file(fname)).c_str(), "rb");
-	if (file == nullptr) {
+	const std::string native = platform::native_path(find_file(fname));
+	// Data comes from regular files only: a link to /dev/zero would be read until memory ran out, and a
+	// FIFO would hold the program until something wrote to it (hence the open that does not wait, and
+	// the look before the open, so that no device is opened at all). A link to a regular file reads as
+	// the file.
+	struct stat info;
+	if (::stat(native.c_str(), &info) != 0) {
+		return std::string();
+	}
+	int fd = -1;
+	if (S_ISREG(info.st_mode)) {
+		fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		// Looked at again once open: the name may stand for another file by now.
+		if (fd < 0 || ::fstat(fd, &info) != 0) {
+			if (fd >= 0) {
+				::close(fd);
+			}
+			return std::string();
+		}
+	}
+	if (!S_ISREG(info.st_mode)) {
+		std::cerr << "ERROR: could not read file: " << message_quote(fname) << ": it is "
+		          << kind_of_file(info.st_mode) << ", not a regular file\n";
+		if (fd >= 0) {
+			::close(fd);
+		}
 		return std::string();
 	}
 	std::string content;
 	char buf[65536];
-	for (;;) {
-		const std::size_t n = std::fread(buf, 1, sizeof(buf), file);
-		content.append(buf, n);
-		if (n < sizeof(buf)) {
-			break;
+	bool failed = false;
+	try {
+		for (;;) {
+			const ssize_t n = ::read(fd, buf, sizeof(buf));
+			if (n < 0 && errno == EINTR) {
+				continue;
+			}
+			if (n <= 0) {
+				failed = n < 0;
+				break;
+			}
+			content.append(buf, static_cast<std::size_t>(n));
 		}
+	} catch (...) {
+		// Memory ran out: the caller tells it with the file's name.
+		::close(fd);
+		throw;
 	}
-	const bool failed = std::ferror(file) != 0;
-	std::fclose(file);
+	::close(fd);
 	return failed ? std::string() : content;
 }
 
@@ -230,8 +277,22 @@ bool is_temporary_file_name(const std::string& name)
 
 bool do_file_exists(const std::string& fname)
 {
-	std::ifstream file(platform::native_path(fname).c_str(), std::ios_base::in | std::ios_base::binary);
-	return file.good();
+	const std::string native = platform::native_path(fname);
+	struct stat info;
+	if (::stat(native.c_str(), &info) != 0) {
+		return false;
+	}
+	// Something else than a regular file is not opened to find out (a FIFO would hold the program
+	// until something wrote to it): it is there, and the reader tells what it is and refuses it.
+	if (!S_ISREG(info.st_mode)) {
+		return true;
+	}
+	const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return false;
+	}
+	::close(fd);
+	return true;
 }
 
 bool file_exists(const std::string& fname)

@@ -17,7 +17,9 @@ class out_of_memory_reading : public out_of_memory
 	explicit out_of_memory_reading(const std::string& path);
 };
 
-// The whole file, read in binary mode; empty when it cannot be read.
+// The whole file, read in binary mode; empty when it cannot be read. Only a regular file (or a link to
+// one) is read: anything else (a folder, a FIFO, a device such as /dev/zero) is refused, with an
+// "ERROR: " line naming it.
 std::string read_file(const std::string& fname);
 
 // Replaces the file's content with data. The bytes go to a temporary file in
@@ -38,7 +40,8 @@ std::string temporary_file_name(const std::string& native_path);
 // Writes the bytes to a new temporary file beside the (native) path and gives its name, for the
 // caller to rename over the path; on failure the empty string, nothing left behind, and the
 // system's reason in reason. Refuses writes past the file-size limit.
-std::string write_temporary_file(const std::string& native_path, const std::string& data, std::string* reason);
+std::string write_temporary_file(const std::string& native_path, const std::string& data,
+                                 std::string* reason);
 
 // Whether the process of this id is no longer running (a writer killed mid-write): never this one,
 // and never one that is alive under another user.
@@ -57,7 +60,8 @@ void refuse_writes_past_size_limit();
 // (or was killed), never a file of its own.
 bool is_temporary_file_name(const std::string& name);
 
-// True when the file can be opened for reading.
+// True when the file can be opened for reading; also for something by that name that is no regular file
+// (a FIFO, a device, a folder), which is not opened to find out: read_file tells it and refuses it.
 bool file_exists(const std::string& fname);
 bool do_file_exists(const std::string& fname);
 

@@ -168,7 +168,9 @@ void compile_levels(const std::vector<std::string>&)
 	// Another compile into the compiled data is waited for, none goes on while a game plays from it, and
 	// one stopped half-way through replacing it is undone first.
 	const compile_session session("data/compiled", "compile_levels", output_folders());
-	DATA_ASSERT_LOG(session.ready(), "compile_levels: " << session.outcome());
+	if (!session.ready()) {
+		end_compile_not_begun("compile_levels", session.outcome());
+	}
 	std::error_code ignored;
 	std::filesystem::create_directories("data/compiled/level", ignored);
 	// Every file goes to its temporary first, and only when all are there do they replace the old
@@ -196,18 +198,11 @@ void compile_levels(const std::vector<std::string>&)
 	end_failing_if(failures, "compile_levels", ("; " + std::string(outputs.failed_commit_outcome())).c_str());
 	remove_stale_temporaries_of_outputs();
 	tell_removed("compile_levels", removed);
-	std::string sheets;
-	for (int n = 0; n < tiles.sheets; ++n) {
-		sheets += std::string(n == 0 ? "" : ", ") + "images/tiles-compiled-" + std::to_string(n) + ".png";
-	}
-	const auto count = [](std::size_t n, const char* one) {
-		return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
-	};
-	std::cerr << "compile_levels: wrote " << count(index->children().size(), "level")
+	std::cerr << "compile_levels: wrote " << counted(index->children().size(), "level")
 	          << " in data/compiled/level/ with their index data/compiled/level_index.cfg, "
-	          << count(std::size_t(tiles.definition_files), "tile definition file")
-	          << " in data/compiled/tiles/ and " << count(std::size_t(tiles.sheets), "tile sheet")
-	          << (sheets.empty() ? "" : " (" + sheets + ")") << "\n";
+	          << counted(std::size_t(tiles.definition_files), "tile definition file")
+	          << " in data/compiled/tiles/ and " << counted(std::size_t(tiles.sheets), "tile sheet")
+	          << listed_sheets("images/tiles-compiled-", tiles.sheets) << "\n";
 }
 
 void correct_solidity(const std::vector<std::string>&)

@@ -463,7 +463,7 @@ if(TARGET quillby)
   quillby_keep_modules_under_sanitizer(play_session_compiled_game)
 endif()
 # Both compilers as a script or CI runs them, with no display, on one copy of the sample, then the game
-# played briefly from what they wrote: the level compiler says in one line what it wrote, and nothing
+# played briefly from what they wrote: each compiler says in one line what it wrote, and nothing
 # asks for a window or a picture that was not written.
 set(compiled_copy ${CMAKE_BINARY_DIR}/program-compiled-copy)
 quillby_program_test(compile_levels_without_display
@@ -473,7 +473,8 @@ quillby_program_test(compile_levels_without_display
   PRESENT_FILE=${compiled_copy}/images/tiles-compiled-0.png)
 quillby_program_test(object_compiler_without_display
   "ARGS=${program_userdata} --no-tests --utility=object_compiler" NO_DISPLAY=ON RUN_DIR=${compiled_copy}
-  "EXPECT=OBJECT: quillby_playable -> " "NOT_EXPECT=could not set video mode|ASSERT|COULD NOT"
+  "EXPECT=OBJECT: quillby_playable -> (.*\n)*object_compiler: wrote [0-9]+ objects in data/compiled/objects/, [0-9]+ GUI files? in data/compiled/gui/ with data/compiled/gui\\.cfg and [0-9]+ sheets? \\(images/compiled-0\\.png[^)]*\\)\n$"
+  "NOT_EXPECT=could not set video mode|ASSERT|COULD NOT"
   PRESENT_FILE=${compiled_copy}/data/compiled/objects/quillby_playable.cfg)
 # An object whose sheet is no picture: a data error naming the file and line where the image is given,
 # exit 1, nothing compiled.
@@ -516,6 +517,14 @@ if(TARGET quillby)
     COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_links.py $<TARGET_FILE:quillby>
             ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-links)
   set_tests_properties(program_compile_links PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # Waiting for the lock, with a compile stopped half-way holding it: a second compile waits through the
+  # whole of it, Ctrl+C and SIGTERM end a wait at once, a lock the system refuses is told with its
+  # reason; a data file that is a device or a FIFO is refused, a journal line quoted, and the compilers'
+  # last lines say what they did.
+  add_test(NAME program_compile_waiting
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_waiting.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-waiting)
+  set_tests_properties(program_compile_waiting PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.

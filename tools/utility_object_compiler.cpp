@@ -446,6 +446,10 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	}
 	remove_stale_temporaries_of_outputs();
 	tell_removed("object_compiler", removed);
+	std::cerr << "object_compiler: wrote " << counted(docs.objects.size(), "object")
+	          << " in data/compiled/objects/, " << counted(docs.gui_files.size(), "GUI file")
+	          << " in data/compiled/gui/ with data/compiled/gui.cfg and " << counted(surfaces.size(), "sheet")
+	          << listed_sheets("images/compiled-", int(surfaces.size())) << "\n";
 	return 0;
 }
 
@@ -508,9 +512,10 @@ WINDOWLESS_UTILITY(object_compiler, test::ignored_arguments)
 	static_cast<void>(args);
 	std::string outcome;
 	const int failures = object_compiler::compile(&outcome);
+	if (!outcome.empty()) {
+		end_compile_not_begun("object_compiler", outcome);
+	}
 	DATA_ASSERT_LOG(failures == 0,
-	                "object_compiler: " << (outcome.empty()
-	                                            ? std::to_string(failures) + " FILE(S) COULD NOT BE WRITTEN; "
-	                                                                         "THE COMPILED DATA IS AS IT WAS"
-	                                            : outcome));
+	                "object_compiler: " << failures
+	                                    << " FILE(S) COULD NOT BE WRITTEN; THE COMPILED DATA IS AS IT WAS");
 }

@@ -322,6 +322,10 @@ TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
 	    {"data/compiled/a.cfg\tdata/compiled/a.cfg.tmp-5-1\t/tmp/elsewhere"},
 	    {"/work/notes.txt\t\t/work/notes.txt.tmp-5-0"},
 	    {"data/compiled/../../outside/notes.txt\t\tdata/compiled/a.cfg.tmp-5-0"},
+	    // A ".." whose own fields are right (its own keeping name, its own temporary): the path is refused
+	    // for what it is, not for the names beside it.
+	    {"data/compiled/../../outside/notes.txt\t\tdata/compiled/../../outside/notes.txt.tmp-5-0"},
+	    {"data/compiled/../../outside/notes.txt\tdata/compiled/../../outside/notes.txt.tmp-5-0\t"},
 	    {"data/compiled/a.cfg\t\tdata/compiled/b.cfg"},
 	    {"images/mine.png\t\timages/mine.png.tmp-5-0"},
 	    {"data/level/pond.cfg\tdata/level/pond.cfg.tmp-5-0\t"},
@@ -488,4 +492,67 @@ TEST(file_set, a_name_no_journal_may_hold_is_refused_at_staging)
 		EXPECT_EQ(files_here(), (tree{{"data/compiled/gui/title.cfg", "old"}}));
 	}
 	EXPECT_TRUE(journal_may_hold("data/compiled/gui/menu.cfg"));
+}
+
+// A refused journal is left and the ones after it are still put back: each journal is a commit of its own.
+TEST(file_set, a_refused_journal_stops_the_put_back_of_no_other)
+{
+	test_support::scratch_cwd dir;
+	dir.write("data/level/pond.cfg", "pond");
+	dir.write("data/level/pond.cfg.tmp-3-0", "other");
+	const std::string refused = "data/level/pond.cfg\t\tdata/level/pond.cfg.tmp-3-0\n";
+	dir.write("data/compiled/.commit-3", refused);
+	// Before it and after it in the order they are read, a commit stopped with one file replaced.
+	for (const char* n : {"2", "5"}) {
+		const std::string file = std::string("data/compiled/") + n + ".cfg";
+		dir.write(file, "new");
+		dir.write(file + ".tmp-" + n + "-0", "old");
+		dir.write(std::string("data/compiled/.commit-") + n, file + "\t\t" + file + ".tmp-" + n + "-0\n");
+	}
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: data/compiled/.commit-3 is not a journal of this program's compiles"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(files_here(), (tree{{"data/compiled/.commit-3", refused},
+	                              {"data/compiled/2.cfg", "old"},
+	                              {"data/compiled/5.cfg", "old"},
+	                              {"data/level/pond.cfg", "pond"},
+	                              {"data/level/pond.cfg.tmp-3-0", "other"}}));
+}
+
+// A name in UTF-8 ("café.cfg") is a name like any other: a commit writes it, the journal that names it is
+// put back, and the list of outputs that names it removes it when a later compile no longer makes it.
+TEST(file_set, a_name_beyond_ascii_is_written_put_back_and_removed_as_any_other)
+{
+	test_support::scratch_cwd dir;
+	const std::string cafe = "data/compiled/gui/caf\xc3\xa9.cfg";
+	// Stopped with the new file renamed in and the old one kept.
+	dir.write(cafe, "new caf\xc3\xa9");
+	dir.write(cafe + ".tmp-5-1", "old caf\xc3\xa9");
+	dir.write("data/compiled/.commit-5", cafe + "\t" + cafe + ".tmp-5-0\t" + cafe + ".tmp-5-1\n");
+	EXPECT_TRUE(recover_interrupted_commits("data/compiled"));
+	EXPECT_EQ(files_here(), (tree{{cafe, "old caf\xc3\xa9"}}));
+
+	const std::vector<file_set::output_folder> folders = {
+	    {"data/compiled/gui", [](const std::string&) { return true; }}};
+	{
+		file_set outputs("data/compiled");
+		ASSERT_TRUE(outputs.stage(cafe, "compiled caf\xc3\xa9"));
+		std::vector<std::string> removed;
+		ASSERT_TRUE(outputs.replace_list_of_outputs("data/compiled/outputs.txt", folders, &removed));
+		ASSERT_TRUE(outputs.commit());
+		EXPECT_EQ(removed, std::vector<std::string>());
+	}
+	EXPECT_EQ(files_here(),
+	          (tree{{cafe, "compiled caf\xc3\xa9"}, {"data/compiled/outputs.txt", cafe + "\n"}}));
+	file_set outputs("data/compiled");
+	ASSERT_TRUE(outputs.stage("data/compiled/gui/menu.cfg", "menu"));
+	std::vector<std::string> removed;
+	ASSERT_TRUE(outputs.replace_list_of_outputs("data/compiled/outputs.txt", folders, &removed));
+	ASSERT_TRUE(outputs.commit());
+	EXPECT_EQ(removed, std::vector<std::string>{cafe});
+	EXPECT_EQ(files_here(), (tree{{"data/compiled/gui/menu.cfg", "menu"},
+	                              {"data/compiled/outputs.txt", "data/compiled/gui/menu.cfg\n"}}));
 }

@@ -3,6 +3,7 @@
 
 #include "core/filesystem.hpp"
 #include "core/platform.hpp"
+#include "tests/core/support/scratch_cwd.hpp"
 #include "tests/core/support/temp_dir.hpp"
 
 #include <dirent.h>
@@ -79,6 +80,49 @@ TEST(filesystem, read_file_gives_every_byte_or_nothing)
 	EXPECT_TRUE(file_exists(tmp.file("empty")));
 	EXPECT_FALSE(file_exists(tmp.file("missing")));
 	EXPECT_EQ(find_file("x/y.cfg"), "x/y.cfg");
+}
+
+// Data is read from regular files only. A FIFO would hold the reader until something wrote to it, a
+// device such as /dev/zero would be read until memory ran out; those, a folder, and a link to any of
+// them are refused, each told with its name. A link to a regular file reads as the file. The reads go
+// on in a child with an alarm (and, where the sanitizer leaves room, a bound on memory), so that a
+// reader that waits or reads without end fails the test instead of holding it.
+TEST(filesystem, read_file_reads_regular_files_only_and_tells_anything_else)
+{
+	test_support::scratch_cwd dir;
+	dir.write("level.cfg", "the level");
+	GTEST_ASSERT_EQ(symlink("level.cfg", "link.cfg"), 0);
+	GTEST_ASSERT_EQ(mkfifo("fifo.cfg", 0600), 0);
+	GTEST_ASSERT_EQ(symlink("fifo.cfg", "to-fifo.cfg"), 0);
+	GTEST_ASSERT_EQ(symlink("/dev/zero", "zero.cfg"), 0);
+	GTEST_ASSERT_EQ(mkdir("folder.cfg", 0700), 0);
+	const pid_t child = fork();
+	GTEST_ASSERT_GE(child, 0);
+	if (child == 0) {
+		alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+		const rlimit memory = {rlim_t(1) << 30, rlim_t(1) << 30};
+		setrlimit(RLIMIT_AS, &memory);
+#endif
+		testing::internal::CaptureStderr();
+		bool as_expected = read_file("level.cfg") == "the level" && read_file("link.cfg") == "the level";
+		for (const char* name : {"fifo.cfg", "to-fifo.cfg", "zero.cfg", "folder.cfg", "missing.cfg"}) {
+			// Asked whether it is there, as the readers of levels and saves ask first: the FIFO is not
+			// waited on for that either.
+			as_expected = file_exists(name) == (name != std::string("missing.cfg")) &&
+			              read_file(name).empty() && as_expected;
+		}
+		as_expected = write_file("told.txt", testing::internal::GetCapturedStderr()) && as_expected;
+		_exit(as_expected ? 0 : 1);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	EXPECT_EQ(read_file("told.txt"),
+	          "ERROR: could not read file: fifo.cfg: it is a FIFO, not a regular file\n"
+	          "ERROR: could not read file: to-fifo.cfg: it is a FIFO, not a regular file\n"
+	          "ERROR: could not read file: zero.cfg: it is a device, not a regular file\n"
+	          "ERROR: could not read file: folder.cfg: it is a folder, not a regular file\n");
 }
 
 TEST(filesystem, write_file_replaces_the_content_and_leaves_no_temporary)

@@ -3,6 +3,7 @@ sources that moves every compiled file, and the compiled files' digests."""
 import hashlib
 import os
 import shutil
+import time
 
 BEETLE = """[custom_object]
 id="beetle_big"
@@ -45,6 +46,16 @@ def fresh_copy(sample, work, name):
     for top in ("data", "images"):
         shutil.copytree(os.path.join(sample, top), os.path.join(root, top))
     return root
+
+
+def wait_for(predicate, seconds, step=0.05):
+    """Whether the predicate came true within the time, asked every step seconds."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(step)
+    return False
 
 
 def compiled_copy(sample, work, name, run, check):

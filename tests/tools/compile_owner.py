@@ -77,15 +77,6 @@ def journals(root):
     return sorted(n for n in os.listdir(folder) if n.startswith(".commit-") and ".tmp-" not in n)
 
 
-def wait_for(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def reader(cwd, mode=None):
     """The game started on the compiled data, as a player starts it."""
     return run(cwd, ["--compiled", "--utility=object_definition", "crate"], mode)
@@ -164,7 +155,7 @@ check(state == expected_new, "a stopped commit was put back over a newer one: %s
 # there; the second puts it back, then commits; the next game finds the second's data.
 game = game_copy()
 first = start(game, ["--utility=object_compiler"], "delay_enter=3000000:when=5")
-check(wait_for(lambda: journals(game) != [], 120), "the first compile never reached its commit")
+check(support.wait_for(lambda: journals(game) != [], 120), "the first compile never reached its commit")
 second = start(game, ["--utility=object_compiler"])
 time.sleep(1.0)
 check(second.poll() is None, "the second compile did not wait for the first one's commit")
@@ -181,7 +172,7 @@ check(rc == 0 and support.outputs(game) == expected_new,
 # A game started while a commit is under way waits for it.
 game = game_copy()
 compile_run = start(game, ["--utility=object_compiler"], "delay_enter=2000000:when=5")
-check(wait_for(lambda: journals(game) != [], 120), "the compile never reached its commit")
+check(support.wait_for(lambda: journals(game) != [], 120), "the compile never reached its commit")
 game_run = start(game, ["--compiled", "--utility=object_definition", "crate"])
 time.sleep(0.5)
 check(game_run.poll() is None, "the game did not wait for the commit under way")
@@ -211,7 +202,7 @@ def a_game_holds_it():
         os.close(fd)
 
 
-check(wait_for(lambda: a_game_holds_it() or playing.poll() is not None, 120) and playing.poll() is None,
+check(support.wait_for(lambda: a_game_holds_it() or playing.poll() is not None, 120) and playing.poll() is None,
       "the game on the compiled data did not hold it")
 rc, out = run(game, ["--utility=object_compiler"])
 check(rc == 1 and "ERROR: a game is playing from the compiled data in data/compiled: quit the game, then "
@@ -239,7 +230,7 @@ for what, text in (("cut short", whole[:len(whole) // 2]), ("missing", None)):
 with open(index, "wb") as f:
     f.write(whole.replace(b"[level_index]", b"[levels]", 1).replace(b"[/level_index]", b"[/levels]", 1))
 renamed = start(game, ["--compiled"])
-ended = wait_for(lambda: renamed.poll() is not None, 30)
+ended = support.wait_for(lambda: renamed.poll() is not None, 30)
 if not ended:
     os.killpg(renamed.pid, signal.SIGKILL)
 out = renamed.communicate(timeout=60)[0].decode("utf-8", "replace")

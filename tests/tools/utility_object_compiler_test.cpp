@@ -555,7 +555,7 @@ TEST_F(object_compiler_game, a_write_past_the_file_size_limit_fails_the_run_and_
 
 // A compile that does not begin says why in its last line, not that files could not be written: a
 // stopped commit it cannot put back (here a journal that is not one of a compile's), a game playing
-// from the compiled data. Nothing is changed either way.
+// from the compiled data (no fault of the data: no "DATA ERROR: " there). Nothing is changed either way.
 TEST_F(object_compiler_game, a_compile_that_cannot_begin_says_why_in_its_last_line)
 {
 	write_game();
@@ -591,8 +591,8 @@ TEST_F(object_compiler_game, a_compile_that_cannot_begin_says_why_in_its_last_li
 	EXPECT_EXIT(
 	    test::run_utility("object_compiler", {}), testing::ExitedWithCode(1),
 	    "ERROR: a game is playing from the compiled data in data/compiled: quit the game, then compile "
-	    "again\n(.*\n)*DATA ERROR: object_compiler: NOTHING WAS COMPILED WHILE A GAME PLAYS FROM THE "
-	    "COMPILED DATA; IT IS AS IT WAS\n");
+	    "again\n(.*\n)*object_compiler: NOTHING WAS COMPILED WHILE A GAME PLAYS FROM THE COMPILED DATA; IT IS AS "
+	    "IT WAS\n$");
 	EXPECT_EQ(compiled_files(dir_), before);
 	GTEST_ASSERT_EQ(write(done[1], "x", 1), 1);
 	int status = 0;
