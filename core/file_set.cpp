@@ -714,12 +714,17 @@ bool journal_may_hold(const std::string& path)
 
 bool journal_may_name(const std::string& output, const std::string& source)
 {
-	if (is_compiled_data_path(output)) {
+	// A name ending as a compile's temporaries do would be taken for one the next compile leaves behind,
+	// and the compiled file removed with them.
+	const bool temporary = is_temporary_file_name(last_part(output));
+	if (is_compiled_data_path(output) && !temporary) {
 		return true;
 	}
 	std::cerr << "ERROR: " << folder_of(source) << "/\"" << message_quote(last_part(source))
 	          << "\": its compiled file could not be named in the journal that lets a stopped compile be put "
-	             "back (a control byte in its name): rename it\n";
+	             "back ("
+	          << (temporary ? "its name ends as a compile's temporary files do" : "a control byte in its name")
+	          << "): rename it\n";
 	return false;
 }
 

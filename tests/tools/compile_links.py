@@ -181,6 +181,17 @@ check(rc == 1 and 'ERROR: data/gui/"menu\\x0d.cfg": its compiled file could not 
 check(support.outputs(game) == before, "the refused compile changed the compiled data or left temporaries")
 os.remove(os.path.join(game, "data", "gui", "menu\r.cfg"))
 
+# A GUI file named as a compile's temporary: its compiled file would be taken for one a killed compile
+# left and removed by the next compile, so it is refused the same way.
+shutil.copy(os.path.join(game, "data", "gui", os.listdir(os.path.join(game, "data", "gui"))[0]),
+            os.path.join(game, "data", "gui", "menu.cfg.tmp-5-0"))
+rc, out = run(game, ["--utility=object_compiler"])
+check(rc == 1 and 'ERROR: data/gui/"menu.cfg.tmp-5-0": its compiled file could not be named in the journal'
+      in out and "its name ends as a compile's temporary files do" in out,
+      "the object compiler with a GUI file named as a temporary: %s\n%s" % (rc, out))
+check(support.outputs(game) == before, "the refused compile changed the compiled data or left temporaries")
+os.remove(os.path.join(game, "data", "gui", "menu.cfg.tmp-5-0"))
+
 # A journal of a killed compile that cannot be read (a FIFO, a folder) is not an empty journal: the game
 # and the compilers tell it and keep it, exit 1; once it reads again, the old set is put back.
 for kind in ("fifo", "folder"):
