@@ -2,13 +2,14 @@
 // them on screen and active at once, so that what they do to each other (collision-area events, running
 // into each other while they move) is a large part of a cycle. "--benchmarks=level_crowd_cycle:N" runs N
 // objects (250 by default); each pass also prints the active objects of the cycles so far, for the cost per
-// active object.
+// active object. "--benchmarks=level_particles_cycle:N" does the same with objects holding particle systems.
 #include "level/level_crowd.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/unit_test.hpp"
@@ -48,7 +49,18 @@ crowd_place crowd_start(int n, int count)
 
 } // namespace
 
-crowd make_crowd(int count)
+namespace
+{
+
+// Of every four objects: a campfire, a sparkler, a leaky pipe and a rain cloud, each making its particle
+// system as it is created.
+const char* particle_crowd_type(int n)
+{
+	static const char* const types[4] = {"campfire", "sparkler", "leaky_pipe", "raincloud"};
+	return types[n % 4];
+}
+
+crowd make_crowd_of(int count, const char* (*type)(int))
 {
 	// The ground is made of tiles, which a level builds only from a loaded
 	// tile index; the program loads it at start, a test run may not.
@@ -71,11 +83,18 @@ crowd make_crowd(int count)
 	player->move_to_standing(*c.lvl);
 	for (int i = 0; i < count; ++i) {
 		const crowd_place p = crowd_start(i, count);
-		const entity_ptr e(new custom_object(crowd_type(i), p.x, crowd_y, p.face_right));
+		const entity_ptr e(new custom_object(type(i), p.x, crowd_y, p.face_right));
 		c.lvl->add_character(e);
 		c.members.push_back(e);
 	}
 	return c;
+}
+
+} // namespace
+
+crowd make_crowd(int count)
+{
+	return make_crowd_of(count, crowd_type);
 }
 
 void reset_crowd(const crowd& c)
@@ -98,23 +117,23 @@ struct measured_crowd {
 	long long active = 0;
 };
 
-// One crowd per count, made on first use and kept for the rest of the run.
-measured_crowd& crowd_of(int count)
+// One crowd per kind and count, made on first use and kept for the rest of the run.
+measured_crowd& crowd_of(int count, const char* (*type)(int))
 {
-	static std::map<int, measured_crowd> crowds;
-	measured_crowd& m = crowds[count];
+	static std::map<std::pair<const char* (*)(int), int>, measured_crowd> crowds;
+	measured_crowd& m = crowds[{type, count}];
 	if (!m.c.lvl) {
-		m.c = make_crowd(count);
+		m.c = make_crowd_of(count, type);
 	}
 	return m;
 }
 
 // One iteration is one level cycle; every 100 cycles the crowd goes back to
 // its places, so that it stays as spread out and as busy as it started.
-void run_crowd(int benchmark_iterations, int count)
+void run_crowd(int benchmark_iterations, int count, const char* (*type)(int) = crowd_type)
 {
 	graphics::texture::manager::ensure_for_run();
-	measured_crowd& m = crowd_of(count);
+	measured_crowd& m = crowd_of(count, type);
 	m.c.lvl->set_as_current_level();
 	for (int i = 0; i < benchmark_iterations; ++i) {
 		if (i % 100 == 0) {
@@ -151,3 +170,9 @@ BENCHMARK(level_crowd_cycle)
 
 [[maybe_unused]] static int level_crowd_cycle_count_registration = test::register_command_line_benchmark(
     "level_crowd_cycle", [](int iterations, const std::string& count) { run_crowd(iterations, crowd_count(count)); });
+
+// The particle systems' own cycle: "--benchmarks=level_particles_cycle:N" runs N objects that each hold
+// a system (a quarter of them rain clouds, whose weather follows the view), spread over the meadow.
+[[maybe_unused]] static int level_particles_cycle_registration = test::register_command_line_benchmark(
+    "level_particles_cycle",
+    [](int iterations, const std::string& count) { run_crowd(iterations, crowd_count(count), particle_crowd_type); });

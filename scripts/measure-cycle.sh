@@ -5,7 +5,9 @@
 # (repeatable on a shared machine) and time per object per cycle, the median of
 # several plain runs. With CYCLE_BENCHMARK=level_crowd_cycle (what
 # measure-crowd.sh runs) it measures the crowded meadow instead, per active
-# object: the benchmark reports how many objects were active in its cycles.
+# object: the benchmark reports how many objects were active in its cycles;
+# with level_particles_cycle the meadow of objects that each hold a particle
+# system, the same way.
 #
 # Usage: scripts/measure-cycle.sh [build-dir] [object count...]
 #   build-dir   relative to the current directory or absolute (default: build-release
@@ -14,7 +16,7 @@
 # Environment: RUNS (timed rounds: one run of each count in turn; default 5), JOBS (build jobs, default 5),
 #   NO_CALLGRIND=1 (times only), NO_TIMING=1 (instructions only),
 #   SHOW_PROFILE=n (the first n lines of the inclusive profile of each count),
-#   CYCLE_BENCHMARK (object_functions_set_cycle or level_crowd_cycle).
+#   CYCLE_BENCHMARK (object_functions_set_cycle, level_crowd_cycle or level_particles_cycle).
 set -uo pipefail
 
 fail() {
@@ -34,7 +36,8 @@ name=${CYCLE_BENCHMARK:-object_functions_set_cycle}
 case "$name" in
 object_functions_set_cycle) default_counts=(250 1000 4000 16000) ;;
 level_crowd_cycle) default_counts=(250 1000 2000 5000) ;;
-*) fail "CYCLE_BENCHMARK must be object_functions_set_cycle or level_crowd_cycle, not '$name'" ;;
+level_particles_cycle) default_counts=(100 400 1600) ;;
+*) fail "CYCLE_BENCHMARK must be object_functions_set_cycle, level_crowd_cycle or level_particles_cycle, not '$name'" ;;
 esac
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=("${default_counts[@]}")
@@ -166,13 +169,15 @@ if [ -z "${NO_TIMING:-}" ]; then
 	done
 fi
 
-if [ "$name" = level_crowd_cycle ]; then
+per_active=
+[ "$name" = object_functions_set_cycle ] || per_active=1
+if [ -n "$per_active" ]; then
 	printf '%8s %8s %16s %16s %14s\n' objects active "instr./cycle" "instr./active" "ns/active"
 else
 	printf '%8s %16s %16s %14s\n' objects "instr./cycle" "instr./object" "ns/object"
 fi
 for n in "${counts[@]}"; do
-	if [ "$name" = level_crowd_cycle ]; then
+	if [ -n "$per_active" ]; then
 		printf '%8s %8s %16s %16s %14s\n' "$n" "${apc[$n]}" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"
 	else
 		printf '%8s %16s %16s %14s\n' "$n" "${ipc[$n]}" "${ipo[$n]}" "${npo[$n]:--}"

@@ -77,6 +77,12 @@ if(TARGET quillby_selftests)
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(bench_level_crowd_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
+  add_test(NAME bench_level_particles_cycle_40
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=level_particles_cycle:40"
+            "-DEXPECT=RUNNING BENCHMARK level_particles_cycle\\.\\.\\.\n(ACTIVE [1-9][0-9]* over [1-9][0-9]* cycles\n)+BENCH level_particles_cycle: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(bench_level_particles_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
 endif()
 
 # quillby_utility_test(<name> <regex>): a utility run by name ends
