@@ -16,6 +16,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iostream>
@@ -40,7 +41,7 @@ struct module_state
 	threading::mutex mutex;
 	std::set<texture::ID*> registry;
 	std::vector<GLuint> free_names;
-	GLuint block[names_per_block];
+	GLuint block[names_per_block] = {};
 	int block_index = names_per_block;
 
 	threading::mutex pending_mutex;
@@ -420,6 +421,9 @@ GLuint texture::get_id() const
 					std::cerr << "CANNOT ALLOCATE TEXTURE ID's in WORKER THREAD\n";
 					throw worker_thread_error();
 				}
+				// Without a context GL names nothing: 0, the name of no texture, rather than what the
+				// block held before.
+				std::fill(st.block, st.block + names_per_block, 0u);
 				glGenTextures(names_per_block, st.block);
 				st.block_index = 0;
 			}
