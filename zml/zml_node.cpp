@@ -310,6 +310,8 @@ void node::set_schema(const schema* s)
 const std::string& node::prefix() const { return extras_ ? extras_->prefix : empty_text(); }
 
 const std::string& node::comment() const { return extras_ ? extras_->comment : empty_text(); }
+const std::string& node::end_comment() const { return extras_ ? extras_->end_comment : empty_text(); }
+const std::string& node::tail_comment() const { return extras_ ? extras_->tail_comment : empty_text(); }
 
 const std::map<std::string, std::string>& node::attr_comments() const
 {
@@ -329,6 +331,20 @@ void node::set_comment(const std::string& comment)
 {
 	if (extras_ || !comment.empty()) {
 		get_extras().comment = comment;
+	}
+}
+
+void node::set_end_comment(const std::string& comment)
+{
+	if (extras_ || !comment.empty()) {
+		get_extras().end_comment = comment;
+	}
+}
+
+void node::set_tail_comment(const std::string& comment)
+{
+	if (extras_ || !comment.empty()) {
+		get_extras().tail_comment = comment;
 	}
 }
 
@@ -659,6 +675,8 @@ void node::strip()
 {
 	if (extras_) {
 		extras_->comment.clear();
+		extras_->end_comment.clear();
+		extras_->tail_comment.clear();
 		extras_->attr_comments.clear();
 		extras_->base_elements.clear();
 	}

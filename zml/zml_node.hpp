@@ -223,6 +223,10 @@ public:
 	const std::string& prefix() const;
 	const schema* get_schema() const;
 	const std::string& comment() const;
+	// The comment lines after the element's last attribute or child, before its close tag; and, of
+	// the document's element, those after its close tag at the end of the file.
+	const std::string& end_comment() const;
+	const std::string& tail_comment() const;
 
 	// Never inserts: an absent attribute gives the shared empty value.
 	const value& attr(const std::string& name) const;
@@ -268,6 +272,8 @@ public:
 	void set_prefix(const std::string& prefix);
 	void set_schema(const schema* s);
 	void set_comment(const std::string& comment);
+	void set_end_comment(const std::string& comment);
+	void set_tail_comment(const std::string& comment);
 	// Keeps the attribute's comment and the attribute order as they are.
 	void set_attr(const std::string& name, const value& v);
 	// Also removes the first occurrence of the name from the attribute order.
@@ -297,6 +303,8 @@ private:
 		const schema* element_schema = nullptr;
 		std::string prefix;
 		std::string comment;
+		std::string end_comment;
+		std::string tail_comment;
 		std::map<std::string, std::string> attr_comments;
 		base_map base_elements;
 	};

@@ -690,6 +690,11 @@ public:
 				if (!stack_.empty()) {
 					fail("unexpected end of zml document");
 				}
+				// The file's last comment lines, after its element, are written back after it.
+				if (result_ && !pending_comment_.empty()) {
+					result_->set_tail_comment(pending_comment_);
+					pending_comment_.clear();
+				}
 				return result_;
 			}
 			token_ = pos_;
@@ -771,6 +776,11 @@ private:
 		}
 		node_builder::adopt_children(*top.el, children_, top.first_child);
 		finish_attributes(top);
+		// Comment lines before the close tag are the element's last lines, not the next element's first.
+		if (!pending_comment_.empty()) {
+			top.el->set_end_comment(pending_comment_);
+			pending_comment_.clear();
+		}
 		if (schemas_.back()) {
 			schemas_.back()->validate_node(top.el);
 		}

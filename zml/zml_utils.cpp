@@ -167,6 +167,8 @@ node_ptr deep_copy(const const_node_ptr& src)
 	const node_ptr result = node_builder::make(src->name());
 	result->set_schema(src->get_schema());
 	result->set_comment(src->comment());
+	result->set_end_comment(src->end_comment());
+	result->set_tail_comment(src->tail_comment());
 	for (const node::base_map::value_type& base : src->base_elements()) {
 		result->set_base_element(base.first, base.second);
 	}

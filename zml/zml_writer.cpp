@@ -291,6 +291,9 @@ void write_element(const node& el, text_out& out, std::string& indent, const nod
 		}
 		write_element(*child, out, indent, child_base, distinct);
 	}
+	if (!el.end_comment().empty()) {
+		put_comment(el.end_comment(), indent, out);
+	}
 	indent.erase(indent.size() - 1);
 
 	out.put(indent);
@@ -299,6 +302,9 @@ void write_element(const node& el, text_out& out, std::string& indent, const nod
 	out.put(el.name());
 	out.put(']');
 	out.put('\n');
+	if (!el.tail_comment().empty()) {
+		put_comment(el.tail_comment(), indent, out);
+	}
 	out.put('\n');
 }
 

@@ -922,6 +922,9 @@ std::vector<std::string> comment_blocks(const std::string& text)
 			block.clear();
 		}
 	}
+	if (!block.empty()) {
+		blocks.push_back(block + "at the end");
+	}
 	return blocks;
 }
 
@@ -936,6 +939,30 @@ TEST_F(object_editor_session, a_saved_object_keeps_its_comment_lines)
 	const std::string after = read_file(path);
 	GTEST_ASSERT_NE(after, before) << "the change was not saved\n" << err;
 	EXPECT_EQ(comment_blocks(after), comment_blocks(before)) << after;
+}
+
+// Comment lines with nothing after them inside their element (before its close tag) or in the file (after
+// the object's close tag) stand before nothing the writer writes: they are written back there all the
+// same, line by line.
+TEST_F(object_editor_session, comment_lines_before_a_close_tag_or_at_the_end_are_saved)
+{
+	const std::string path = "data/objects/enemies/bee.cfg";
+	std::string text = read_file(path);
+	const std::string::size_type animation_end = text.rfind("[/animation]");
+	GTEST_ASSERT_NE(animation_end, std::string::npos);
+	text.insert(animation_end, "# Its one animation so far.\n");
+	const std::string::size_type object_end = text.rfind("[/custom_object]");
+	GTEST_ASSERT_NE(object_end, std::string::npos);
+	text.insert(object_end, "# More animations go above.\n# Each of an id of its own.\n");
+	text += "# The end of the bee.\n";
+	dir_->write(path, text);
+	const std::vector<std::string> before = comment_blocks(text);
+	GTEST_ASSERT_EQ(before.size(), 4u);
+	EXPECT_EQ(before.back(), "# The end of the bee.\nat the end");
+	const std::string err = click_and_ok("bee", duration_row, 2);
+	const std::string after = read_file(path);
+	GTEST_ASSERT_NE(after, text) << "the change was not saved\n" << err;
+	EXPECT_EQ(comment_blocks(after), before) << after;
 }
 
 // "New animation" on the bee adds an animation under an id of its own, which the bee keeps after Ok: not

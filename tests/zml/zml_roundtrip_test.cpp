@@ -9,6 +9,7 @@
 #include "tests/zml/support/zml_test_support.hpp"
 #include "zml/zml_node.hpp"
 #include "zml/zml_parser.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_writer.hpp"
 
 namespace {
@@ -59,6 +60,19 @@ TEST(zml_round_trip, comment_lines_are_written_back_as_they_were_read)
 	                         "# Its speed, #1:\n# in hundredths.\nspeed=\"3\"\n\t# A part.\n\t# Two lines.\n"
 	                         "\t[part]\n\t[/part]\n\n[/creature]\n\n";
 	EXPECT_EQ(zml::output(zml::parse_zml(text)), text);
+}
+
+// Comment lines that stand before no attribute or element (the last lines inside an element, before its
+// close tag, and the file's last lines, after its element) are written back where they were, not dropped
+// nor moved into the next element.
+TEST(zml_round_trip, comment_lines_before_a_close_tag_or_at_the_end_are_written_back)
+{
+	const std::string text = "[creature]\nspeed=\"3\"\n\t[part]\n\tsize=\"1\"\n\t\t# The part's last word.\n\t[/part]\n\n"
+	                         "\t# Between two parts.\n\t[part]\n\t[/part]\n\n\t# The creature's last word,\n"
+	                         "\t# in two lines.\n[/creature]\n# After the creature.\n\n";
+	EXPECT_EQ(zml::output(zml::parse_zml(text)), text);
+	const zml::node_ptr copy = zml::deep_copy(zml::parse_zml(text));
+	EXPECT_EQ(zml::output(copy), text);
 }
 
 // Random trees built by code, written, and read back: every name the parser
