@@ -383,6 +383,13 @@ void object_image_dialog::delete_animation(zml::node_ptr animation)
 void object_image_dialog::new_animation()
 {
 	anim_ = zml::deep_copy(obj_->get_child("animation"));
+	// The first one's comments are about it: the copy starts without them, or the save writes them twice.
+	anim_->set_comment(std::string());
+	anim_->set_end_comment(std::string());
+	const std::map<std::string, std::string> notes = anim_->attr_comments();
+	for (const auto& note : notes) {
+		anim_->set_attr_comment(note.first, std::string());
+	}
 	// Under the first one's id the new animation would be one more picture of it, drawn at random in its
 	// place: it gets an id no animation of the object has, the first's with the least number after it.
 	const std::string first = anim_->attr("id").str();

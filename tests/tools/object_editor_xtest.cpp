@@ -970,7 +970,17 @@ TEST_F(object_editor_session, comment_lines_before_a_close_tag_or_at_the_end_are
 TEST_F(object_editor_session, a_new_animation_is_saved_under_an_id_of_its_own)
 {
 	const std::string path = "data/objects/enemies/bee.cfg";
+	// The first animation's comments stay its own: the new one is no second copy of them.
+	std::string text = read_file(path);
+	const std::string::size_type animation = text.find("[animation]");
+	GTEST_ASSERT_NE(animation, std::string::npos);
+	text.insert(animation, "# The bee's wings, two frames.\n");
+	const std::string::size_type rect = text.find("rect=", animation);
+	GTEST_ASSERT_NE(rect, std::string::npos);
+	text.insert(text.rfind('\n', rect) + 1, "# Where the frames lie.\n");
+	dir_->write(path, text);
 	const std::string err = click_and_ok("bee", new_animation_button, 0);
+	EXPECT_EQ(comment_blocks(read_file(path)), comment_blocks(text)) << read_file(path);
 	const std::vector<zml::node_ptr> anims = zml::get_children(zml::parse_zml_from_file(path), "animation");
 	GTEST_ASSERT_EQ(anims.size(), 2u) << err;
 	EXPECT_EQ(anims[0]->attr("id").str(), "normal");
