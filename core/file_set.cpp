@@ -799,7 +799,9 @@ bool is_compiled_data_path(const std::string& path)
 		return false;
 	}
 	if (path.compare(0, compiled.size(), compiled) == 0) {
-		return path.size() > compiled.size();
+		// No compile writes a hidden file there: those are the locks and the journals themselves, which a
+		// put-back that removed or replaced them would take from the compile holding them.
+		return path.size() > compiled.size() && path[compiled.size()] != '.';
 	}
 	if (path.compare(0, images.size(), images) != 0) {
 		return false;
@@ -869,7 +871,7 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		std::string text, why, bad;
 		if (!read_regular_file_at(folder.fd, name, &text, &why)) {
 			// Not an empty journal: what it names may be half replaced.
-			std::cerr << "ERROR: " << path << " could not be read (" << why
+			std::cerr << "ERROR: " << message_quote(path) << " could not be read (" << why
 			          << "): it is kept, and what it names is not put back\n";
 			ok = false;
 			continue;
@@ -884,15 +886,16 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		}
 		std::string named;
 		if (!entries_are_reached(entries, folders, &named, &why)) {
-			std::cerr << "ERROR: " << path << " is not a journal of this program's compiles: it names "
-			          << named << ", and " << why
+			std::cerr << "ERROR: " << message_quote(path)
+			          << " is not a journal of this program's compiles: it names " << named << ", and " << why
 			          << "; it is left as it is and nothing it names is touched\n";
 			ok = false;
 			continue;
 		}
 		const bool put = put_back(entries, "left half-written by a compile that was stopped", folders);
 		if (put && ::unlinkat(folder.fd, name.c_str(), 0) != 0) {
-			std::cerr << "ERROR: could not remove " << path << ": " << std::strerror(errno) << "\n";
+			std::cerr << "ERROR: could not remove " << message_quote(path) << ": " << std::strerror(errno)
+			          << "\n";
 			ok = false;
 		}
 		ok = ok && put;

@@ -138,8 +138,9 @@ bool journal_may_name(const std::string& output, const std::string& source);
 // ("DATA ERROR: " first), except a compile refused while a game plays, which is no fault of the data.
 [[noreturn]] void end_compile_not_begun(const std::string& who, const std::string& outcome);
 
-// Whether a commit of the data compilers may name the path: a file under data/compiled/ or one of the
-// compilers' numbered sheets in images/ ("images/compiled-3.png", "images/tiles-compiled-0.png").
+// Whether a commit of the data compilers may name the path: a file under data/compiled/ but no hidden one
+// there (the lock files and the journals are no compile's output) or one of the compilers' numbered sheets
+// in images/ ("images/compiled-3.png", "images/tiles-compiled-0.png").
 bool is_compiled_data_path(const std::string& path);
 
 // Puts back the old files of every commit in journal_dir left unfinished by a process that was stopped,

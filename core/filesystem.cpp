@@ -363,6 +363,40 @@ std::string path_in_dir(const std::string& dir, const std::string& name)
 
 } // namespace
 
+bool no_special_files_in_dir(const std::string& dir, bool below)
+{
+	// Bounds the depth of the walk (and any loop through links), as the walk of the names does.
+	DIR* d = dir.size() > 1024 ? nullptr : opendir(platform::native_path(dir).c_str());
+	if (d == nullptr) {
+		return true;
+	}
+	std::vector<std::string> names;
+	while (const dirent* entry = readdir(d)) {
+		const std::string name = entry->d_name;
+		if (!name.empty() && name[0] != '.' && !is_temporary_file_name(name)) {
+			names.push_back(name);
+		}
+	}
+	closedir(d);
+	std::sort(names.begin(), names.end());
+	bool none = true;
+	for (const std::string& name : names) {
+		const std::string path = path_in_dir(dir, name);
+		struct stat info;
+		if (::stat(platform::native_path(path).c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+			continue;
+		}
+		if (S_ISDIR(info.st_mode)) {
+			none = (!below || no_special_files_in_dir(path, below)) && none;
+			continue;
+		}
+		std::cerr << "ERROR: could not read file: " << message_quote(path) << ": it is "
+		          << kind_of_file(info.st_mode) << ", not a regular file\n";
+		none = false;
+	}
+	return none;
+}
+
 void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map)
 {
 	// Bounds the depth of the walk (and any loop through links).

@@ -77,6 +77,12 @@ std::string get_dir(const std::string& dir);
 void get_files_in_dir(const std::string& dir, std::vector<std::string>* files,
                       std::vector<std::string>* dirs = nullptr, bool names_only = true);
 
+// Tells each name in the directory (and, with below, in its sub-directories) that is neither a regular file
+// nor a directory, a link followed (a FIFO, a device, a socket), which the listings above leave out and
+// no reader of data opens: "ERROR: could not read file: PATH: it is a FIFO, not a regular file". False
+// when there is one. Names a listing never gives (beginning with ".", temporaries) are not looked at.
+bool no_special_files_in_dir(const std::string& dir, bool below);
+
 // Maps the name of every file under the tree to its path; a name found more
 // than once keeps the path visited last (deeper and later-sorting wins).
 void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map);

@@ -457,6 +457,15 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 
 int compile(std::string* outcome)
 {
+	// A source that is a FIFO or a device is no file the compile could read: it is refused, not left out
+	// (its compiled file would go as one whose source is gone).
+	const bool gui_files = no_special_files_in_dir("data/gui", false);
+	if (!no_special_files_in_dir("data/objects", true) || !gui_files) {
+		if (outcome != nullptr) {
+			*outcome = "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS";
+		}
+		return 1;
+	}
 	// The compile reads "data/objects/" whatever "--compiled" chose.
 	const custom_object_type::source_files_scope source_files;
 	documents docs;

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
 
 namespace
@@ -439,6 +440,53 @@ TEST(file_set, a_journal_that_cannot_be_read_is_kept)
 		EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("data/compiled/.commit-5")));
 		EXPECT_EQ(files_here(), before);
 	}
+}
+
+// A journal naming the lock files or another journal is no commit's: a put-back would take the lock from the
+// compile holding it, or a stopped commit's journal from its next reader.
+TEST(file_set, a_journal_naming_a_lock_or_a_journal_touches_nothing)
+{
+	for (const std::string name : {".lock", ".playing", ".commit-9"}) {
+		test_support::scratch_cwd dir;
+		const std::string path = "data/compiled/" + name;
+		dir.write("data/compiled/.lock", "");
+		dir.write("data/compiled/.playing", "");
+		dir.write("data/compiled/.commit-9", "data/level/pond.cfg\t\tdata/level/pond.cfg.tmp-9-0\n");
+		dir.write(path, "kept");
+		dir.write(path + ".tmp-5-0", "other");
+		// As a file new in that set: a put-back would remove it.
+		dir.write("data/compiled/.commit-5", path + "\t" + path + ".tmp-5-0\t\n");
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << name;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles"),
+		          std::string::npos)
+		    << err;
+		EXPECT_EQ(read_file(path), "kept") << name;
+		EXPECT_TRUE(std::filesystem::exists("data/compiled/.commit-5")) << name;
+	}
+}
+
+// The name of a journal is told as other names are: its control bytes never reach the terminal.
+TEST(file_set, a_refused_journal_is_told_by_its_quoted_name)
+{
+	test_support::scratch_cwd dir;
+	dir.write("data/compiled/a.cfg", "a");
+	GTEST_ASSERT_EQ(mkfifo("data/compiled/.commit-5\x1b[2J", 0600), 0);
+	std::filesystem::create_directory_symlink("..", "data/compiled/x");
+	dir.write("data/compiled/.commit-6\x1b[2J", "data/compiled/x/a.cfg\tdata/compiled/x/a.cfg.tmp-6-0\t\n");
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR: " + message_quote("data/compiled/.commit-5\x1b[2J") + " could not be read ("),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("ERROR: " + message_quote("data/compiled/.commit-6\x1b[2J") +
+	                   " is not a journal of this program's compiles: it names data/compiled/x/a.cfg"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(read_file("data/compiled/a.cfg"), "a");
 }
 
 // A list of outputs naming a folder or a link: only files go with a commit; a folder stays whole and is

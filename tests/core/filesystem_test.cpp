@@ -82,6 +82,32 @@ TEST(filesystem, read_file_gives_every_byte_or_nothing)
 	EXPECT_EQ(find_file("x/y.cfg"), "x/y.cfg");
 }
 
+// A folder of sources holding a FIFO or a device (or a link to one) tells each with its name, below the
+// folder too when asked; regular files, folders, links to regular files and hidden names are not told.
+TEST(filesystem, no_special_files_in_dir_tells_each_fifo_and_device)
+{
+	test_support::scratch_cwd dir;
+	dir.write("data/level/a.cfg", "a");
+	dir.write("data/objects/props/crate.cfg", "crate");
+	GTEST_ASSERT_EQ(symlink("a.cfg", "data/level/link.cfg"), 0);
+	GTEST_ASSERT_EQ(mkfifo("data/level/.hidden", 0600), 0);
+	GTEST_ASSERT_EQ(mkfifo("data/level/a.cfg.tmp-5-0", 0600), 0);
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(no_special_files_in_dir("data/level/", false));
+	EXPECT_TRUE(no_special_files_in_dir("data/objects", true));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+	GTEST_ASSERT_EQ(mkfifo("data/level/b.cfg", 0600), 0);
+	GTEST_ASSERT_EQ(symlink("/dev/zero", "data/objects/props/zero.cfg"), 0);
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(no_special_files_in_dir("data/level/", false));
+	EXPECT_TRUE(no_special_files_in_dir("data/objects", false));
+	EXPECT_FALSE(no_special_files_in_dir("data/objects", true));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "ERROR: could not read file: data/level/b.cfg: it is a FIFO, not a regular file\n"
+	          "ERROR: could not read file: data/objects/props/zero.cfg: it is a device, not a regular file\n");
+}
+
 // Data is read from regular files only. A FIFO would hold the reader until something wrote to it, a
 // device such as /dev/zero would be read until memory ran out; those, a folder, and a link to any of
 // them are refused, each told with its name. A link to a regular file reads as the file. The reads go

@@ -251,6 +251,23 @@ check(sorted(n for n in os.listdir(compiled(game, "level")) if n.startswith("min
       os.path.isfile(os.path.join(mine, "notes.txt")), "compile_levels moved the folder its list names: %s" %
       sorted(os.listdir(compiled(game, "level"))))
 
+# A journal naming the commit lock (as a file new in its set, which a put-back removes) is no commit's: the
+# lock stays with the compile holding it. A journal's name is told quoted: its escape bytes never reach
+# the terminal.
+game = game_copy()
+with open(compiled(game, ".lock.tmp-1-0"), "w") as f:
+    f.write("other")
+with open(compiled(game, ".commit-1"), "w") as f:
+    f.write("data/compiled/.lock\tdata/compiled/.lock.tmp-1-0\t\n")
+os.mkfifo(compiled(game, ".commit-2\x1b[2J"))
+for what, args in RUNS:
+    rc, out = run(game, args, timeout=60)
+    check(rc == 1 and "ERROR: data/compiled/.commit-1 is not a journal of this program's compiles" in out and
+          "\x1b" not in out and "ERROR: data/compiled/.commit-2\\x1b[2J could not be read (" in out,
+          "%s with a journal naming the lock and one named with an escape byte: %s\n%r" % (what, rc, out))
+    check(os.path.isfile(compiled(game, ".lock")) and os.path.exists(compiled(game, ".commit-1")),
+          "%s removed the lock a journal named, or the journal" % what)
+
 if failures:
     print("%d check(s) failed" % len(failures))
     sys.exit(1)

@@ -274,6 +274,26 @@ check(rc == 0 and "not a regular file" not in out, "the levels with data/functio
 os.remove(functions)
 shutil.copy(os.path.join(WORK, "functions.cfg"), functions)
 
+# A source in a folder the compilers list (a level, a GUI file, an object type) that is a device or a FIFO
+# is refused with its name, not left out: its compiled file would go as one whose source is gone.
+for source, utility in (("data/level/cottage-cellar.cfg", "compile_levels"), ("data/gui/menu-fifo.cfg", "object_compiler"),
+                        ("data/objects/props/crate.cfg", "object_compiler")):
+    path = os.path.join(game, source)
+    kept = os.path.join(WORK, "source-kept")
+    if os.path.exists(path):
+        shutil.move(path, kept)
+    for kind, make in (("a device", lambda: os.symlink("/dev/zero", path)), ("a FIFO", lambda: os.mkfifo(path))):
+        make()
+        before = support.outputs(game)
+        rc, out = run(game, ["--utility=" + utility], timeout=60)
+        told = "ERROR: could not read file: %s: it is %s, not a regular file\n" % (source, kind)
+        check(rc == 1 and told in out and "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS" in out,
+              "%s with %s %s: %s\n%s" % (utility, source, kind, rc, out[-2000:]))
+        check(support.outputs(game) == before, "%s with %s %s changed the compiled data" % (utility, source, kind))
+        os.remove(path)
+    if os.path.exists(kept):
+        shutil.move(kept, path)
+
 # A journal line is quoted as names are: its bytes never drive the terminal.
 journal = os.path.join(game, "data", "compiled", ".commit-77")
 with open(journal, "wb") as f:
