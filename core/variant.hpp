@@ -250,8 +250,10 @@ public:
 	bool serialize_to_string_within(std::string& out, std::size_t limit) const;
 	// Replaces the value by the value of a formula-syntax text; a text that is
 	// no formula becomes a string holding the text. Defined with the formula
-	// parser.
-	void serialize_from_string(const std::string& text);
+	// parser. False when the text is a list or map nested deeper than
+	// max_value_depth, which no writer makes: it is kept as its text too, and
+	// the caller, who knows where it was read, tells it.
+	bool serialize_from_string(const std::string& text);
 	// The plain text of the value, as put into other text.
 	std::string string_cast() const;
 	// Appends that text, stopping as serialize_to_string_within does.

@@ -30,6 +30,11 @@ public:
 		return i_ == end_;
 	}
 
+	// Whether the read stopped at a list or map deeper than a value may nest.
+	bool too_deep() const {
+		return too_deep_;
+	}
+
 private:
 	typedef std::string::const_iterator iterator;
 
@@ -51,10 +56,11 @@ private:
 	}
 
 	// As deep as a value may nest, and no deeper, so that every value the
-	// writer writes is read here; a deeper text is left to the formula
-	// language, which reports it. The reader never recurses without bound.
+	// writer writes is read here; a deeper text is refused (too_deep) for
+	// its reader to tell with its place. The reader never recurses without bound.
 	bool read_value(variant& result, int depth) {
 		if(depth > max_value_depth) {
+			too_deep_ = true;
 			return false;
 		}
 		skip_blanks();
@@ -243,6 +249,7 @@ private:
 
 	bool read_list(variant& result, int depth) {
 		if(depth >= max_value_depth) {
+			too_deep_ = true;
 			return false;
 		}
 		std::vector<variant> items;
@@ -262,6 +269,7 @@ private:
 
 	bool read_map(variant& result, int depth) {
 		if(depth >= max_value_depth) {
+			too_deep_ = true;
 			return false;
 		}
 		std::map<variant, variant> entries;
@@ -286,16 +294,29 @@ private:
 
 	iterator i_;
 	const iterator end_;
+	bool too_deep_ = false;
 };
 
 }  // namespace
 
-void variant::serialize_from_string(const std::string& text) {
+bool variant::serialize_from_string(const std::string& text) {
 	variant result;
-	if(stored_value_reader(text).read(result) || game_logic::evaluate_stored_formula(text, result)) {
+	stored_value_reader reader(text);
+	if(reader.read(result)) {
 		*this = result;
-		return;
+		return true;
+	}
+	// Too deep for any value: the formula language would refuse it too, saying
+	// so without the place it was read from.
+	if(reader.too_deep()) {
+		*this = variant(text);
+		return false;
+	}
+	if(game_logic::evaluate_stored_formula(text, result)) {
+		*this = result;
+		return true;
 	}
 	// Not a formula (or it failed): the text is kept as a string.
 	*this = variant(text);
+	return true;
 }

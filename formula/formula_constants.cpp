@@ -8,6 +8,7 @@
 #include "core/asserts.hpp"
 #include "core/i18n.hpp"
 #include "formula/constant_sources.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "zml/zml_node.hpp"
 
 namespace game_logic {
@@ -100,7 +101,9 @@ constants_loader::constants_loader(const zml::const_node_ptr& node) : same_as_ba
 				continue;
 			}
 			variant v;
-			v.serialize_from_string(i->second.str());
+			if(!v.serialize_from_string(i->second.str())) {
+				tell_stored_value_too_deep(i->second, i->first);
+			}
 			m[i->first] = v;
 		}
 	}

@@ -7,6 +7,7 @@
 #include "formula/formula.hpp"
 
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace game_logic {
 
@@ -15,6 +16,12 @@ namespace
 // Per thread: each thread that writes markup has its own.
 thread_local std::string first_unstored_value;
 } // namespace
+
+void tell_stored_value_too_deep(const zml::value& v, const std::string& name)
+{
+	std::cerr << zml::value_place(v, "a stored value") << ": the value of '" << name
+	          << "' nests lists or maps more than " << max_value_depth << " deep: kept as its text\n";
+}
 
 std::string stored_value_text(const variant& v, const std::string& name)
 {
@@ -109,7 +116,9 @@ void formula_variable_storage::read(const zml::const_node_ptr& node) {
 	}
 	for(zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
 		variant v;
-		v.serialize_from_string(i->second.str());
+		if(!v.serialize_from_string(i->second.str())) {
+			tell_stored_value_too_deep(i->second, i->first);
+		}
 		add(i->first, v);
 	}
 }

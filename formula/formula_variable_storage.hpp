@@ -28,6 +28,11 @@ std::string stored_value_text(const variant& v, const std::string& name);
 // from.
 std::string unstored_value();
 
+// A stored value (v, read under the name) whose text nests lists or maps
+// deeper than a value may, which no save writes: said on standard error with
+// the file and line it was read from. The value is kept as its text.
+void tell_stored_value_too_deep(const zml::value& v, const std::string& name);
+
 // Names kept in markup as attribute names (a variable's, a tag's) are one or
 // more letters, digits and '_', the names the parser reads back. Any other is
 // refused where a formula sets it: "ERROR: ", the formula's place, and what

@@ -25,7 +25,9 @@ map_formula_callable::map_formula_callable(const zml::const_node_ptr& node)
 	}
 	for (zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
 		variant value;
-		value.serialize_from_string(i->second.str());
+		if (!value.serialize_from_string(i->second.str())) {
+			tell_stored_value_too_deep(i->second, i->first);
+		}
 		values_[i->first] = value;
 	}
 }

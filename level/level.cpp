@@ -18,6 +18,7 @@
 #include "core/thread.hpp"
 #include "core/utils.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "game/controls.hpp"
 #include "game/load_level.hpp"
 #include "game/multiplayer.hpp"
@@ -334,7 +335,9 @@ void level::read_document(const std::string& level_cfg, zml::const_node_ptr doc)
 	if (const zml::const_node_ptr vars = doc->get_child("vars")) {
 		for (auto it = vars->begin_attr(); it != vars->end_attr(); ++it) {
 			variant v;
-			v.serialize_from_string(it->second.str());
+			if (!v.serialize_from_string(it->second.str())) {
+				game_logic::tell_stored_value_too_deep(it->second, it->first);
+			}
 			vars_[it->first] = v;
 		}
 	}

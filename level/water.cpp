@@ -10,6 +10,7 @@
 
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "graphics/raster.hpp"
 #include "level/effects_internal.hpp"
 #include "objects/entity.hpp"
@@ -75,7 +76,9 @@ water::water(zml::const_node_ptr node) : zorder_(effects_internal::read_int(*nod
 		variant obj;
 		const std::string& obj_text = child->attr("object").str();
 		if (!obj_text.empty()) {
-			obj.serialize_from_string(obj_text);
+			if (!obj.serialize_from_string(obj_text)) {
+				game_logic::tell_stored_value_too_deep(child->attr("object"), "object");
+			}
 		}
 		areas_.push_back(area(rect(child->attr("rect").str()), color, obj));
 	}

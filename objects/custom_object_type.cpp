@@ -13,6 +13,7 @@
 #include "formula/formula_callable_definition.hpp"
 #include "formula/formula_constants.hpp"
 #include "formula/formula_function.hpp"
+#include "formula/formula_variable_storage.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "objects/collision_utils.hpp"
 #include "objects/custom_object.hpp"
@@ -65,10 +66,12 @@ std::vector<std::string> read_list(const zml::const_node_ptr& node, const char* 
 	return split(node->attr(key).str(), ',', DROP_EMPTY_PIECES | STRIP_PIECES);
 }
 
-variant value_text(const std::string& text)
+variant value_text(const zml::value& text, const std::string& name)
 {
 	variant v;
-	v.serialize_from_string(text);
+	if (!v.serialize_from_string(text.str())) {
+		game_logic::tell_stored_value_too_deep(text, name);
+	}
 	return v;
 }
 
@@ -83,7 +86,7 @@ void read_variables(const zml::const_node_ptr& el, std::map<std::string, variant
 	}
 	std::vector<std::string> names;
 	for (auto i = el->begin_attr(); i != el->end_attr(); ++i) {
-		values[i->first] = value_text(i->second.str());
+		values[i->first] = value_text(i->second, i->first);
 		names.push_back(i->first);
 	}
 	slot_entry->type_definition_holder = game_logic::create_formula_callable_definition(names);
@@ -271,7 +274,7 @@ custom_object_type::custom_object_type(zml::const_node_ptr node, const custom_ob
 	consts_ = new game_logic::map_formula_callable;
 	if (consts_node) {
 		for (auto i = consts_node->begin_attr(); i != consts_node->end_attr(); ++i) {
-			consts_->add(i->first, value_text(i->second.str()));
+			consts_->add(i->first, value_text(i->second, i->first));
 		}
 	}
 

@@ -147,6 +147,44 @@ TEST(formula_variable_storage, read_parses_attribute_texts_as_values) {
 	EXPECT_EQ(s->get_slot("sum"), 2);
 }
 
+// A list as deep as a value may nest is read whole and silently; one deeper, which no save writes, is
+// told once with the file and line it was read from (not by the formula parser, which knows neither),
+// and kept as its text.
+TEST(formula_variable_storage, a_value_nested_deeper_than_a_save_writes_is_told_with_its_place) {
+	const auto nested = [](int depth) {
+		std::string text(depth, '[');
+		text += "1";
+		for(int i = 0; i < depth; ++i) {
+			text += "," + std::to_string(i) + "]";
+		}
+		return text;
+	};
+	const struct {
+		int depth;
+		std::string said;
+	} cases[] = {
+		{max_value_depth, ""},
+		{max_value_depth + 1, "userdata/save.cfg line 3: the value of 'h' nests lists or maps more than 1000 deep: "
+		                      "kept as its text\n"},
+	};
+	for(const auto& c : cases) {
+		const std::string text = nested(c.depth);
+		const storage_ptr s(new formula_variable_storage);
+		testing::internal::CaptureStderr();
+		s->read(zml::parse_zml_of_file("userdata/save.cfg", "[vars]\nn=1\nh=\"" + text + "\"\n[/vars]\n"));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.depth;
+		const variant h = s->get_value("h");
+		if(c.said.empty()) {
+			ASSERT_TRUE(h.is_list()) << c.depth;
+			EXPECT_EQ(h.depth(), c.depth);
+		} else {
+			ASSERT_TRUE(h.is_string());
+			EXPECT_EQ(h.as_string(), text);
+		}
+		EXPECT_EQ(text_of(s->get_value("n")), "1");
+	}
+}
+
 TEST(formula_variable_storage, adding_another_storage_keeps_slots_and_takes_values) {
 	const storage_ptr mine(new formula_variable_storage);
 	mine->add("a", variant(1));

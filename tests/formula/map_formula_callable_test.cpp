@@ -4,6 +4,7 @@
 #include "formula/formula.hpp"
 #include "formula/map_formula_callable.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_parser.hpp"
 
 using game_logic::map_formula_callable;
 
@@ -75,6 +76,20 @@ TEST(map_formula_callable, writes_values_that_read_back_unchanged)
 	map_formula_callable* empty = new map_formula_callable(zml::const_node_ptr());
 	const variant empty_holder(empty);
 	EXPECT_TRUE(empty->values().empty());
+}
+
+// A value nested deeper than a value may (no writer makes one) is told with the file and line it was
+// read from, and kept as its text.
+TEST(map_formula_callable, a_value_nested_too_deep_is_told_with_its_place)
+{
+	const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+	testing::internal::CaptureStderr();
+	map_formula_callable* m =
+	    new map_formula_callable(zml::parse_zml_of_file("userdata/save.cfg", "[tmp]\n\ndeep=\"" + deep + "\"\n[/tmp]\n"));
+	const variant holder(m);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "userdata/save.cfg line 3: the value of 'deep' nests lists or maps more than 1000 deep: kept as its text\n");
+	EXPECT_EQ(m->query_value("deep"), variant(deep));
 }
 
 TEST(where_scope, computes_a_binding_once_and_only_when_read)
