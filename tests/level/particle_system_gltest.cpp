@@ -227,6 +227,42 @@ TEST_F(particle_draw, weather_streaks_of_many_particles_stay_within_the_cap_of_a
 	EXPECT_GT(streaks, cap * 9 / 10);
 }
 
+// Of many particles, those a frame draws are drawn whole, over every square of the view they repeat in:
+// a view three squares wide and high, whose nine squares do not divide the frame's cap. A count of the
+// view's squares short by one in either direction lets more particles in than the cap holds, and the last
+// is cut off part way through its squares.
+TEST_F(particle_draw, weather_particles_a_frame_draws_are_drawn_over_all_their_squares)
+{
+	const int period = 160;
+	const int view = 3 * period - 1;
+	std::srand(1);
+	particle_system_ptr s = make({{"type", "weather"},
+	                              {"number_of_particles", "10000"},
+	                              {"repeat_period", std::to_string(period)},
+	                              {"color", "255,255,0,255"}});
+	graphics::prepare_raster();
+	{
+		camera cam(0, 0);
+		s->draw(rect(0, 0, view, view), *owner_);
+	}
+	const std::vector<GLfloat>& lines = graphics::global_vertex_array();
+	GTEST_ASSERT_GT(lines.size(), std::size_t(4 * 60000)) << "the view is filled up to its cap";
+	// A particle's streaks come one after another; each begins at its place in the square, one square on.
+	const auto squares_from = [&](GLfloat at) { return (view - static_cast<int>(at) + period - 1) / period; };
+	for (std::size_t k = 0; k < lines.size();) {
+		const int x = static_cast<int>(lines[k]) % period, y = static_cast<int>(lines[k + 1]) % period;
+		std::size_t run = 0;
+		for (; k < lines.size() && static_cast<int>(lines[k]) % period == x &&
+		       static_cast<int>(lines[k + 1]) % period == y;
+		     k += 4) {
+			++run;
+		}
+		const std::size_t whole = static_cast<std::size_t>(squares_from(GLfloat(x)) * squares_from(GLfloat(y)));
+		GTEST_ASSERT_EQ(run % whole, 0u) << "the particle at " << x << "," << y << " drew " << run << " of its "
+		                                 << whole << " squares, streak " << k / 4 << " of " << lines.size() / 4;
+	}
+}
+
 // A fade of 2^30 a cycle is faded out from the second cycle on, not wrapped round to opaque.
 TEST_F(particle_draw, simple_fade_at_the_ends_of_int_fades_out)
 {
