@@ -113,8 +113,11 @@ class text_command : public custom_object_command_callable
 	}
 	void execute(level&, custom_object& ob) const override
 	{
-		// Doubled in 64 bits; set_text holds what a formula asks.
-		ob.set_text(text_, font_, static_cast<int>(std::clamp<long long>(2LL * size_, INT_MIN, INT_MAX)), centered_);
+		// A formula asks for half the size the text is drawn at: held in its own numbers, so that what is
+		// told is the number it wrote.
+		const int size = custom_object::held_setting(ob.type_id(), size_, 0, custom_object::max_text_size / 2,
+		                                             "size", "half the times a text's font is drawn larger");
+		ob.set_text(text_, font_, 2 * size, centered_);
 	}
 
   private:

@@ -680,6 +680,16 @@ TEST_F(object_commands, text_uses_the_default_font_and_twice_the_size)
 		EXPECT_EQ(o->text()->size, c.size) << c.command;
 		EXPECT_EQ(o->text()->centered, c.centered) << c.command;
 	}
+	// A size past what a text is drawn at is held, and told once in the formula's own numbers.
+	testing::internal::CaptureStderr();
+	for (const char* size : {"4096", "-2147483648"}) {
+		const object_ptr held = make();
+		run(*held, std::string("text('hi', 'default', ") + size + ")");
+		GTEST_ASSERT_TRUE(held->text()) << size;
+		EXPECT_EQ(held->text()->size, size[0] == '-' ? 0 : 1024) << size;
+	}
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_NE(told.find(": size=4096 set by a formula lies outside 0 to 512, "), std::string::npos) << told;
 	const object_ptr o = make();
 	EXPECT_DEATH(run(*o, "text('hi', 'no_such_font')"), "UNKNOWN FONT: no_such_font");
 	EXPECT_EXIT(eval_on(*o, "text(5)"), ::testing::ExitedWithCode(1), "expected string");
