@@ -456,6 +456,16 @@ if(TARGET quillby_selftests)
     ENVIRONMENT "${quillby_test_environment}")
 endif()
 
+# quillby_compile_session(<test> <script>): a session of tests/tools/<script>.py, run on the real program
+# against a copy of the sample in the build folder's <test> folder (its "_" written "-").
+function(quillby_compile_session name script)
+  string(REPLACE "_" "-" folder ${name})
+  add_test(NAME ${name}
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/${script}.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/${folder})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()
+
 # The sample compiled by the real program and played from the compiled data: the sheets hold every
 # frame, and the same recorded controls give the same screenshots as the loose data.
 if(TARGET quillby)
@@ -505,32 +515,20 @@ endif()
 # limit, on a compiled copy of the sample: the game started on the compiled data afterwards finds exactly
 # the old data, or after a compile that finished exactly the new.
 if(TARGET quillby)
-  add_test(NAME program_compilers_interrupted
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_interrupted.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compilers-interrupted)
-  set_tests_properties(program_compilers_interrupted PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  quillby_compile_session(program_compilers_interrupted compile_interrupted)
   # Who owns a commit, with the compilers killed in PID namespaces where process numbers repeat: a
   # stopped commit is put back whatever the numbers, two compiles take turns, a game waits for a commit
   # and a compile refuses while a game plays, and a foreign journal or a cut level index is told.
-  add_test(NAME program_compile_owner
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_owner.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-owner)
-  set_tests_properties(program_compile_owner PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  quillby_compile_session(program_compile_owner compile_owner)
   # A game folder with symbolic links in it, and journals the next run must put back: no link leads a
   # compile, a put-back or a lock outside the folder, a journal that cannot be read or put back is kept
   # and told, a source no journal could name is refused, and a folder a list of outputs names stays.
-  add_test(NAME program_compile_links
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_links.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-links)
-  set_tests_properties(program_compile_links PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  quillby_compile_session(program_compile_links compile_links)
   # Waiting for the lock, with a compile stopped half-way holding it: a second compile waits through the
   # whole of it, Ctrl+C and SIGTERM end a wait at once, a lock the system refuses is told with its
   # reason; a data file that is a device or a FIFO is refused, a journal line quoted, and the compilers'
   # last lines say what they did.
-  add_test(NAME program_compile_waiting
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/tools/compile_waiting.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/program-compile-waiting)
-  set_tests_properties(program_compile_waiting PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  quillby_compile_session(program_compile_waiting compile_waiting)
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.
