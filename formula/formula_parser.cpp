@@ -442,6 +442,9 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	// but the first is the loosest operator of the text before it, and so a
 	// + b + c is read in one pass, as it would be split one operator at a time.
 	std::vector<token_iterator> run;
+	// How many operators outside brackets share op's precedence: each of an
+	// operator that is no run's is one level below the next.
+	size_t chained = 0;
 	for (token_iterator i = first; i != last; ++i) {
 		if (call_bracket != last && i + 1 == last && i->type != TK_CLOSE_PAREN) {
 			call_bracket = last;
@@ -470,8 +473,15 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 			if (op == last || op_precedence >= precedence) {
 				if (op == last || op_precedence != precedence || op->type != TK_OPERATOR) {
 					run.clear();
+					chained = 0;
 				}
-				run.push_back(i);
+				++chained;
+				// Only operators read as runs are kept: the rest split one at a time, and
+				// a list of them at every level of a chain of them would take memory of
+				// the square of its length before the depth bound is met.
+				if (precedence >= lowest_run_precedence && precedence < call_precedence) {
+					run.push_back(i);
+				}
 				op = i;
 				op_precedence = precedence;
 			}
@@ -483,6 +493,13 @@ expression_ptr parse_raw_expression(token_iterator first, token_iterator last, f
 	}
 	if (op != last && call_bracket != last && op_precedence >= call_precedence) {
 		op = call_bracket;
+	}
+	// A chain of them deeper than the bound is told now, not after a scan of
+	// the rest of the text at every level on the way down.
+	if (op != last && op->type == TK_OPERATOR &&
+	    (op_precedence < lowest_run_precedence || op_precedence >= call_precedence) &&
+	    chained > bracket_depth_limit()) {
+		report_bracket_depth();
 	}
 
 	if (op == last) {

@@ -1,6 +1,11 @@
 // The formula language end to end: grammar, operators, nodes, folding, and the formula object's errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
 #include "core/random.hpp"
 #include "formula/formula.hpp"
 #include "formula/formula_callable_definition.hpp"
@@ -996,6 +1001,66 @@ TEST(formula_folding, a_function_that_checks_for_folding_is_never_replaced_by_it
 	// a neighbour without the check folds as usual
 	EXPECT_STREQ(formula(zml::value("[fresh(1), abs(-1)][1]"), &symbols).expression()->name(), "_sqbr");
 	EXPECT_STREQ(formula(zml::value("[abs(-1)][0]"), &symbols).expression()->name(), "_var");
+}
+
+} // namespace
+
+namespace
+{
+
+// The most memory the process held at once while the work ran, above what it held before: the kernel's
+// high-water mark is reset to what is resident now, then read when the work is done.
+long peak_kilobytes_of(const std::function<void()>& work)
+{
+	auto status_kb = [](const char* key) {
+		std::ifstream status("/proc/self/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.compare(0, std::strlen(key), key) == 0) {
+				return std::atol(line.c_str() + std::strlen(key));
+			}
+		}
+		ADD_FAILURE() << "no " << key << " in /proc/self/status";
+		return 0L;
+	};
+	std::ofstream("/proc/self/clear_refs") << "5";
+	const long before = status_kb("VmRSS:");
+	work();
+	return status_kb("VmHWM:") - before;
+}
+
+TEST(formula_errors, a_long_chain_of_one_operator_is_refused_in_memory_of_its_text)
+{
+	// A hundred thousand operators, each read as one more level, are refused at the nesting bound (or,
+	// minus signs, as a run whose first operand is empty); the parser gets there holding what the text
+	// holds, not each level's own list of the operators after it.
+	const struct {
+		const char *head, *link, *tail;
+	} chains[] = {
+	    {"", "not ", "1"}, {"", "-", "1"}, {"", "not not -", "1"}, {"a", " where a = 1", ""}, {"a", ".self", ""},
+	};
+	for (const auto& chain : chains) {
+		std::string text = chain.head;
+		for (int n = 0; n != 100000; ++n) {
+			text += chain.link;
+		}
+		text += chain.tail;
+		std::string err;
+		const long kb = peak_kilobytes_of([&] {
+			testing::internal::CaptureStderr();
+			EXPECT_THROW(formula(zml::value(text)), game_logic::formula_error) << chain.link;
+			err = testing::internal::GetCapturedStderr();
+		});
+		EXPECT_TRUE(err.find("formula nested more than 1000 levels deep\n") == 0 ||
+		            err.find("empty expression\n") == 0)
+		    << chain.link << err.substr(0, 200);
+		EXPECT_LT(err.size(), 200u) << chain.link;
+		EXPECT_LT(kb, 96 * 1024) << chain.link;
+	}
+	// what a person writes still means what it says
+	EXPECT_EQ(formula(zml::value("not (not (not 0))")).execute(), variant(1));
+	EXPECT_EQ(formula(zml::value("a where a = b where b = 2")).execute(), variant(2));
+	EXPECT_EQ(formula(zml::value("[1, 2, 3][1] + 1 - 1 + 1")).execute(), variant(3));
 }
 
 } // namespace
