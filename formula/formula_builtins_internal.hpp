@@ -91,5 +91,9 @@ void check_count(std::int64_t count, const char* what, const char* unit, const c
 // memory within seconds.
 variant add_values(const variant& a, const variant& b);
 
+// What add_values makes of text + v, for any v but a map, appended to text in
+// place (held to the same bound): a sum of many pieces joins them into one text.
+void append_joined(std::string& text, const variant& v);
+
 } // namespace builtins
 } // namespace game_logic

@@ -298,9 +298,47 @@ BUILTIN_FUNCTION(sum, 1, 2)
 		total = args()[1]->evaluate(variables);
 	}
 	const int n = element_count(items);
+	// Once the total is a string or a list, what follows joins one text or one
+	// list in place, each piece as add_values would join it: a new total at every
+	// piece would copy all joined so far, and a sum of many pieces would take the
+	// square of its length.
+	std::string text;
+	std::vector<variant> elements;
+	enum { as_values, as_text, as_list } joining = as_values;
+	const auto settle = [&] {
+		if (joining == as_text) {
+			total = variant(text);
+			text = std::string();
+		} else if (joining == as_list) {
+			total = variant(&elements);
+			elements = std::vector<variant>();
+		}
+		joining = as_values;
+	};
 	for (int k = 0; k != n; ++k) {
-		total = add_values(total, items[k]);
+		const variant& item = items[k];
+		if (joining == as_values && total.is_string() && !item.is_map()) {
+			text = total.as_string();
+			joining = as_text;
+		} else if (joining == as_values && total.is_list() && item.is_list()) {
+			elements = total.as_list();
+			joining = as_list;
+		}
+		if (joining == as_text && !item.is_map()) {
+			append_joined(text, item);
+		} else if (joining == as_list && item.is_list()) {
+			check_count(static_cast<std::int64_t>(elements.size()) + item.num_elements(), "joined list",
+			            "elements", "a list may get from it");
+			const std::vector<variant>& more = item.as_list();
+			elements.insert(elements.end(), more.begin(), more.end());
+		} else if (joining == as_list && item.is_null()) {
+			// a list and null join as the list
+		} else {
+			settle();
+			total = add_values(total, item);
+		}
 	}
+	settle();
 	return total;
 }
 

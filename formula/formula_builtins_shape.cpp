@@ -31,25 +31,35 @@ void refuse_past_bound(const char* what, const char* unit, const char* limit)
 	throw formula_error();
 }
 
+void append_joined(std::string& text, const variant& v)
+{
+	if (v.is_string()) {
+		check_count(static_cast<std::int64_t>(text.size()) + v.as_string().size(), "joined string", "characters",
+		            "a string may get from it");
+		text += v.as_string();
+	} else if (!v.serialize_to_string_within(text, max_range_length)) {
+		// Anything else joins as its formula text, held to the bound while it
+		// is written.
+		refuse_past_bound("a joined string holds", "characters", "a string may get from it");
+	}
+}
+
 variant add_values(const variant& a, const variant& b)
 {
 	if (a.is_list() && b.is_list()) {
 		check_count(static_cast<std::int64_t>(a.num_elements()) + b.num_elements(), "joined list", "elements",
 		            "a list may get from it");
-	} else if (a.is_string() && b.is_string()) {
-		check_count(static_cast<std::int64_t>(a.as_string().size()) + b.as_string().size(), "joined string",
-		            "characters", "a string may get from it");
-	} else if ((a.is_string() && !b.is_map()) || b.is_string()) {
-		// The other one joins as its formula text, held to the bound while it
-		// is written. (A string and a map do not join: the operator says so.)
-		std::string text = a.is_string() ? a.as_string() : std::string();
-		const variant& other = a.is_string() ? b : a;
-		if (!other.serialize_to_string_within(text, max_range_length)) {
+	} else if (a.is_string() && !b.is_map()) {
+		// (A string and a map do not join: the operator says so.)
+		std::string text = a.as_string();
+		append_joined(text, b);
+		return variant(text);
+	} else if (b.is_string()) {
+		std::string text;
+		if (!a.serialize_to_string_within(text, max_range_length)) {
 			refuse_past_bound("a joined string holds", "characters", "a string may get from it");
 		}
-		if (b.is_string()) {
-			text += b.as_string();
-		}
+		text += b.as_string();
 		if (text.size() > static_cast<std::size_t>(max_range_length)) {
 			refuse_past_bound("a joined string holds", "characters", "a string may get from it");
 		}

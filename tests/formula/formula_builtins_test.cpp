@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,15 @@ const formula_case list_cases[] = {
     {"sum([1.5, 2])", "3.500"},
     {"sum([[1], [2]], [])", "[1,2]"},
     {"sum({})", "0"},
+    // joined in one go, as one at a time: the start's text first, other kinds as their formula text
+    {"sum(['a', 'b'])", "'0ab'"},
+    {"sum(['a', 'b'], '')", "'ab'"},
+    {"sum(['a', 1, 2.5, [3], null()], '>')", "'>a12.500[3]null()'"},
+    {"sum([[1], [2, 3], [], [4]], [0])", "[0,1,2,3,4]"},
+    {"sum([[1], null(), [2]], [])", "[1,2]"},
+    {"sum([[1], 'a', [2]], [])", "'[1]a[2]'"},
+    {"sum(['a', 'b', 1, 2], 5)", "'5ab12'"},
+    {"sum([{'a' -> 1}, {'b' -> 2}], {})", "{'a'->1,'b'->2}"},
 };
 INSTANTIATE_TEST_SUITE_P(lists, builtin_results, ::testing::ValuesIn(list_cases));
 
@@ -294,6 +304,26 @@ const formula_case extreme_cases[] = {
     {"color_transition(2147483646, -2147483647 - 1, 0, 2147483647, 999999)", "989898"},
 };
 INSTANTIATE_TEST_SUITE_P(extremes, builtin_results, ::testing::ValuesIn(extreme_cases));
+
+TEST(builtin_sum, joins_many_strings_or_lists_in_the_time_of_what_it_joins)
+{
+	// Joined one piece at a time, these copied all joined so far at every piece and never ended: the
+	// test is ended, and failed, if they do not.
+	alarm(60);
+	EXPECT_EQ(formula(zml::value("sum(map(range(400000), 'abcdefghijklmnop'), '')")).execute().as_string().size(),
+	          6400000u);
+	EXPECT_EQ(formula(zml::value("sum(map(range(200000), [1, 2, 3, 4, 5, 6, 7, 8]), [])")).execute().num_elements(),
+	          1600000u);
+	// and still held to the bound, told as a + of the two would tell it
+	for (const char* text : {"sum(map(range(1100000), 'abcdefghijklmnop'), '')",
+	                         "sum(map(range(1100000), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]), [])"}) {
+		testing::internal::CaptureStderr();
+		EXPECT_THROW(formula(zml::value(text)).execute(), game_logic::formula_error) << text;
+		EXPECT_NE(testing::internal::GetCapturedStderr().find(" is more than the 16777216 "), std::string::npos)
+		    << text;
+	}
+	alarm(0);
+}
 
 TEST(builtin_range, refuses_a_list_too_long_to_build)
 {
