@@ -294,6 +294,11 @@ TEST(level_solidity, rect_queries_answer_over_any_rectangle)
 	    {rect(-64, 0, 1, 1), true, true},
 	    {rect(-33, 31, 1, 1), true, true},
 	    {rect(-32, 0, 5, 32), false, false},
+	    // ending on the edge of the whole solid cell: just left of it, just above it, and one pixel in
+	    {rect(-96, 0, 32, 32), false, false},
+	    {rect(-70, -32, 6, 32), false, false},
+	    {rect(-64, -32, 32, 32), false, false},
+	    {rect(-95, 31, 32, 1), true, true},
 	    {rect(-1000000, -1000000, 1, 1), true, true},
 	    {rect(-999999, -1000000, 31, 32), false, false},
 	    {rect(5, 5, 0, 10), false, false},
