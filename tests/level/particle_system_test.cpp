@@ -376,6 +376,19 @@ TEST_F(particles, simple_parameters_at_the_ends_of_int_add_without_wrapping)
 	EXPECT_EQ(ending->get_value("system_time_to_live").as_int(), INT_MIN) << "below 0 it never ends";
 }
 
+// One point system alone, with the whole budget free, still holds no more than its own bound: at a
+// thousand points a cycle that lasts forever it reaches the bound and stays there.
+TEST_F(particles, a_point_system_alone_holds_at_most_its_own_points)
+{
+	auto points = create<point_particle_system>(
+	    factory({{"type", "point"}, {"generation_rate_millis", "1000000"}, {"time_to_live", "2147483647"}}));
+	ASSERT_GT(particle_share::max_particles - particle_share::held_by_all(), 2 * point_particle_system::max_points);
+	for (int c = 0; c != 40; ++c) {
+		points->process(*owner_);
+	}
+	EXPECT_EQ(points->particles().size(), std::size_t(point_particle_system::max_points));
+}
+
 // However many systems the objects hold, and of whatever kinds, together they hold no more particles than
 // one budget; what a system gives back (as its particles expire or as it goes) the others may take.
 TEST_F(particles, all_systems_together_hold_at_most_the_budget)
