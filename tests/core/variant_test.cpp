@@ -907,6 +907,28 @@ TEST(variant_depth, comparing_follows_what_the_values_hold_not_their_elements_co
 	alarm(0);
 }
 
+// Past the elements compared before pairs are remembered, a pair is known alike by both of its values:
+// a list met again beside another list is compared anew.
+TEST(variant_depth, a_remembered_pair_is_known_by_both_its_values)
+{
+	std::vector<variant> items;
+	for (int i = 0; i != 5000; ++i) {
+		items.push_back(I(i));
+	}
+	const variant big(&items);
+	std::vector<variant> changed = big.as_list();
+	changed.back() = I(-1);
+	const variant other(&changed);
+	const variant bigs = L({big, big, big});
+	const variant ending_other = L({big, big, other});
+	EXPECT_FALSE(bigs == ending_other);
+	EXPECT_FALSE(ending_other == bigs);
+	EXPECT_TRUE(ending_other < bigs);
+	EXPECT_FALSE(bigs <= ending_other);
+	const std::map<variant, int> keys{{bigs, 1}, {ending_other, 2}};
+	EXPECT_EQ(keys.size(), 2u);
+}
+
 class variant_fatal : public ::testing::Test {
 protected:
 	void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
