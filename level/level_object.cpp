@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "game/draw_tile.hpp"
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -15,7 +16,6 @@
 #include "zml/zml_utils.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -50,8 +50,7 @@ bool yes_or_true(const std::string& s)
 // int where atoi's result would be undefined.
 long long int_of(const std::string& s)
 {
-	const long long n = std::strtoll(s.c_str(), nullptr, 10);
-	return std::max<long long>(INT_MIN, std::min<long long>(n, INT_MAX));
+	return held_to_int(std::strtoll(s.c_str(), nullptr, 10));
 }
 
 int int_or(const zml::node& node, const char* key, int fallback)

@@ -1,8 +1,6 @@
 // Commands that pass commands or events elsewhere: execute on another object, fire an event, schedule for
 // a later cycle, and the swallow marker that stops an event.
-#include <algorithm>
-#include <climits>
-
+#include "core/utils.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_functions_internal.hpp"
 
@@ -56,9 +54,7 @@ class schedule_command : public entity_command_callable
 	{
 		// Summed wide: a delay past the end of int is due at its end, which no
 		// level reaches (its cycle count stops far below), not at a wrapped cycle.
-		const long long due = static_cast<long long>(lvl.cycle()) + cycles_;
-		ob.add_scheduled_command(
-		    static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(due, INT_MAX))), command_);
+		ob.add_scheduled_command(held_to_int(static_cast<long long>(lvl.cycle()) + cycles_), command_);
 	}
 
   private:
