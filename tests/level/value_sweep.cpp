@@ -889,7 +889,7 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	};
 	int run = 0;
 	for (std::size_t i = shard; i < cases.size(); i += shards) {
-		if (match_text != nullptr && !matched(cases[i].label)) {
+		if (!matches.empty() && !matched(cases[i].label)) {
 			continue;
 		}
 		std::cout << "SWEEP CASE " << i << ": " << cases[i].label << std::endl;
