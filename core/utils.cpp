@@ -1,8 +1,15 @@
 // Small helpers that belong to no larger module.
 #include "core/utils.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 #include <set>
+
+int held_to_int(long long value)
+{
+	return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
 
 int floor_div(int v, int d)
 {

@@ -236,7 +236,10 @@ std::vector<graphics::color> step_screen_flashes()
 		}
 		f.color = graphics::color_transform(f.color.r() + f.delta.r(), f.color.g() + f.delta.g(),
 		                                    f.color.b() + f.delta.b(), f.color.a() + f.delta.a());
-		if (--f.duration > 0) {
+		// Counted down only while frames remain: a duration of 0 or below is
+		// drawn once, as 1 is, and the least int does not wrap.
+		if (f.duration > 1) {
+			--f.duration;
 			++i;
 		} else {
 			flashes.erase(flashes.begin() + i);

@@ -1,6 +1,8 @@
 // The water wave and radial ripple distortions.
 #include "graphics/raster_distortion.hpp"
 
+#include "core/utils.hpp"
+
 #include <cmath>
 #include <iostream>
 
@@ -27,8 +29,10 @@ void water_distortion::distort_point(GLfloat& x, GLfloat& /*y*/) const
 }
 
 radial_distortion::radial_distortion(int x, int y, int radius, int intensity)
-    : raster_distortion(rect(x - radius, y - radius, radius * 2, radius * 2)), x_(x), y_(y), radius_(float(radius)),
-      intensity_(float(intensity))
+    : raster_distortion(rect(held_to_int(static_cast<long long>(x) - radius),
+                             held_to_int(static_cast<long long>(y) - radius), held_to_int(2LL * radius),
+                             held_to_int(2LL * radius))),
+      x_(x), y_(y), radius_(float(radius)), intensity_(float(intensity))
 {
 }
 

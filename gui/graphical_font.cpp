@@ -2,7 +2,9 @@
 #include "gui/graphical_font.hpp"
 
 #include "game/preferences.hpp"
+#include "gui/gui_section.hpp"
 #include "zml/zml_node.hpp"
+#include "zml/zml_utils.hpp"
 #include "zml/zml_value.hpp"
 
 #include <GL/gl.h>
@@ -33,11 +35,18 @@ std::vector<GLfloat>& font_texcoord_array()
 	return v;
 }
 
-// atoi of an attribute, or the default when it is absent or empty.
+// A number of a font's layout: an attribute, or the default when it is absent
+// or empty. It is held to the pixels of an image, as the GUI art's are (said
+// once with its place), so that the cells laid out and the pen's advance over
+// them stay inside int.
 int int_attr(const zml::const_node_ptr& node, const char* key, int default_value)
 {
-	const std::string& text = node->attr(key).str();
-	return text.empty() ? default_value : std::atoi(text.c_str());
+	const zml::value& v = node->attr(key);
+	if (v.str().empty()) {
+		return default_value;
+	}
+	return zml::read_int_within(v, "a font", key, -gui_section::max_image_pixels,
+	                            gui_section::max_image_pixels, "the pixels of an image");
 }
 
 const std::uint32_t replacement_character = 0xFFFD;
@@ -111,18 +120,22 @@ graphical_font::graphical_font(const zml::const_node_ptr& node)
 	for (auto it = range.first; it != range.second; ++it) {
 		const zml::const_node_ptr& run = it->second;
 		pad = int_attr(run, "pad", pad);
-		const std::string& width = run->attr("width").str();
-		if (!width.empty()) {
-			current = rect(current.x(), current.y(), std::atoi(width.c_str()), current.h());
+		if (!run->attr("width").str().empty()) {
+			current = rect(current.x(), current.y(), int_attr(run, "width", 0), current.h());
 		} else {
-			current = rect(run->attr("rect").str());
+			current = rect(gui_section::held_numbers(run->attr("rect"), "rect", "a font"));
 		}
 		const std::string& chars = run->attr("chars").str();
 		size_t pos = 0;
 		std::uint32_t code_point = 0;
 		while (next_code_point(chars, pos, code_point)) {
 			char_rect_map_[code_point] = current;
-			current = rect(current.x() + current.w() + pad, current.y(), current.w(), current.h());
+			// A long run goes no farther than an image reaches: its cells past that
+			// lie on no texture, and their sum stays inside int.
+			const long long next = static_cast<long long>(current.x()) + current.w() + pad;
+			const int x = static_cast<int>(std::max<long long>(
+			    -gui_section::max_image_pixels, std::min<long long>(next, gui_section::max_image_pixels)));
+			current = rect(x, current.y(), current.w(), current.h());
 		}
 	}
 }

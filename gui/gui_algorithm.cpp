@@ -58,6 +58,11 @@ std::map<std::string, cache_entry>& cache()
 	return c;
 }
 
+// Scripts loaded through one another's includes, the outermost counted. Each
+// costs its construction's frames of the stack, so a chain of thousands
+// would exhaust it; real scripts include one or two.
+const std::size_t max_include_depth = 64;
+
 // The names being loaded on the way to the current one, outermost first.
 std::vector<std::string>& loading_chain()
 {
@@ -109,14 +114,19 @@ std::string include_loop(const std::string& name)
 	return chain + name;
 }
 
-// A loop of includes is bad data: told, as a file that cannot be read is, at
-// the "includes" that closes it ("data/gui/b.cfg line 2: ...").
-[[noreturn]] void refuse_include_loop(const std::string& loop, const std::string& place)
+// A loop of includes, or a chain past the bound, is bad data: told, as a file
+// that cannot be read is, at the "includes" that closes or passes it
+// ("data/gui/b.cfg line 2: ...").
+[[noreturn]] void refuse_include(const std::string& why, const std::string& place)
 {
-	zml::parse_error e((place.empty() ? std::string() : place + ": ") +
-	                   "GUI script includes itself: " + loop + "\n");
+	zml::parse_error e((place.empty() ? std::string() : place + ": ") + why + "\n");
 	e.file_report = true;
 	throw e;
+}
+
+[[noreturn]] void refuse_include_loop(const std::string& loop, const std::string& place)
+{
+	refuse_include("GUI script includes itself: " + loop, place);
 }
 
 custom_object_ptr new_dummy_object()
@@ -185,6 +195,13 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
 		const std::string loop = include_loop(inc);
 		if (!loop.empty()) {
 			refuse_include_loop(loop, zml::value_place(includes, std::string()));
+		}
+		const auto cached = cache().find(inc);
+		if (loading_chain().size() >= max_include_depth &&
+		    (cached == cache().end() || !cached->second.script)) {
+			refuse_include("GUI scripts include one another more than " + std::to_string(max_include_depth) +
+			                   " deep at '" + inc + "'",
+			               zml::value_place(includes, std::string()));
 		}
 		includes_.push_back(get(inc));
 	}

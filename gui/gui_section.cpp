@@ -48,7 +48,8 @@ const_gui_section_ptr gui_section::get(const std::string& id)
 
 bool gui_section::has(const std::string& id) { return section_map().count(id) != 0; }
 
-std::string gui_section::held_numbers(const zml::value& v, const std::string& key)
+std::string gui_section::held_numbers(const zml::value& v, const std::string& key,
+                                      const std::string& fallback_place)
 {
 	std::vector<std::string> pieces = split(v.str(), ',', 0);
 	bool held = false;
@@ -63,7 +64,7 @@ std::string gui_section::held_numbers(const zml::value& v, const std::string& ke
 		return v.str();
 	}
 	const std::string text = join(pieces, ',');
-	zml::report_value_held(v, "a GUI section", key,
+	zml::report_value_held(v, fallback_place, key,
 	                       std::to_string(-max_image_pixels) + " to " + std::to_string(max_image_pixels) +
 	                           " each, the pixels of an image",
 	                       text);

@@ -29,8 +29,10 @@ public:
 	// from the image's corner: the largest image a texture holds.
 	static constexpr int max_image_pixels = 16384;
 	// The text of a GUI piece's list of numbers with each held to -max_image_pixels..max_image_pixels,
-	// said once with its place where one is not, so that what is drawn from them stays inside int.
-	static std::string held_numbers(const zml::value& v, const std::string& key);
+	// said once with its place where one is not, so that what is drawn from them stays inside int
+	// (fallback_place names the piece of a document made in memory).
+	static std::string held_numbers(const zml::value& v, const std::string& key,
+	                                const std::string& fallback_place = "a GUI section");
 
 	// Twice the nominal rectangle: GUI art is drawn at double size.
 	int width() const { return area_.w() * 2; }

@@ -4,6 +4,7 @@
 
 #include "core/asserts.hpp"
 #include "core/string_utils.hpp"
+#include "core/utils.hpp"
 #include "game/draw_tile.hpp"
 #include "game/preferences.hpp"
 #include "graphics/surface_cache.hpp"
@@ -45,10 +46,17 @@ bool yes_or_true(const std::string& s)
 	return s == "yes" || s == "true";
 }
 
+// The number a text begins with, as atoi reads it, but held to the range of
+// int where atoi's result would be undefined.
+long long int_of(const std::string& s)
+{
+	return held_to_int(std::strtoll(s.c_str(), nullptr, 10));
+}
+
 int int_or(const zml::node& node, const char* key, int fallback)
 {
 	const std::string& s = node[key].str();
-	return s.empty() ? fallback : std::atoi(s.c_str());
+	return s.empty() ? fallback : static_cast<int>(int_of(s));
 }
 
 // The mask of the comma-separated palette names; ids of 32 or more have no bit
@@ -342,8 +350,9 @@ level_object::level_object(const zml::const_node_ptr& node)
 		for (int x = 0; x < 32; ++x) {
 			const std::size_t index = std::size_t(x) * heights.size() / 32;
 			ASSERT_INDEX_INTO_VECTOR(index, heights);
-			// Heights above the tile count as the whole column.
-			const int h = std::min(std::atoi(heights[index].c_str()), 32);
+			// Heights above the tile count as the whole column, those below 0 as
+			// none (read wide, so that no text past int wraps into the tile).
+			const int h = static_cast<int>(std::max(0LL, std::min(int_of(heights[index]), 32LL)));
 			for (int y = 32 - h; y < 32; ++y) {
 				solid_[x + 32 * y] = true;
 			}
@@ -352,18 +361,19 @@ level_object::level_object(const zml::const_node_ptr& node)
 
 	for (const zml::const_node_ptr& r : zml::get_children(node, "rect")) {
 		solid_.resize(1024, false);
-		const int rx = std::atoi(r->attr("x").str().c_str());
-		const int ry = std::atoi(r->attr("y").str().c_str());
-		const int rw = std::atoi(r->attr("w").str().c_str());
-		const int rh = std::atoi(r->attr("h").str().c_str());
-		// A negative size adds nothing, as a zero one does.
-		for (int j = 0; j < rh; ++j) {
-			for (int i = 0; i < rw; ++i) {
-				const int x = rx + i;
-				const int y = ry + j;
-				if (x >= 0 && x < 32 && y >= 0 && y < 32) {
-					solid_[x + 32 * y] = true;
-				}
+		const long long rx = int_of(r->attr("x").str());
+		const long long ry = int_of(r->attr("y").str());
+		const long long rw = int_of(r->attr("w").str());
+		const long long rh = int_of(r->attr("h").str());
+		// Only the part on the tile is visited, its edges in 64 bits: a rect of
+		// any size costs the tile's pixels at most, and none wraps. A negative
+		// size adds nothing, as a zero one does.
+		const auto on_tile = [](long long v) { return static_cast<int>(std::max(0LL, std::min(v, 32LL))); };
+		const int x1 = on_tile(rx), y1 = on_tile(ry);
+		const int x2 = on_tile(rw > 0 ? rx + rw : rx), y2 = on_tile(rh > 0 ? ry + rh : ry);
+		for (int y = y1; y < y2; ++y) {
+			for (int x = x1; x < x2; ++x) {
+				solid_[x + 32 * y] = true;
 			}
 		}
 	}

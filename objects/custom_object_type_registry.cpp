@@ -53,6 +53,11 @@ void fill_file_maps()
 	get_unique_filenames_under_dir(prototype_directory, &s.prototype_files);
 }
 
+// Prototypes merged through one another's prototypes. Each costs a merge's and
+// a file's parse frames of the stack, so a chain of thousands would exhaust
+// it; real types stand on two or three.
+const std::size_t max_prototype_depth = 64;
+
 // The prototypes being merged, outermost first: a chain that comes back to one
 // of them would merge for ever.
 std::vector<std::string>& merge_chain()
@@ -224,6 +229,12 @@ zml::node_ptr custom_object_type::merge_prototype(zml::node_ptr node)
 				text += message_quote(link) + " -> ";
 			}
 			DATA_ASSERT_LOG(false, "PROTOTYPE CHAIN REACHES ITSELF: " << text << message_quote(id));
+		}
+		if (chain.size() >= max_prototype_depth) {
+			const std::string place = zml::value_place(node->attr("prototype"), std::string());
+			DATA_ASSERT_LOG(false, (place.empty() ? std::string() : place + ": ")
+			                           << "PROTOTYPES NESTED MORE THAN " << max_prototype_depth
+			                           << " DEEP AT '" << message_quote(id) << "' (" << file->second << ")");
 		}
 		zml::node_ptr prototype = zml::parse_zml_from_file(file->second, nullptr, true);
 		chain.push_back(id);

@@ -1,5 +1,6 @@
 // Commands that pass commands or events elsewhere: execute on another object, fire an event, schedule for
 // a later cycle, and the swallow marker that stops an event.
+#include "core/utils.hpp"
 #include "objects/level_interface.hpp"
 #include "objects/object_functions_internal.hpp"
 
@@ -51,7 +52,9 @@ class schedule_command : public entity_command_callable
 	schedule_command(int cycles, const variant& command) : cycles_(cycles), command_(command) {}
 	void execute(level& lvl, entity& ob) const override
 	{
-		ob.add_scheduled_command(lvl.cycle() + cycles_, command_);
+		// Summed wide: a delay past the end of int is due at its end, which no
+		// level reaches (its cycle count stops far below), not at a wrapped cycle.
+		ob.add_scheduled_command(held_to_int(static_cast<long long>(lvl.cycle()) + cycles_), command_);
 	}
 
   private:

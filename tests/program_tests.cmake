@@ -319,6 +319,26 @@ quillby_program_test(broken_gui_animation "ARGS=--config-path=${CMAKE_BINARY_DIR
   EXIT_CODE=1
   "EXPECT=\ndata/gui/default\\.cfg line 6: GUI script animation: ERROR IN ANIMATION 'heart': \"frames\" MUST BE AT LEAST 1, NOT 0\n$"
   "NOT_EXPECT=unknown error")
+# Chains of data files naming one another, thousands deep (once the end of the stack, a signal and
+# nothing said): each stops at 64 files and ends the game at its start with the data error, naming the
+# file that would read the next and the one it names. A GUI script's includes, the markup's "@import",
+# and object prototypes.
+set(chain_ends_at_start "--config-path=${CMAKE_BINARY_DIR}/program-userdata-chain --no-tests --level pond.cfg")
+quillby_program_test(gui_includes_chain "ARGS=${chain_ends_at_start}"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-gui-includes-chain BREAK_FILE=data/gui/default.cfg
+  "BREAK_TEXT=[gui]\nincludes=\"c0\"\n[/gui]\n" CHAIN_FILE=data/gui/c{N}.cfg
+  "CHAIN_TEXT=[gui]\nincludes=\"c{NEXT}\"\n[/gui]\n" CHAIN_LENGTH=6600 EXIT_CODE=1
+  "EXPECT=(^|\n)data/gui/c62\\.cfg line 2: GUI scripts include one another more than 64 deep at 'c63'\n$")
+quillby_program_test(import_chain "ARGS=${chain_ends_at_start}"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-import-chain BREAK_FILE=data/gui/default.cfg
+  "BREAK_TEXT=[gui]\n@import c0.cfg\n[/gui]\n" CHAIN_FILE=data/c{N}.cfg
+  "CHAIN_TEXT=[c]\n@import c{NEXT}.cfg\n[/c]\n" CHAIN_LENGTH=6600 EXIT_CODE=1
+  "EXPECT=(^|\n)DATA ERROR: data/c62\\.cfg line 2: @import of 'data/c63\\.cfg' nests files more than 64 deep\n$")
+quillby_program_test(prototype_chain "ARGS=${chain_ends_at_start}"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-prototype-chain BREAK_FILE=data/object_prototypes/hittable.cfg
+  "BREAK_TEXT=[hittable]\nprototype=\"p0\"\n[/hittable]\n" CHAIN_FILE=data/object_prototypes/chain/p{N}.cfg
+  "CHAIN_TEXT=[p{N}]\nprototype=\"p{NEXT}\"\n[/p{N}]\n" CHAIN_LENGTH=12000 EXIT_CODE=1
+  "EXPECT=(^|\n)DATA ERROR: data/object_prototypes/chain/p62\\.cfg line 2: PROTOTYPES NESTED MORE THAN 64 DEEP AT 'p63' \\(data/object_prototypes/chain/p63\\.cfg\\)\n$")
 # Object types: both loading benchmarks, and the utility printing merged definitions (an unknown id
 # ends the program with the loader's text).
 quillby_program_test(benchmark_object_types

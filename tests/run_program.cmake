@@ -14,6 +14,9 @@
 #   SPLASH               with GAME_DIR: give the copy a splash picture
 #   BREAK_FILE, BREAK_TEXT  with GAME_DIR: overwrite one data file
 #   BREAK_FROM           instead of BREAK_TEXT: a file whose bytes overwrite it
+#   CHAIN_FILE, CHAIN_TEXT, CHAIN_LENGTH  with GAME_DIR: write CHAIN_LENGTH data files, the n-th (from 0)
+#                        named CHAIN_FILE and holding CHAIN_TEXT, each with {N} standing for n and {NEXT}
+#                        for n + 1 (a chain of files naming one another)
 #   PLAIN_OUTPUT_AT_MOST the most bytes the combined output may hold, none of them a control byte other
 #                        than a tab or a line break
 #   MIN_MS               the least the run's wall-clock time may be, in milliseconds (a lower
@@ -38,6 +41,17 @@ if(DEFINED GAME_DIR)
     file(COPY_FILE "${BREAK_FROM}" "${GAME_DIR}/${BREAK_FILE}")
   elseif(DEFINED BREAK_FILE)
     file(WRITE "${GAME_DIR}/${BREAK_FILE}" "${BREAK_TEXT}")
+  endif()
+  if(DEFINED CHAIN_FILE)
+    math(EXPR last_link "${CHAIN_LENGTH} - 1")
+    foreach(n RANGE ${last_link})
+      math(EXPR next "${n} + 1")
+      foreach(part FILE TEXT)
+        string(REPLACE "{N}" "${n}" link_${part} "${CHAIN_${part}}")
+        string(REPLACE "{NEXT}" "${next}" link_${part} "${link_${part}}")
+      endforeach()
+      file(WRITE "${GAME_DIR}/${link_FILE}" "${link_TEXT}")
+    endforeach()
   endif()
   set(workdir "${GAME_DIR}")
 elseif(DEFINED RUN_DIR)

@@ -41,6 +41,12 @@ namespace {
 // write, copy or even free without exhausting the stack.
 const std::size_t max_element_depth = 1000;
 
+// Files read through one another by "@import" and "@include", the outermost
+// counted. Each nested file costs a parse's frames of the stack, so a chain of
+// thousands of files would exhaust it; real data nests two or three, and the
+// preprocessor's own "@include" stops at the same number.
+const std::size_t max_directive_depth = 64;
+
 // Attributes of one element. Real elements hold a few dozen; each costs the
 // parser and the tree a few hundred bytes while it is read (its pending entry,
 // its name kept for the program's life, its place in the element's order), so
@@ -204,6 +210,20 @@ const std::string* intern_file_name(const std::string& fname)
 // The files this thread is reading right now through parse_zml_from_file,
 // outermost first: a directive naming one of them would recurse without end.
 thread_local std::vector<std::string> files_being_read;
+
+// The elements the files further out on this thread hold open around the
+// directive being read: an imported tree hangs below them, so the element
+// bound counts them too, or a chain of files could build a tree as deep as
+// the bound times the files.
+thread_local std::size_t elements_open_outside = 0;
+
+struct elements_held_open {
+	explicit elements_held_open(std::size_t n) : n_(n) { elements_open_outside += n_; }
+	~elements_held_open() { elements_open_outside -= n_; }
+	elements_held_open(const elements_held_open&) = delete;
+	elements_held_open& operator=(const elements_held_open&) = delete;
+	const std::size_t n_;
+};
 
 struct file_being_read {
 	explicit file_being_read(const std::string& fname) { files_being_read.push_back(fname); }
@@ -1144,7 +1164,7 @@ private:
 		// schema, no base element in scope and no comment before it.
 		if (plain && !stack_.empty() && !schemas_.back() && !stack_.back().scope_bases &&
 		    pending_comment_.empty()) {
-			if (stack_.size() >= max_element_depth) {
+			if (stack_.size() + elements_open_outside >= max_element_depth) {
 				fail("elements nested too deeply", token_);
 			}
 			schemas_.push_back(nullptr);
@@ -1160,7 +1180,7 @@ private:
 			}
 			schemas_.push_back(root_schema_);
 		} else {
-			if (stack_.size() >= max_element_depth) {
+			if (stack_.size() + elements_open_outside >= max_element_depth) {
 				fail("elements nested too deeply", token_);
 			}
 			schemas_.push_back(schemas_.back() ? schemas_.back()->get_element_schema(text) : nullptr);
@@ -1614,6 +1634,12 @@ private:
 				fail("@" + word + " cycle: '" + path + "' is already being read (" + chain + path + ")", token_);
 			}
 		}
+		if (files_being_read.size() >= max_directive_depth) {
+			fail("@" + word + " of '" + path + "' nests files more than " +
+			         std::to_string(max_directive_depth) + " deep",
+			     token_);
+		}
+		const elements_held_open outside(stack_.size());
 		const node_ptr child = parse_zml_from_file(path, nullptr, is_import);
 		if (child) {
 			if (stack_.empty()) {

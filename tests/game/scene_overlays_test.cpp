@@ -2,6 +2,8 @@
 // the banner's timing and the statistics lines.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +84,18 @@ TEST_F(scene_overlays_test, a_flash_fades_over_its_frames_and_leaves)
 	}
 	EXPECT_EQ(alphas, (std::vector<int>{250, 225, 200, 175, 150, 125, 100, 75, 50, 25}));
 	EXPECT_TRUE(scene_overlays::screen_flashes().empty());
+}
+
+// A flash of 0 frames or fewer, the least int too, is drawn once as a flash of 1 is, and leaves.
+TEST_F(scene_overlays_test, a_flash_of_no_frames_is_drawn_once)
+{
+	for (const int frames : {1, 0, -1, INT_MIN}) {
+		add_screen_flash(graphics::color_transform(10, 20, 30, 40), graphics::color_transform(0, 0, 0, 0),
+		                 frames);
+		EXPECT_EQ(scene_overlays::step_screen_flashes().size(), 1u) << frames;
+		EXPECT_TRUE(scene_overlays::screen_flashes().empty()) << frames;
+		EXPECT_TRUE(scene_overlays::step_screen_flashes().empty()) << frames;
+	}
 }
 
 TEST_F(scene_overlays_test, flashes_of_alpha_0_count_down_unseen_and_later_ones_keep_their_turn)

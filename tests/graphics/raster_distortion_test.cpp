@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include <cmath>
@@ -95,6 +97,26 @@ TEST(radial_distortion, area_and_points)
 	EXPECT_FLOAT_EQ(x, expected);
 	EXPECT_EQ(y, 100.0f);
 	EXPECT_NE(x, 110.0f);
+}
+
+// A centre or radius at the ends of int gives the area that reaches as far as int does, its edges computed
+// where none wraps (the doubled radius once overflowed).
+TEST(radial_distortion, an_area_at_the_ends_of_int_is_held_to_int)
+{
+	const struct {
+		int x, y, radius;
+		rect area;
+	} cases[] = {
+	    {0, 0, INT_MAX, rect(-INT_MAX, -INT_MAX, INT_MAX, INT_MAX)},
+	    {INT_MIN, INT_MAX, INT_MAX, rect(INT_MIN, 0, INT_MAX, INT_MAX)},
+	    {0, 0, INT_MIN, rect(INT_MAX, INT_MAX, INT_MIN, INT_MIN)},
+	    {INT_MAX, INT_MAX, 1 << 30, rect(INT_MAX - (1 << 30), INT_MAX - (1 << 30), INT_MAX, INT_MAX)},
+	};
+	for (const auto& c : cases) {
+		const boost::intrusive_ptr<graphics::radial_distortion> d(
+		    new graphics::radial_distortion(c.x, c.y, c.radius, 5));
+		EXPECT_EQ(d->area(), c.area) << c.x << "," << c.y << " radius " << c.radius;
+	}
 }
 
 TEST(radial_distortion, radius_in_thousandths)

@@ -131,6 +131,52 @@ TEST(graphical_font, a_long_text_at_the_largest_size_measures_to_the_end_of_int)
 	EXPECT_EQ(lines.h(), 12 + 10 + 12 * 1024);
 }
 
+// A font's numbers at the ends of int are held to the pixels of an image, -16,384 to 16,384, and so is a
+// run that walks its cells past them: the next cell once summed them past int.
+TEST(graphical_font, numbers_at_the_ends_of_int_are_held_to_an_image)
+{
+	const struct {
+		const char* font_attrs;
+		std::string runs;
+		std::vector<rect> cells; // of A, B and C
+		int kerning;
+	} cases[] = {
+	    {"kerning=\"2147483647\"\npad=\"2147483647\"\n",
+	     run("ABC", "rect=\"0,0,7,11\"\n"),
+	     {rect(0, 0, 8, 12), rect(16384, 0, 8, 12), rect(16384, 0, 8, 12)},
+	     16384},
+	    {"kerning=\"-2147483648\"\n",
+	     run("ABC", "pad=\"-2147483648\"\nrect=\"0,0,7,11\"\n"),
+	     {rect(0, 0, 8, 12), rect(-16376, 0, 8, 12), rect(-16384, 0, 8, 12)},
+	     -16384},
+	    {"",
+	     run("A", "rect=\"-2147483648,-2147483648,2147483647,2147483647\"\n") +
+	         run("BC", "width=\"2147483647\"\n"),
+	     {rect::from_coordinates(-16384, -16384, 16384, 16384), rect(16384, -16384, 16384, 32769),
+	      rect(16384, -16384, 16384, 32769)},
+	     2},
+	    // Within the bounds a run goes on as written, up to where an image ends.
+	    {"pad=\"16384\"\n",
+	     run("ABC", "rect=\"-16384,0,-16377,11\"\n"),
+	     {rect(-16384, 0, 8, 12), rect(8, 0, 8, 12), rect(16384, 0, 8, 12)},
+	     2},
+	};
+	for (const auto& c : cases) {
+		const const_graphical_font_ptr f = make("t_ends", c.font_attrs, c.runs);
+		ASSERT_TRUE(f);
+		for (std::size_t i = 0; i != 3; ++i) {
+			const rect* g = f->glyph('A' + i);
+			ASSERT_NE(g, nullptr) << c.font_attrs << c.runs;
+			EXPECT_EQ(*g, c.cells[i]) << char('A' + i) << " of " << c.font_attrs << c.runs;
+		}
+		EXPECT_EQ(f->kerning(), c.kerning) << c.font_attrs;
+	}
+	// The pen's advance then stays within what 64 bits hold, and the size measured within int.
+	const const_graphical_font_ptr f =
+	    make("t_ends", "kerning=\"2147483647\"\n", run("AB", "rect=\"0,0,7,11\"\n"));
+	EXPECT_EQ(f->dimensions("AB", 1), rect(0, 0, 8 + 16384 + 8, 12));
+}
+
 TEST(graphical_font, registry)
 {
 	make("t_same", "kerning=\"1\"\n", run("A", "rect=\"0,0,3,3\"\n"));

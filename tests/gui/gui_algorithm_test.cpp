@@ -140,6 +140,24 @@ TEST_F(gui_script_test, a_script_including_itself_is_refused_naming_the_cycle)
 	EXPECT_EQ(a->includes()[0], gui_algorithm::get("self_b"));
 }
 
+// Scripts including one another stop at 64 deep, told at the "includes" that would load the 65th (a chain
+// of thousands once ran the stack out); a script already loaded is no deeper for being included again.
+TEST_F(gui_script_test, a_chain_of_includes_is_bounded_naming_the_script_past_it)
+{
+	for (int n = 0; n != 100; ++n) {
+		script("chain" + std::to_string(n), "includes=\"chain" + std::to_string(n + 1) + "\"\n");
+	}
+	script("chain100", "");
+	EXPECT_EQ(
+	    load_error("chain0"),
+	    "data/gui/chain63.cfg line 2: GUI scripts include one another more than 64 deep at 'chain64'\n");
+	// 64 deep, the outermost counted, loads; so does the outer chain once the inner one is loaded.
+	const gui_algorithm_ptr inner = gui_algorithm::get("chain37");
+	ASSERT_EQ(inner->includes().size(), 1u);
+	EXPECT_EQ(inner->includes()[0], gui_algorithm::get("chain38"));
+	EXPECT_EQ(gui_algorithm::get("chain0")->includes()[0], gui_algorithm::get("chain1"));
+}
+
 TEST_F(gui_script_test, includes_load_in_order_and_share_the_dummy_object)
 {
 	script("inc_one", "");

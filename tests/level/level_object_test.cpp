@@ -187,6 +187,35 @@ TEST_F(level_object_test, heights_and_rects_add_pixels)
 	EXPECT_FALSE(negative->is_solid(3, 4));
 }
 
+// Heights and rects at the ends of int (and past them) take only the tile's pixels: the least int as a
+// height once wrapped its start and wrote past the mask, and a rect as wide as int took that many steps.
+TEST_F(level_object_test, heights_and_rects_at_the_ends_of_int_stay_on_the_tile)
+{
+	const struct {
+		const char* attrs;
+		const char* children;
+		int solid;
+	} cases[] = {
+	    {"solid_heights=\"-2147483648,4\"", "", 16 * 4},
+	    {"solid_heights=\"2147483647,-2147483647\"", "", 16 * 32},
+	    {"solid_heights=\"99999999999999999999,-99999999999999999999\"", "", 16 * 32},
+	    {"", "[rect]\nx=-2147483648\ny=-2147483648\nw=2147483647\nh=2147483647\n[/rect]\n", 0},
+	    {"", "[rect]\nx=-2147483647\ny=0\nw=2147483647\nh=1\n[/rect]\n", 0},
+	    {"", "[rect]\nx=-2147483647\ny=-2147483647\nw=2147483647\nh=2147483647\n[/rect]\n", 0},
+	    {"", "[rect]\nx=-2147483646\ny=-2147483646\nw=2147483647\nh=2147483647\n[/rect]\n", 1},
+	    {"", "[rect]\nx=-10\ny=30\nw=2147483647\nh=2147483647\n[/rect]\n", 2 * 32},
+	    {"", "[rect]\nx=2147483647\ny=2147483647\nw=2147483647\nh=2147483647\n[/rect]\n", 0},
+	    {"", "[rect]\nx=5\ny=5\nw=-2147483648\nh=2147483647\n[/rect]\n", 0},
+	};
+	for (const auto& c : cases) {
+		const level_object_ptr d = make_def(c.attrs, c.children);
+		EXPECT_EQ(d->solid().size(), 1024u) << c.attrs << c.children;
+		EXPECT_EQ(count_solid(*d), c.solid) << c.attrs << c.children;
+	}
+	EXPECT_TRUE(make_def("", "[rect]\nx=-2147483646\ny=-2147483646\nw=2147483647\nh=2147483647\n[/rect]\n")
+	                ->is_solid(0, 0));
+}
+
 TEST_F(level_object_test, solidity_outside_the_square_and_surface_values)
 {
 	const level_object_ptr d = make_def("solid=\"yes\"\nfriction=\"0\"\ndamage=\"3\"");

@@ -11,9 +11,12 @@
 //
 // Beside each number alone, the sweep sets every number of one element at once (two large numbers on
 // one object add up), reads the level as a save writes it, the GUI art of data/gui.cfg under a speech
-// dialog, a GUI script's draw calls, and the properties of the objects' particle systems.
+// dialog, the fonts of data/fonts.cfg, the tile patterns of a tile file, a GUI script's draw calls, every
+// numeric argument of the object functions and of add(), and the properties of the objects' particle
+// systems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "game/load_level.hpp"
 #include "game/screen_position.hpp"
 #include "gui/framed_gui_element.hpp"
+#include "gui/graphical_font.hpp"
 #include "gui/gui_algorithm.hpp"
 #include "gui/gui_section.hpp"
 #include "level/level.hpp"
@@ -214,6 +218,87 @@ scale="3"
 [/gui]
 )";
 
+// A tile pattern appended to the sample's ground tiles, holding the numbers a tile may have that the
+// sample's patterns leave out: solid heights, a solid rect, surface values and a draw area.
+const char tile_pattern_text[] = R"([tile_pattern]
+id="sweep_shapes"
+image="tiles/forest.png"
+tiles="04"
+solid_heights="4,8,16,32"
+friction="100"
+traction="100"
+damage="0"
+draw_area="0,0,15,15"
+pattern="
+.*, .*, .*,
+.*, g, .*,
+.*, .*, .*"
+[rect]
+x="2"
+y="2"
+w="4"
+h="4"
+[/rect]
+[/tile_pattern]
+)";
+
+// Every object function that takes a number, each number written {n} with n the value it has when it is
+// not swept; the player runs each call. (The calls the sweep makes elsewhere, text() and cosmic_shift(),
+// and the modal dialogs, which wait for a key, are not here.)
+const char* const function_calls[] = {
+    "add_level_module('pond.cfg', {0}, {0})",
+    "add_water({300}, {300}, {400}, {400}, [{70}, {0}, {0}, {50}])",
+    "add_wave({550}, {440}, {1}, {10}, {20}, {1}, {1})",
+    "blur({10}, {10}, {1})",
+    "circle_light(self, {50})",
+    "distortion({1}, {1}, {1})",
+    "facing({1})",
+    "group_size(level, {0})",
+    "set(current_generator, radial_current({10}, {50}))",
+    "set(current_generator, rect_current({0}, {0}, {100}, {100}, {1}, {1}, {10}))",
+    "remove_water({500}, {420}, {640}, {479})",
+    "resolve_solid(self, {0}, {-1}, {10})",
+    "schedule({2}, set(vars.swept, 1))",
+    "screen_flash([{255}, {255}, {255}, {100}], [{0}, {0}, {0}, {-10}], {10})",
+    "screen_flash([{255}, {255}, {255}, {100}], {10})",
+    "set_group({1})",
+    "set_solid({0}, {0}, {10}, {10}, true)",
+    "shake_screen({10}, {10}, {1}, {1})",
+    "solid(level, {10}, {10}, {1}, {1}, {0})",
+    "standable(level, {10}, {10}, {1}, {1})",
+    "sound_volume({100})",
+    "spawn('ant_black', {100}, {100}, {1})",
+    "spawn_player('quillby_playable', {100}, {100}, {1})",
+    "object('ant_black', {100}, {100}, {1})",
+    "transient_speech_dialog(self, {100}, ['A word'])",
+    "title('Swept', {50})",
+};
+
+// The call with its i-th number the value (every number when i is -1), the others as written.
+std::string call_with(const std::string& call, int i, int v)
+{
+	std::string out;
+	int n = 0;
+	for (std::size_t at = 0; at < call.size();) {
+		const std::size_t open = call.find('{', at);
+		if (open == std::string::npos) {
+			out += call.substr(at);
+			break;
+		}
+		const std::size_t close = call.find('}', open);
+		out += call.substr(at, open - at);
+		out += i == -1 || i == n ? std::to_string(v) : call.substr(open + 1, close - open - 1);
+		++n;
+		at = close + 1;
+	}
+	return out;
+}
+
+int numbers_of(const std::string& call)
+{
+	return static_cast<int>(std::count(call.begin(), call.end(), '{'));
+}
+
 std::string with_value(std::string text, int v)
 {
 	for (std::size_t at; (at = text.find('V')) != std::string::npos;) {
@@ -370,6 +455,12 @@ class value_sweep : public graphics_test::gl_test
 		copy_.reset(new level_test::sample_game_copy(QUILLBY_SAMPLE_DIR));
 		gui_doc_ = zml::parse_zml_from_file("data/gui.cfg");
 		init_gui(gui_doc_);
+		fonts_doc_ = zml::parse_zml_from_file("data/fonts.cfg");
+		tiles_doc_ = zml::parse_zml_from_file(tile_file);
+		tiles_doc_->add_child(zml::parse_zml(tile_pattern_text));
+		write_file(tile_file, zml::output(tiles_doc_));
+		tiles_doc_ = zml::parse_zml_from_file(tile_file);
+		tile_index_ = zml::parse_zml_from_file("data/tiles.cfg");
 		write_file("data/level/sweep.cfg", level_text);
 		level_doc_ = zml::parse_zml(level_text);
 		each_element(level_doc_, [&](zml::node& e) {
@@ -439,8 +530,15 @@ class value_sweep : public graphics_test::gl_test
 		});
 	}
 
+	// Tiles read afresh: the tile file is loaded again by the next level that names its codes.
+	void reload_tiles() { tile_map::init(tile_index_); }
+
+	static constexpr const char* tile_file = "data/tiles/ground.cfg";
 	std::unique_ptr<level_test::sample_game_copy> copy_;
 	zml::node_ptr gui_doc_;
+	zml::node_ptr fonts_doc_;
+	zml::node_ptr tiles_doc_;
+	zml::node_ptr tile_index_;
 	zml::node_ptr level_doc_;
 	std::set<std::string> types_;
 	std::map<std::string, zml::node_ptr> type_files_;
@@ -464,6 +562,14 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	key_set gui_keys;
 	recording = &gui_keys;
 	init_gui(gui_doc_);
+	// The fonts as the program reads them at its start, and the tile file as a level's layer loads it.
+	key_set font_keys;
+	recording = &font_keys;
+	graphical_font::init(fonts_doc_);
+	key_set tile_keys;
+	recording = &tile_keys;
+	reload_tiles();
+	tile_map::load("ground.cfg");
 	// The level as a save writes it, played some cycles first: what its objects hold besides what the
 	// level's file gives them.
 	zml::node_ptr save_doc;
@@ -496,6 +602,10 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	const auto level_attrs = numeric_keys(level_keys, {level_doc_});
 	const auto type_attrs = numeric_keys(type_keys, type_docs);
 	const auto gui_attrs = numeric_keys(gui_keys, {gui_doc_});
+	const auto font_attrs = numeric_keys(font_keys, {fonts_doc_});
+	const auto tile_attrs = numeric_keys(tile_keys, {tiles_doc_});
+	GTEST_ASSERT_GE(font_attrs.size(), 4u) << "the fonts' reader was heard";
+	GTEST_ASSERT_GE(tile_attrs.size(), 8u) << "the tile patterns' reader was heard";
 	// The save holds every number of its objects as they were, beside one another.
 	const auto save_attrs = numeric_keys(save_keys, {zml::parse_zml(save_text)});
 	GTEST_ASSERT_GT(gui_attrs.size(), 3u) << "the GUI art's reader was heard";
@@ -609,6 +719,35 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 		init_gui(gui_doc_);
 	};
 	add_key_cases("gui", gui_attrs, play_gui, true);
+	// data/fonts.cfg, read as the program reads it at its start: the level's title, a speech dialog and
+	// an object's text draw with its fonts.
+	const auto play_fonts = [this](const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::deep_copy(fonts_doc_);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		runs_through([&] { graphical_font::init(doc); });
+		play([](custom_object& o) {
+			return o.is_human() ? "[transient_speech_dialog(self, 100, ['A word', 'and another']), "
+			                      "text('Some words', 'default', 2)]"
+			                    : "";
+		});
+		graphical_font::init(fonts_doc_);
+	};
+	add_key_cases("fonts", font_attrs, play_fonts, true);
+	// The tile patterns of the level's tile file, loaded afresh for the level.
+	const auto play_tiles = [this](const key_list& keys, int v) {
+		const zml::node_ptr doc = zml::deep_copy(tiles_doc_);
+		for (const auto& key : keys) {
+			set_everywhere(doc, key, v);
+		}
+		write_file(tile_file, zml::output(doc));
+		reload_tiles();
+		play();
+		write_file(tile_file, zml::output(tiles_doc_));
+		reload_tiles();
+	};
+	add_key_cases("tiles", tile_attrs, play_tiles, true);
 	for (const std::string& slot : slots) {
 		for (int v : swept_values) {
 			cases.push_back({"set(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
@@ -645,6 +784,35 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 			const std::string label = command.size() > 60 ? command.substr(0, 30) + "..." : command;
 			cases.push_back({label, [this, command] {
 				                 play([command](custom_object&) { return command; });
+				                 return true;
+			                 }});
+		}
+	}
+
+	// Each number of each object function alone at each value, and all of a call's numbers at once; the
+	// player runs the call.
+	for (const char* call : function_calls) {
+		for (int i = -1; i != numbers_of(call); ++i) {
+			for (int v : swept_values) {
+				const std::string command = call_with(call, i, v);
+				cases.push_back({command, [this, command] {
+					                 play(
+					                     [command](custom_object& o) { return o.is_human() ? command : ""; });
+					                 return true;
+				                 }});
+			}
+		}
+	}
+	// add() of each number an object holds, at each value.
+	for (const std::string& slot : slots) {
+		for (int v : swept_values) {
+			cases.push_back({"add(" + slot + ", " + std::to_string(v) + ")", [this, slot, v] {
+				                 play([slot, v](custom_object& o) {
+					                 const variant now = o.get_value(slot);
+					                 return now.is_int() || now.is_decimal()
+					                            ? "add(" + slot + ", " + std::to_string(v) + ")"
+					                            : std::string();
+				                 });
 				                 return true;
 			                 }});
 		}
@@ -706,14 +874,22 @@ TEST_F(value_sweep, extreme_numbers_end_no_run_and_take_no_machine)
 	const int shard = env_number("QUILLBY_SWEEP_SHARD", 0);
 	std::cout << "SWEEP: " << level_attrs.size() << " level attributes, " << type_attrs.size()
 	          << " object type attributes, " << save_attrs.size() << " save attributes, " << gui_attrs.size()
-	          << " GUI art attributes, " << slots.size() << " properties, " << system_properties.size()
+	          << " GUI art attributes, " << font_attrs.size() << " font attributes, " << tile_attrs.size()
+	          << " tile attributes, " << slots.size() << " properties, " << system_properties.size()
 	          << " particle system properties; " << cases.size() << " cases, shard " << shard << " of "
 	          << shards << std::endl;
-	// QUILLBY_SWEEP_MATCH=text runs only the cases whose label holds the text (to look again at some).
-	const char* match = std::getenv("QUILLBY_SWEEP_MATCH");
+	// QUILLBY_SWEEP_MATCH=text runs only the cases whose label holds the text, or one of the texts
+	// between its "|"s (to look again at some).
+	const char* match_text = std::getenv("QUILLBY_SWEEP_MATCH");
+	const std::vector<std::string> matches =
+	    match_text == nullptr ? std::vector<std::string>() : split(match_text, '|', DROP_EMPTY_PIECES);
+	const auto matched = [&matches](const std::string& label) {
+		return std::any_of(matches.begin(), matches.end(),
+		                   [&label](const std::string& m) { return label.find(m) != std::string::npos; });
+	};
 	int run = 0;
 	for (std::size_t i = shard; i < cases.size(); i += shards) {
-		if (match != nullptr && cases[i].label.find(match) == std::string::npos) {
+		if (!matches.empty() && !matched(cases[i].label)) {
 			continue;
 		}
 		std::cout << "SWEEP CASE " << i << ": " << cases[i].label << std::endl;

@@ -401,6 +401,16 @@ TEST_F(object_type_registry_death, merge_failures_name_the_whole_list_or_the_cha
 	object("cycle", "prototype=\"walker\"");
 	object("own", "prototype=\"self\"");
 	object("missing", "prototype=\"walker2 , mortal\"");
+	// A chain of 100 prototypes stops at 64, told at the one naming the 65th (thousands once ran the stack
+	// out); the object the 64 end in is no deeper.
+	for (int n = 0; n != 100; ++n) {
+		const std::string id = "p" + std::to_string(n);
+		prototype_file(id + ".cfg",
+		               "[" + id + "]\nprototype=\"p" + std::to_string(n + 1) + "\"\n[/" + id + "]\n");
+	}
+	prototype_file("p100.cfg", "[p100]\n[/p100]\n");
+	object("deep", "prototype=\"p0\"");
+	object("deep_enough", "prototype=\"p37\"");
 	const struct {
 		const char* id;
 		const char* message;
@@ -408,10 +418,14 @@ TEST_F(object_type_registry_death, merge_failures_name_the_whole_list_or_the_cha
 	    {"cycle", "DATA ERROR: PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker\n"},
 	    {"own", "DATA ERROR: PROTOTYPE CHAIN REACHES ITSELF: self -> self\n"},
 	    {"missing", "DATA ERROR: Could not find file for prototype 'walker2 , mortal'\n"},
+	    {"deep",
+	     "DATA ERROR: data/object_prototypes/p63\\.cfg line 2: PROTOTYPES NESTED MORE THAN 64 DEEP AT "
+	     "'p64' \\(data/object_prototypes/p64\\.cfg\\)\n"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(custom_object_type::get(c.id), ::testing::ExitedWithCode(1), c.message) << c.id;
 	}
+	EXPECT_TRUE(custom_object_type::get("deep_enough"));
 	// Before any load the prototype is found all the same, and so is the chain.
 	EXPECT_EXIT(custom_object_type::merge_prototype(zml::parse_zml(object_text("x", "prototype=\"walker\""))),
 	            ::testing::ExitedWithCode(1), "PROTOTYPE CHAIN REACHES ITSELF: walker -> hittable -> mortal -> walker");

@@ -575,6 +575,26 @@ TEST_F(object_commands, schedule_runs_at_the_first_processing_at_or_after_the_du
 	EXPECT_EXIT(eval_on(*o, "schedule('soon', [])"), ::testing::ExitedWithCode(1), "expected int");
 }
 
+// A delay at the ends of int is due at the end of int it reaches, never at a cycle wrapped round: the
+// greatest is due after every cycle a level counts, the least at once.
+TEST_F(object_commands, schedule_at_the_ends_of_int_is_due_where_int_ends)
+{
+	const object_ptr o = make(0, 0);
+	lvl_.add_character(o);
+	lvl_.set_cycle(1000);
+	run(*o, "[schedule(2147483647, set(vars.never, 1)), schedule(-2147483648, set(vars.now, 1))]");
+	const std::vector<std::pair<int, variant>>& queued = o->scheduled_commands();
+	GTEST_ASSERT_EQ(queued.size(), 2u);
+	EXPECT_EQ(queued[0].first, 1000 - 2147483647 - 1);
+	EXPECT_EQ(queued[1].first, 2147483647);
+	o->process(lvl_);
+	EXPECT_EQ(eval_on(*o, "[vars.now, vars.never]"), eval_on(*o, "[1, null()]"));
+	lvl_.set_cycle(1 << 30);
+	o->process(lvl_);
+	EXPECT_TRUE(eval_on(*o, "vars.never").is_null());
+	lvl_.remove_character(o);
+}
+
 TEST_F(object_commands, debug_evaluates_nothing_outside_debug_mode)
 {
 	const object_ptr o = make();

@@ -1147,6 +1147,50 @@ TEST_F(zml_directives, import_cycles_fail_naming_the_files)
 	EXPECT_EQ(zml::parse_zml_from_file("data/twice.cfg")->children().size(), 2u);
 }
 
+// A chain of files read through one another stops at 64, told at the directive that would read the 65th
+// (a chain of thousands once ran the stack out); an imported tree counts the elements open around it
+// towards the element bound.
+TEST_F(zml_directives, chains_of_files_and_their_elements_are_bounded)
+{
+	const int files = 200;
+	for (int n = 0; n != files; ++n) {
+		dir_.write("data/c" + std::to_string(n) + ".cfg",
+		           "[c]\n@import c" + std::to_string(n + 1) + ".cfg\n[/c]\n");
+	}
+	dir_.write("data/c" + std::to_string(files) + ".cfg", "[c]\n[/c]\n");
+	const std::string deep = file_failure("data/c0.cfg");
+	EXPECT_NE(deep.find("ERROR PARSING ZML IN data/c63.cfg on line 2:\n@import c64.cfg\n^\n"),
+	          std::string::npos)
+	    << deep.substr(0, 400);
+	EXPECT_NE(
+	    deep.find(
+	        "DATA ERROR: data/c63.cfg line 2: @import of 'data/c64.cfg' nests files more than 64 deep\n"),
+	    std::string::npos)
+	    << deep.substr(0, 400);
+	// 64 files read through one another, the outermost counted, are read whole; @include counts the same.
+	EXPECT_TRUE(zml::parse_zml_from_file("data/c" + std::to_string(files - 63) + ".cfg"));
+	dir_.write("data/i0.cfg", "[i]\n@include i1.cfg\n[/i]\n");
+	for (int n = 1; n != 70; ++n) {
+		dir_.write("data/i" + std::to_string(n) + ".cfg", "@include i" + std::to_string(n + 1) + ".cfg\n");
+	}
+	EXPECT_NE(file_failure("data/i0.cfg").find("@include of 'data/i64.cfg' nests files more than 64 deep"),
+	          std::string::npos);
+
+	std::string open, close;
+	for (int n = 0; n != 600; ++n) {
+		open += "[a]\n";
+		close += "[/a]\n";
+	}
+	dir_.write("data/outer.cfg", open + "@import inner.cfg\n" + close);
+	dir_.write("data/inner.cfg", open + close);
+	const std::string nested = file_failure("data/outer.cfg");
+	EXPECT_NE(nested.find("DATA ERROR: data/inner.cfg line 401: elements nested too deeply\n"),
+	          std::string::npos)
+	    << nested.substr(0, 400);
+	dir_.write("data/inner.cfg", "[a]\n[/a]\n");
+	EXPECT_TRUE(zml::parse_zml_from_file("data/outer.cfg"));
+}
+
 TEST_F(zml_directives, include_at_top_level)
 {
 	dir_.write("data/templates_only.cfg", "[template:w top_level_widget(c)]\ncolour={c}\n[/w]\n");
