@@ -141,14 +141,17 @@ int parse_negated_integer_text(const std::string& text)
 	return v > -static_cast<long long>(INT_MIN) ? INT_MIN : static_cast<int>(-v);
 }
 
+// A literal past the decimal range is held to its greatest value, as an
+// integer literal is held to the greatest int.
 variant parse_decimal_text(const std::string& text)
 {
 	const size_t dot = text.find('.');
-	const std::int64_t integer = parse_integer_text(text.substr(0, dot));
+	const std::int64_t greatest = INT32_MAX;
+	const std::int64_t integer = std::min<std::int64_t>(parse_integer_text(text.substr(0, dot)), greatest);
 	std::string fraction = text.substr(dot + 1);
 	fraction.resize(3, '0');
-	const std::int64_t raw = integer * 1000 + std::atoi(fraction.c_str());
-	return variant(decimal::from_raw_value(static_cast<int>(static_cast<std::uint32_t>(raw))));
+	const std::int64_t raw = std::min(integer * 1000 + std::atoi(fraction.c_str()), greatest);
+	return variant(decimal::from_raw_value(static_cast<std::int32_t>(raw)));
 }
 
 void parse_argument_list(token_iterator first, token_iterator last, std::vector<expression_ptr>& args,
