@@ -52,10 +52,10 @@ void map_formula_callable::keep_fallback_alive()
 	}
 }
 
-void map_formula_callable::write(const zml::node_ptr& node) const
+void map_formula_callable::write(const zml::node_ptr& node, const std::string& owner, const char* what) const
 {
 	for (const auto& entry : values_) {
-		node->set_attr(entry.first, zml::value(stored_value_text(entry.second, entry.first)));
+		set_stored_value(*node, owner, what, entry.first, entry.second);
 	}
 }
 
