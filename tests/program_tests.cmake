@@ -389,7 +389,7 @@ if(TARGET quillby)
   quillby_play_sessions(play_session.py
     title death pond dialog pause walk speech controls save_sign saved_game broken_save neighbour
     broken_preload broken_portal no_player_save dying_jump falling_save kept_keys held_values
-    deep_values)
+    deep_values unsaveable_values)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a
