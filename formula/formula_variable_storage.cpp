@@ -5,16 +5,20 @@
 #include <set>
 
 #include "core/string_utils.hpp"
+#include "formula/formula.hpp"
 
 #include "zml/zml_node.hpp"
 #include "zml/zml_utils.hpp"
 
 namespace game_logic {
 
-void tell_stored_value_too_deep(const zml::value& v, const std::string& name)
+void read_stored_value(variant& v, const zml::value& text, const std::string& name)
 {
-	std::cerr << zml::value_place(v, "a stored value") << ": the value of '" << name
-	          << "' nests lists or maps more than " << max_value_depth << " deep: kept as its text\n";
+	const reading_place_scope reading(text, name);
+	if (!v.serialize_from_string(text.str())) {
+		std::cerr << zml::value_place(text, "a stored value") << ": the value of '" << name
+		          << "' nests lists or maps more than " << max_value_depth << " deep: kept as its text\n";
+	}
 }
 
 bool is_stored_name(const std::string& name)
@@ -144,9 +148,7 @@ void formula_variable_storage::read(const zml::const_node_ptr& node) {
 	}
 	for(zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
 		variant v;
-		if(!v.serialize_from_string(i->second.str())) {
-			tell_stored_value_too_deep(i->second, i->first);
-		}
+		read_stored_value(v, i->second, i->first);
 		add(i->first, v);
 	}
 }

@@ -23,10 +23,12 @@ const std::size_t max_stored_value_text = 16 * 1024 * 1024;
 // from.
 std::string unstored_value();
 
-// A stored value (v, read under the name) whose text nests lists or maps
-// deeper than a value may, which no save writes: said on standard error with
-// the file and line it was read from. The value is kept as its text.
-void tell_stored_value_too_deep(const zml::value& v, const std::string& name);
+// Reads a stored value's text (an attribute of the name) into v, as
+// variant::serialize_from_string does. A text nesting lists or maps deeper
+// than a value may, which no save writes, is said on standard error with the
+// file and line it was read from, and kept as its text; a type error met
+// evaluating it ends the program naming them too.
+void read_stored_value(variant& v, const zml::value& text, const std::string& name);
 
 // Whether the name is one markup reads back as an attribute name: one or more
 // letters, digits and '_'.
