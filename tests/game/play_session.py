@@ -1439,20 +1439,29 @@ def session_deep_values(program, sample):
             game.close()
         shutil.rmtree(copy, ignore_errors=True)
     # The save goes on whole: its deep list is read as the value it was, not dropped by the formula reader.
-    copy = pond_with_prop(sample, "deep", DEEP_TYPE, ())
-    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
-    try:
-        game.find_window()
+    def read_whole(game):
         time.sleep(5)
         if not game.alive():
             fail("the saved game ended:\n" + game.output()[-3000:])
         if "nested more than 1000 levels deep" in game.output():
             fail("the saved list was not read back:\n" + game.output()[-3000:])
+
+    save_goes_on(program, sample, "deep", DEEP_TYPE, text, read_whole)
+    print("deep_values session passed")
+
+
+def save_goes_on(program, sample, type_id, type_text, text, check):
+    """The save's text played with "--level save.cfg" in a copy of the sample holding the prop type: check
+    (given the game) passes, and closing the window ends the program with 0."""
+    copy = pond_with_prop(sample, type_id, type_text, ())
+    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
+    try:
+        game.find_window()
+        check(game)
         closes_with_zero(game)
     finally:
         game.close()
         shutil.rmtree(copy, ignore_errors=True)
-    print("deep_values session passed")
 
 
 # Every cycle names variables and a tag as no save can (tmp's and globals' are never saved) and keeps in
@@ -1496,15 +1505,7 @@ def session_unsaveable_values(program, sample):
         if game:
             game.close()
         shutil.rmtree(copy, ignore_errors=True)
-    copy = pond_with_prop(sample, "unsaveable", UNSAVEABLE_TYPE, ())
-    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
-    try:
-        game.find_window()
-        plays_on(game, "pond.cfg", 3)
-        closes_with_zero(game)
-    finally:
-        game.close()
-        shutil.rmtree(copy, ignore_errors=True)
+    save_goes_on(program, sample, "unsaveable", UNSAVEABLE_TYPE, text, lambda game: plays_on(game, "pond.cfg", 3))
     print("unsaveable_values session passed")
 
 
