@@ -271,6 +271,31 @@ type_error::type_error(const std::string& m) : message(m)
 	std::_Exit(EXIT_FAILURE);
 }
 
+namespace
+{
+// Per thread: each thread that writes values has its own innermost scope.
+thread_local unwritable_object_scope* innermost_unwritable_scope = nullptr;
+} // namespace
+
+unwritable_object_scope::unwritable_object_scope() : outer_(innermost_unwritable_scope)
+{
+	innermost_unwritable_scope = this;
+}
+
+unwritable_object_scope::~unwritable_object_scope()
+{
+	innermost_unwritable_scope = outer_;
+}
+
+bool unwritable_object_scope::count_one()
+{
+	if (innermost_unwritable_scope == nullptr) {
+		return false;
+	}
+	++innermost_unwritable_scope->count_;
+	return true;
+}
+
 namespace call_stack_detail {
 __thread const char* fixed[fixed_frames];
 __thread std::size_t size = 0;

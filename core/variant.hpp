@@ -302,6 +302,28 @@ private:
 
 std::ostream& operator<<(std::ostream& s, const variant& v);
 
+// While one is alive on its thread, an object value with no text of its own
+// (a command, a mapping()) is written as null() and counted here, where its
+// text would otherwise end the program with a type error: a save writing it
+// tells it and is made all the same.
+class unwritable_object_scope
+{
+  public:
+	unwritable_object_scope();
+	~unwritable_object_scope();
+	unwritable_object_scope(const unwritable_object_scope&) = delete;
+	unwritable_object_scope& operator=(const unwritable_object_scope&) = delete;
+
+	// The objects met while this scope was the thread's innermost.
+	int count() const { return count_; }
+	// Counts one object in the thread's innermost scope; false when none is alive.
+	static bool count_one();
+
+  private:
+	unwritable_object_scope* outer_;
+	int count_ = 0;
+};
+
 struct variant_list_payload {
 	std::vector<variant> elements;
 	std::int32_t refcount = 0;

@@ -12,6 +12,7 @@
 #include "formula/formula_internal.hpp"
 #include "formula/formula_tokenizer.hpp"
 #include "formula/map_formula_callable.hpp"
+#include "zml/zml_utils.hpp"
 
 namespace game_logic
 {
@@ -31,6 +32,10 @@ thread_local const formula* last_executed_formula = nullptr;
 // met while a constant part is folded as its formula is read.
 thread_local const formula* innermost_formula = nullptr;
 thread_local bool string_literal_mode_on = false;
+// The stored value this thread is reading, told after a type error's report.
+thread_local const reading_place_scope* reading_place = nullptr;
+// The quiet_parse_scopes alive on this thread.
+thread_local int quiet_parses = 0;
 
 // Formulas executing inside one another (user functions, function values,
 // substitutions, handlers that run handlers). No real script comes near this;
@@ -42,6 +47,19 @@ thread_local std::ptrdiff_t execution_depth = 0;
 // The formula this thread is parsing, for the place of a def's body in its
 // file; formulas parsed inside it (those bodies) stand in for it meanwhile.
 thread_local const formula* parsing_formula = nullptr;
+
+// Where a text being read as a formula is, for its parse reports: its file
+// and line ("data/a.cfg:4"); a text made in play (the one given to eval) is
+// the data's mistake where the formula that made it is; "UNKNOWN" and the line
+// when neither has a file.
+std::string text_place(const std::string* file, int line)
+{
+	if (file != nullptr && !file->empty()) {
+		return *file + ":" + std::to_string(line);
+	}
+	const std::string maker = last_executed_formula_place();
+	return maker.empty() ? "UNKNOWN:" + std::to_string(line) : maker + " (a formula text made there)";
+}
 
 struct parsing_scope {
 	explicit parsing_scope(const formula* f) : outer(parsing_formula), outer_innermost(innermost_formula)
@@ -199,6 +217,38 @@ void print_last_executed_formula()
 	if (f != nullptr) {
 		f->output_debug_info();
 	}
+	if (reading_place != nullptr) {
+		std::cerr << zml::value_place(reading_place->text, "a stored value") << ": reading the value of '"
+		          << reading_place->name << "'\n";
+	}
+}
+
+reading_place_scope::reading_place_scope(const zml::value& text, const std::string& name)
+    : text(text), name(name), outer_(reading_place)
+{
+	reading_place = this;
+}
+
+reading_place_scope::~reading_place_scope()
+{
+	reading_place = outer_;
+}
+
+quiet_parse_scope::quiet_parse_scope()
+{
+	++quiet_parses;
+}
+
+quiet_parse_scope::~quiet_parse_scope()
+{
+	--quiet_parses;
+}
+
+std::ostream& parse_report()
+{
+	// A stream without a buffer writes nothing.
+	thread_local std::ostream nowhere(nullptr);
+	return quiet_parses != 0 ? nowhere : std::cerr;
 }
 
 std::string last_executed_formula_place()
@@ -321,13 +371,12 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		const std::string before =
 		    (cut_before ? "..." : "") + std::string(shown_begin, std::max(shown_begin, bad.begin));
 		const std::string indent(before.size(), ' ');
-		std::cerr << before << "\n";
-		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: ERROR WHILE PARSING FORMULA AT "
-		          << (source_file_ ? *source_file_ : std::string("UNKNOWN")) << ":" << line << " "
-		          << error_message << "\n"
-		          << (cut_before ? "..." : "") << std::string(shown_begin, shown_end)
-		          << (cut_after ? "..." : "") << "\n"
-		          << indent << "^\n\n";
+		parse_report() << before << "\n";
+		parse_report() << "ERROR WHILE PARSING FORMULA AT " << text_place(source_file_, line) << " "
+		               << error_message << "\n"
+		               << (cut_before ? "..." : "") << std::string(shown_begin, shown_end)
+		               << (cut_after ? "..." : "") << "\n"
+		               << indent << "^\n\n";
 		// The report is complete; the caller decides whether a bad formula is fatal.
 		throw formula_error();
 	}
@@ -340,9 +389,8 @@ formula::formula(const zml::value& val, function_symbol_table* symbols,
 		const parsing_scope parsing(this);
 		expression_ = internal::parse_expression(tokens.begin(), tokens.end(), symbols, definition, nullptr);
 	} catch (formula_error&) {
-		std::cerr << "ERROR WHILE PARSING AT " << (source_file_ ? *source_file_ : std::string("UNKNOWN"))
-		          << ":" << source_line_ << "::\n"
-		          << message_quote(text_) << "\n";
+		parse_report() << "ERROR WHILE PARSING AT " << text_place(source_file_, source_line_) << "::\n"
+		               << message_quote(text_) << "\n";
 		throw;
 	}
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include <string>
 #include <vector>
@@ -77,6 +78,41 @@ void check_non_static();
 // must not refuse the formula.
 void check_count_within(std::int64_t count, std::int64_t max, const char* what, const char* unit,
                         const char* limit);
+
+// While one lives on its thread, a type error's report ends with where the
+// stored value being read is ("data/level/a.cfg line 4: reading the value of
+// 'x'"): its text is a formula made with no place of its own. The value and
+// the name must outlive the scope.
+class reading_place_scope
+{
+  public:
+	reading_place_scope(const zml::value& text, const std::string& name);
+	~reading_place_scope();
+	reading_place_scope(const reading_place_scope&) = delete;
+	reading_place_scope& operator=(const reading_place_scope&) = delete;
+
+	const zml::value& text;
+	const std::string& name;
+
+  private:
+	const reading_place_scope* const outer_;
+};
+
+// While one lives on its thread, a text that does not parse as a formula is
+// refused without its reports (parse_report() goes nowhere): a stored value's
+// reader keeps such a text as it is and says nothing.
+class quiet_parse_scope
+{
+  public:
+	quiet_parse_scope();
+	~quiet_parse_scope();
+	quiet_parse_scope(const quiet_parse_scope&) = delete;
+	quiet_parse_scope& operator=(const quiet_parse_scope&) = delete;
+};
+
+// Where the reports of a text that does not parse go: standard error, or
+// nowhere inside a quiet_parse_scope.
+std::ostream& parse_report();
 
 // While on, string literals built on this thread keep their raw text (levels
 // open in the editor).

@@ -61,6 +61,10 @@ public:
 	}
 	virtual void serialize_to_string(std::string& str) const
 	{
+		if (unwritable_object_scope::count_one()) {
+			str += "null()";
+			return;
+		}
 		std::cerr << "CONTENTS {{{" << str << "}}}\n";
 		throw type_error("Tried to serialize type which cannot be serialized");
 	}

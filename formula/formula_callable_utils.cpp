@@ -56,8 +56,9 @@ variant slot_formula_callable::get_value(const std::string& key) const
 	}
 	if (!fallback_) {
 		// A body read a name it was not given: a mistake in a data file, so it
-		// fails the formula rather than the program.
-		std::cerr << __FILE__ << ":" << __LINE__ << " ASSERTION FAILED: GET VALUE " << key
+		// fails the formula rather than the program, told where the body is.
+		const std::string place = last_executed_formula_place();
+		std::cerr << "ERROR: " << (place.empty() ? std::string() : place + ": ") << "GET VALUE " << key
 		          << " FROM SLOT CALLABLE\n";
 		throw formula_error();
 	}

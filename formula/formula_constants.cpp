@@ -101,9 +101,7 @@ constants_loader::constants_loader(const zml::const_node_ptr& node) : same_as_ba
 				continue;
 			}
 			variant v;
-			if(!v.serialize_from_string(i->second.str())) {
-				tell_stored_value_too_deep(i->second, i->first);
-			}
+			read_stored_value(v, i->second, i->first);
 			m[i->first] = v;
 		}
 	}

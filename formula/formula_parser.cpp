@@ -81,7 +81,7 @@ int operator_precedence(const token& t)
 	}();
 	auto i = precedence.find(std::string_view(&*t.begin, static_cast<size_t>(t.end - t.begin)));
 	if (i == precedence.end()) {
-		std::cerr << "precedence_map.count(std::string(t.begin,t.end))\n";
+		parse_report() << "precedence_map.count(std::string(t.begin,t.end))\n";
 		throw formula_error();
 	}
 	return i->second;
@@ -94,7 +94,7 @@ const int lowest_run_precedence = 4;
 
 [[noreturn]] void parse_error(const std::string& message)
 {
-	std::cerr << message;
+	parse_report() << message;
 	throw formula_error();
 }
 
@@ -113,7 +113,7 @@ const int lowest_run_precedence = 4;
 
 [[gnu::noinline]] void warn_quoting(const char* what, token_iterator first, token_iterator last)
 {
-	std::cerr << what << quoted(first, last);
+	parse_report() << what << quoted(first, last);
 }
 
 bool is_open(const token& t)
@@ -141,14 +141,17 @@ int parse_negated_integer_text(const std::string& text)
 	return v > -static_cast<long long>(INT_MIN) ? INT_MIN : static_cast<int>(-v);
 }
 
+// A literal past the decimal range is held to its greatest value, as an
+// integer literal is held to the greatest int.
 variant parse_decimal_text(const std::string& text)
 {
 	const size_t dot = text.find('.');
-	const std::int64_t integer = parse_integer_text(text.substr(0, dot));
+	const std::int64_t greatest = INT32_MAX;
+	const std::int64_t integer = std::min<std::int64_t>(parse_integer_text(text.substr(0, dot)), greatest);
 	std::string fraction = text.substr(dot + 1);
 	fraction.resize(3, '0');
-	const std::int64_t raw = integer * 1000 + std::atoi(fraction.c_str());
-	return variant(decimal::from_raw_value(static_cast<int>(static_cast<std::uint32_t>(raw))));
+	const std::int64_t raw = std::min(integer * 1000 + std::atoi(fraction.c_str()), greatest);
+	return variant(decimal::from_raw_value(static_cast<std::int32_t>(raw)));
 }
 
 void parse_argument_list(token_iterator first, token_iterator last, std::vector<expression_ptr>& args,
@@ -203,7 +206,7 @@ void parse_map_entries(token_iterator first, token_iterator last, std::vector<ex
 
 void where_error(const char* first, const char* second)
 {
-	std::cerr << first << second;
+	parse_report() << first << second;
 	throw formula_error();
 }
 
@@ -257,7 +260,7 @@ void parse_def_arguments(token_iterator& i, token_iterator last, std::vector<std
                          std::vector<std::string>& types)
 {
 	auto fail = [] {
-		std::cerr << "Invalid function definition" << std::endl;
+		parse_report() << "Invalid function definition" << std::endl;
 		throw formula_error();
 	};
 	if (i == last || i->type != formula_tokenizer::TK_OPEN_PAREN) {
@@ -708,7 +711,7 @@ thread_local int parse_depth = 0;
 
 [[noreturn]] void nested_too_deeply()
 {
-	std::cerr << "formula nested more than " << max_parse_depth << " levels deep\n";
+	parse_report() << "formula nested more than " << max_parse_depth << " levels deep\n";
 	throw formula_error();
 }
 

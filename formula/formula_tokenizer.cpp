@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/string_utils.hpp"
+#include "formula/formula.hpp"
 
 namespace formula_tokenizer
 {
@@ -98,7 +99,7 @@ token get_token(iterator& i1, iterator i2)
 			++i1;
 		}
 		if (i1 == i2) {
-			std::cerr << "Unterminated string or comment\n";
+			game_logic::parse_report() << "Unterminated string or comment\n";
 			throw token_error();
 		}
 		++i1;
@@ -115,7 +116,7 @@ token get_token(iterator& i1, iterator i2)
 		if (has_next && next == '=') {
 			i1 += 2;
 		} else if (c == '!') {
-			std::cerr << "Unexpected character in formula: '!'\n";
+			game_logic::parse_report() << "Unexpected character in formula: '!'\n";
 			throw token_error();
 		} else {
 			++i1;
@@ -159,7 +160,8 @@ token get_token(iterator& i1, iterator i2)
 			}
 		}
 	} else {
-		std::cerr << "Unrecognized token: '" << message_quote(&*i1, &*i1 + (i2 - i1)) << "'\n";
+		game_logic::parse_report() << "Unrecognized token: '" << message_quote(&*i1, &*i1 + (i2 - i1))
+		                           << "'\n";
 		throw token_error();
 	}
 	t.end = i1;

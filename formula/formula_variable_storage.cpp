@@ -2,6 +2,7 @@
 #include "formula/formula_variable_storage.hpp"
 
 #include <iostream>
+#include <set>
 
 #include "core/string_utils.hpp"
 #include "formula/formula.hpp"
@@ -11,18 +12,35 @@
 
 namespace game_logic {
 
+void read_stored_value(variant& v, const zml::value& text, const std::string& name)
+{
+	const reading_place_scope reading(text, name);
+	if (!v.serialize_from_string(text.str())) {
+		std::cerr << zml::value_place(text, "a stored value") << ": the value of '" << name
+		          << "' nests lists or maps more than " << max_value_depth << " deep: kept as its text\n";
+	}
+}
+
+bool is_stored_name(const std::string& name)
+{
+	bool fits = !name.empty();
+	for (const char c : name) {
+		fits =
+		    fits && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+	}
+	return fits;
+}
+
 namespace
 {
 // Per thread: each thread that writes markup has its own.
 thread_local std::string first_unstored_value;
-} // namespace
+// Per thread: the owner, kind and name of each value already told as left
+// out of a save or written null() for what it holds.
+thread_local std::set<std::string> told_unsaved;
 
-void tell_stored_value_too_deep(const zml::value& v, const std::string& name)
-{
-	std::cerr << zml::value_place(v, "a stored value") << ": the value of '" << name
-	          << "' nests lists or maps more than " << max_value_depth << " deep: kept as its text\n";
-}
-
+// The value's formula text under the name; one writing more than
+// max_stored_value_text is null(), said and kept for unstored_value.
 std::string stored_value_text(const variant& v, const std::string& name)
 {
 	std::string text;
@@ -37,22 +55,36 @@ std::string stored_value_text(const variant& v, const std::string& name)
 	return "null()";
 }
 
-void check_stored_name(const std::string& name, const char* what)
+// Whether the owner's value of the name has not been told yet; it is from now.
+// A save made every minute says each once: what is kept grows with the names
+// held, never with the saves.
+bool first_told(const std::string& owner, const char* what, const std::string& name)
 {
-	bool fits = !name.empty();
-	for (const char c : name) {
-		fits =
-		    fits && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
-	}
-	if (fits) {
+	return told_unsaved.insert(owner + '\n' + what + '\n' + name).second;
+}
+} // namespace
+
+void set_stored_value(zml::node& node, const std::string& owner, const char* what, const std::string& name,
+                      const variant& v)
+{
+	const std::string whose = owner.empty() ? std::string() : owner + ": ";
+	if (!is_stored_name(name)) {
+		if (first_told(owner, what, name)) {
+			std::cerr << "ERROR: " << whose << "the " << what << " name '" << message_quote(name)
+			          << "' is not one a save can hold (letters, digits and '_' only): it is left out\n";
+		}
 		return;
 	}
-	// A fold refuses it: a branch never taken says nothing.
-	check_non_static();
-	const std::string place = last_executed_formula_place();
-	std::cerr << "ERROR: " << (place.empty() ? std::string() : place + ": ") << "the " << what << " name '"
-	          << message_quote(name) << "' is not one a save can hold (letters, digits and '_' only)\n";
-	throw formula_error();
+	unwritable_object_scope unwritable;
+	std::string text = stored_value_text(v, name);
+	if (unwritable.count() != 0) {
+		if (first_told(owner, what, name)) {
+			std::cerr << "ERROR: " << whose << "the " << what << " '" << name
+			          << "' holds an object a save cannot write: null() is written for it\n";
+		}
+		text = "null()";
+	}
+	node.set_attr(name, zml::value(text, nullptr, -1));
 }
 
 std::string unstored_value()
@@ -103,10 +135,10 @@ bool formula_variable_storage::equal_to(const std::map<std::string, variant>& m)
 	return true;
 }
 
-void formula_variable_storage::write(const zml::node_ptr& node) const {
+void formula_variable_storage::write(const zml::node_ptr& node, const std::string& owner) const
+{
 	for(const auto& entry : slots_) {
-		node->set_attr(entry.first,
-		               zml::value(stored_value_text(values_[entry.second], entry.first), nullptr, -1));
+		set_stored_value(*node, owner, "variable", entry.first, values_[entry.second]);
 	}
 }
 
@@ -116,9 +148,7 @@ void formula_variable_storage::read(const zml::const_node_ptr& node) {
 	}
 	for(zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
 		variant v;
-		if(!v.serialize_from_string(i->second.str())) {
-			tell_stored_value_too_deep(i->second, i->first);
-		}
+		read_stored_value(v, i->second, i->first);
 		add(i->first, v);
 	}
 }
@@ -146,7 +176,6 @@ void formula_variable_storage::get_inputs(std::vector<formula_input>* inputs) co
 
 void formula_variable_storage::set_value(const std::string& key, const variant& value)
 {
-	check_stored_name(key, "variable");
 	add(key, value);
 }
 

@@ -18,26 +18,34 @@ namespace game_logic {
 // small in memory and writes text doubling with each level.
 const std::size_t max_stored_value_text = 16 * 1024 * 1024;
 
-// The value's formula text for markup under the name; one writing more than
-// max_stored_value_text is written as null() instead, said on standard error
-// and kept for unstored_value.
-std::string stored_value_text(const variant& v, const std::string& name);
-
 // The name of the first value written as null() since the last call (empty
 // when none), and forgets it: a saved game holding one is no save to go on
 // from.
 std::string unstored_value();
 
-// A stored value (v, read under the name) whose text nests lists or maps
-// deeper than a value may, which no save writes: said on standard error with
-// the file and line it was read from. The value is kept as its text.
-void tell_stored_value_too_deep(const zml::value& v, const std::string& name);
+// Reads a stored value's text (an attribute of the name) into v, as
+// variant::serialize_from_string does. A text nesting lists or maps deeper
+// than a value may, which no save writes, is said on standard error with the
+// file and line it was read from, and kept as its text; a type error met
+// evaluating it ends the program naming them too.
+void read_stored_value(variant& v, const zml::value& text, const std::string& name);
 
-// Names kept in markup as attribute names (a variable's, a tag's) are one or
-// more letters, digits and '_', the names the parser reads back. Any other is
-// refused where a formula sets it: "ERROR: ", the formula's place, and what
-// the name is (what: "variable", "tag") on standard error, then formula_error.
-void check_stored_name(const std::string& name, const char* what);
+// Whether the name is one markup reads back as an attribute name: one or more
+// letters, digits and '_'.
+bool is_stored_name(const std::string& name);
+
+// Sets the attribute of the name on the node to the value's text as the markup
+// reads it back. A formula may name a variable or a tag anything and hold any
+// value in it; a save must still be made of what it can write, so:
+// - a name that is no attribute name is left out;
+// - a value holding an object with no text of its own (a command, a
+//   mapping()) is written null();
+// each said once a run for the owner ("the object of type 'moth'", "the
+// level 'pond.cfg'") and name, with what (a "variable", a "tag"), on standard
+// error. A value writing more than max_stored_value_text is written null(),
+// said on standard error each time and kept for unstored_value.
+void set_stored_value(zml::node& node, const std::string& owner, const char* what, const std::string& name,
+                      const variant& v);
 
 // Every name keeps the slot it got when it was first added (slots follow the
 // order of first addition, without gaps); every walk over the variables
@@ -53,8 +61,9 @@ public:
 	// Same number of variables and, in name order, equal names and values.
 	bool equal_to(const std::map<std::string, variant>& m) const;
 
-	// One attribute per variable holding the value's formula-syntax text.
-	void write(const zml::node_ptr& node) const;
+	// One attribute per variable holding the value's formula-syntax text, as
+	// set_stored_value writes it for the owner.
+	void write(const zml::node_ptr& node, const std::string& owner = std::string()) const;
 	// Adds every attribute of the node, its text read back as a value.
 	void read(const zml::const_node_ptr& node);
 

@@ -15,7 +15,10 @@ game_registry& game_registry::instance() {
 	return *registry;
 }
 
-void game_registry::write_contents(const zml::node_ptr& node) const { values_->write(node); }
+void game_registry::write_contents(const zml::node_ptr& node) const
+{
+	values_->write(node, "the registry", "variable");
+}
 
 void game_registry::set_contents(const zml::const_node_ptr& node) {
 	// Every attribute is read before anything is replaced.

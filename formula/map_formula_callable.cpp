@@ -25,9 +25,7 @@ map_formula_callable::map_formula_callable(const zml::const_node_ptr& node)
 	}
 	for (zml::node::const_attr_iterator i = node->begin_attr(); i != node->end_attr(); ++i) {
 		variant value;
-		if (!value.serialize_from_string(i->second.str())) {
-			tell_stored_value_too_deep(i->second, i->first);
-		}
+		read_stored_value(value, i->second, i->first);
 		values_[i->first] = value;
 	}
 }
@@ -52,10 +50,10 @@ void map_formula_callable::keep_fallback_alive()
 	}
 }
 
-void map_formula_callable::write(const zml::node_ptr& node) const
+void map_formula_callable::write(const zml::node_ptr& node, const std::string& owner, const char* what) const
 {
 	for (const auto& entry : values_) {
-		node->set_attr(entry.first, zml::value(stored_value_text(entry.second, entry.first)));
+		set_stored_value(*node, owner, what, entry.first, entry.second);
 	}
 }
 

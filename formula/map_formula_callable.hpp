@@ -30,8 +30,10 @@ class map_formula_callable : public formula_callable
 	// may carry beyond the life of whoever lent the fallback.
 	void keep_fallback_alive();
 
-	// Sets one attribute per entry to the value's formula text.
-	void write(const zml::node_ptr& node) const;
+	// Sets one attribute per entry to the value's formula text, as
+	// set_stored_value writes it for the owner, each entry being one of what.
+	void write(const zml::node_ptr& node, const std::string& owner = std::string(),
+	           const char* what = "variable") const;
 
 	void get_inputs(std::vector<formula_input>* inputs) const override;
 	void set_value(const std::string& key, const variant& value) override;

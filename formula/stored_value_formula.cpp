@@ -10,6 +10,8 @@ namespace game_logic {
 
 bool evaluate_stored_formula(const std::string& text, variant& result) {
 	try {
+		// A text that is no formula is kept as it is, saying nothing.
+		const quiet_parse_scope quiet;
 		const formula f(zml::value(text, nullptr, -1));
 		result = f.execute();
 		return true;

@@ -335,9 +335,7 @@ void level::read_document(const std::string& level_cfg, zml::const_node_ptr doc)
 	if (const zml::const_node_ptr vars = doc->get_child("vars")) {
 		for (auto it = vars->begin_attr(); it != vars->end_attr(); ++it) {
 			variant v;
-			if (!v.serialize_from_string(it->second.str())) {
-				game_logic::tell_stored_value_too_deep(it->second, it->first);
-			}
+			game_logic::read_stored_value(v, it->second, it->first);
 			vars_[it->first] = v;
 		}
 	}

@@ -267,7 +267,8 @@ zml::node_ptr level::write()
 	if (!vars_.empty()) {
 		vars.reset(new zml::node("vars"));
 		for (const auto& entry : vars_) {
-			vars->set_attr(entry.first, game_logic::stored_value_text(entry.second, entry.first));
+			game_logic::set_stored_value(*vars, "the level '" + message_quote(id_) + "'", "variable",
+			                             entry.first, entry.second);
 		}
 	}
 	res->add_child(scope.write_objects());

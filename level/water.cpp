@@ -76,9 +76,7 @@ water::water(zml::const_node_ptr node) : zorder_(effects_internal::read_int(*nod
 		variant obj;
 		const std::string& obj_text = child->attr("object").str();
 		if (!obj_text.empty()) {
-			if (!obj.serialize_from_string(obj_text)) {
-				game_logic::tell_stored_value_too_deep(child->attr("object"), "object");
-			}
+			game_logic::read_stored_value(obj, child->attr("object"), "object");
 		}
 		areas_.push_back(area(rect(child->attr("rect").str()), color, obj));
 	}

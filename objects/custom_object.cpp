@@ -264,8 +264,14 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 		type_ = custom_object_type::get(type_name.str());
 	}
 	// A type of a known file is there or its load ended the program; a
-	// sub-object the type does not have ("crate.lid") is the data's mistake.
-	DATA_ASSERT_LOG(type_.get(), "UNKNOWN OBJECT TYPE: '" << message_quote(node.attr("type").str()) << "'");
+	// sub-object the type does not have ("crate.lid") is the data's mistake,
+	// told where it is placed.
+	if (!type_) {
+		const std::string place = zml::value_place(node.attr("type"), "");
+		DATA_ASSERT_LOG(false, (place.empty() ? "" : place + ": ")
+		                           << "UNKNOWN OBJECT TYPE: '" << message_quote(node.attr("type").str())
+		                           << "'");
+	}
 	note_solid_sources();
 	base_type_ = type_;
 
@@ -404,6 +410,12 @@ custom_object::custom_object(zml::const_node_ptr node_ptr)
 	interactive_ = event_handlers_.size() > OBJECT_EVENT_INTERACT && event_handlers_[OBJECT_EVENT_INTERACT];
 
 	if (zml::const_node_ptr text = node.get_child("text")) {
+		// Told where the text names it, as set_text cannot.
+		const std::string font_place =
+		    text->has_attr("font") ? zml::value_place(text->attr("font"), "") : zml::element_place(*text, "");
+		DATA_ASSERT_LOG(graphical_font::get(text->attr("font").str()),
+		                (font_place.empty() ? "" : font_place + ": ")
+		                    << "UNKNOWN FONT: " << message_quote(text->attr("font").str()));
 		set_text(text->attr("text").str(), text->attr("font").str(),
 		         read_held(*text, "size", type_->id(), 2, 0, max_text_size, text_sizes),
 		         read_bool(*text, "centered", false));

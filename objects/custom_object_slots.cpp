@@ -849,9 +849,6 @@ void custom_object::set_other_value_by_slot(int slot, const variant& value)
 	}
 	case SLOT_TAGS:
 		if (value.is_list()) {
-			for (std::size_t i = 0; i < value.num_elements(); ++i) {
-				game_logic::check_stored_name(value[i].as_string(), "tag");
-			}
 			tags_.reset(new game_logic::map_formula_callable);
 			for (std::size_t i = 0; i < value.num_elements(); ++i) {
 				tags_->add(value[i].as_string(), variant(1));

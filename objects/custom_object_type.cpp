@@ -69,9 +69,7 @@ std::vector<std::string> read_list(const zml::const_node_ptr& node, const char* 
 variant value_text(const zml::value& text, const std::string& name)
 {
 	variant v;
-	if (!v.serialize_from_string(text.str())) {
-		game_logic::tell_stored_value_too_deep(text, name);
-	}
+	game_logic::read_stored_value(v, text, name);
 	return v;
 }
 

@@ -204,14 +204,16 @@ zml::node_ptr custom_object::write_to_zml() const
 		}
 	}
 
+	// What a save tells of a variable or tag it cannot write.
+	const std::string owner = "the object of type '" + message_quote(type_->id()) + "'";
 	if (!vars_->equal_to(type_->variables())) {
 		zml::node_ptr vars(new zml::node("vars"));
-		vars_->write(vars);
+		vars_->write(vars, owner);
 		n.add_child(vars);
 	}
 	if (!same_map(tags_->values(), type_->tags())) {
 		zml::node_ptr tags(new zml::node("tags"));
-		tags_->write(tags);
+		tags_->write(tags, owner, "tag");
 		n.add_child(tags);
 	}
 	if (type_node_) {

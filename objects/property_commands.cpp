@@ -218,7 +218,6 @@ variant property_function::execute(const formula_callable& variables) const
 variant set_var_function::execute(const formula_callable& variables) const
 {
 	const std::string key = eval(args()[0], variables).as_string();
-	game_logic::check_stored_name(key, "variable");
 	const variant value = eval(args()[1], variables);
 	return variant(new set_var_command(key, value));
 }

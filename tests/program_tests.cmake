@@ -297,6 +297,34 @@ quillby_program_test(game_first_level_of_an_unknown_type
   EXIT_CODE=1
   "EXPECT=(^|\n)DATA ERROR: data/level/stairway-to-the-sky\\.cfg line 4: Could not find file for object 'no_such_type'\n$"
   ABSENT_FILE=${CMAKE_BINARY_DIR}/program-userdata-unknown-first/preferences.cfg)
+# What a placed object or a stored value of a level or an object type gets wrong ends the game naming
+# the file and the line: a stored value that is a formula with a type error (with the name it is
+# stored under), a sub-object its type lacks, a text's font no font has, a text eval() cannot read and a
+# function body reading a name it was not given; never the engine's own source.
+set(odd_level_start "[level]\ntitle=\"Odd\"\n")
+foreach(case IN ITEMS
+    "level_stored_value_type_error@data/level/stairway-to-the-sky.cfg@${odd_level_start}[vars]\nsegment_difficulty_start_0=\"'a'*2\"\n[/vars]\n[/level]\n@\nFORMULA: 'a'\\*2\ndata/level/stairway-to-the-sky\\.cfg line 4: reading the value of 'segment_difficulty_start_0'\n$"
+    "type_stored_value_type_error@data/objects/enemies/ant_black.cfg@[custom_object]\nid=\"ant_black\"\n[vars]\nsegment_difficulty_start_0=\"'a'*2\"\n[/vars]\n[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n[/custom_object]\n@\nFORMULA: 'a'\\*2\ndata/objects/enemies/ant_black\\.cfg line 4: reading the value of 'segment_difficulty_start_0'\n$"
+    "unknown_sub_object@data/level/stairway-to-the-sky.cfg@${odd_level_start}[character]\nx=\"0\"\ny=\"0\"\ntype=\"signpost.lid\"\n[/character]\n[/level]\n@(^|\n)DATA ERROR: data/level/stairway-to-the-sky\\.cfg line 6: UNKNOWN OBJECT TYPE: 'signpost\\.lid'\n$"
+    "unknown_text_font@data/level/stairway-to-the-sky.cfg@${odd_level_start}[character]\ntype=\"crate\"\nx=\"0\"\ny=\"0\"\n[text]\ntext=\"hi\"\nfont=\"white_outfine\"\n[/text]\n[/character]\n[/level]\n@(^|\n)DATA ERROR: data/level/stairway-to-the-sky\\.cfg line 9: UNKNOWN FONT: white_outfine\n$"
+    "eval_of_no_formula@data/level/stairway-to-the-sky.cfg@${odd_level_start}[character]\ntype=\"crate\"\nx=\"0\"\ny=\"0\"\non_create=\"eval(')')\"\n[/character]\n[/level]\n@^\nERROR WHILE PARSING FORMULA AT data/level/stairway-to-the-sky\\.cfg line 7 \\(a formula text made there\\) UNEXPECTED TOKEN: \\)\n")
+  string(REPLACE "@" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 file)
+  list(GET fields 2 text)
+  list(GET fields 3 told)
+  quillby_program_test(game_${name}
+    "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-${name} --no-tests --level stairway-to-the-sky.cfg"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-${name} BREAK_FILE=${file} "BREAK_TEXT=${text}" EXIT_CODE=1
+    "EXPECT=${told}" "NOT_EXPECT=ASSERTION|\\.cpp:|UNKNOWN:")
+endforeach()
+# Its ";" would split the test's arguments: the level is a file of its own.
+quillby_program_test(game_function_reading_no_argument
+  "ARGS=--config-path=${CMAKE_BINARY_DIR}/program-userdata-function-reading --no-tests --level stairway-to-the-sky.cfg"
+  GAME_DIR=${CMAKE_BINARY_DIR}/program-function-reading BREAK_FILE=data/level/stairway-to-the-sky.cfg
+  BREAK_FROM=${CMAKE_SOURCE_DIR}/tests/game/data/function_reading_no_argument.cfg EXIT_CODE=1
+  "EXPECT=^ERROR: data/level/stairway-to-the-sky\\.cfg line 7: GET VALUE f FROM SLOT CALLABLE\n"
+  "NOT_EXPECT=ASSERTION|\\.cpp:")
 quillby_program_test(broken_data_file "ARGS=${program_userdata}" GAME_DIR=${CMAKE_BINARY_DIR}/program-broken-game
   BREAK_FILE=data/gui.cfg "BREAK_TEXT=[gui]\n[section]\n" EXIT_CODE=1 "EXPECT=gui\\.cfg" "NOT_EXPECT=TEST ")
 # A compiled one of random bytes the same: its status, and its line quoted by the start, with no byte
@@ -409,7 +437,7 @@ if(TARGET quillby)
   quillby_play_sessions(play_session.py
     title death pond dialog pause walk speech controls save_sign saved_game broken_save neighbour
     broken_preload broken_portal no_player_save dying_jump falling_save kept_keys held_values
-    deep_values)
+    deep_values unsaveable_values)
 endif()
 
 # Crafted levels that once froze the game (tests/game/hang_sessions.py): exits that land in exits, a

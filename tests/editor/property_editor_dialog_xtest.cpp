@@ -91,6 +91,42 @@ TEST_F(property_input, toggle_flips_a_boolean)
 	EXPECT_NE(err.find("CURRENT VALUE: 0\n"), std::string::npos) << err;
 }
 
+// A property named as no save can hold ("is lit") is toggled like any other: the editor goes on with the
+// change to save, and its save, leaving the name out and telling it with the object's type, writes a
+// level that reads back.
+TEST_F(property_input, toggle_sets_a_property_whose_name_no_save_can_hold)
+{
+	write("data/objects/props/edit_lamp.cfg",
+	      "[custom_object]\nid=\"edit_lamp\"\n[editor_info]\ncategory=\"fixtures\"\n"
+	      "[var]\nname=\"is lit\"\ntype=\"boolean\"\n[/var]\n[/editor_info]\n"
+	      "[animation]\nid=\"normal\"\nimage=\"objects/crate.png\"\nrect=\"0,0,31,31\"\n[/animation]\n"
+	      "[/custom_object]\n");
+	write("data/level/edit-lamp.cfg",
+	      editor_test::level_with("edit-lamp.cfg", editor_test::character("edit_lamp", 64, "lamp")));
+	editor& e = open("edit-lamp.cfg");
+	e.change_tool(TOOL_SELECT_OBJECT);
+	const entity_ptr lamp = e.get_level().get_entity_by_label("lamp");
+	ASSERT_TRUE(lamp);
+	panel().set_entity(lamp);
+	testing::internal::CaptureStderr();
+	click(panel(), editor_test::button_with_text(panel(), "toggle"));
+	EXPECT_EQ(lamp->vars()->query_value("is lit"), variant(1));
+	EXPECT_EQ(editor_->unsaved_changes(), 1);
+	EXPECT_TRUE(editor_test::quit_asks_to_save(*editor_)) << "the change is the designer's to save";
+	ASSERT_TRUE(editor_->save_level());
+	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string told = "ERROR: the object of type 'edit_lamp': the variable name 'is lit' is not one a "
+	                         "save can hold (letters, digits and '_' only): it is left out\n";
+	const std::size_t at = err.find(told);
+	EXPECT_NE(at, std::string::npos) << err;
+	EXPECT_EQ(err.find(told, at + 1), std::string::npos) << "told once, however often the level is written\n"
+	                                                       << err;
+	const std::string saved = read("data/level/edit-lamp.cfg");
+	EXPECT_EQ(saved.find("is lit"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("edit_lamp"), std::string::npos) << saved;
+	EXPECT_TRUE(load_level("edit-lamp.cfg")->get_entity_by_label("lamp")) << "the saved level reads back";
+}
+
 TEST_F(property_input, a_label_comes_from_the_menu_of_the_level_labels)
 {
 	const entity_ptr g = open_gadget();

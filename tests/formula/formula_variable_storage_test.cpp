@@ -79,6 +79,34 @@ TEST(formula_variable_storage, formulas_read_and_assign_members_through_it) {
 	EXPECT_EQ(s->get_slot("fresh"), 1);
 }
 
+// Assigning a member never reports an error, whatever its name; writing leaves out a name the markup
+// cannot read back as an attribute name and tells it once for its owner.
+TEST(formula_variable_storage, any_name_is_assigned_and_writing_leaves_out_those_markup_cannot_hold)
+{
+	const storage_ptr s(new formula_variable_storage);
+	const char* const names[] = {"a b", "a-b", "", "caf\xc3\xa9", "ok_9"};
+	for (const char* name : names) {
+		testing::internal::CaptureStderr();
+		s->set_value(name, variant(7));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+		EXPECT_EQ(text_of(s->get_value(name)), "7") << name;
+	}
+	for (const char* told : {"told", ""}) {
+		const zml::node_ptr node(new zml::node("vars"));
+		testing::internal::CaptureStderr();
+		s->write(node, "the owl");
+		const std::string err = testing::internal::GetCapturedStderr();
+		std::string expected;
+		for (const char* name : {"", "a b", "a-b", "caf\xc3\xa9"}) {
+			expected += std::string("ERROR: the owl: the variable name '") + name +
+			            "' is not one a save can hold (letters, digits and '_' only): it is left out\n";
+		}
+		EXPECT_EQ(err, *told ? expected : std::string());
+		EXPECT_EQ(node->attributes().size(), 1u);
+		EXPECT_EQ(node->attr("ok_9").str(), "7");
+	}
+}
+
 TEST(formula_variable_storage, equal_to_needs_the_same_names_and_values) {
 	std::map<std::string, variant> m;
 	m["x"] = variant(1);

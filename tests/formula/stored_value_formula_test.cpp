@@ -30,10 +30,17 @@ TEST(stored_value_formula, formulas_are_evaluated_and_failures_kept_as_text) {
 	    {"1+2)", "'1+2)'"},
 	    {"'unterminated", "~'unterminated~"},
 	    {"a b", "'a b'"},
+	    {"1e5", "'1e5'"},
+	    {"[1, {2 -> }", "'[1, {2 -> }'"},
+	    {"!x", "'!x'"},
+	    {"1 +", "'1 +'"},
 	    {"", "null()"},
 	};
 	for(const auto& c : cases) {
+		// A text kept as it is says nothing: it is the value, not a mistake to tell.
+		testing::internal::CaptureStderr();
 		EXPECT_EQ(read_text(c.text), c.value) << c.text;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
 	}
 }
 

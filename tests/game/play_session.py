@@ -54,6 +54,10 @@ accelerations, positions, the cycle count, the camera's shake and the level's di
 engine computes in, the pond plays on and each held value is told once, with the object's file; then a save
 whose values lie past their bounds (the level's cycle and dimensions, the hedgehog's velocity) plays on from
 "--level save.cfg", the hedgehog flung out and back at every death, and tells each of them once.
+SESSION "unsaveable_values": in a copy of the sample whose pond holds an object naming, every cycle, a
+variable, a tmp, a global and a tag with a blank, and keeping a mapping() and a command in variables, the
+pond plays on and saves, each name left out and each such value written null and told once with the
+object's type, and the save plays on read back.
 SESSION "deep_values": in a copy of the sample whose pond holds an object that nests a list 300 levels
 deeper each cycle and writes it with str(), the list is held at 1,000 deep and told once, the pond plays on
 and saves, the save plays on read back whole, and closing the window ends the program with 0.
@@ -1435,20 +1439,74 @@ def session_deep_values(program, sample):
             game.close()
         shutil.rmtree(copy, ignore_errors=True)
     # The save goes on whole: its deep list is read as the value it was, not dropped by the formula reader.
-    copy = pond_with_prop(sample, "deep", DEEP_TYPE, ())
-    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
-    try:
-        game.find_window()
+    def read_whole(game):
         time.sleep(5)
         if not game.alive():
             fail("the saved game ended:\n" + game.output()[-3000:])
         if "nested more than 1000 levels deep" in game.output():
             fail("the saved list was not read back:\n" + game.output()[-3000:])
+
+    save_goes_on(program, sample, "deep", DEEP_TYPE, text, read_whole)
+    print("deep_values session passed")
+
+
+def save_goes_on(program, sample, type_id, type_text, text, check):
+    """The save's text played with "--level save.cfg" in a copy of the sample holding the prop type: check
+    (given the game) passes, and closing the window ends the program with 0."""
+    copy = pond_with_prop(sample, type_id, type_text, ())
+    game = Game(program, copy, ["--level", "save.cfg"], files={"save.cfg": text})
+    try:
+        game.find_window()
+        check(game)
         closes_with_zero(game)
     finally:
         game.close()
         shutil.rmtree(copy, ignore_errors=True)
-    print("deep_values session passed")
+
+
+# Every cycle names variables and a tag as no save can (tmp's and globals' are never saved) and keeps in
+# variables a mapping() and a command, which no save can write.
+UNSAVEABLE_TYPE = prop_type("unsaveable", "[set_var('a b', 1), set(tmp, 'a b', 1), set(globals, 'a b', 1), "
+                            "set(tags, ['fine', 'enemy type']), set(vars.m, mapping('k', 1)), "
+                            "set(vars.c, set(x, 1)), set(vars.kept, cycle)]")
+
+
+def session_unsaveable_values(program, sample):
+    """Names and values a save cannot hold end nothing: the pond plays on and saves again and again, each
+    left out or written null and told once with the object's type, and the save plays on read back."""
+    copy = pond_with_prop(sample, "unsaveable", UNSAVEABLE_TYPE, (300,))
+    game = None
+    try:
+        game = Game(program, copy, ["--level", "pond.cfg"])
+        game.find_window()
+        cycles = plays_on(game, "pond.cfg", 4)
+        text = game.save(timeout=60)
+        out = game.output()
+        moth = re.escape("ERROR: the object of type 'unsaveable': ")
+        left_out = re.escape(" is not one a save can hold (letters, digits and '_' only): it is left out\n")
+        told_once(out, "the variable 'a b'", moth + re.escape("the variable name 'a b'") + left_out)
+        told_once(out, "the tag 'enemy type'", moth + re.escape("the tag name 'enemy type'") + left_out)
+        for name in ("c", "m"):
+            told_once(out, "the variable '%s'" % name, moth + re.escape("the variable '%s' holds an object a save "
+                                                                        "cannot write: null() is written for it\n" % name))
+        if "a b" in text or "enemy type" in text:
+            fail("the save holds a name it cannot read back:\n" + text[-3000:])
+        saved = character_of(text, "unsaveable")
+        if not saved:
+            fail("the save holds no unsaveable object:\n" + text[-3000:])
+        for name in ("c", "m"):
+            if not re.search(r"\n\s*%s=\"null\(\)\"\n" % name, text):
+                fail("the save does not write %s as null:\n%s" % (name, text[-3000:]))
+        if not re.search(r"\n\s*kept=\"[1-9][0-9]*\"\n", text):
+            fail("the save lost the variable it can write:\n" + text[-3000:])
+        print("unsaveable_values: the pond played %d cycles" % cycles[-1])
+        closes_with_zero(game)
+    finally:
+        if game:
+            game.close()
+        shutil.rmtree(copy, ignore_errors=True)
+    save_goes_on(program, sample, "unsaveable", UNSAVEABLE_TYPE, text, lambda game: plays_on(game, "pond.cfg", 3))
+    print("unsaveable_values session passed")
 
 
 def character_of(text, type_id):
@@ -1961,7 +2019,7 @@ def main():
      "broken_portal": session_broken_portal, "no_player_save": session_no_player_save,
      "dying_jump": session_dying_jump, "falling_save": session_falling_save,
      "kept_keys": session_kept_keys, "held_values": session_held_values,
-     "deep_values": session_deep_values}[session](program, sample)
+     "deep_values": session_deep_values, "unsaveable_values": session_unsaveable_values}[session](program, sample)
 
 
 if __name__ == "__main__":

@@ -497,43 +497,61 @@ TEST_F(custom_object_events, a_formula_error_in_a_handler_names_its_file_and_lin
 	}
 }
 
-// A name a save could not hold (no markup attribute name) is refused where a formula sets it, as a
-// variable or as a tag, with the handler's place; the names it may set are saved and read back.
-TEST_F(custom_object_events, a_name_a_save_cannot_hold_is_refused_where_it_is_set)
+// A formula names a variable or a tag anything and holds any value in it, tmp and globals as much as
+// vars. A save leaves out what it cannot write: a name the markup cannot read back, told once with the
+// object's type, and a value holding an object with no text (a mapping(), a command), written null() and
+// told once; the rest is saved and read back.
+TEST_F(custom_object_events, a_save_leaves_out_what_it_cannot_write_and_tells_it_once)
 {
-	object("moth", "\non_var=\"set_var('a b', 1)\"\non_vars=\"set(vars, 'a-b', 1)\"\n"
-	               "on_tag=\"set(tags, ['fine', 'a b'])\"\non_empty=\"set_var('', 1)\"\n"
-	               "on_good=\"[set_var('ok_1', 2), set(vars, 'Ok2', 3), set(tags, ['fine', 'x_9'])]\"\n");
+	object("moth", "\non_set=\"[set_var('a b', 1), set(vars, 'a-b', 2), set(tmp, 'a b', 3), "
+	               "set(globals, 'a b', 4), set(tags, ['fine', 'enemy type']), set(vars.m, mapping('k', 5)), "
+	               "set(vars.c, set(x, 1)), set(vars.held, [1, mapping()]), set_var('ok_1', 6)]\"\n");
 	const object_ptr o(new custom_object(zml::parse_zml("[character]\ntype=moth\n[/character]\n")));
-	const struct {
-		const char* event;
-		std::string told;
-	} cases[] = {
-	    {"var",
-	     "ERROR: data/objects/moth.cfg line 4: the variable name 'a b' is not one a save can hold (letters, "
-	     "digits and '_' only)\nFORMULA: data/objects/moth.cfg 4: set_var('a b', 1)\n"},
-	    {"vars", "ERROR: data/objects/moth.cfg line 5: the variable name 'a-b' is not one a save can hold "
-	             "(letters, digits and '_' only)\n"},
-	    {"tag",
-	     "ERROR: data/objects/moth.cfg line 6: the tag name 'a b' is not one a save can hold (letters, "
-	     "digits and '_' only)\n"},
-	    {"empty", "ERROR: data/objects/moth.cfg line 7: the variable name '' is not one a save can hold "
-	              "(letters, digits and '_' only)\nFORMULA: data/objects/moth.cfg 7: set_var('', 1)\n"},
-	};
-	for (const auto& c : cases) {
+	testing::internal::CaptureStderr();
+	o->handle_event("set");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(o->query_value("vars").get_member("a b"), variant(1));
+	EXPECT_EQ(o->query_value("vars").get_member("a-b"), variant(2));
+	EXPECT_EQ(o->query_value("tmp").get_member("a b"), variant(3));
+	EXPECT_EQ(o->query_value("globals").get_member("a b"), variant(4));
+	EXPECT_EQ(o->query_value("tags").get_member("enemy type"), variant(1));
+
+	const std::string moth = "ERROR: the object of type 'moth': ";
+	for (const char* told : {"told", ""}) {
 		testing::internal::CaptureStderr();
-		EXPECT_THROW(o->handle_event(c.event), game_logic::formula_error) << c.event;
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.event;
+		const std::string saved = zml::output(o->write_to_zml());
+		EXPECT_EQ(
+		    testing::internal::GetCapturedStderr(),
+		    *told ? moth +
+		                "the variable name 'a b' is not one a save can hold (letters, digits and '_' only): "
+		                "it is left out\n" +
+		                moth +
+		                "the variable name 'a-b' is not one a save can hold (letters, digits and '_' "
+		                "only): it is left out\n" +
+		                moth +
+		                "the variable 'c' holds an object a save cannot write: null() is written for it\n" +
+		                moth +
+		                "the variable 'held' holds an object a save cannot write: null() is written for "
+		                "it\n" +
+		                moth +
+		                "the variable 'm' holds an object a save cannot write: null() is written for it\n" +
+		                moth +
+		                "the tag name 'enemy type' is not one a save can hold (letters, digits and '_' "
+		                "only): it is left out\n"
+		          : std::string())
+		    << (*told ? "the first save tells each" : "a second save tells nothing again");
+		const zml::node_ptr back = zml::parse_zml(saved);
+		ASSERT_TRUE(back->get_child("vars")) << saved;
+		const zml::const_node_ptr vars = back->get_child("vars");
+		EXPECT_EQ(vars->attr("ok_1").str(), "6");
+		for (const char* unwritten : {"m", "c", "held"}) {
+			EXPECT_EQ(vars->attr(unwritten).str(), "null()") << unwritten;
+		}
+		ASSERT_TRUE(back->get_child("tags")) << saved;
+		EXPECT_TRUE(back->get_child("tags")->has_attr("fine"));
+		const object_ptr again(new custom_object(back));
+		EXPECT_EQ(again->query_value("vars").get_member("ok_1"), variant(6));
 	}
-	o->handle_event("good");
-	const std::string saved = zml::output(o->write_to_zml());
-	const zml::node_ptr back = zml::parse_zml(saved);
-	ASSERT_TRUE(back->get_child("vars")) << saved;
-	EXPECT_EQ(back->get_child("vars")->attr("ok_1").str(), "2");
-	EXPECT_EQ(back->get_child("vars")->attr("Ok2").str(), "3");
-	ASSERT_TRUE(back->get_child("tags")) << saved;
-	EXPECT_TRUE(back->get_child("tags")->has_attr("x_9"));
-	EXPECT_FALSE(back->get_child("tags")->has_attr("a b"));
 }
 
 // A type error in a handler's formula names that formula, not one run before it (a user function

@@ -550,6 +550,31 @@ TEST_F(custom_object_test, a_character_of_an_unknown_sub_object_type_is_a_data_e
 	}
 }
 
+// A placed character's sub-object its type lacks, and its text's font no font has, name where the file
+// places them, as a type without a file does.
+TEST_F(custom_object_test, an_unknown_sub_object_type_or_text_font_names_where_it_is_placed)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const struct {
+		const char* character;
+		const char* told;
+	} cases[] = {
+	    {"x=\"0\"\ntype=\"box.lid\"\n",
+	     "^DATA ERROR: data/level/odd\\.cfg line 4: UNKNOWN OBJECT TYPE: 'box\\.lid'\n$"},
+	    {"type=\"box\"\n[text]\ntext=\"hi\"\nfont=\"white_outfine\"\n[/text]\n",
+	     "^DATA ERROR: data/level/odd\\.cfg line 6: UNKNOWN FONT: white_outfine\n$"},
+	    {"type=\"box\"\n[text]\ntext=\"hi\"\n[/text]\n",
+	     "^DATA ERROR: data/level/odd\\.cfg line 5: UNKNOWN FONT: \n$"},
+	};
+	for (const auto& c : cases) {
+		const zml::node_ptr placed =
+		    zml::parse_zml_of_file("data/level/odd.cfg", std::string("[level]\n[character]\n") + c.character +
+		                                                     "[/character]\n[/level]\n");
+		EXPECT_EXIT(custom_object o(placed->get_child("character")), ::testing::ExitedWithCode(1), c.told)
+		    << c.character;
+	}
+}
+
 // A character of a type the game has no file for is the fault of the file that places it (a level, a
 // saved game): the data error names that file and the line of the type; a character made by code has
 // no place to name.
