@@ -103,7 +103,7 @@ if(TARGET quillby_selftests)
   add_test(NAME selftests_unknown_benchmark
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
             "-DARGS=--benchmarks=no_such_benchmark,variant_assign" -DEXIT_CODE=1
-            "-DEXPECT=^BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: "
+            "-DEXPECT=^BENCHMARK no_such_benchmark NOT FOUND\nthe benchmarks are: [^\n]*, variant_assign(, [^\n]*)?\nand, each given an argument as NAME:ARGUMENT: [^\n]*level_particles_cycle[^\n]*\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: "
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(selftests_unknown_benchmark PROPERTIES TIMEOUT 120 ENVIRONMENT "${quillby_test_environment}")
@@ -167,6 +167,19 @@ quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=
 # With a utility named too, only the benchmarks run.
 quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=no_such_utility"
   "NOT_EXPECT=Unknown utility" "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
+# The compilers run without a window, and still not when the tests or benchmarks are asked for too:
+# "--tests" ends the run after the tests, "--benchmarks" runs only the benchmarks, and neither writes
+# compiled data.
+foreach(compiler IN ITEMS compile_levels object_compiler)
+  quillby_program_test(tests_with_${compiler} "ARGS=${program_userdata} --tests --utility=${compiler}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-tests-${compiler} "EXPECT=\nALL [0-9]+ TESTS PASSED\n"
+    ABSENT_FILE=${CMAKE_BINARY_DIR}/program-tests-${compiler}/data/compiled)
+  quillby_program_test(benchmark_with_${compiler}
+    "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=${compiler}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-benchmark-${compiler}
+    "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations"
+    ABSENT_FILE=${CMAKE_BINARY_DIR}/program-benchmark-${compiler}/data/compiled)
+endforeach()
 # A utility name nobody registered, or arguments a utility does not take, are told before anything
 # opens (so from a text console too, with no window): what is wrong, then the list of utilities or the
 # usage line, and the run fails. "--tests" after the utility belongs to the utility: it is one of the
@@ -249,7 +262,12 @@ quillby_program_test(utility_object_definition_path
 # An unknown benchmark is reported, the others still run, and the run fails.
 quillby_program_test(unknown_benchmark "ARGS=${program_userdata} --no-tests --benchmarks=no_such_benchmark,variant_assign"
   EXIT_CODE=1
-  "EXPECT=BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: ")
+  "EXPECT=BENCHMARK no_such_benchmark NOT FOUND\nthe benchmarks are: [^\n]*, variant_assign(, [^\n]*)?\nand, each given an argument as NAME:ARGUMENT: [^\n]*level_particles_cycle[^\n]*\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: ")
+# A benchmark that exists, given an argument it does not take or without the one it needs, is told so.
+quillby_program_test(benchmark_asked_for_wrongly
+  "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign:5,level_particles_cycle" EXIT_CODE=1
+  "EXPECT=BENCHMARK variant_assign TAKES NO ARGUMENT: --benchmarks=variant_assign\nBENCHMARK level_particles_cycle NEEDS AN ARGUMENT: --benchmarks=level_particles_cycle:ARGUMENT\n"
+  "NOT_EXPECT=NOT FOUND|RUNNING")
 # Without a sound device the program says so and goes on, silent.
 quillby_program_test(without_sound_device "ARGS=${program_userdata} --tests" ENV_VARS=SDL_AUDIODRIVER=no_such_driver
   "EXPECT=failed to open audio!\n(.*\n)*ALL [0-9]+ TESTS PASSED\n")
