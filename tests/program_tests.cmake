@@ -232,10 +232,15 @@ quillby_program_test(utility_object_compiler_with_arguments
   GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler
   "EXPECT=^object_compiler takes no arguments: 'x' 'y' ignored\n(.*\n)*OBJECT: quillby_playable -> " "NOT_EXPECT=ASSERT|COULD NOT"
   PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler/data/compiled/objects/quillby_playable.cfg)
+# correct_solidity rewrites every level file of the game: it tells each one.
+set(correct_solidity_wrote "")
+foreach(level IN ITEMS cottage-cellar lantern-garden long-meadow pond stairway-to-the-sky test titlescreen to-the-cottage)
+  string(APPEND correct_solidity_wrote "correct_solidity: wrote data/level/${level}\\.cfg\n")
+endforeach()
 quillby_program_test(utility_correct_solidity_with_an_argument
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity x"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-correct-solidity
-  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n$")
+  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n${correct_solidity_wrote}$")
 quillby_program_test(utility_generate_scaling_code_with_an_argument
   "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code x"
   "EXPECT=PixelUnion pu[^\n]*\n(.*\n)*generate_scaling_code takes no arguments: 'x' ignored\n$")
@@ -363,7 +368,7 @@ quillby_program_test(benchmark_load_and_save_all_levels
   "ARGS=${program_userdata} --no-tests --benchmarks=load_and_save_all_levels"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-save
   "EXPECT=RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations"
-  "NOT_EXPECT=ASSERTION|COULD NOT")
+  "NOT_EXPECT=ASSERTION|COULD NOT" SAME_AS_SAMPLE=data/level)
 quillby_program_test(utility_compile_levels
   "ARGS=${program_userdata} --no-tests --utility=compile_levels"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile
@@ -387,7 +392,7 @@ quillby_program_test(utility_compile_levels_writes_nothing_when_a_level_fails
 quillby_program_test(utility_correct_solidity
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
-  "NOT_EXPECT=ASSERTION|COULD NOT")
+  "EXPECT=^${correct_solidity_wrote}$" "NOT_EXPECT=ASSERTION|COULD NOT")
 
 # Each named session of a script in tests/game/ as the test play_session_NAME: the real program in its own
 # Xvfb, run on the sample.
