@@ -374,22 +374,29 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	return EXIT_FAILURE;
 }
 
-namespace
-{
-
-// The compilers only read and write files: they run with no window, so that scripts and CI run them
-// where there is no display. What they load is loaded as for the game, minus the preloads.
-int run_windowless_utility(const startup_options& options)
+int run_without_window(const std::function<int()>& body)
 {
 	services s;
 	s.level_loader.reset(new level_loader_manager);
 	s.textures.reset(new graphics::texture::manager);
-	const int code = run_reporting_escaped_errors([&options] {
+	const int code = run_reporting_escaped_errors([&body] {
 		load_startup_data_onto(nullptr);
+		return body();
+	});
+	return shut_down_other_modes(s, code);
+}
+
+namespace
+{
+
+// The compilers only read and write files: they run with no window, so that scripts and CI run them
+// where there is no display.
+int run_windowless_utility(const startup_options& options)
+{
+	return run_without_window([&options] {
 		test::run_utility(options.utility_name, options.utility_args);
 		return exit_ok;
 	});
-	return shut_down_other_modes(s, code);
 }
 
 } // namespace

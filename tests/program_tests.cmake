@@ -85,19 +85,6 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_level_particles_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
 endif()
 
-# quillby_utility_test(<name> <regex>): a utility run by name ends
-# cleanly and prints what it is for.
-function(quillby_utility_test name expect)
-  if(NOT TARGET quillby_selftests)
-    return()
-  endif()
-  add_test(NAME utility_${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} -DARGS=--utility=${name}
-            "-DEXPECT=${expect}" -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
-    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
-endfunction()
-quillby_utility_test(generate_scaling_code "PixelUnion pu;")
 # A benchmark name nobody registered fails the run, after the others ran.
 if(TARGET quillby_selftests)
   add_test(NAME selftests_unknown_benchmark
@@ -107,16 +94,6 @@ if(TARGET quillby_selftests)
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(selftests_unknown_benchmark PROPERTIES TIMEOUT 120 ENVIRONMENT "${quillby_test_environment}")
-endif()
-# The object functions' help: every text sorted, its call form in braces, and nothing else.
-if(TARGET quillby_selftests)
-  add_test(NAME utility_document_object_functions
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
-            -DARGS=--utility=document_object_functions
-            -DSTDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt
-            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
-    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(utility_document_object_functions PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
@@ -142,6 +119,25 @@ function(quillby_program_test_of target name)
 endfunction()
 
 set(program_userdata "--config-path=${CMAKE_BINARY_DIR}/program-userdata")
+# Utilities run by name end cleanly and print what they are for. The object functions' help: every
+# text sorted, its call form in braces, and nothing else.
+quillby_program_test(utility_generate_scaling_code "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code"
+  "EXPECT=PixelUnion pu;")
+quillby_program_test(utility_document_object_functions
+  "ARGS=${program_userdata} --no-tests --utility=document_object_functions"
+  "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt")
+# The self-test runner reads the game's data as the program does for the benchmarks (the level ones
+# meet its tiles) and for the utilities it runs, which are those that need no window; it names the
+# program for the others.
+quillby_program_test_of(quillby_selftests selftests_level_benchmark "ARGS=--benchmarks=load_and_save_all_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/selftests-levels-save
+  "EXPECT=^RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations[^\n]*\n$"
+  SAME_AS_SAMPLE=data/level)
+quillby_program_test_of(quillby_selftests selftests_compile_levels "ARGS=--utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/selftests-compile-levels "EXPECT=\ncompile_levels: wrote 8 levels"
+  "NOT_EXPECT=ASSERTION|unreadable" PRESENT_FILE=${CMAKE_BINARY_DIR}/selftests-compile-levels/data/compiled/level_index.cfg)
+quillby_program_test_of(quillby_selftests selftests_windowed_utility "ARGS=--utility=editor" EXIT_CODE=1
+  "EXPECT=^quillby_selftests: no utility 'editor' runs here: run it as quillby --utility=editor\nusage: quillby_selftests \\[--failing-tests\\] \\[--benchmarks\\[=NAME,\\.\\.\\.\\] \\| --utility=compile_levels\\|object_compiler \\[ARGS\\.\\.\\.\\]\\]\n$")
 quillby_program_test(help "ARGS=--help" "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt" STDERR_EMPTY=ON)
 # From a text console: the usage text comes out clean, with no window and no
 # terminal codes; "-h" is the same option.
