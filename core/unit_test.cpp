@@ -266,6 +266,19 @@ template <typename Registry> bool is_registered(const std::string& name, const R
 	return found != registry.end() && !found->second.empty();
 }
 
+// A name not found among those asked for, with an argument or without: when it is among the others, it
+// is told how to ask for it.
+void report_benchmark_not_found(const std::string& name, bool given_an_argument)
+{
+	if (given_an_argument && is_registered(name, benchmark_registry())) {
+		std::cerr << "BENCHMARK " << name << " TAKES NO ARGUMENT: --benchmarks=" << name << "\n";
+	} else if (!given_an_argument && is_registered(name, command_line_benchmark_registry())) {
+		std::cerr << "BENCHMARK " << name << " NEEDS AN ARGUMENT: --benchmarks=" << name << ":ARGUMENT\n";
+	} else {
+		report_unknown_benchmark(name);
+	}
+}
+
 } // namespace
 
 bool run_benchmarks(const std::vector<std::string>* benchmarks)
@@ -288,12 +301,7 @@ bool run_benchmarks(const std::vector<std::string>* benchmarks)
 		}
 
 		if (!is_registered(entry, benchmark_registry())) {
-			if (is_registered(entry, command_line_benchmark_registry())) {
-				std::cerr << "BENCHMARK " << entry << " NEEDS AN ARGUMENT: --benchmarks=" << entry
-				          << ":ARGUMENT\n";
-			} else {
-				report_unknown_benchmark(entry);
-			}
+			report_benchmark_not_found(entry, false);
 			all_found = false;
 			continue;
 		}
@@ -305,12 +313,7 @@ bool run_benchmarks(const std::vector<std::string>* benchmarks)
 bool run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg)
 {
 	if (!is_registered(benchmark_name, command_line_benchmark_registry())) {
-		if (is_registered(benchmark_name, benchmark_registry())) {
-			std::cerr << "BENCHMARK " << benchmark_name << " TAKES NO ARGUMENT: --benchmarks=" << benchmark_name
-			          << "\n";
-		} else {
-			report_unknown_benchmark(benchmark_name);
-		}
+		report_benchmark_not_found(benchmark_name, true);
 		return false;
 	}
 	const command_line_benchmark_test body = command_line_benchmark_registry()[benchmark_name];
