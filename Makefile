@@ -80,6 +80,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= zml,formula,level,saved_game,compiled_level,journal
 comma := ,
 fuzz: deps
+	@bash tests/fuzz/run-fuzzers.sh --check '$(FUZZ_SECONDS)'
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBY_FUZZ=ON \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j$(JOBS) --target $(addprefix fuzz_,$(subst $(comma), ,$(FUZZ_TARGETS)))

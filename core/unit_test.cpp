@@ -115,6 +115,19 @@ std::map<std::string, std::string>& compiled_data_refusals()
 }
 } // namespace
 
+namespace
+{
+// Every name of a registry, in its order, separated by commas: told with a name that is not there.
+template <typename Registry> std::string registered_names(const Registry& registry)
+{
+	std::string names;
+	for (const auto& entry : registry) {
+		names += (names.empty() ? "" : ", ") + entry.first;
+	}
+	return names;
+}
+} // namespace
+
 int refuse_utility_on_compiled_data(const std::string& name, const std::string& why)
 {
 	compiled_data_refusals()[name] = why;
@@ -131,11 +144,7 @@ std::string utility_call_error(const std::string& name, const std::vector<std::s
 {
 	const auto found = utility_registry().find(name);
 	if (found == utility_registry().end() || found->second.empty()) {
-		std::string known;
-		for (const auto& entry : utility_registry()) {
-			known += (known.empty() ? "" : ", ") + entry.first;
-		}
-		return "unknown utility '" + name + "' (the utilities are: " + known + ")";
+		return "unknown utility '" + name + "' (the utilities are: " + registered_names(utility_registry()) + ")";
 	}
 	const utility_arguments& takes = utility_argument_registry()[name];
 	const int given = int(args.size());
@@ -240,6 +249,38 @@ bool run_tests(const std::vector<std::string>* tests)
 
 const char* const benchmark_iterations_variable = "QUILLBY_BENCHMARK_ITERATIONS";
 
+namespace {
+
+// A name asked for that is in neither registry, told with the names there are, as an unknown utility is.
+void report_unknown_benchmark(const std::string& name)
+{
+	std::cerr << "BENCHMARK " << name << " NOT FOUND\n"
+	          << "the benchmarks are: " << registered_names(benchmark_registry()) << "\n"
+	          << "and, each given an argument as NAME:ARGUMENT: "
+	          << registered_names(command_line_benchmark_registry()) << "\n";
+}
+
+template <typename Registry> bool is_registered(const std::string& name, const Registry& registry)
+{
+	const auto found = registry.find(name);
+	return found != registry.end() && !found->second.empty();
+}
+
+// A name not found among those asked for, with an argument or without: when it is among the others, it
+// is told how to ask for it.
+void report_benchmark_not_found(const std::string& name, bool given_an_argument)
+{
+	if (given_an_argument && is_registered(name, benchmark_registry())) {
+		std::cerr << "BENCHMARK " << name << " TAKES NO ARGUMENT: --benchmarks=" << name << "\n";
+	} else if (!given_an_argument && is_registered(name, command_line_benchmark_registry())) {
+		std::cerr << "BENCHMARK " << name << " NEEDS AN ARGUMENT: --benchmarks=" << name << ":ARGUMENT\n";
+	} else {
+		report_unknown_benchmark(name);
+	}
+}
+
+} // namespace
+
 bool run_benchmarks(const std::vector<std::string>* benchmarks)
 {
 	std::vector<std::string> all_benchmarks;
@@ -259,25 +300,23 @@ bool run_benchmarks(const std::vector<std::string>* benchmarks)
 			continue;
 		}
 
-		const auto found = benchmark_registry().find(entry);
-		if (found == benchmark_registry().end() || found->second.empty()) {
-			std::cerr << "BENCHMARK " << entry << " NOT FOUND\n";
+		if (!is_registered(entry, benchmark_registry())) {
+			report_benchmark_not_found(entry, false);
 			all_found = false;
 			continue;
 		}
-		run_benchmark(entry, found->second);
+		run_benchmark(entry, benchmark_registry()[entry]);
 	}
 	return all_found;
 }
 
 bool run_command_line_benchmark(const std::string& benchmark_name, const std::string& arg)
 {
-	const auto found = command_line_benchmark_registry().find(benchmark_name);
-	if (found == command_line_benchmark_registry().end() || found->second.empty()) {
-		std::cerr << "BENCHMARK " << benchmark_name << " NOT FOUND\n";
+	if (!is_registered(benchmark_name, command_line_benchmark_registry())) {
+		report_benchmark_not_found(benchmark_name, true);
 		return false;
 	}
-	const command_line_benchmark_test body = found->second;
+	const command_line_benchmark_test body = command_line_benchmark_registry()[benchmark_name];
 	run_benchmark(benchmark_name, [body, arg](int iterations) { body(iterations, arg); });
 	return true;
 }

@@ -169,12 +169,10 @@ void editor::load_characters()
 		try {
 			const data_errors_unwind_scope unwind;
 			const const_custom_object_type_ptr type = custom_object_type::get(name.substr(0, name.size() - 4));
-			if (type && type->editor_info() && type->drawn_nowhere()) {
-				// A new object left before its frames were picked (the object editor killed, say): the
-				// object editor finishes it.
-				editor_error("The object palette leaves out " + f.second +
-				             ": none of its animations has a picture; pick its frames in the object editor");
-			} else if (type && type->editor_info()) {
+			// A type with no picture at all (a trigger zone, a marker of only a collide area) is placed
+			// like any other. A new object whose frames were never picked (the object editor killed, say)
+			// is one too; the object compiler names it.
+			if (type && type->editor_info()) {
 				enemy_types.push_back(enemy_type(*type));
 			}
 		} catch (const editor_data_error& e) {

@@ -280,9 +280,9 @@ class editor
 	// why_save_as_is_refused says.
 	void save_level_as(const std::string& name);
 	// Why the level may not be saved under the name, or empty: not as one of its own neighbours (it
-	// would lead to itself, and the save would write the back link into the file just written), nor as
-	// a level one of its portals leads to, nor
-	// over a level open in this run with unsaved work, which would be dropped unasked.
+	// would lead to itself, and the save would write the back link into the file just written), nor
+	// over a level open in this run with unsaved work, which would be dropped unasked. A portal's
+	// level is no such name: a portal into its own level plays as any other.
 	std::string why_save_as_is_refused(const std::string& name);
 	// Answers 0 ("Yes"), 1 ("No") or 2 ("Cancel") and whether the prompt was
 	// cancelled; replaceable so that the prompt's decisions can be driven.

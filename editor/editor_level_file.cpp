@@ -470,14 +470,6 @@ std::string editor::why_save_as_is_refused(const std::string& name)
 			       ", and a level cannot lead to itself";
 		}
 	}
-	// A portal leads where its file names, as the edges do: under that name, walking into it would
-	// come back into the level.
-	for (const level::portal& p : lvl_->portals()) {
-		if (name != filename_ && p.level_dest == name) {
-			return "Did not save as " + shown + ": the portal at " + p.area.to_string() +
-			       " leads there, and a level cannot lead to itself";
-		}
-	}
 	const auto open = cache().find(name);
 	if (open != cache().end() && open->second && open->second != this &&
 	    open->second->unsaved_changes() != 0) {

@@ -374,22 +374,29 @@ int run_reporting_escaped_errors(const std::function<int()>& body)
 	return EXIT_FAILURE;
 }
 
-namespace
-{
-
-// The compilers only read and write files: they run with no window, so that scripts and CI run them
-// where there is no display. What they load is loaded as for the game, minus the preloads.
-int run_windowless_utility(const startup_options& options)
+int run_without_window(const std::function<int()>& body)
 {
 	services s;
 	s.level_loader.reset(new level_loader_manager);
 	s.textures.reset(new graphics::texture::manager);
-	const int code = run_reporting_escaped_errors([&options] {
+	const int code = run_reporting_escaped_errors([&body] {
 		load_startup_data_onto(nullptr);
+		return body();
+	});
+	return shut_down_other_modes(s, code);
+}
+
+namespace
+{
+
+// The compilers only read and write files: they run with no window, so that scripts and CI run them
+// where there is no display.
+int run_windowless_utility(const startup_options& options)
+{
+	return run_without_window([&options] {
 		test::run_utility(options.utility_name, options.utility_args);
 		return exit_ok;
 	});
-	return shut_down_other_modes(s, code);
 }
 
 } // namespace
@@ -414,8 +421,11 @@ int run_program(int argc, char** argv)
 		break;
 	}
 
+	// "--tests" ends the run after the tests and "--benchmarks" runs only the benchmarks: a utility named
+	// with either does not run.
+	const bool utility_mode = options.run_utility && !options.run_benchmarks && !options.unit_tests_only;
 	// A utility that is not there, or not given what it takes, is told before anything opens.
-	if (options.run_utility && !options.run_benchmarks && !options.unit_tests_only) {
+	if (utility_mode) {
 		const std::string error = test::utility_call_error(options.utility_name, options.utility_args);
 		if (!error.empty()) {
 			std::cerr << error << "\n";
@@ -450,10 +460,10 @@ int run_program(int argc, char** argv)
 
 	// Whatever reads compiled data reads the last compile that finished, whole: one stopped while it
 	// replaced the compiled files is undone first.
-	if (preferences::load_compiled() && !open_compiled_data(!options.run_utility)) {
+	if (preferences::load_compiled() && !open_compiled_data(!utility_mode)) {
 		return EXIT_FAILURE;
 	}
-	if (options.run_utility && test::utility_runs_without_window(options.utility_name)) {
+	if (utility_mode && test::utility_runs_without_window(options.utility_name)) {
 		return run_windowless_utility(options);
 	}
 
@@ -529,7 +539,7 @@ int run_program(int argc, char** argv)
 		    test::run_benchmarks(options.benchmark_names.empty() ? nullptr : &options.benchmark_names);
 		return shut_down_other_modes(s, all_found ? exit_ok : EXIT_FAILURE);
 	}
-	if (options.run_utility) {
+	if (utility_mode) {
 		test::run_utility(options.utility_name, options.utility_args);
 		return shut_down_other_modes(s, exit_ok);
 	}

@@ -17,6 +17,12 @@ int run_program(int argc, char** argv);
 // ends the program without a word.
 int run_reporting_escaped_errors(const std::function<int()>& body);
 
+// Runs body with what a run without a window has (the level loaders, the textures' owner) and the
+// start-up data read as for the game, minus the preloads, then shuts those down. Gives body's exit
+// code, or EXIT_FAILURE when something escaped it or the data (reported as
+// run_reporting_escaped_errors does).
+int run_without_window(const std::function<int()>& body);
+
 // The text of the window caption and of the icon title.
 const char* window_caption();
 const char* window_icon_title();

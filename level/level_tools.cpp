@@ -11,6 +11,7 @@
 #include "core/asserts.hpp"
 #include "core/file_set.hpp"
 #include "core/filesystem.hpp"
+#include "core/platform.hpp"
 #include "core/random.hpp"
 #include "core/unit_test.hpp"
 #include "game/load_level.hpp"
@@ -36,14 +37,16 @@ level_ptr make_finished_level(const std::string& name)
 }
 
 // Writes a level's text; a failure is reported with the path and counted.
-void write_level(const std::string& path, const zml::node_ptr& node, int& failures)
+bool write_level(const std::string& path, const zml::node_ptr& node, int& failures)
 {
 	std::string text;
 	zml::write(node, text);
 	if (!write_file(path, text)) {
 		std::cerr << "COULD NOT WRITE LEVEL FILE " << path << "\n";
 		++failures;
+		return false;
 	}
+	return true;
 }
 
 void end_failing_if(int failures, const char* tool, const char* outcome = "")
@@ -128,13 +131,26 @@ void level_solid(int n)
 	}
 }
 
+// Each level is written as a save writes it, to a temporary file beside it, which is then removed: the
+// write is measured and the level files (the game's own, a designer's comments in them) stay as they are.
 void load_and_save_all_levels(int n)
 {
 	int failures = 0;
 	for (int i = 0; i < n; ++i) {
 		for (const std::string& f : level_files()) {
 			const level_ptr lvl = make_finished_level(f);
-			write_level(preferences::level_path() + f, lvl->write(), failures);
+			std::string text;
+			zml::write(lvl->write(), text);
+			const std::string path = preferences::level_path() + f;
+			std::string why;
+			const std::string temp = write_temporary_file(platform::native_path(path), text, &why);
+			if (temp.empty()) {
+				std::cerr << "COULD NOT WRITE A COPY OF LEVEL FILE " << path << ": " << why << "\n";
+				++failures;
+				continue;
+			}
+			std::error_code ignored;
+			std::filesystem::remove(temp, ignored);
 		}
 	}
 	end_failing_if(failures, "load_and_save_all_levels");
@@ -226,7 +242,11 @@ void correct_solidity(const std::vector<std::string>&)
 			c->handle_event("editor_removed");
 			c->handle_event("editor_added");
 		}
-		write_level(preferences::level_path() + f, lvl->write(), failures);
+		// Rewriting the designer's files is what it is for: each one is told.
+		const std::string path = preferences::level_path() + f;
+		if (write_level(path, lvl->write(), failures)) {
+			std::cerr << "correct_solidity: wrote " << path << "\n";
+		}
 	}
 	end_failing_if(failures, "correct_solidity");
 }

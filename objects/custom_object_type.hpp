@@ -145,8 +145,8 @@ class custom_object_type
 	int hitpoints() const { return hitpoints_; }
 	int timer_frequency() const { return timer_frequency_; }
 	const std::map<std::string, frame_list>& frames() const { return frames_; }
-	// Whether no animation lays out a picture (each an empty area on its sheet): a new object's file as
-	// the object editor writes it before any frames are picked, which is no creature to place.
+	// Whether no animation lays out a picture (each an empty area on its sheet): a trigger zone, or a new
+	// object's file as the object editor writes it before any frames are picked.
 	bool drawn_nowhere() const;
 	const variant& available_frames() const { return available_frames_; }
 	const boost::shared_ptr<const frame>& default_frame_ptr() const { return default_frame_; }

@@ -85,38 +85,15 @@ if(TARGET quillby_selftests)
   set_tests_properties(bench_level_particles_cycle_40 PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
 endif()
 
-# quillby_utility_test(<name> <regex>): a utility run by name ends
-# cleanly and prints what it is for.
-function(quillby_utility_test name expect)
-  if(NOT TARGET quillby_selftests)
-    return()
-  endif()
-  add_test(NAME utility_${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} -DARGS=--utility=${name}
-            "-DEXPECT=${expect}" -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
-    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(utility_${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
-endfunction()
-quillby_utility_test(generate_scaling_code "PixelUnion pu;")
 # A benchmark name nobody registered fails the run, after the others ran.
 if(TARGET quillby_selftests)
   add_test(NAME selftests_unknown_benchmark
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
             "-DARGS=--benchmarks=no_such_benchmark,variant_assign" -DEXIT_CODE=1
-            "-DEXPECT=^BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: "
+            "-DEXPECT=^BENCHMARK no_such_benchmark NOT FOUND\nthe benchmarks are: [^\n]*, variant_assign(, [^\n]*)?\nand, each given an argument as NAME:ARGUMENT: [^\n]*level_particles_cycle[^\n]*\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: "
             -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
     WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(selftests_unknown_benchmark PROPERTIES TIMEOUT 120 ENVIRONMENT "${quillby_test_environment}")
-endif()
-# The object functions' help: every text sorted, its call form in braces, and nothing else.
-if(TARGET quillby_selftests)
-  add_test(NAME utility_document_object_functions
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR}
-            -DARGS=--utility=document_object_functions
-            -DSTDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt
-            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
-    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(utility_document_object_functions PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
 
 # The real program, started the way a person starts it, each run in its own Xvfb server.
@@ -142,6 +119,25 @@ function(quillby_program_test_of target name)
 endfunction()
 
 set(program_userdata "--config-path=${CMAKE_BINARY_DIR}/program-userdata")
+# Utilities run by name end cleanly and print what they are for. The object functions' help: every
+# text sorted, its call form in braces, and nothing else.
+quillby_program_test(utility_generate_scaling_code "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code"
+  "EXPECT=PixelUnion pu;")
+quillby_program_test(utility_document_object_functions
+  "ARGS=${program_userdata} --no-tests --utility=document_object_functions"
+  "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/objects/data/document_object_functions.txt")
+# The self-test runner reads the game's data as the program does for the benchmarks (the level ones
+# meet its tiles) and for the utilities it runs, which are those that need no window; it names the
+# program for the others.
+quillby_program_test_of(quillby_selftests selftests_level_benchmark "ARGS=--benchmarks=load_and_save_all_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/selftests-levels-save
+  "EXPECT=^RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations[^\n]*\n$"
+  SAME_AS_SAMPLE=data/level)
+quillby_program_test_of(quillby_selftests selftests_compile_levels "ARGS=--utility=compile_levels"
+  GAME_DIR=${CMAKE_BINARY_DIR}/selftests-compile-levels "EXPECT=\ncompile_levels: wrote 8 levels"
+  "NOT_EXPECT=ASSERTION|unreadable" PRESENT_FILE=${CMAKE_BINARY_DIR}/selftests-compile-levels/data/compiled/level_index.cfg)
+quillby_program_test_of(quillby_selftests selftests_windowed_utility "ARGS=--utility=editor" EXIT_CODE=1
+  "EXPECT=^quillby_selftests: no utility 'editor' runs here: run it as quillby --utility=editor\nusage: quillby_selftests \\[--failing-tests\\] \\[--benchmarks\\[=NAME,\\.\\.\\.\\] \\| --utility=compile_levels\\|object_compiler \\[ARGS\\.\\.\\.\\]\\]\n$")
 quillby_program_test(help "ARGS=--help" "STDOUT_FILE=${CMAKE_SOURCE_DIR}/tests/game/data/usage.txt" STDERR_EMPTY=ON)
 # From a text console: the usage text comes out clean, with no window and no
 # terminal codes; "-h" is the same option.
@@ -167,6 +163,19 @@ quillby_program_test(splash_wait "ARGS=${program_userdata} --no-tests --utility=
 # With a utility named too, only the benchmarks run.
 quillby_program_test(benchmark "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=no_such_utility"
   "NOT_EXPECT=Unknown utility" "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration")
+# The compilers run without a window, and still not when the tests or benchmarks are asked for too:
+# "--tests" ends the run after the tests, "--benchmarks" runs only the benchmarks, and neither writes
+# compiled data.
+foreach(compiler IN ITEMS compile_levels object_compiler)
+  quillby_program_test(tests_with_${compiler} "ARGS=${program_userdata} --tests --utility=${compiler}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-tests-${compiler} "EXPECT=\nALL [0-9]+ TESTS PASSED\n"
+    ABSENT_FILE=${CMAKE_BINARY_DIR}/program-tests-${compiler}/data/compiled)
+  quillby_program_test(benchmark_with_${compiler}
+    "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign --utility=${compiler}"
+    GAME_DIR=${CMAKE_BINARY_DIR}/program-benchmark-${compiler}
+    "EXPECT=RUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: [0-9]+ iterations"
+    ABSENT_FILE=${CMAKE_BINARY_DIR}/program-benchmark-${compiler}/data/compiled)
+endforeach()
 # A utility name nobody registered, or arguments a utility does not take, are told before anything
 # opens (so from a text console too, with no window): what is wrong, then the list of utilities or the
 # usage line, and the run fails. "--tests" after the utility belongs to the utility: it is one of the
@@ -219,10 +228,15 @@ quillby_program_test(utility_object_compiler_with_arguments
   GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler
   "EXPECT=^object_compiler takes no arguments: 'x' 'y' ignored\n(.*\n)*OBJECT: quillby_playable -> " "NOT_EXPECT=ASSERT|COULD NOT"
   PRESENT_FILE=${CMAKE_BINARY_DIR}/program-utility-ignored-object-compiler/data/compiled/objects/quillby_playable.cfg)
+# correct_solidity rewrites every level file of the game: it tells each one.
+set(correct_solidity_wrote "")
+foreach(level IN ITEMS cottage-cellar lantern-garden long-meadow pond stairway-to-the-sky test titlescreen to-the-cottage)
+  string(APPEND correct_solidity_wrote "correct_solidity: wrote data/level/${level}\\.cfg\n")
+endforeach()
 quillby_program_test(utility_correct_solidity_with_an_argument
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity x"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-utility-ignored-correct-solidity
-  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n$")
+  "EXPECT=^correct_solidity takes no arguments: 'x' ignored\n${correct_solidity_wrote}$")
 quillby_program_test(utility_generate_scaling_code_with_an_argument
   "ARGS=${program_userdata} --no-tests --utility=generate_scaling_code x"
   "EXPECT=PixelUnion pu[^\n]*\n(.*\n)*generate_scaling_code takes no arguments: 'x' ignored\n$")
@@ -249,7 +263,12 @@ quillby_program_test(utility_object_definition_path
 # An unknown benchmark is reported, the others still run, and the run fails.
 quillby_program_test(unknown_benchmark "ARGS=${program_userdata} --no-tests --benchmarks=no_such_benchmark,variant_assign"
   EXIT_CODE=1
-  "EXPECT=BENCHMARK no_such_benchmark NOT FOUND\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: ")
+  "EXPECT=BENCHMARK no_such_benchmark NOT FOUND\nthe benchmarks are: [^\n]*, variant_assign(, [^\n]*)?\nand, each given an argument as NAME:ARGUMENT: [^\n]*level_particles_cycle[^\n]*\nRUNNING BENCHMARK variant_assign\\.\\.\\.\nBENCH variant_assign: ")
+# A benchmark that exists, given an argument it does not take or without the one it needs, is told so.
+quillby_program_test(benchmark_asked_for_wrongly
+  "ARGS=${program_userdata} --no-tests --benchmarks=variant_assign:5,level_particles_cycle" EXIT_CODE=1
+  "EXPECT=BENCHMARK variant_assign TAKES NO ARGUMENT: --benchmarks=variant_assign\nBENCHMARK level_particles_cycle NEEDS AN ARGUMENT: --benchmarks=level_particles_cycle:ARGUMENT\n"
+  "NOT_EXPECT=NOT FOUND|RUNNING")
 # Without a sound device the program says so and goes on, silent.
 quillby_program_test(without_sound_device "ARGS=${program_userdata} --tests" ENV_VARS=SDL_AUDIODRIVER=no_such_driver
   "EXPECT=failed to open audio!\n(.*\n)*ALL [0-9]+ TESTS PASSED\n")
@@ -393,7 +412,7 @@ quillby_program_test(benchmark_load_and_save_all_levels
   "ARGS=${program_userdata} --no-tests --benchmarks=load_and_save_all_levels"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-save
   "EXPECT=RUNNING BENCHMARK load_and_save_all_levels\\.\\.\\.\nBENCH load_and_save_all_levels: [0-9]+ iterations"
-  "NOT_EXPECT=ASSERTION|COULD NOT")
+  "NOT_EXPECT=ASSERTION|COULD NOT" SAME_AS_SAMPLE=data/level)
 quillby_program_test(utility_compile_levels
   "ARGS=${program_userdata} --no-tests --utility=compile_levels"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-compile
@@ -417,7 +436,7 @@ quillby_program_test(utility_compile_levels_writes_nothing_when_a_level_fails
 quillby_program_test(utility_correct_solidity
   "ARGS=${program_userdata} --no-tests --utility=correct_solidity"
   GAME_DIR=${CMAKE_BINARY_DIR}/program-levels-solidity
-  "NOT_EXPECT=ASSERTION|COULD NOT")
+  "EXPECT=^${correct_solidity_wrote}$" "NOT_EXPECT=ASSERTION|COULD NOT")
 
 # Each named session of a script in tests/game/ as the test play_session_NAME: the real program in its own
 # Xvfb, run on the sample.

@@ -2,6 +2,7 @@
 #include "core/string_utils.hpp"
 #include "core/unit_test.hpp"
 #include "game/preferences.hpp"
+#include "game/program.hpp"
 
 #include <SDL.h>
 
@@ -11,7 +12,24 @@
 
 namespace {
 
-const char* const usage = "usage: quillby_selftests [--failing-tests] [--benchmarks[=NAME,...] | --utility=NAME [ARGS...]]\n";
+// The utilities this runner runs: those the program runs without a window. The others draw in the
+// program's window, which this runner never opens.
+std::string windowless_utility_names()
+{
+	std::string names;
+	for (const auto& entry : test::utility_registry()) {
+		if (test::utility_runs_without_window(entry.first)) {
+			names += (names.empty() ? "" : "|") + entry.first;
+		}
+	}
+	return names;
+}
+
+std::string usage()
+{
+	return "usage: quillby_selftests [--failing-tests] [--benchmarks[=NAME,...] | --utility=" +
+	       windowless_utility_names() + " [ARGS...]]\n";
+}
 
 } // namespace
 
@@ -38,13 +56,23 @@ int main(int argc, char** argv)
 			split_into(string_after_prefix(arg, "--benchmarks="), benchmark_names, ',',
 			           DROP_EMPTY_PIECES | STRIP_PIECES);
 		} else if (string_starts_with(arg, "--utility=")) {
+			const std::string name = string_after_prefix(arg, "--utility=");
+			if (!test::utility_runs_without_window(name)) {
+				std::fprintf(stderr, "quillby_selftests: no utility '%s' runs here: run it as quillby --utility=%s\n%s",
+				             name.c_str(), name.c_str(), usage().c_str());
+				SDL_Quit();
+				return 1;
+			}
 			// Everything after the utility's name belongs to the utility.
 			const std::vector<std::string> utility_args(argv + i + 1, argv + argc);
-			test::run_utility(string_after_prefix(arg, "--utility="), utility_args);
+			const int status = run_without_window([&name, &utility_args] {
+				test::run_utility(name, utility_args);
+				return 0;
+			});
 			SDL_Quit();
-			return 0;
+			return status;
 		} else {
-			std::fprintf(stderr, "quillby_selftests: unknown option '%s'\n%s", arg.c_str(), usage);
+			std::fprintf(stderr, "quillby_selftests: unknown option '%s'\n%s", arg.c_str(), usage().c_str());
 			SDL_Quit();
 			return 1;
 		}
@@ -52,7 +80,10 @@ int main(int argc, char** argv)
 
 	int status = 0;
 	if (run_benchmarks) {
-		status = test::run_benchmarks(have_benchmark_names ? &benchmark_names : nullptr) ? 0 : 1;
+		// The level and object benchmarks read the game's data as the program does.
+		status = run_without_window([&] {
+			return test::run_benchmarks(have_benchmark_names ? &benchmark_names : nullptr) ? 0 : 1;
+		});
 	} else {
 		status = test::run_tests() ? 0 : 1;
 	}

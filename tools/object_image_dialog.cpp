@@ -390,14 +390,8 @@ void object_image_dialog::new_animation()
 	for (const auto& note : notes) {
 		anim_->set_attr_comment(note.first, std::string());
 	}
-	// Under the first one's id the new animation would be one more picture of it, drawn at random in its
-	// place: it gets an id no animation of the object has, the first's with the least number after it.
-	const std::string first = anim_->attr("id").str();
-	std::string id;
-	for (int n = 2; id.empty() || animations_.count(id) != 0; ++n) {
-		id = first + std::to_string(n);
-	}
-	anim_->set_attr("id", zml::value(id));
+	// It keeps the first one's id: a variant of that animation, drawn at random in its place, until the
+	// designer names it otherwise.
 	duration_ = animation_duration(anim_);
 	anim_->set_attr("duration", zml::value(std::to_string(duration_)));
 	reverse_ = animation_reverse(anim_);

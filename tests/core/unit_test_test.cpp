@@ -508,6 +508,34 @@ TEST_F(registry_test, benchmark_list_entries_with_a_colon_pass_the_rest_as_argum
 	EXPECT_NE(::testing::internal::GetCapturedStderr().find("BENCHMARK nope NOT FOUND\n"), std::string::npos);
 }
 
+// A name that is registered, asked for with an argument it does not take or without one it needs, is
+// told as that; a name in neither registry is told with every name there is. Nothing runs.
+TEST_F(registry_test, a_benchmark_asked_for_wrongly_is_told_how_to_ask)
+{
+	int calls = 0;
+	test::register_benchmark("plain", [&calls](int) { ++calls; });
+	test::register_benchmark("formula add", [&calls](int) { ++calls; });
+	test::register_command_line_benchmark("with_arg", [&calls](int, const std::string&) { ++calls; });
+	struct {
+		const char* entry;
+		const char* told;
+	} const cases[] = {
+	    {"plain:5", "BENCHMARK plain TAKES NO ARGUMENT: --benchmarks=plain\n"},
+	    {"with_arg", "BENCHMARK with_arg NEEDS AN ARGUMENT: --benchmarks=with_arg:ARGUMENT\n"},
+	    {"nope", "BENCHMARK nope NOT FOUND\nthe benchmarks are: formula add, plain\n"
+	             "and, each given an argument as NAME:ARGUMENT: with_arg\n"},
+	    {"nope:1", "BENCHMARK nope NOT FOUND\nthe benchmarks are: formula add, plain\n"
+	               "and, each given an argument as NAME:ARGUMENT: with_arg\n"},
+	};
+	for (const auto& c : cases) {
+		const std::vector<std::string> names{c.entry};
+		::testing::internal::CaptureStderr();
+		EXPECT_FALSE(test::run_benchmarks(&names)) << c.entry;
+		EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told) << c.entry;
+	}
+	EXPECT_EQ(calls, 0);
+}
+
 TEST_F(registry_test, all_benchmarks_means_the_plain_ones_only)
 {
 	int arg_calls = 0;

@@ -97,6 +97,11 @@ std::string made_creature(const std::string& name)
 	return text;
 }
 
+// A trigger zone: its one animation has no picture, only an area that collides.
+const char* const no_picture_zone =
+    "[custom_object]\nid=\"zone\"\n[editor_info]\ncategory=\"triggers\"\n[/editor_info]\n"
+    "[animation]\nid=\"normal\"\ncollide=\"0,0,63,63\"\n[/animation]\n[/custom_object]\n";
+
 // A creature the object editor made is offered under its prototype's name; a type that does not load
 // (a key the object schema does not know) is said, naming its file, and left out, and the editor opens.
 TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_is_left_out)
@@ -132,27 +137,26 @@ TEST_F(object_palette_setters, a_made_creature_is_offered_and_a_type_that_fails_
 	EXPECT_EQ(dynamic_cast<const gui::grid&>(*d.widgets().at(1)).nrows(), 1);
 }
 
-// A new object's file as the object editor writes it before its frames are picked, left behind by an
-// editor killed while its animation dialog was up: no creature to place, it is said and left out.
-TEST_F(object_palette_setters, a_new_object_whose_frames_were_never_picked_is_left_out_and_said)
+// A type with no picture is offered like any other: a trigger zone of only a collide area, and a new
+// object's file as the object editor writes it before its frames are picked (the object compiler names
+// that one). Nothing is said of either.
+TEST_F(object_palette_setters, a_type_with_no_picture_is_offered)
 {
 	write("data/objects/stub.cfg",
 	      object_editor::new_object_text("stub", "walker", "objects/ant-black.png",
 	                                     zml::parse_zml_from_file("data/object_prototypes/walker.cfg")));
+	write("data/objects/zone.cfg", no_picture_zone);
 	write("data/objects/made.cfg", made_creature("made"));
 	testing::internal::CaptureStderr();
 	open("test.cfg");
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("The object palette leaves out data/objects/stub.cfg: none of its animations has a "
-	                   "picture; pick its frames in the object editor"),
-	          std::string::npos)
-	    << err;
-	EXPECT_EQ(err.find("leaves out data/objects/made.cfg"), std::string::npos) << err;
+	EXPECT_EQ(err.find("leaves out"), std::string::npos) << err;
 	std::set<std::string> offered;
 	for (const editor::enemy_type& t : editor::all_characters()) {
 		offered.insert(t.node->attr("type").str());
 	}
-	EXPECT_EQ(offered.count("stub"), 0u);
+	EXPECT_EQ(offered.count("stub"), 1u);
+	EXPECT_EQ(offered.count("zone"), 1u);
 	EXPECT_EQ(offered.count("made"), 1u);
 }
 

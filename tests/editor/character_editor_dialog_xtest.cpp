@@ -6,6 +6,7 @@
 
 #include "editor/character_editor_dialog.hpp"
 #include "editor/editor.hpp"
+#include "level/level.hpp"
 #include "tests/editor/support/panel_input.hpp"
 
 namespace
@@ -112,6 +113,33 @@ TEST_F(object_palette, a_category_from_the_menu_then_an_entry_becomes_the_curren
 	EXPECT_FALSE(d.context_menu()) << "the first row closes the menu too";
 	EXPECT_EQ(d.category(), listed[0]);
 	EXPECT_EQ(e.get_object(), 0) << "and makes its first entry current";
+}
+
+// A trigger zone, whose one animation has no picture (only an area that collides), is listed under its
+// category, picked there with the mouse and placed like any other object.
+TEST_F(object_palette, a_type_with_no_picture_is_listed_picked_and_placed)
+{
+	write("data/objects/zone.cfg",
+	      "[custom_object]\nid=\"zone\"\n[editor_info]\ncategory=\"triggers\"\n[/editor_info]\n"
+	      "[animation]\nid=\"normal\"\ncollide=\"0,0,63,63\"\n[/animation]\n[/custom_object]\n");
+	editor& e = open("test.cfg");
+	e.change_tool(TOOL_ADD_OBJECT);
+	editor_dialogs::character_editor_dialog& d = *e.character_dialog();
+	click(d, editor_test::button_with_text(d, d.category()));
+	GTEST_ASSERT_TRUE(d.context_menu());
+	click(d, editor_test::label_with_text(d, "triggers"));
+	EXPECT_EQ(d.category(), "triggers");
+	const std::vector<editor_test::placed> cells = palette_cells(d);
+	GTEST_ASSERT_EQ(cells.size(), 1u);
+	click(d, cells[0]);
+	const editor::enemy_type& picked = editor::all_characters().at(std::size_t(e.get_object()));
+	EXPECT_EQ(picked.node->attr("type").str(), "zone");
+
+	const std::size_t before = e.get_level().get_chars().size();
+	e.place_object(320, 320, false, false);
+	const std::vector<entity_ptr>& chars = e.get_level().get_chars();
+	GTEST_ASSERT_EQ(chars.size(), before + 1);
+	EXPECT_EQ(chars.back()->type_id(), "zone");
 }
 
 TEST_F(object_palette, escape_closes_the_open_category_menu_only)

@@ -16,6 +16,7 @@
 #include "game/load_level.hpp"
 #include "game/preferences.hpp"
 #include "game/scene_overlays.hpp"
+#include "level/level.hpp"
 #include "gui/button.hpp"
 #include "gui/grid_widget.hpp"
 #include "gui/label.hpp"
@@ -354,10 +355,9 @@ TEST_F(editor_file_dialogs, save_as_over_its_own_neighbour_or_open_unsaved_work_
 	EXPECT_EQ(editor_->why_save_as_is_refused("edit-f.cfg"), "") << "its own name is a plain save";
 }
 
-// Save As under the name a portal of the level leads to would make the saved level lead into itself
-// through that portal: refused before the replace question, naming the portal, and the file it names
-// stays. Under any other name the level saves, its portal as it was.
-TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_is_refused)
+// Save As under the name a portal of the level leads to asks the replace question as for any other file
+// there: "Yes" replaces it with the level, whose portal now leads into itself, which plays as any portal.
+TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_asks_to_replace_it)
 {
 	preferences::parse_arg("--no-debug");
 	const std::string target = editor_test::small_level("id=\"edit-o.cfg\"");
@@ -370,17 +370,28 @@ TEST_F(editor_file_dialogs, save_as_under_the_name_a_portal_leads_to_is_refused)
 	editor::cache()["edit-q.cfg"] = &e;
 	editor::requested_level() = "edit-q.cfg";
 	e.add_tile_rect(0, "g", 0, 0, 0, 0);
-	const std::string told = "Did not save as edit-o.cfg: the portal at 96,0,127,95 leads there, and a level "
-	                         "cannot lead to itself";
-	expect_refused(&editor_menu_dialog::save_level_as, "edit-o.cfg", told);
-	EXPECT_EQ(read("data/level/edit-o.cfg"), target);
-	EXPECT_EQ(e.filename(), "edit-q.cfg");
-	EXPECT_NE(e.unsaved_changes(), 0);
-
-	with_input(type("edit-copy.cfg") + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
-	EXPECT_EQ(e.filename(), "edit-copy.cfg");
-	EXPECT_NE(read("data/level/edit-copy.cfg").find("level=\"edit-o.cfg\""), std::string::npos);
-	EXPECT_EQ(e.why_save_as_is_refused("edit-copy.cfg"), "") << "its own name is a plain save";
+	EXPECT_EQ(e.why_save_as_is_refused("edit-o.cfg"), "");
+	scene_overlays::reset();
+	testing::internal::CaptureStderr();
+	with_input(type("edit-o.cfg") +
+	               steps{key(XK_Return),
+	                     [](gui_test::xtest_input&) {
+		                     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	                     }} +
+	               click_at(prompt_button(0)),
+	           [&] { bar().save_level_as(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err.find("Did not save"), std::string::npos) << err;
+	EXPECT_EQ(e.filename(), "edit-o.cfg");
+	EXPECT_EQ(e.unsaved_changes(), 0);
+	const std::string saved = read("data/level/edit-o.cfg");
+	EXPECT_NE(saved, target);
+	EXPECT_NE(saved.find("id=\"edit-o.cfg\""), std::string::npos) << saved;
+	EXPECT_NE(saved.find("level=\"edit-o.cfg\""), std::string::npos) << saved;
+	// The level saved so loads, its portal into itself and all.
+	const level_ptr lvl(new level("edit-o.cfg"));
+	GTEST_ASSERT_EQ(lvl->portals().size(), 1u);
+	EXPECT_EQ(lvl->portals()[0].level_dest, "edit-o.cfg");
 }
 
 // A Save As that fails leaves the level as the file it was: the next "s", and the leave prompt's "Yes",

@@ -47,3 +47,14 @@ if(QUILLBY_SANITIZE)
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LD_PRELOAD=$<TARGET_FILE:late_thread_start>;ASAN_OPTIONS=verify_asan_link_order=0"
     PASS_REGULAR_EXPRESSION "replayed 1 inputs" FAIL_REGULAR_EXPRESSION "AddressSanitizer")
 endif()
+
+# A fuzzing time that is not a whole number of seconds above 0 is refused before any fuzzer runs: libFuzzer
+# would take it as no limit. The build folder given does not exist, so a run that went on would fail otherwise.
+foreach(seconds IN ITEMS 0 abc -5 1.5)
+  string(MAKE_C_IDENTIFIER "fuzz_runner_refuses_${seconds}" test_name)
+  add_test(NAME ${test_name}
+    COMMAND bash ${QUILLBY_FUZZ_DIR}/run-fuzzers.sh ${CMAKE_BINARY_DIR}/no-such-fuzz-build "${seconds}" zml)
+  set_tests_properties(${test_name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "^FUZZ_SECONDS must be a whole number of seconds above 0, not '${seconds}'\n$")
+endforeach()
+add_test(NAME fuzz_runner_takes_a_whole_time COMMAND bash ${QUILLBY_FUZZ_DIR}/run-fuzzers.sh --check 10)

@@ -3,7 +3,21 @@
 # New inputs go to BUILD/fuzz-corpus/<target>/, or FUZZ_CORPUS/<target>/ when that is set (the seeds
 # in tests/fuzz/corpus/ are read, never written); a failing input lands in BUILD/fuzz-findings/<target>/ and ends the run with its report,
 # and belongs in tests/fuzz/regressions/<target>/ once mended. FUZZ_FLAGS adds libFuzzer options.
+# run-fuzzers.sh --check SECONDS only tells whether SECONDS is a time it takes, before anything is built.
 set -u
+# libFuzzer reads 0 as no limit and a word as 0: either would fuzz until stopped, and a fuzzer stopped
+# by hand ends as it does on a finding.
+check_seconds() {
+	if ! [[ $1 =~ ^0*[1-9][0-9]{0,8}$ ]]; then
+		echo "FUZZ_SECONDS must be a whole number of seconds above 0, not '$1'" >&2
+		exit 2
+	fi
+}
+if [ "${1:-}" = --check ]; then
+	check_seconds "${2:-}"
+	exit 0
+fi
+check_seconds "${2:-}"
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2

@@ -965,9 +965,9 @@ TEST_F(object_editor_session, comment_lines_before_a_close_tag_or_at_the_end_are
 	EXPECT_EQ(comment_blocks(after), before) << after;
 }
 
-// "New animation" on the bee adds an animation under an id of its own, which the bee keeps after Ok: not
-// a second "normal", which the type would take as one more picture of the first.
-TEST_F(object_editor_session, a_new_animation_is_saved_under_an_id_of_its_own)
+// "New animation" on the bee adds a second "normal", a variant of the first: Ok writes both, and the bee
+// read again has both as the candidates of "normal".
+TEST_F(object_editor_session, a_new_animation_is_saved_as_a_variant_of_the_first)
 {
 	const std::string path = "data/objects/enemies/bee.cfg";
 	// The first animation's comments stay its own: the new one is no second copy of them.
@@ -984,12 +984,20 @@ TEST_F(object_editor_session, a_new_animation_is_saved_under_an_id_of_its_own)
 	const std::vector<zml::node_ptr> anims = zml::get_children(zml::parse_zml_from_file(path), "animation");
 	GTEST_ASSERT_EQ(anims.size(), 2u) << err;
 	EXPECT_EQ(anims[0]->attr("id").str(), "normal");
-	EXPECT_EQ(anims[1]->attr("id").str(), "normal2");
+	EXPECT_EQ(anims[1]->attr("id").str(), "normal");
 	EXPECT_EQ(anims[1]->attr("rect").str(), anims[0]->attr("rect").str());
 	custom_object_type::clear_cache();
 	const const_custom_object_type_ptr bee = custom_object_type::get("bee");
 	ASSERT_TRUE(bee);
-	EXPECT_EQ(bee->frames().count("normal2"), 1u);
+	GTEST_ASSERT_EQ(bee->frames().count("normal"), 1u);
+	EXPECT_EQ(bee->frames().at("normal").size(), 2u);
+	// Opened again and saved, the bee keeps both.
+	const std::string again = click_and_ok("bee", duration_row, 2);
+	const std::vector<zml::node_ptr> reread =
+	    zml::get_children(zml::parse_zml_from_file(path), "animation");
+	GTEST_ASSERT_EQ(reread.size(), 2u) << again;
+	EXPECT_EQ(reread[0]->attr("id").str(), "normal");
+	EXPECT_EQ(reread[1]->attr("id").str(), "normal");
 }
 
 } // namespace

@@ -162,21 +162,21 @@ TEST_F(object_image_dialog_test, a_new_animation_copies_the_first_and_becomes_cu
 	const std::vector<zml::node_ptr> anims = zml::get_children(obj, "animation");
 	GTEST_ASSERT_EQ(anims.size(), 3u);
 	EXPECT_EQ(d.current_animation(), anims[2]);
-	// Under an id of its own: one more animation, not one more picture of the first.
-	EXPECT_EQ(anims[2]->attr("id").str(), "stand2");
+	// Under the first one's id, listed under it: a variant of that animation.
+	EXPECT_EQ(anims[2]->attr("id").str(), "stand");
 	EXPECT_EQ(anims[2]->attr("duration").str(), "1");
 	EXPECT_EQ(anims[2]->attr("reverse").str(), "yes");
 	EXPECT_TRUE(d.reverse());
 	EXPECT_NE(anims[2], anims[0]);
 	EXPECT_FALSE(anims[0]->has_attr("duration"));
 	EXPECT_EQ(listed(d),
-	          (std::vector<std::string>{"stand Edit Delete", "stand2* Edit Delete", "walk Edit Delete"}));
-	// The next takes the next free number, past one the designer gave.
-	d.rename_animation("stand3");
+	          (std::vector<std::string>{"stand Edit Delete", "stand* Edit Delete", "walk Edit Delete"}));
+	// Renamed, it is listed under its new id; the next copy takes the first's id again.
+	d.rename_animation("run");
 	d.new_animation();
-	EXPECT_EQ(d.current_animation()->attr("id").str(), "stand2");
-	d.new_animation();
-	EXPECT_EQ(d.current_animation()->attr("id").str(), "stand4");
+	EXPECT_EQ(d.current_animation()->attr("id").str(), "stand");
+	EXPECT_EQ(listed(d), (std::vector<std::string>{"run Edit Delete", "stand Edit Delete", "stand* Edit Delete",
+	                                               "walk Edit Delete"}));
 }
 
 TEST_F(object_image_dialog_test, the_sheet_opens_with_the_animations_rows_and_picks_lay_it_out)
