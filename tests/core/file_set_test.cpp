@@ -369,6 +369,54 @@ TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
 	EXPECT_EQ(files_here(), (tree{{"data/compiled/level/a.cfg", "old a"}}));
 }
 
+// A commit's journal is on the disk whole before anything is replaced, so an empty one, or one whose last
+// line has no end (what a power cut leaves of a journal that was never synced), is no commit's: it is
+// told and kept, and nothing it names is put back, even where what it holds reads as a commit's lines.
+TEST(file_set, a_journal_empty_or_cut_short_touches_nothing)
+{
+	const struct {
+		const char* journal;
+		const char* told;
+	} cases[] = {
+	    {"", "it is empty"},
+	    {"data/compiled/a.cfg\t\tdata/compiled/a.cfg.tmp-5-0\ndata/compiled/b.cfg\tdata/compiled/"
+	     "b.cfg.tmp-5-1\t",
+	     "its last line (\"data/compiled/b.cfg"},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir;
+		dir.write("data/compiled/a.cfg", "new a");
+		dir.write("data/compiled/a.cfg.tmp-5-0", "old a");
+		dir.write("data/compiled/b.cfg", "new b");
+		dir.write("data/compiled/.commit-5", c.journal);
+		const tree before = files_here();
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << c.journal;
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: " +
+		                   std::string(c.told)),
+		          std::string::npos)
+		    << err;
+		EXPECT_NE(err.find("; it is left as it is and nothing it names is touched"), std::string::npos)
+		    << err;
+		EXPECT_EQ(files_here(), before) << c.journal;
+	}
+}
+
+// A commit of nothing replaces nothing and writes no journal: killed, it leaves none to be told.
+TEST(file_set, a_commit_of_nothing_writes_no_journal)
+{
+	test_support::scratch_cwd dir;
+	dir.write("out/a.cfg", "a");
+	int steps = 0;
+	file_set_testing::set_step_hook([&steps](int step) { steps = step; });
+	file_set outputs("out");
+	EXPECT_TRUE(outputs.commit());
+	file_set_testing::set_step_hook(nullptr);
+	EXPECT_EQ(steps, 0);
+	EXPECT_EQ(files_here(), (tree{{"out/a.cfg", "a"}}));
+}
+
 // A game folder someone else made may hold links: a journal whose path passes through one, or names a
 // link, is no commit of this program's. Nothing outside is touched, the journal stays, and it is told.
 TEST(file_set, a_journal_through_a_symbolic_link_touches_nothing_outside)
