@@ -644,40 +644,52 @@ bool file_set::commit()
 		entries_.clear();
 		return false;
 	};
+	// Every old file is kept first, and the keeping names are on the disk before any new file is renamed
+	// in: a power cut never leaves a new file in place whose old one the journal cannot find.
 	for (const entry& e : entries_) {
 		done.push_back({e.path, e.temporary, e.keeping});
+		if (e.keeping.empty()) {
+			continue;
+		}
 		const int dir = folders.get(folder_of(e.path)).fd;
 		const std::string name = last_part(e.path), keeping = last_part(e.keeping);
-		if (!e.keeping.empty()) {
-			step(steps);
-			if (e.temporary.empty()) {
-				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
-					return fail(e.path, errno);
-				}
-				continue;
+		step(steps);
+		if (e.temporary.empty()) {
+			if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
+				return fail(e.path, errno);
 			}
-			// A link keeps the old file under its name until the new one is in; where the file
-			// system has no links, the old file moves to the keeping name (for the moment until the
-			// new one is renamed in, there is no file of that name). It is never copied: a copy cut
-			// short would be put back in its place.
-			if (links_refused() || ::linkat(dir, name.c_str(), dir, keeping.c_str(), 0) != 0) {
-				const int link_error = links_refused() ? EPERM : errno;
-				if (!file_system_has_no_links(dir, name, link_error)) {
-					return fail(e.path, link_error);
-				}
-				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
-					return fail(e.path, errno);
-				}
+			continue;
+		}
+		// A link keeps the old file under its name until the new one is in; where the file system has no
+		// links, the old file moves to the keeping name (for the moment until the new ones are renamed
+		// in, there is no file of that name). It is never copied: a copy cut short would be put back in
+		// its place.
+		if (links_refused() || ::linkat(dir, name.c_str(), dir, keeping.c_str(), 0) != 0) {
+			const int link_error = links_refused() ? EPERM : errno;
+			if (!file_system_has_no_links(dir, name, link_error)) {
+				return fail(e.path, link_error);
+			}
+			if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
+				return fail(e.path, errno);
 			}
 		}
+	}
+	std::string unsynced;
+	if (const int err = folders.sync_all(&unsynced)) {
+		return fail(unsynced, err);
+	}
+	for (const entry& e : entries_) {
+		if (e.temporary.empty()) {
+			continue;
+		}
+		const int dir = folders.get(folder_of(e.path)).fd;
 		step(steps);
-		if (::renameat(dir, last_part(e.temporary).c_str(), dir, name.c_str()) != 0) {
+		if (::renameat(dir, last_part(e.temporary).c_str(), dir, last_part(e.path).c_str()) != 0) {
 			return fail(e.path, errno);
 		}
 	}
 	// The new names are on the disk before the journal goes: a power cut until then brings back the old
 	// set whole.
-	std::string unsynced;
 	if (const int err = folders.sync_all(&unsynced)) {
 		return fail(unsynced, err);
 	}

@@ -31,8 +31,9 @@ from editor_session import Editor, wait_geometry  # noqa: E402
 from play_session import Game  # noqa: E402
 
 PROGRAM, SAMPLE, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
-TRACED = "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,write"
+TRACED = "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,linkat,write"
 failures = []
+kept = []  # the keeping names of old files that the checked records link
 
 
 def check(ok, what):
@@ -84,6 +85,9 @@ def events(log, cwd):
             elif name in ("renameat", "renameat2"):
                 parts = re.findall(FD + r", " + STRING, args)
                 out.append((tid, "rename", [os.path.normpath(os.path.join(d, n)) for d, n in parts]))
+            elif name == "linkat":
+                parts = re.findall(FD + r", " + STRING, args)
+                out.append((tid, "link", [os.path.normpath(os.path.join(d, n)) for d, n in parts]))
             elif name == "unlinkat":
                 part = re.match(FD + r", " + STRING, args)
                 if part:
@@ -120,6 +124,15 @@ def checked_renames(trace, label, told=None):
                   "%s: the removal of the journal %s is not synced before the compiler says it wrote"
                   % (label, what[0]))
             journal.pop(tid, None)
+        if kind == "link" and len(what) == 2 and tid in journal:
+            # The old file kept under a second name, which the journal names: on the disk before the new
+            # file takes its name, or a cut could leave the new file with no old one to put back.
+            renamed_in = next((m for m in range(n + 1, len(trace)) if trace[m][0] == tid and
+                               trace[m][1] == "rename" and trace[m][2][1:] == [what[0]]), len(trace))
+            kept.append(what[1])
+            check(synced_between(trace, os.path.dirname(what[1]), n, renamed_in),
+                  "%s: the old %s is kept as %s, and that name not synced before the new file is renamed in"
+                  % (label, what[0], what[1]))
         if kind != "rename" or len(what) != 2:
             continue
         temporary, target = what
@@ -224,11 +237,16 @@ def main():
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     game = copy_sample()
 
+    told = [0]
+
     def done(what):
-        print(("FAILED: " if failures else "") + what, flush=True)
+        """Says how the part just run went: FAILED when it added a failure."""
+        print(("FAILED: " if len(failures) > told[0] else "") + what, flush=True)
+        told[0] = len(failures)
 
     compiled = os.path.join(game, "data", "compiled")
     for round in ("first", "second"):
+        del kept[:]
         levels = compile_run(game, "compile_levels", "the %s compile_levels" % round, "compile_levels: wrote ")
         objects = compile_run(game, "object_compiler", "the %s object_compiler" % round, "object_compiler: wrote ")
         for utility, files in (("compile_levels", levels), ("object_compiler", objects)):
@@ -236,6 +254,8 @@ def main():
                   sum(1 for f in files if f.startswith(compiled + "/")) > 5 and
                   any(f.startswith(os.path.join(game, "images", "")) for f in files),
                   "the %s %s's record holds too few renames: %s" % (round, utility, files))
+        # The second compile replaces every file of the first: each old one is kept by a link.
+        check(round == "first" or len(kept) > 10, "the second compiles' records hold %d links" % len(kept))
     done("both compilers, twice: every file and the journal synced in order")
     game_run(game)
     done("the game: its save and its preferences synced in order")
