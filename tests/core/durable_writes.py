@@ -5,8 +5,9 @@ copy of the sample, in the display given by DISPLAY.
     durable_writes.py PROGRAM SAMPLE_DIR WORK_DIR
 
 The order of the program's writes, syncs, renames and removals is read from strace's record of a first
-compile and a second one with both compilers, of the game's Ctrl+S and the preferences it writes at its
-end, and of the level editor's "s". For every file put in place by renaming its temporary over it:
+compile and a second one with both compilers, of the game's F11 (a screenshot), its Ctrl+S and the
+preferences it writes at its end, and of the level editor's "s" (the level and the back link it writes
+into a neighbour). For every file put in place by renaming its temporary over it:
 - the temporary was synced (fsync or fdatasync) before the rename, so the name never reaches the disk
   before the bytes (after a power cut, an empty file);
 - its folder was synced after the rename, before the program went on to its next rename and before it
@@ -199,13 +200,18 @@ def game_run(game_dir):
     try:
         game.find_window()
         time.sleep(1.0)
+        shot = os.path.join(userdata, "screenshot.png")
+        end = time.time() + 30
+        while not os.path.exists(shot) and time.time() < end:
+            game.key("F11")
+            time.sleep(0.5)
         game.save(timeout=60)
         game.close_window()
         check(game.wait_exit(60) == 0, "the game did not end with 0:\n" + game.output()[-3000:])
     finally:
         stop(game)
     files = checked_renames(events(log, game_dir), "the game")
-    for name in ("save.cfg", "preferences.cfg"):
+    for name in ("screenshot.png", "save.cfg", "preferences.cfg"):
         check(os.path.join(userdata, name) in files, "the game's record holds no rename of its %s: %s" % (name, files))
 
 
@@ -224,8 +230,9 @@ def editor_run(game_dir):
     finally:
         stop(game)
     files = checked_renames(events(log, game_dir), "the editor")
-    check(os.path.join(game_dir, "data", "level", "long-meadow.cfg") in files,
-          "the editor's record holds no rename of long-meadow.cfg: %s" % files)
+    for level in ("long-meadow.cfg", "pond.cfg"):
+        check(os.path.join(game_dir, "data", "level", level) in files,
+              "the editor's record holds no rename of %s: %s" % (level, files))
 
 
 def main():
@@ -258,7 +265,7 @@ def main():
         check(round == "first" or len(kept) > 10, "the second compiles' records hold %d links" % len(kept))
     done("both compilers, twice: every file and the journal synced in order")
     game_run(game)
-    done("the game: its save and its preferences synced in order")
+    done("the game: its screenshot, its save and its preferences synced in order")
     editor_run(game)
     done("the editor: its save synced in order")
     if failures:
