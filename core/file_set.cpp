@@ -98,6 +98,29 @@ class folders_inside
 		return found != reached_.end() ? found->second
 		                               : reached_.emplace(dir, reach_folder(dir)).first->second;
 	}
+	// Syncs every folder reached so far, so that what was renamed into them or removed from them is on
+	// the disk, and the folders they lie in up to the game folder, which hold the names of folders a
+	// compile made. 0, or the system's error with the folder in dir.
+	int sync_all(std::string* dir)
+	{
+		std::vector<std::string> around;
+		for (const auto& f : reached_) {
+			for (std::string d = f.first; !d.empty();) {
+				d = folder_of(d);
+				around.push_back(d);
+			}
+		}
+		for (const std::string& d : around) {
+			get(d);
+		}
+		for (const auto& f : reached_) {
+			if (f.second.fd >= 0 && ::fsync(f.second.fd) != 0) {
+				*dir = f.first.empty() ? "." : f.first;
+				return errno;
+			}
+		}
+		return 0;
+	}
 
   private:
 	std::map<std::string, reached_folder> reached_;
@@ -253,11 +276,26 @@ bool is_own_temporary(const std::string& name, const std::string& path)
 	                        name.rfind(".tmp-") == path.size() && is_temporary_file_name(name));
 }
 
-// The journal's entries; false, with the line that is not one of this program's commits in bad, when
-// a line is not three fields, names a path that may_name refuses or a temporary not of its own path.
+// The journal's entries; false, with what makes it no journal of this program's commits in what, when it
+// is empty or cut short, or a line is not three fields, names a path that may_name refuses or a temporary
+// not of its own path.
 bool read_journal(const std::string& text, const std::function<bool(const std::string&)>& may_name,
-                  std::vector<journal_entry>* entries, std::string* bad)
+                  std::vector<journal_entry>* entries, std::string* what)
 {
+	// A commit's journal is on the disk whole before the commit replaces anything, and a commit of nothing
+	// writes none: an empty journal, or one whose last line has no end, is no commit's, and following one
+	// cut short could put back part of a set and keep the rest new.
+	if (text.empty()) {
+		*what = "it is empty";
+		return false;
+	}
+	if (text.back() != '\n') {
+		const std::string::size_type last = text.rfind('\n');
+		*what = "its last line (\"" +
+		        message_quote(last == std::string::npos ? text : text.substr(last + 1)) +
+		        "\") has no end: it is cut short";
+		return false;
+	}
 	std::istringstream in(text);
 	std::string line;
 	while (std::getline(in, line)) {
@@ -269,7 +307,7 @@ bool read_journal(const std::string& text, const std::function<bool(const std::s
 		        : journal_entry{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)};
 		if (!journal_may_hold(e.path) || !may_name(e.path) || !is_own_temporary(e.temporary, e.path) ||
 		    !is_own_temporary(e.keeping, e.path)) {
-			*bad = line;
+			*what = "it names what a compile does not write (\"" + message_quote(line) + "\")";
 			return false;
 		}
 		entries->push_back(e);
@@ -528,6 +566,10 @@ bool file_set::commit()
 {
 	int steps = 0;
 	half_replaced_ = false;
+	if (entries_.empty()) {
+		// Nothing to replace: no journal, which would be an empty one.
+		return true;
+	}
 	const commit_lock lock(journal_dir_, "the commit");
 	if (!lock.held()) {
 		std::cerr << "ERROR: could not lock the compiled data: " << lock.why() << "\n";
@@ -563,15 +605,17 @@ bool file_set::commit()
 	                  journal_name = last_part(native_journal);
 	const int journal_folder = folders.get(folder_of(native_journal)).fd;
 	step(steps);
-	// Written whole to its temporary, then renamed in its folder like every file of the commit.
+	// Written whole to its temporary and synced, then renamed in its folder like every file of the commit,
+	// and the folder synced: before the first file is replaced the journal is on the disk whole, so that
+	// after a power cut there is either no journal (nothing was replaced) or one that puts back all.
 	std::string why;
 	const std::string journal_temporary = write_temporary_file(native_journal, journal_text(fields), &why);
-	if (journal_temporary.empty() || ::renameat(journal_folder, last_part(journal_temporary).c_str(),
-	                                            journal_folder, journal_name.c_str()) != 0) {
+	const bool renamed =
+	    !journal_temporary.empty() && ::renameat(journal_folder, last_part(journal_temporary).c_str(),
+	                                             journal_folder, journal_name.c_str()) == 0;
+	if (!renamed || ::fsync(journal_folder) != 0) {
 		why = journal_temporary.empty() ? why : std::strerror(errno);
-		if (!journal_temporary.empty()) {
-			::unlink(journal_temporary.c_str());
-		}
+		::unlinkat(journal_folder, last_part(renamed ? native_journal : journal_temporary).c_str(), 0);
 		std::cerr << "ERROR: could not write file: " << journal << ": " << why << "\n";
 		abandon();
 		return false;
@@ -579,8 +623,16 @@ bool file_set::commit()
 	std::vector<journal_entry> done;
 	const auto fail = [&](const std::string& path, int err) {
 		std::cerr << "ERROR: could not write file: " << path << ": " << std::strerror(err) << "\n";
-		// While a file it replaced is not back, the journal stays for the next reader to put it back.
-		half_replaced_ = !put_back(done, "the compile that failed", folders);
+		// While a file it replaced is not back (on the disk too), the journal stays for the next reader
+		// to put it back.
+		const bool put = put_back(done, "the compile that failed", folders);
+		std::string unsynced;
+		const int unsynced_error = put ? folders.sync_all(&unsynced) : 0;
+		if (unsynced_error != 0) {
+			std::cerr << "ERROR: could not put back " << unsynced
+			          << " (the compile that failed): " << std::strerror(unsynced_error) << "\n";
+		}
+		half_replaced_ = !put || unsynced_error != 0;
 		for (const entry& e : entries_) {
 			if (!e.temporary.empty()) {
 				::unlink(e.temporary.c_str());
@@ -592,40 +644,64 @@ bool file_set::commit()
 		entries_.clear();
 		return false;
 	};
+	// Every old file is kept first, and the keeping names are on the disk before any new file is renamed
+	// in: a power cut never leaves a new file in place whose old one the journal cannot find.
 	for (const entry& e : entries_) {
 		done.push_back({e.path, e.temporary, e.keeping});
+		if (e.keeping.empty()) {
+			continue;
+		}
 		const int dir = folders.get(folder_of(e.path)).fd;
 		const std::string name = last_part(e.path), keeping = last_part(e.keeping);
-		if (!e.keeping.empty()) {
-			step(steps);
-			if (e.temporary.empty()) {
-				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
-					return fail(e.path, errno);
-				}
-				continue;
+		step(steps);
+		if (e.temporary.empty()) {
+			if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
+				return fail(e.path, errno);
 			}
-			// A link keeps the old file under its name until the new one is in; where the file
-			// system has no links, the old file moves to the keeping name (for the moment until the
-			// new one is renamed in, there is no file of that name). It is never copied: a copy cut
-			// short would be put back in its place.
-			if (links_refused() || ::linkat(dir, name.c_str(), dir, keeping.c_str(), 0) != 0) {
-				const int link_error = links_refused() ? EPERM : errno;
-				if (!file_system_has_no_links(dir, name, link_error)) {
-					return fail(e.path, link_error);
-				}
-				if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
-					return fail(e.path, errno);
-				}
+			continue;
+		}
+		// A link keeps the old file under its name until the new one is in; where the file system has no
+		// links, the old file moves to the keeping name (for the moment until the new ones are renamed
+		// in, there is no file of that name). It is never copied: a copy cut short would be put back in
+		// its place.
+		if (links_refused() || ::linkat(dir, name.c_str(), dir, keeping.c_str(), 0) != 0) {
+			const int link_error = links_refused() ? EPERM : errno;
+			if (!file_system_has_no_links(dir, name, link_error)) {
+				return fail(e.path, link_error);
+			}
+			if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
+				return fail(e.path, errno);
 			}
 		}
+	}
+	std::string unsynced;
+	if (const int err = folders.sync_all(&unsynced)) {
+		return fail(unsynced, err);
+	}
+	for (const entry& e : entries_) {
+		if (e.temporary.empty()) {
+			continue;
+		}
+		const int dir = folders.get(folder_of(e.path)).fd;
 		step(steps);
-		if (::renameat(dir, last_part(e.temporary).c_str(), dir, name.c_str()) != 0) {
+		if (::renameat(dir, last_part(e.temporary).c_str(), dir, last_part(e.path).c_str()) != 0) {
 			return fail(e.path, errno);
 		}
+	}
+	// The new names are on the disk before the journal goes: a power cut until then brings back the old
+	// set whole.
+	if (const int err = folders.sync_all(&unsynced)) {
+		return fail(unsynced, err);
 	}
 	step(steps);
 	if (::unlinkat(journal_folder, journal_name.c_str(), 0) != 0) {
 		return fail(journal, errno);
+	}
+	// The journal's removal is the new set's coming in, on the disk too before the compile says so. A
+	// folder that cannot be synced now holds the new set, and after a power cut one set or the other.
+	if (::fsync(journal_folder) != 0) {
+		std::cerr << "WARNING: " << journal_dir_ << ": could not sync the folder (" << std::strerror(errno)
+		          << "): a power cut may still bring back the data compiled before\n";
 	}
 	// From here on the new set stands; what was kept of the old one is only in the way.
 	for (const entry& e : entries_) {
@@ -877,10 +953,9 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 			continue;
 		}
 		if (!read_journal(text, may_name, &entries, &bad)) {
-			std::cerr
-			    << "ERROR: " << message_quote(path)
-			    << " is not a journal of this program's compiles: it names what a compile does not write (\""
-			    << message_quote(bad) << "\"); it is left as it is and nothing it names is touched\n";
+			std::cerr << "ERROR: " << message_quote(path)
+			          << " is not a journal of this program's compiles: " << bad
+			          << "; it is left as it is and nothing it names is touched\n";
 			ok = false;
 			continue;
 		}
@@ -892,8 +967,16 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 			ok = false;
 			continue;
 		}
-		const bool put = put_back(entries, "left half-written by a compile that was stopped", folders);
-		if (put && ::unlinkat(folder.fd, name.c_str(), 0) != 0) {
+		bool put = put_back(entries, "left half-written by a compile that was stopped", folders);
+		// What was put back is on the disk before the journal goes, and the journal's removal before the
+		// game reads the data: a power cut meanwhile leaves the journal to put back again.
+		std::string unsynced;
+		if (const int err = put ? folders.sync_all(&unsynced) : 0) {
+			std::cerr << "ERROR: could not put back " << unsynced << " (left half-written by a compile that "
+			          << "was stopped): " << std::strerror(err) << "\n";
+			put = false;
+		}
+		if (put && (::unlinkat(folder.fd, name.c_str(), 0) != 0 || ::fsync(folder.fd) != 0)) {
 			std::cerr << "ERROR: could not remove " << message_quote(path) << ": " << std::strerror(errno)
 			          << "\n";
 			ok = false;

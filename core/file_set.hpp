@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-// How it works. stage() writes each new file's bytes to its temporary beside it at once, so that a full
-// disk or a refused write shows before anything is replaced. commit() then writes a journal (a hidden
-// ".commit-PID" file in the journal's folder, itself written whole or not at all) naming, for every
-// file, its temporary and a second name that keeps the file's old content; then it links each old file
-// to that name (or, where the folder has no links, renames it there: an old file is never changed in
-// place) and renames the new one in (a file no longer made is moved to its keeping name), and only
-// then removes the journal: that removal is the moment the new set replaces the old.
+// How it works. stage() writes each new file's bytes to its temporary beside it at once, synced to the
+// disk, so that a full disk or a refused write shows before anything is replaced. commit() then writes a
+// journal (a hidden ".commit-PID" file in the journal's folder, itself written whole or not at all, and
+// on the disk before anything else changes) naming, for every file, its temporary and a second name that
+// keeps the file's old content; then it links each old file to that name (or, where the folder has no
+// links, renames it there: an old file is never changed in place; a file no longer made is moved to its
+// keeping name), syncs the folders, renames the new ones in, syncs the folders again, and only then
+// removes the journal: that removal, synced too, is the moment the new set replaces the old. A power cut
+// at any moment leaves the old set (with the journal that puts it back) or the new one.
 //
 // Who commits is known by a lock (commit_lock, flock on a file in the journal's folder) that the
 // system lets go when the process ends, whatever its number: a process holding it is the only one

@@ -119,15 +119,53 @@ std::string write_temporary_file(const std::string& native, const std::string& d
 		*reason = std::strerror(errno);
 		return std::string();
 	}
-	const bool written = write_all(fd, data);
+	// The data and the size are on the disk before the caller renames the file in: a rename can reach
+	// the disk first, and a power cut would then leave the name with no bytes, or a first save empty.
+	bool ok = write_all(fd, data) && ::fsync(fd) == 0;
 	const int write_errno = errno;
 	const bool closed = ::close(fd) == 0;
-	if (!written || !closed) {
-		*reason = std::strerror(written ? errno : write_errno);
+	if (!ok || !closed) {
+		*reason = std::strerror(ok ? errno : write_errno);
 		::unlink(temp.c_str());
 		return std::string();
 	}
 	return temp;
+}
+
+bool sync_folder_of(const std::string& native, std::string* reason)
+{
+	const std::string::size_type slash = native.rfind('/');
+	const std::string dir = slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1);
+	const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0 || ::fsync(fd) != 0) {
+		*reason = std::strerror(errno);
+		if (fd >= 0) {
+			::close(fd);
+		}
+		return false;
+	}
+	::close(fd);
+	return true;
+}
+
+bool replace_file(const std::string& native, const std::string& data, std::string* reason)
+{
+	const std::string temp = write_temporary_file(native, data, reason);
+	if (temp.empty()) {
+		return false;
+	}
+	if (::rename(temp.c_str(), native.c_str()) != 0) {
+		*reason = std::strerror(errno);
+		::unlink(temp.c_str());
+		return false;
+	}
+	// Only the folder's sync puts the new name on the disk: until then a power cut may bring back the old
+	// file, or no file at all for a new one.
+	if (!sync_folder_of(native, reason)) {
+		return false;
+	}
+	remove_stale_temporaries(native);
+	return true;
 }
 
 void refuse_writes_past_size_limit()
@@ -233,20 +271,11 @@ std::string read_file(const std::string& fname)
 
 bool write_file(const std::string& fname, const std::string& data, std::string* why)
 {
-	const std::string native = platform::native_path(fname);
 	std::string reason;
-	const std::string temp = write_temporary_file(native, data, &reason);
-	if (temp.empty()) {
+	if (!replace_file(platform::native_path(fname), data, &reason)) {
 		report_write_failure(fname, reason, why);
 		return false;
 	}
-	if (::rename(temp.c_str(), native.c_str()) != 0) {
-		const int rename_errno = errno;
-		::unlink(temp.c_str());
-		report_write_failure(fname, std::strerror(rename_errno), why);
-		return false;
-	}
-	remove_stale_temporaries(native);
 	return true;
 }
 
@@ -309,6 +338,14 @@ std::string get_dir(const std::string& dir)
 		std::cerr << "could not open or create directory: " << dir << "\n";
 		return std::string();
 	}
+	// The new folder's name is on the disk before a file written into it is said to be: a first save
+	// would otherwise be lost with its folder in a power cut.
+	std::string native = platform::native_path(dir);
+	while (native.size() > 1 && native.back() == '/') {
+		native.pop_back();
+	}
+	std::string reason;
+	sync_folder_of(native, &reason);
 	return directory_opens(dir) ? dir : std::string();
 }
 

@@ -22,24 +22,32 @@ class out_of_memory_reading : public out_of_memory
 // "ERROR: " line naming it.
 std::string read_file(const std::string& fname);
 
-// Replaces the file's content with data. The bytes go to a temporary file in
-// the same directory, which is then renamed over the target, so a failed or
-// interrupted write never leaves a half-written file. On failure a line
-// beginning "ERROR: " goes to standard error, the old file stays as it was, no
-// temporary file is left and the result is false; where given, why receives the
-// reason as the system tells it ("No space left on device"). A write past the
-// process's file-size limit is refused like any other, never a killed program.
-// A good write removes the temporaries of the same file left by writers whose
-// process is gone (killed mid-write).
+// Replaces the file's content with data, as replace_file does. On failure a line
+// beginning "ERROR: " goes to standard error and the result is false; where given,
+// why receives the reason as the system tells it ("No space left on device").
 bool write_file(const std::string& fname, const std::string& data, std::string* why = nullptr);
+
+// Replaces the (native) file's content with data: the bytes go to a temporary file in the same
+// directory, synced to the disk, which is then renamed over the target, and the directory is synced,
+// so that neither a killed program nor a power cut leaves a half-written or empty file: true only once
+// the new file is on the disk. On failure the result is false with the system's reason and nothing is
+// printed; no temporary file is left, and the old file stays as it was (except when only the
+// directory's sync failed: the new file is then in place, but may not survive a power cut). A write
+// past the process's file-size limit is refused like any other, never a killed program. A good write
+// removes the temporaries of the same file left by writers whose process is gone (killed mid-write).
+bool replace_file(const std::string& native_path, const std::string& data, std::string* reason);
+
+// Syncs the directory that holds the (native) path, so that the names renamed into it or removed from
+// it are on the disk. False, with the system's reason, when it cannot.
+bool sync_folder_of(const std::string& native_path, std::string* reason);
 
 // A name for a temporary file beside the native path, unique across processes and
 // threads, that is_temporary_file_name takes for one ("PATH.tmp-PID-N").
 std::string temporary_file_name(const std::string& native_path);
 
-// Writes the bytes to a new temporary file beside the (native) path and gives its name, for the
-// caller to rename over the path; on failure the empty string, nothing left behind, and the
-// system's reason in reason. Refuses writes past the file-size limit.
+// Writes the bytes to a new temporary file beside the (native) path, synced to the disk (its data and
+// size), and gives its name, for the caller to rename over the path; on failure the empty string,
+// nothing left behind, and the system's reason in reason. Refuses writes past the file-size limit.
 std::string write_temporary_file(const std::string& native_path, const std::string& data,
                                  std::string* reason);
 

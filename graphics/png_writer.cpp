@@ -270,43 +270,19 @@ int save_png(const char* path, SDL_Surface* surface, int compression)
 	if (!path) {
 		return -1;
 	}
-	// The PNG goes to a temporary file beside the target, which replaces the
-	// target only when every byte was written and flushed to the disk, so a
-	// failure never leaves a half-written file in place of a good one.
-	refuse_writes_past_size_limit();
-	const std::string tmp = temporary_file_name(path);
-	FILE* f = std::fopen(tmp.c_str(), "wb");
-	if (!f) {
-		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
-		return -1;
-	}
-	SDL_RWops* rw = SDL_RWFromFP(f, 0);
-	int result = rw ? write_png(rw, surface, compression) : -1;
-	if (result != 0) {
+	// The PNG is made whole before any file is touched, then replaces the target as every file the
+	// program writes does (synced, renamed, its folder synced), so a failure never leaves a half-written
+	// file in place of a good one, nor a power cut an empty one.
+	std::string bytes;
+	if (encode_png(surface, compression, bytes) != 0) {
 		const std::string why = SDL_GetError();
 		SDL_SetError("Couldn't write %s: %s", path, why.c_str());
+		return -1;
 	}
-	if (rw) {
-		SDL_RWclose(rw);
+	std::string reason;
+	if (!replace_file(path, bytes, &reason)) {
+		SDL_SetError("Couldn't write %s: %s", path, reason.c_str());
+		return -1;
 	}
-	if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
-		if (result == 0) {
-			SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
-		}
-		result = -1;
-	}
-	if (std::fclose(f) != 0 && result == 0) {
-		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
-		result = -1;
-	}
-	if (result == 0 && std::rename(tmp.c_str(), path) != 0) {
-		SDL_SetError("Couldn't write %s: %s", path, std::strerror(errno));
-		result = -1;
-	}
-	if (result != 0) {
-		std::remove(tmp.c_str());
-	} else {
-		remove_stale_temporaries(path);
-	}
-	return result;
+	return 0;
 }

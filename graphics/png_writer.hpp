@@ -16,7 +16,8 @@ int write_png(SDL_RWops* dst, SDL_Surface* surface, int compression);
 int encode_png(SDL_Surface* surface, int compression, std::string& out);
 
 // Writes the PNG to path through a temporary file beside it that replaces path
-// only once everything was written and flushed; on failure path is untouched.
+// only once everything was written and synced to the disk, as replace_file does;
+// on failure path is untouched.
 int save_png(const char* path, SDL_Surface* surface, int compression);
 
 // Saves the OpenGL frame buffer (window size) to path; main thread only.

@@ -623,4 +623,13 @@ if(TARGET quillby)
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_failed_saves PROPERTIES TIMEOUT 300)
   quillby_keep_modules_under_sanitizer(play_session_failed_saves)
+  # The order of the writes, syncs and renames (strace's record) of both compilers, the game's Ctrl+S and
+  # preferences and the editor's "s": every file is on the disk, its bytes and then its name, before the
+  # program goes on or says it wrote, and a commit's journal is on the disk before the commit replaces
+  # anything.
+  add_test(NAME play_session_durable_writes
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/core/durable_writes.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR} ${CMAKE_BINARY_DIR}/durable-writes)
+  set_tests_properties(play_session_durable_writes PROPERTIES TIMEOUT 600 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  quillby_keep_modules_under_sanitizer(play_session_durable_writes)
 endif()

@@ -103,6 +103,21 @@ int commit_steps()
 	return steps;
 }
 
+// The put-back of data/compiled, whose journal .commit-5 is no commit of this program's: it fails, the
+// journal is told with what makes it so, and no file changes.
+void expect_journal_refused(const std::string& told, const std::string& journal)
+{
+	const tree before = files_here();
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << journal;
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: " + told +
+	                   "; it is left as it is and nothing it names is touched"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(files_here(), before) << journal;
+}
+
 } // namespace
 
 TEST(file_set, a_commit_replaces_every_file_and_removes_the_ones_no_longer_made)
@@ -369,6 +384,44 @@ TEST(file_set, a_journal_naming_what_a_compile_does_not_write_touches_nothing)
 	EXPECT_EQ(files_here(), (tree{{"data/compiled/level/a.cfg", "old a"}}));
 }
 
+// A commit's journal is on the disk whole before anything is replaced, so an empty one, or one whose last
+// line has no end (what a power cut leaves of a journal that was never synced), is no commit's: it is
+// told and kept, and nothing it names is put back, even where what it holds reads as a commit's lines.
+TEST(file_set, a_journal_empty_or_cut_short_touches_nothing)
+{
+	const struct {
+		const char* journal;
+		const char* told;
+	} cases[] = {
+	    {"", "it is empty"},
+	    {"data/compiled/a.cfg\t\tdata/compiled/a.cfg.tmp-5-0\ndata/compiled/b.cfg\tdata/compiled/"
+	     "b.cfg.tmp-5-1\t",
+	     "its last line (\"data/compiled/b.cfg\tdata/compiled/b.cfg....\") has no end: it is cut short"},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir;
+		dir.write("data/compiled/a.cfg", "new a");
+		dir.write("data/compiled/a.cfg.tmp-5-0", "old a");
+		dir.write("data/compiled/b.cfg", "new b");
+		dir.write("data/compiled/.commit-5", c.journal);
+		expect_journal_refused(c.told, c.journal);
+	}
+}
+
+// A commit of nothing replaces nothing and writes no journal: killed, it leaves none to be told.
+TEST(file_set, a_commit_of_nothing_writes_no_journal)
+{
+	test_support::scratch_cwd dir;
+	dir.write("out/a.cfg", "a");
+	int steps = 0;
+	file_set_testing::set_step_hook([&steps](int step) { steps = step; });
+	file_set outputs("out");
+	EXPECT_TRUE(outputs.commit());
+	file_set_testing::set_step_hook(nullptr);
+	EXPECT_EQ(steps, 0);
+	EXPECT_EQ(files_here(), (tree{{"out/a.cfg", "a"}}));
+}
+
 // A game folder someone else made may hold links: a journal whose path passes through one, or names a
 // link, is no commit of this program's. Nothing outside is touched, the journal stays, and it is told.
 TEST(file_set, a_journal_through_a_symbolic_link_touches_nothing_outside)
@@ -400,15 +453,7 @@ TEST(file_set, a_journal_through_a_symbolic_link_touches_nothing_outside)
 		std::filesystem::create_symlink(target, std::string("game/") + c.link);
 		dir.write("game/data/compiled/.commit-5", std::string(c.line) + "\n");
 		std::filesystem::current_path("game");
-		const tree before = files_here();
-		testing::internal::CaptureStderr();
-		EXPECT_FALSE(recover_interrupted_commits("data/compiled")) << c.line;
-		const std::string err = testing::internal::GetCapturedStderr();
-		EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: " +
-		                   std::string(c.told) + "; it is left as it is"),
-		          std::string::npos)
-		    << err;
-		EXPECT_EQ(files_here(), before) << c.line;
+		expect_journal_refused(c.told, c.line);
 		std::filesystem::current_path("..");
 		EXPECT_EQ(read_file("outside/notes.txt"), "the user's") << c.line;
 		EXPECT_EQ(read_file("outside/notes.txt.tmp-5-0"), "other") << c.line;

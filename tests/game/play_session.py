@@ -152,21 +152,21 @@ NOT_SAVED = re.compile(r"^NOT SAVED: (\S+), cycle (\d+)(?:, the player at (-?\d+
 
 
 class Game:
-    def __init__(self, program, sample_dir, args, files=None, userdata=None, file_size_limit=None):
+    def __init__(self, program, sample_dir, args, files=None, userdata=None, file_size_limit=None, wrap=None):
         """files: user data files (name: text) in place before the program starts; userdata: the folder
         for them (one in a copy of the sample, which the game reads its preferences from), else a new
         temporary one. file_size_limit: the most bytes the program may write to a file (RLIMIT_FSIZE, as
         "ulimit -f" sets it), set once its window has opened, as a disk fills while the program runs: a
         sanitizer's runtime writes files of its own at the start (ThreadSanitizer's is 512 KB), which
         no limit meant for the program's saves should reach. Its output then goes through a pipe, which
-        the limit does not reach, to the log."""
+        the limit does not reach, to the log. wrap: a command the program runs under (a tracer)."""
         self.userdata = userdata or tempfile.mkdtemp(prefix="quillby-play-")
         os.makedirs(self.userdata, exist_ok=True)
         for name, text in (files or {}).items():
             with open(os.path.join(self.userdata, name), "w") as f:
                 f.write(text)
         self.log = open(os.path.join(self.userdata, "..", os.path.basename(self.userdata) + ".log"), "w")
-        command = [program, "--no-tests", "--config-path=" + self.userdata] + args
+        command = (wrap or []) + [program, "--no-tests", "--config-path=" + self.userdata] + args
         self.copier = None
         self.file_size_limit = file_size_limit
         if file_size_limit is None:
