@@ -142,9 +142,10 @@ void load_and_save_all_levels(int n)
 
 void compile_levels(const std::vector<std::string>&)
 {
-	// A level that is a FIFO or a device is no level the compile could read: it is refused, not left out
-	// (its compiled file would go as one whose source is gone).
-	if (!no_special_files_in_dir(preferences::level_path(), false)) {
+	// A level that is there but cannot be read (a FIFO, a device, a link that leads nowhere) is refused, not
+	// left out: its compiled file would go as one whose source is gone. So is a level folder that cannot be
+	// opened (a disk not mounted), which would take every compiled level with it.
+	if (!sources_in_dir_can_be_read(preferences::level_path(), false)) {
 		end_compile_not_begun("compile_levels", "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS");
 	}
 	preferences::set_compiling_tiles(true);

@@ -529,6 +529,10 @@ if(TARGET quillby)
   # reason; a data file that is a device or a FIFO is refused, a journal line quoted, and the compilers'
   # last lines say what they did.
   quillby_compile_session(program_compile_waiting compile_waiting)
+  # Sources that are there but cannot be reached (a link to a disk not mounted or to itself, a source
+  # folder missing): refused by name with nothing compiled, the game still reading the last good compile;
+  # only a source removed takes its compiled file with it.
+  quillby_compile_session(program_compile_sources compile_sources)
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.

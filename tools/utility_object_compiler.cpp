@@ -457,10 +457,12 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 
 int compile(std::string* outcome)
 {
-	// A source that is a FIFO or a device is no file the compile could read: it is refused, not left out
-	// (its compiled file would go as one whose source is gone).
-	const bool gui_files = no_special_files_in_dir("data/gui", false);
-	if (!no_special_files_in_dir("data/objects", true) || !gui_files) {
+	// A source that is there but cannot be read (a FIFO, a device, a link that leads nowhere) is refused, not
+	// left out: its compiled file would go as one whose source is gone. So is a source folder that cannot be
+	// opened; every game has its GUI scripts and object types, while a folder below data/objects that is
+	// not there at all is gone with its types.
+	const bool gui_files = sources_in_dir_can_be_read("data/gui", false);
+	if (!sources_in_dir_can_be_read("data/objects", true) || !gui_files) {
 		if (outcome != nullptr) {
 			*outcome = "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS";
 		}
