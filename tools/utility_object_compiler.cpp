@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/compile_stop.hpp"
 #include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
@@ -413,7 +414,8 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	if (failures != 0) {
 		return failures;
 	}
-	for (std::size_t n = 0; n != surfaces.size(); ++n) {
+	// A stopped compile encodes no further sheet: each takes a while, and none of them will be used.
+	for (std::size_t n = 0; n != surfaces.size() && compile_stop_signal() == 0; ++n) {
 		graphics::apply_transparent_key_colors(surfaces[n]);
 		const std::string path = "images/compiled-" + std::to_string(n) + ".png";
 		std::string bytes;
@@ -435,12 +437,18 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	}
 	if (failures != 0) {
 		outputs.abandon();
+		if (compile_stop_signal() != 0) {
+			end_stopped_compile(outputs.failed_commit_outcome());
+		}
 		return failures;
 	}
 	// What an earlier compile wrote that this one does not (a sheet past the last one, an object or GUI
 	// file whose source is gone) goes with the commit; a file no compile wrote stays.
 	std::vector<std::string> removed;
 	if (!outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed) || !outputs.commit()) {
+		if (compile_stop_signal() != 0) {
+			end_stopped_compile(outputs.failed_commit_outcome());
+		}
 		*outcome = std::string("1 FILE(S) COULD NOT BE WRITTEN; ") + outputs.failed_commit_outcome();
 		return 1;
 	}
@@ -521,6 +529,8 @@ int compile(std::string* outcome)
 WINDOWLESS_UTILITY(object_compiler, test::ignored_arguments)
 {
 	static_cast<void>(args);
+	// Ctrl+C and SIGTERM end the compile within moments, leaving the compiled data as it was.
+	const compile_stopper stopper("object_compiler");
 	std::string outcome;
 	const int failures = object_compiler::compile(&outcome);
 	if (!outcome.empty()) {

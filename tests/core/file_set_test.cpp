@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "core/compile_stop.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
@@ -146,6 +147,45 @@ TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
 	// A commit that finished is not undone by a later reader.
 	EXPECT_TRUE(commit_new_set());
 	EXPECT_TRUE(recover_interrupted_commits("out", test_output));
+	EXPECT_EQ(files_here(), new_set);
+}
+
+// Ctrl+C or SIGTERM at any step of a compile's commit: the step is not taken, what the commit had replaced
+// is put back at once, no file of it stays and no error is told (the compile's last line says it was
+// stopped); nothing more is staged.
+TEST(file_set, a_commit_stopped_by_a_signal_at_any_step_puts_the_old_set_back)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	const int steps = commit_steps();
+	for (int n = 1; n <= steps; ++n) {
+		for (const int sig : {SIGINT, SIGTERM}) {
+			std::filesystem::remove_all("out");
+			std::filesystem::remove_all("pictures");
+			write_tree(dir, old_set);
+			const compile_stopper stopper("a test");
+			compile_writing_begins();
+			file_set_testing::set_step_hook([n, sig](int step) {
+				if (step == n) {
+					raise(sig);
+				}
+			});
+			testing::internal::CaptureStderr();
+			EXPECT_FALSE(commit_new_set()) << "stopped at step " << n;
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << n;
+			file_set_testing::set_step_hook(nullptr);
+			EXPECT_EQ(compile_stop_signal(), sig);
+			EXPECT_EQ(files_here(), old_set) << "stopped at step " << n;
+			file_set more("out");
+			std::string why;
+			EXPECT_FALSE(more.stage("out/a.cfg", "more", &why));
+			EXPECT_EQ(why, "the compile was stopped");
+			EXPECT_EQ(files_here(), old_set) << "stopped at step " << n;
+		}
+	}
+	// Without a stopper the signals are the process's again; with one not yet writing, none is noted.
+	EXPECT_EQ(compile_stop_signal(), 0);
+	EXPECT_TRUE(commit_new_set());
 	EXPECT_EQ(files_here(), new_set);
 }
 
