@@ -447,6 +447,8 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	std::vector<std::string> removed;
 	if (!outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed) || !outputs.commit()) {
 		if (compile_stop_signal() != 0) {
+			// Stopped before its commit, the list of outputs not staged: what it had staged goes.
+			outputs.abandon();
 			end_stopped_compile(outputs.failed_commit_outcome());
 		}
 		*outcome = std::string("1 FILE(S) COULD NOT BE WRITTEN; ") + outputs.failed_commit_outcome();

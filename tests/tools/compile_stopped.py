@@ -34,22 +34,13 @@ def check(ok, what):
 
 
 def command(args, trace=None):
-    cmd = [PROGRAM, "--no-tests", "--config-path=" + USERDATA] + args
-    return (["strace", "-f", "-o", os.devnull] + trace + cmd) if trace else cmd
-
-
-def environment(traced):
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    if traced:
-        # LeakSanitizer cannot look at a process that strace traces.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-    return env
+    return support.command(PROGRAM, USERDATA, args, trace)
 
 
 def run(cwd, args, trace=None, timeout=180):
     try:
         p = subprocess.run(command(args, trace), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=timeout, env=environment(trace is not None))
+                           timeout=timeout, env=support.environment(trace is not None))
     except subprocess.TimeoutExpired:
         return None, "(still running after %d s)" % timeout
     return p.returncode, p.stdout.decode("utf-8", "replace")
@@ -69,19 +60,7 @@ def end_what_was_started():
 
 
 def program_pid(p):
-    """The program's process under strace (a child of the strace that Popen started)."""
-    def child():
-        try:
-            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
-                kids = f.read().split()
-            for kid in kids:
-                with open("/proc/%s/cmdline" % kid, "rb") as f:
-                    if f.read().split(b"\0")[0] == PROGRAM.encode():
-                        return int(kid)
-        except OSError:
-            pass
-        return None
-    return child() if support.wait_for(lambda: child() is not None, 30) else None
+    return support.program_pid(p, PROGRAM)
 
 
 def ended_by(rc, sig):
@@ -128,7 +107,7 @@ for utility in COMPILERS:
         p = subprocess.Popen(command(["--utility=" + utility], ["-e", "trace=write", "-e",
                                                                "inject=write:delay_enter=100000"]),
                              cwd=game, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True,
-                             env=environment(True))
+                             env=support.environment(True))
         started.append(p)
         pid = program_pid(p)
         writing = support.wait_for(lambda: p.poll() is not None or support.leftovers(support.outputs(game)), 120,
