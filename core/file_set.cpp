@@ -2,6 +2,7 @@
 #include "core/file_set.hpp"
 
 #include "core/asserts.hpp"
+#include "core/compile_stop.hpp"
 #include "core/filesystem.hpp"
 #include "core/platform.hpp"
 #include "core/string_utils.hpp"
@@ -42,12 +43,14 @@ bool& links_refused()
 	return refused;
 }
 
-void step(int& n)
+// False when the compile was stopped (Ctrl+C, SIGTERM): the step is not taken.
+bool step(int& n)
 {
 	++n;
 	if (step_hook()) {
 		step_hook()(n);
 	}
+	return compile_stop_signal() == 0;
 }
 
 std::string join_path(const std::string& dir, const std::string& name)
@@ -504,6 +507,13 @@ bool file_set::stage(const std::string& path, const std::string& data, std::stri
 	const std::string native = platform::native_path(path);
 	std::string reason;
 	std::string temporary;
+	if (compile_stop_signal() != 0) {
+		// A stopped compile stages nothing more; its closing line says why.
+		if (why != nullptr) {
+			*why = "the compile was stopped";
+		}
+		return false;
+	}
 	if (!journal_may_hold(native)) {
 		reason =
 		    "no journal of a commit may hold its name (a control byte, or a part that is empty, \".\" or "
@@ -604,7 +614,10 @@ bool file_set::commit()
 	const std::string native_journal = platform::native_path(journal),
 	                  journal_name = last_part(native_journal);
 	const int journal_folder = folders.get(folder_of(native_journal)).fd;
-	step(steps);
+	if (!step(steps)) {
+		abandon();
+		return false;
+	}
 	// Written whole to its temporary and synced, then renamed in its folder like every file of the commit,
 	// and the folder synced: before the first file is replaced the journal is on the disk whole, so that
 	// after a power cut there is either no journal (nothing was replaced) or one that puts back all.
@@ -621,8 +634,11 @@ bool file_set::commit()
 		return false;
 	}
 	std::vector<journal_entry> done;
+	// err 0: the compile was stopped between two steps, and its closing line says so.
 	const auto fail = [&](const std::string& path, int err) {
-		std::cerr << "ERROR: could not write file: " << path << ": " << std::strerror(err) << "\n";
+		if (err != 0) {
+			std::cerr << "ERROR: could not write file: " << path << ": " << std::strerror(err) << "\n";
+		}
 		// While a file it replaced is not back (on the disk too), the journal stays for the next reader
 		// to put it back.
 		const bool put = put_back(done, "the compile that failed", folders);
@@ -653,7 +669,9 @@ bool file_set::commit()
 		}
 		const int dir = folders.get(folder_of(e.path)).fd;
 		const std::string name = last_part(e.path), keeping = last_part(e.keeping);
-		step(steps);
+		if (!step(steps)) {
+			return fail(e.path, 0);
+		}
 		if (e.temporary.empty()) {
 			if (::renameat(dir, name.c_str(), dir, keeping.c_str()) != 0) {
 				return fail(e.path, errno);
@@ -683,7 +701,9 @@ bool file_set::commit()
 			continue;
 		}
 		const int dir = folders.get(folder_of(e.path)).fd;
-		step(steps);
+		if (!step(steps)) {
+			return fail(e.path, 0);
+		}
 		if (::renameat(dir, last_part(e.temporary).c_str(), dir, last_part(e.path).c_str()) != 0) {
 			return fail(e.path, errno);
 		}
@@ -693,7 +713,9 @@ bool file_set::commit()
 	if (const int err = folders.sync_all(&unsynced)) {
 		return fail(unsynced, err);
 	}
-	step(steps);
+	if (!step(steps)) {
+		return fail(journal, 0);
+	}
 	if (::unlinkat(journal_folder, journal_name.c_str(), 0) != 0) {
 		return fail(journal, errno);
 	}
@@ -767,6 +789,9 @@ compile_session::compile_session(const std::string& journal_dir, const std::stri
                                  const std::vector<file_set::output_folder>& outputs)
     : lock_(journal_dir, who)
 {
+	// Past the wait for the lock, what the compile does on disk (a stopped commit put back first) is
+	// finished or taken back before a signal ends it.
+	compile_writing_begins();
 	if (!outputs_are_inside(journal_dir, outputs)) {
 		outcome_ = "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS";
 	} else if (!lock_.held()) {

@@ -400,12 +400,43 @@ std::string path_in_dir(const std::string& dir, const std::string& name)
 
 } // namespace
 
-bool no_special_files_in_dir(const std::string& dir, bool below)
+namespace
+{
+
+// Why a name that is there cannot be reached, given the error of the look through it: a link says where
+// it leads ("it is a symbolic link to /mnt/disk/level, which cannot be reached (No such file or
+// directory)"), so that a disk not mounted or a link to itself is seen for what it is.
+std::string why_unreached(const std::string& native, int error)
+{
+	struct stat info;
+	if (::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+		std::vector<char> target(std::size_t(std::min<off_t>(info.st_size, 4096)) + 1);
+		const ssize_t n = ::readlink(native.c_str(), target.data(), target.size() - 1);
+		return "it is a symbolic link" +
+		       (n > 0 ? " to " + message_quote(std::string(target.data(), std::size_t(n))) : std::string()) +
+		       ", which cannot be reached (" + std::strerror(error) + ")";
+	}
+	return std::strerror(error);
+}
+
+} // namespace
+
+bool sources_in_dir_can_be_read(const std::string& dir, bool below)
 {
 	// Bounds the depth of the walk (and any loop through links), as the walk of the names does.
-	DIR* d = dir.size() > 1024 ? nullptr : opendir(platform::native_path(dir).c_str());
-	if (d == nullptr) {
+	if (dir.size() > 1024) {
 		return true;
+	}
+	const std::string native_dir = platform::native_path(dir);
+	DIR* d = opendir(native_dir.c_str());
+	if (d == nullptr) {
+		// Not read as empty: every compiled file of its sources would go as one whose source is gone.
+		std::cerr << "ERROR: could not read the folder " << message_quote(dir) << ": "
+		          << why_unreached(native_dir.back() == '/' ? native_dir.substr(0, native_dir.size() - 1)
+		                                                    : native_dir,
+		                           errno)
+		          << "\n";
+		return false;
 	}
 	std::vector<std::string> names;
 	while (const dirent* entry = readdir(d)) {
@@ -416,22 +447,34 @@ bool no_special_files_in_dir(const std::string& dir, bool below)
 	}
 	closedir(d);
 	std::sort(names.begin(), names.end());
-	bool none = true;
+	bool all = true;
 	for (const std::string& name : names) {
 		const std::string path = path_in_dir(dir, name);
+		const std::string native = platform::native_path(path);
 		struct stat info;
-		if (::stat(platform::native_path(path).c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+		if (::stat(native.c_str(), &info) != 0) {
+			const int error = errno;
+			// Only a name that is no longer there at all (removed since the listing) is gone.
+			if (::lstat(native.c_str(), &info) != 0 && errno == ENOENT) {
+				continue;
+			}
+			std::cerr << "ERROR: could not read file: " << message_quote(path) << ": "
+			          << why_unreached(native, error) << "\n";
+			all = false;
+			continue;
+		}
+		if (S_ISREG(info.st_mode)) {
 			continue;
 		}
 		if (S_ISDIR(info.st_mode)) {
-			none = (!below || no_special_files_in_dir(path, below)) && none;
+			all = (!below || sources_in_dir_can_be_read(path, below)) && all;
 			continue;
 		}
 		std::cerr << "ERROR: could not read file: " << message_quote(path) << ": it is "
 		          << kind_of_file(info.st_mode) << ", not a regular file\n";
-		none = false;
+		all = false;
 	}
-	return none;
+	return all;
 }
 
 void get_unique_filenames_under_dir(const std::string& dir, std::map<std::string, std::string>* file_map)

@@ -85,11 +85,15 @@ std::string get_dir(const std::string& dir);
 void get_files_in_dir(const std::string& dir, std::vector<std::string>* files,
                       std::vector<std::string>* dirs = nullptr, bool names_only = true);
 
-// Tells each name in the directory (and, with below, in its sub-directories) that is neither a regular file
-// nor a directory, a link followed (a FIFO, a device, a socket), which the listings above leave out and
-// no reader of data opens: "ERROR: could not read file: PATH: it is a FIFO, not a regular file". False
-// when there is one. Names a listing never gives (beginning with ".", temporaries) are not looked at.
-bool no_special_files_in_dir(const std::string& dir, bool below);
+// Tells each name in the directory (and, with below, in its sub-directories) that the listings above
+// leave out though it is there, so that a compile never takes its source for one that is gone: neither a
+// regular file nor a directory, a link followed (a FIFO, a device, a socket: "ERROR: could not read file:
+// PATH: it is a FIFO, not a regular file"), a symbolic link that leads nowhere or to itself, or a name that
+// cannot be looked at ("...: it is a symbolic link to TARGET, which cannot be reached (REASON)"); and the
+// directory itself, or a sub-directory, that cannot be opened, missing ones included ("ERROR: could not
+// read the folder PATH: REASON"). False when there is one. Names a listing never gives (beginning with
+// ".", temporaries) are not looked at.
+bool sources_in_dir_can_be_read(const std::string& dir, bool below);
 
 // Maps the name of every file under the tree to its path; a name found more
 // than once keeps the path visited last (deeper and later-sorting wins).

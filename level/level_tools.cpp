@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/asserts.hpp"
+#include "core/compile_stop.hpp"
 #include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/platform.hpp"
@@ -158,9 +159,12 @@ void load_and_save_all_levels(int n)
 
 void compile_levels(const std::vector<std::string>&)
 {
-	// A level that is a FIFO or a device is no level the compile could read: it is refused, not left out
-	// (its compiled file would go as one whose source is gone).
-	if (!no_special_files_in_dir(preferences::level_path(), false)) {
+	// Ctrl+C and SIGTERM end the compile within moments, leaving the compiled data as it was.
+	const compile_stopper stopper("compile_levels");
+	// A level that is there but cannot be read (a FIFO, a device, a link that leads nowhere) is refused, not
+	// left out: its compiled file would go as one whose source is gone. So is a level folder that cannot be
+	// opened (a disk not mounted), which would take every compiled level with it.
+	if (!sources_in_dir_can_be_read(preferences::level_path(), false)) {
 		end_compile_not_begun("compile_levels", "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS");
 	}
 	preferences::set_compiling_tiles(true);
@@ -204,7 +208,9 @@ void compile_levels(const std::vector<std::string>&)
 	level_object::compiled_files tiles;
 	std::vector<std::string> removed;
 	if (failures == 0 && !level_object::write_compiled(&tiles, &outputs)) {
-		std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
+		if (compile_stop_signal() == 0) {
+			std::cerr << "COULD NOT WRITE THE COMPILED TILES\n";
+		}
 		++failures;
 	}
 	if (failures == 0) {
@@ -215,6 +221,9 @@ void compile_levels(const std::vector<std::string>&)
 	}
 	if (failures != 0) {
 		outputs.abandon();
+		if (compile_stop_signal() != 0) {
+			end_stopped_compile(outputs.failed_commit_outcome());
+		}
 	}
 	end_failing_if(failures, "compile_levels", ("; " + std::string(outputs.failed_commit_outcome())).c_str());
 	remove_stale_temporaries_of_outputs();

@@ -596,6 +596,13 @@ if(TARGET quillby)
   # reason; a data file that is a device or a FIFO is refused, a journal line quoted, and the compilers'
   # last lines say what they did.
   quillby_compile_session(program_compile_waiting compile_waiting)
+  # Sources that are there but cannot be reached (a link to a disk not mounted or to itself, a source
+  # folder missing): refused by name with nothing compiled, the game still reading the last good compile;
+  # only a source removed takes its compiled file with it.
+  quillby_compile_session(program_compile_sources compile_sources)
+  # Both compilers sent Ctrl+C or SIGTERM while they read, while they write and at each rename of their
+  # commit: each ends at once by the signal, saying so, with the compiled data and its folders as they were.
+  quillby_compile_session(program_compile_stopped compile_stopped)
 endif()
 # The object editor on an id without an object file: it says so and stops with the data error, writing
 # nothing.

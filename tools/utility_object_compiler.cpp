@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "core/asserts.hpp"
+#include "core/compile_stop.hpp"
 #include "core/file_set.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
@@ -413,7 +414,8 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	if (failures != 0) {
 		return failures;
 	}
-	for (std::size_t n = 0; n != surfaces.size(); ++n) {
+	// A stopped compile encodes no further sheet: each takes a while, and none of them will be used.
+	for (std::size_t n = 0; n != surfaces.size() && compile_stop_signal() == 0; ++n) {
 		graphics::apply_transparent_key_colors(surfaces[n]);
 		const std::string path = "images/compiled-" + std::to_string(n) + ".png";
 		std::string bytes;
@@ -435,12 +437,20 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 	}
 	if (failures != 0) {
 		outputs.abandon();
+		if (compile_stop_signal() != 0) {
+			end_stopped_compile(outputs.failed_commit_outcome());
+		}
 		return failures;
 	}
 	// What an earlier compile wrote that this one does not (a sheet past the last one, an object or GUI
 	// file whose source is gone) goes with the commit; a file no compile wrote stays.
 	std::vector<std::string> removed;
 	if (!outputs.replace_list_of_outputs(list_of_outputs, output_folders(), &removed) || !outputs.commit()) {
+		if (compile_stop_signal() != 0) {
+			// Stopped before its commit, the list of outputs not staged: what it had staged goes.
+			outputs.abandon();
+			end_stopped_compile(outputs.failed_commit_outcome());
+		}
 		*outcome = std::string("1 FILE(S) COULD NOT BE WRITTEN; ") + outputs.failed_commit_outcome();
 		return 1;
 	}
@@ -457,10 +467,12 @@ int write_outputs(const documents& docs, const std::vector<surface>& surfaces, s
 
 int compile(std::string* outcome)
 {
-	// A source that is a FIFO or a device is no file the compile could read: it is refused, not left out
-	// (its compiled file would go as one whose source is gone).
-	const bool gui_files = no_special_files_in_dir("data/gui", false);
-	if (!no_special_files_in_dir("data/objects", true) || !gui_files) {
+	// A source that is there but cannot be read (a FIFO, a device, a link that leads nowhere) is refused, not
+	// left out: its compiled file would go as one whose source is gone. So is a source folder that cannot be
+	// opened; every game has its GUI scripts and object types, while a folder below data/objects that is
+	// not there at all is gone with its types.
+	const bool gui_files = sources_in_dir_can_be_read("data/gui", false);
+	if (!sources_in_dir_can_be_read("data/objects", true) || !gui_files) {
 		if (outcome != nullptr) {
 			*outcome = "NOTHING WAS COMPILED; THE COMPILED DATA IS AS IT WAS";
 		}
@@ -519,6 +531,8 @@ int compile(std::string* outcome)
 WINDOWLESS_UTILITY(object_compiler, test::ignored_arguments)
 {
 	static_cast<void>(args);
+	// Ctrl+C and SIGTERM end the compile within moments, leaving the compiled data as it was.
+	const compile_stopper stopper("object_compiler");
 	std::string outcome;
 	const int failures = object_compiler::compile(&outcome);
 	if (!outcome.empty()) {

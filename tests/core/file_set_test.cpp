@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "core/compile_stop.hpp"
 #include "core/filesystem.hpp"
 #include "core/string_utils.hpp"
 #include "tests/core/support/scratch_cwd.hpp"
@@ -161,6 +162,45 @@ TEST(file_set, a_commit_stopped_at_any_step_is_undone_whole)
 	// A commit that finished is not undone by a later reader.
 	EXPECT_TRUE(commit_new_set());
 	EXPECT_TRUE(recover_interrupted_commits("out", test_output));
+	EXPECT_EQ(files_here(), new_set);
+}
+
+// Ctrl+C or SIGTERM at any step of a compile's commit: the step is not taken, what the commit had replaced
+// is put back at once, no file of it stays and no error is told (the compile's last line says it was
+// stopped); nothing more is staged.
+TEST(file_set, a_commit_stopped_by_a_signal_at_any_step_puts_the_old_set_back)
+{
+	test_support::scratch_cwd dir;
+	write_tree(dir, old_set);
+	const int steps = commit_steps();
+	for (int n = 1; n <= steps; ++n) {
+		for (const int sig : {SIGINT, SIGTERM}) {
+			std::filesystem::remove_all("out");
+			std::filesystem::remove_all("pictures");
+			write_tree(dir, old_set);
+			const compile_stopper stopper("a test");
+			compile_writing_begins();
+			file_set_testing::set_step_hook([n, sig](int step) {
+				if (step == n) {
+					raise(sig);
+				}
+			});
+			testing::internal::CaptureStderr();
+			EXPECT_FALSE(commit_new_set()) << "stopped at step " << n;
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << n;
+			file_set_testing::set_step_hook(nullptr);
+			EXPECT_EQ(compile_stop_signal(), sig);
+			EXPECT_EQ(files_here(), old_set) << "stopped at step " << n;
+			file_set more("out");
+			std::string why;
+			EXPECT_FALSE(more.stage("out/a.cfg", "more", &why));
+			EXPECT_EQ(why, "the compile was stopped");
+			EXPECT_EQ(files_here(), old_set) << "stopped at step " << n;
+		}
+	}
+	// Without a stopper the signals are the process's again; with one not yet writing, none is noted.
+	EXPECT_EQ(compile_stop_signal(), 0);
+	EXPECT_TRUE(commit_new_set());
 	EXPECT_EQ(files_here(), new_set);
 }
 
@@ -420,6 +460,67 @@ TEST(file_set, a_commit_of_nothing_writes_no_journal)
 	file_set_testing::set_step_hook(nullptr);
 	EXPECT_EQ(steps, 0);
 	EXPECT_EQ(files_here(), (tree{{"out/a.cfg", "a"}}));
+}
+
+// A ".." anywhere in a name leads out of the folder the name starts in: no journal may hold it, whatever
+// the parts around it, and a journal naming a file through one, below a folder the compiled data really
+// has, is not followed: the file it reaches stays.
+TEST(file_set, a_name_with_a_dot_dot_part_is_held_by_no_journal)
+{
+	for (const char* name :
+	     {"..", "../a.cfg", "data/..", "data/../a.cfg", "data/compiled/..", "data/compiled/../a.cfg",
+	      "data/compiled/level/..", "data/compiled/level/../a.cfg", "data/compiled/level/a.cfg/..",
+	      "data/compiled/level/../../../outside/notes.txt", "images/../images/compiled-0.png"}) {
+		EXPECT_FALSE(journal_may_hold(name)) << name;
+		EXPECT_FALSE(is_compiled_data_path(name)) << name;
+	}
+	// Two dots that are only part of a name are a name.
+	for (const char* name :
+	     {"data/compiled/level/..a.cfg", "data/compiled/level/a..", "data/compiled/level/a..cfg"}) {
+		EXPECT_TRUE(journal_may_hold(name)) << name;
+	}
+
+	test_support::scratch_cwd dir;
+	const std::string path = "data/compiled/level/../../../outside/notes.txt";
+	dir.write("data/compiled/level/a.cfg", "a");
+	dir.write("outside/notes.txt", "the user's");
+	dir.write("outside/notes.txt.tmp-5-0", "other");
+	// As a file new in that set: a put-back would remove it.
+	dir.write("data/compiled/.commit-5", path + "\t" + path + ".tmp-5-0\t\n");
+	const tree before = files_here();
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(files_here(), before);
+}
+
+// A journal that is itself a symbolic link is not opened through it, even to a well-formed journal: it is
+// kept and told, and nothing it names is put back.
+TEST(file_set, a_journal_that_is_a_symbolic_link_is_kept_and_not_followed)
+{
+	test_support::scratch_cwd dir;
+	dir.write("game/data/compiled/level/a.cfg", "new a");
+	dir.write("game/data/compiled/level/a.cfg.tmp-9-0", "old a");
+	dir.write("outside/journal", "data/compiled/level/a.cfg\t\tdata/compiled/level/a.cfg.tmp-9-0\n");
+	std::filesystem::create_symlink("../../../outside/journal", "game/data/compiled/.commit-9");
+	std::filesystem::current_path("game");
+	const tree before = files_here();
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(
+	    err.find("ERROR: data/compiled/.commit-9 could not be read (it is a symbolic link): it is kept, "
+	             "and what it names is not put back\n"),
+	    std::string::npos)
+	    << err;
+	EXPECT_EQ(files_here(), before);
+	EXPECT_TRUE(std::filesystem::is_symlink("data/compiled/.commit-9"));
+	std::filesystem::current_path("..");
+	EXPECT_EQ(read_file("outside/journal"),
+	          "data/compiled/level/a.cfg\t\tdata/compiled/level/a.cfg.tmp-9-0\n");
 }
 
 // A game folder someone else made may hold links: a journal whose path passes through one, or names a

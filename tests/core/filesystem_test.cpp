@@ -84,7 +84,7 @@ TEST(filesystem, read_file_gives_every_byte_or_nothing)
 
 // A folder of sources holding a FIFO or a device (or a link to one) tells each with its name, below the
 // folder too when asked; regular files, folders, links to regular files and hidden names are not told.
-TEST(filesystem, no_special_files_in_dir_tells_each_fifo_and_device)
+TEST(filesystem, sources_in_dir_can_be_read_tells_each_fifo_and_device)
 {
 	test_support::scratch_cwd dir;
 	dir.write("data/level/a.cfg", "a");
@@ -93,19 +93,76 @@ TEST(filesystem, no_special_files_in_dir_tells_each_fifo_and_device)
 	GTEST_ASSERT_EQ(mkfifo("data/level/.hidden", 0600), 0);
 	GTEST_ASSERT_EQ(mkfifo("data/level/a.cfg.tmp-5-0", 0600), 0);
 	testing::internal::CaptureStderr();
-	EXPECT_TRUE(no_special_files_in_dir("data/level/", false));
-	EXPECT_TRUE(no_special_files_in_dir("data/objects", true));
+	EXPECT_TRUE(sources_in_dir_can_be_read("data/level/", false));
+	EXPECT_TRUE(sources_in_dir_can_be_read("data/objects", true));
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
 	GTEST_ASSERT_EQ(mkfifo("data/level/b.cfg", 0600), 0);
 	GTEST_ASSERT_EQ(symlink("/dev/zero", "data/objects/props/zero.cfg"), 0);
 	testing::internal::CaptureStderr();
-	EXPECT_FALSE(no_special_files_in_dir("data/level/", false));
-	EXPECT_TRUE(no_special_files_in_dir("data/objects", false));
-	EXPECT_FALSE(no_special_files_in_dir("data/objects", true));
+	EXPECT_FALSE(sources_in_dir_can_be_read("data/level/", false));
+	EXPECT_TRUE(sources_in_dir_can_be_read("data/objects", false));
+	EXPECT_FALSE(sources_in_dir_can_be_read("data/objects", true));
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
 	          "ERROR: could not read file: data/level/b.cfg: it is a FIFO, not a regular file\n"
 	          "ERROR: could not read file: data/objects/props/zero.cfg: it is a device, not a regular file\n");
+}
+
+// A source that is there but cannot be reached is no source that is gone: a link that leads nowhere (a
+// disk not mounted) or to itself is told with where it leads and why, and so is a folder, or a folder
+// below, that cannot be opened, missing or a link to nothing. Only a name that is not there at all is
+// passed over.
+TEST(filesystem, sources_in_dir_can_be_read_tells_each_link_and_folder_that_cannot_be_reached)
+{
+	const struct {
+		const char* link;
+		const char* target;
+		const char* dir;
+		bool below;
+		const char* told;
+	} cases[] = {
+	    {"data/level/gone.cfg", "nowhere.cfg", "data/level", false,
+	     "ERROR: could not read file: data/level/gone.cfg: it is a symbolic link to nowhere.cfg, which "
+	     "cannot "
+	     "be reached (No such file or directory)\n"},
+	    {"data/level/loop.cfg", "loop.cfg", "data/level/", false,
+	     "ERROR: could not read file: data/level/loop.cfg: it is a symbolic link to loop.cfg, which cannot "
+	     "be "
+	     "reached (Too many levels of symbolic links)\n"},
+	    {"data/objects/props", "/mnt/not-mounted/props", "data/objects", true,
+	     "ERROR: could not read file: data/objects/props: it is a symbolic link to /mnt/not-mounted/props, "
+	     "which cannot be reached (No such file or directory)\n"},
+	    {"data/gui", "/mnt/not-mounted/gui", "data/gui", false,
+	     "ERROR: could not read the folder data/gui: it is a symbolic link to /mnt/not-mounted/gui, which "
+	     "cannot be reached (No such file or directory)\n"},
+	    {nullptr, nullptr, "data/gui", false,
+	     "ERROR: could not read the folder data/gui: No such file or directory\n"},
+	    {"data/level", "level", "data/level/", false,
+	     "ERROR: could not read the folder data/level/: it is a symbolic link to level, which cannot be "
+	     "reached (Too many levels of symbolic links)\n"},
+	};
+	for (const auto& c : cases) {
+		test_support::scratch_cwd dir;
+		if (c.link == nullptr || std::string(c.link).find("data/level/") == 0) {
+			dir.write("data/level/a.cfg", "a");
+		}
+		dir.write("data/objects/crate.cfg", "crate");
+		if (c.link != nullptr) {
+			std::filesystem::create_directories(std::filesystem::path(c.link).parent_path());
+			GTEST_ASSERT_EQ(symlink(c.target, c.link), 0) << c.link;
+		}
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(sources_in_dir_can_be_read(c.dir, c.below)) << c.dir;
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+	}
+	// A folder below that is not there at all holds nothing that is gone unseen; an empty folder is one.
+	test_support::scratch_cwd dir;
+	dir.write("data/objects/crate.cfg", "crate");
+	std::filesystem::create_directories("data/level");
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(sources_in_dir_can_be_read("data/objects", true));
+	EXPECT_TRUE(sources_in_dir_can_be_read("data/level", false));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Data is read from regular files only. A FIFO would hold the reader until something wrote to it, a

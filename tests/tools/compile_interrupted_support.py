@@ -81,3 +81,34 @@ def level_compilers_file(p):
     """Whether the level compiler writes the compiled file (the object compiler writes the others)."""
     return (p.startswith("data/compiled/level") or p.startswith("data/compiled/tiles") or "tiles-compiled" in p
             or p == "data/compiled/compile_levels-outputs.txt")
+
+
+def command(program, userdata, args, trace=None):
+    """The program's command line; trace: strace's filters and injections to run it under."""
+    cmd = [program, "--no-tests", "--config-path=" + userdata] + args
+    return (["strace", "-f", "-o", os.devnull] + trace + cmd) if trace else cmd
+
+
+def environment(traced):
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    if traced:
+        # LeakSanitizer cannot look at a process that strace traces.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env
+
+
+def program_pid(p, program):
+    """The program's process under strace: the child of the Popen that runs the program (strace forks
+    others of its own first, to try the system's tracing)."""
+    def child():
+        try:
+            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
+                kids = f.read().split()
+            for kid in kids:
+                with open("/proc/%s/cmdline" % kid, "rb") as f:
+                    if f.read().split(b"\0")[0] == program.encode():
+                        return int(kid)
+        except OSError:
+            pass
+        return None
+    return child() if wait_for(lambda: child() is not None, 30) else None

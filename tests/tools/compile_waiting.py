@@ -39,17 +39,7 @@ def check(ok, what):
 
 
 def command(args, trace=None):
-    """The program's command line; trace: strace's filters and injections to run it under."""
-    cmd = [PROGRAM, "--no-tests", "--config-path=" + USERDATA] + args
-    return (["strace", "-f", "-o", os.devnull] + trace + cmd) if trace else cmd
-
-
-def environment(traced):
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    if traced:
-        # LeakSanitizer cannot look at a process that strace traces.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-    return env
+    return support.command(PROGRAM, USERDATA, args, trace)
 
 
 def bounded_memory():
@@ -63,7 +53,7 @@ def run(cwd, args, trace=None, timeout=180, wrap=None):
     cmd = command(args, trace)
     try:
         p = subprocess.run((wrap or []) + cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=timeout, env=environment(trace is not None), preexec_fn=bounded_memory)
+                           timeout=timeout, env=support.environment(trace is not None), preexec_fn=bounded_memory)
     except subprocess.TimeoutExpired:
         return None, "(still running after %d s)" % timeout
     return p.returncode, p.stdout.decode("utf-8", "replace")
@@ -74,7 +64,7 @@ started = []
 
 def start(cwd, args, trace=None):
     p = subprocess.Popen(command(args, trace), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         start_new_session=True, env=environment(trace is not None))
+                         start_new_session=True, env=support.environment(trace is not None))
     started.append(p)
     return p
 
@@ -117,20 +107,7 @@ def temporaries_of(root, pid):
 
 
 def program_pid(p):
-    """The program's process under strace: the child of the Popen that runs the program (strace forks
-    others of its own first, to try the system's tracing)."""
-    def child():
-        try:
-            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
-                kids = f.read().split()
-            for kid in kids:
-                with open("/proc/%s/cmdline" % kid, "rb") as f:
-                    if f.read().split(b"\0")[0] == PROGRAM.encode():
-                        return int(kid)
-        except OSError:
-            pass
-        return None
-    return child() if support.wait_for(lambda: child() is not None, 30) else None
+    return support.program_pid(p, PROGRAM)
 
 
 def waiting_for_lock(pid):

@@ -421,6 +421,8 @@ TEST_F(object_compiler_game, an_object_with_no_animation_laid_out_is_told)
 TEST_F(object_compiler_game, with_nothing_to_compile_one_transparent_sheet_is_written)
 {
 	dir_.write("data/gui.cfg", "[gui]\n[section]\nid=\"bare\"\n[/section]\n[/gui]\n");
+	// Both source folders are there, empty: a missing one is refused, as a disk not mounted would be.
+	dir_.make_dir("data/gui");
 	dir_.make_dir("data/objects");
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(object_compiler::compile(), 0);
