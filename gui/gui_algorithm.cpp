@@ -63,6 +63,11 @@ std::map<std::string, cache_entry>& cache()
 // would exhaust it; real scripts include one or two.
 const std::size_t max_include_depth = 64;
 
+// The scripts one process or draw runs, an include reached twice counted
+// twice: a script including the next one twice, each of them, runs twice as
+// many scripts at every step of a chain however short its files are.
+const std::size_t max_include_runs = 4096;
+
 // The names being loaded on the way to the current one, outermost first.
 std::vector<std::string>& loading_chain()
 {
@@ -185,7 +190,7 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
       on_process_(game_logic::formula::create_optional_formula(node->attr("on_process"),
                                                                get_custom_object_functions_symbol_table(),
                                                                &gui_algorithm_definition::instance())),
-      cycle_(0), object_(new_dummy_object())
+      cycle_(0), object_(new_dummy_object()), runs_(1)
 {
 	gui_command_function_symbol_table symbols(this);
 	const zml::value& includes = node->attr("includes");
@@ -204,6 +209,12 @@ gui_algorithm::gui_algorithm(const zml::const_node_ptr& node)
 			               zml::value_place(includes, std::string()));
 		}
 		includes_.push_back(get(inc));
+		runs_ += includes_.back()->runs_;
+		if (runs_ > max_include_runs) {
+			refuse_include("GUI scripts include one another so that a frame would run more than " +
+			                   std::to_string(max_include_runs) + " of them, at '" + inc + "'",
+			               zml::value_place(includes, std::string()));
+		}
 	}
 	set_object(object_);
 	for (auto it = node->begin_children(); it != node->end_children(); ++it) {

@@ -82,6 +82,9 @@ class gui_algorithm : public game_logic::formula_callable
 	custom_object_ptr object_;
 	variant cached_draw_;
 	std::vector<gui_algorithm_ptr> includes_;
+	// The scripts a process or a draw of this one runs, itself and each include
+	// as often as it is reached through the includes.
+	std::size_t runs_;
 };
 
 // The five values a script's formulas read: "level", "object", "cycle",

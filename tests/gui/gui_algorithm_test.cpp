@@ -158,6 +158,23 @@ TEST_F(gui_script_test, a_chain_of_includes_is_bounded_naming_the_script_past_it
 	EXPECT_EQ(gui_algorithm::get("chain0")->includes()[0], gui_algorithm::get("chain1"));
 }
 
+// A script including the next one twice, each of them, would run twice as many scripts a frame at every
+// step: past 4,096 runs the include that passes them is told, however few and short the files are.
+TEST_F(gui_script_test, includes_that_would_run_too_many_scripts_a_frame_are_told)
+{
+	for (int n = 0; n != 40; ++n) {
+		const std::string next = "twice" + std::to_string(n + 1);
+		script("twice" + std::to_string(n), "includes=\"" + next + "," + next + "\"\n");
+	}
+	script("twice40", "");
+	EXPECT_EQ(load_error("twice0"), "data/gui/twice28.cfg line 2: GUI scripts include one another so that a frame "
+	                                "would run more than 4096 of them, at 'twice29'\n");
+	// 2,047 runs load, and each include is run as often as it is reached
+	const gui_algorithm_ptr top = gui_algorithm::get("twice30");
+	top->process(*lvl_);
+	EXPECT_EQ(gui_algorithm::get("twice40")->cycle(), 1024);
+}
+
 TEST_F(gui_script_test, includes_load_in_order_and_share_the_dummy_object)
 {
 	script("inc_one", "");
