@@ -70,6 +70,9 @@ int tile_grid_floor(int n);
 // a failure ("ERROR: " before it on standard error) and a plain notice.
 void editor_error(const std::string& text);
 void editor_notice(const std::string& text);
+// What a data error's report says is wrong: its last line, without "DATA ERROR: " (the lines above it
+// quote the file at fault), naming the file and line.
+std::string data_report_line(const std::string& report);
 // A level's name as a message shows it: the screen cuts long lines, and the reason after the name must
 // stay, so a name past 40 characters is cut to 37 and "...".
 std::string shortened_level_name(const std::string& name);
@@ -397,6 +400,9 @@ class editor
 	void resize_window(int w, int h);
 	void update_ghost_object(int px, int py);
 	// Moves the dragged position handle to the pointer (to the grid with Ctrl).
+	// One frame of the edit loop after its start time: false when Escape was
+	// answered to leave. prev_mx and prev_my are the pointer of the frame before.
+	bool run_frame(int& prev_mx, int& prev_my);
 	void drag_variable(int mx, int my);
 
 	// The level point under the pointer, and the held buttons when asked.
