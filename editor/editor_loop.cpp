@@ -147,7 +147,13 @@ bool told_data_failure(const std::exception_ptr& failure)
 		// Its report, with the formula's place, is written already.
 		editor_error("a formula failed: " + game_logic::last_executed_formula_place());
 	} catch (const data_error& e) {
-		editor_error(data_report_line(e.what()));
+		// A type error's first line has no place; the formula that ran has.
+		const std::string place = game_logic::last_executed_formula_place();
+		const std::string type_error = "type error";
+		const std::string what = data_report_line(e.what());
+		editor_error(what.compare(0, type_error.size(), type_error) == 0 && !place.empty()
+		                 ? place + ": " + what
+		                 : what);
 	} catch (const level_load_error& e) {
 		editor_error(data_report_line(e.what()));
 	} catch (const editor::load_error& e) {
@@ -410,9 +416,15 @@ void editor::update_ghost_object(int px, int py)
 			lvl_->add_character(copy);
 			// Its "start_level" runs with the ghost alone in the level, as the
 			// object's first cycle in a game would see itself.
-			lvl_->swap_chars(ghost_objects_);
+			// Swapped back however the event ends: a type error in its handler
+			// must not leave the level holding the ghost alone, to be saved so.
+			struct swapped_chars {
+				level& lvl;
+				std::vector<entity_ptr>& chars;
+				swapped_chars(level& l, std::vector<entity_ptr>& c) : lvl(l), chars(c) { lvl.swap_chars(chars); }
+				~swapped_chars() { lvl.swap_chars(chars); }
+			} alone(*lvl_, ghost_objects_);
 			copy->handle_event(OBJECT_EVENT_START_LEVEL);
-			lvl_->swap_chars(ghost_objects_);
 		}
 	} else if (!ghost_objects_.empty() && !found) {
 		remove_ghost_objects();
