@@ -556,4 +556,11 @@ if(TARGET quillby)
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_failed_saves PROPERTIES TIMEOUT 300)
   quillby_keep_modules_under_sanitizer(play_session_failed_saves)
+  # A scripts file that cannot be read, and an object's handler that fails in the ghost object, are told
+  # while the editor goes on: the unsaved paint is asked about at Escape and saved.
+  add_test(NAME play_session_editor_data_errors
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_data_errors.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor_data_errors PROPERTIES TIMEOUT 300)
+  quillby_keep_modules_under_sanitizer(play_session_editor_data_errors)
 endif()
