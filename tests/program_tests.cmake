@@ -197,6 +197,9 @@ quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x
 # or not.
 quillby_utility_call_test(utility_editor_on_compiled_data "--compiled --utility=editor long-meadow.cfg"
   "editor edits the loose levels of the level directory, which the compilers read, not the compiled data: start it without --compiled")
+# Written after the utility, "--compiled" is refused for the same reason, not taken for the level's name.
+quillby_utility_call_test(utility_editor_compiled_after_it "--utility=editor --compiled"
+  "editor edits the loose levels of the level directory, which the compilers read, not the compiled data: start it without --compiled")
 # The utilities whose argument lists are ignored run as they would without the stray words, which are
 # told on standard error first: a script that passes them keeps working. "--tests" after the utility is
 # one of its words, not an option: no test runs.
