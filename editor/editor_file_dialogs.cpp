@@ -34,11 +34,18 @@ bool confirm_replacing(const std::string& name)
 std::string why_level_name_is_refused(const std::string& name)
 {
 	const std::vector<std::string> pieces = split(name, '/', 0);
-	const bool leaves =
-	    name.empty() || name[0] == '/' ||
-	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; });
+	// Walked piece by piece: "./a.cfg" stays inside, "../a.cfg" and "p/../../a.cfg" leave.
+	bool leaves = name.empty() || name[0] == '/';
+	int depth = 0;
+	for (const std::string& p : pieces) {
+		depth += p == ".." ? -1 : p == "." ? 0 : 1;
+		leaves = leaves || depth < 0;
+	}
 	if (leaves) {
 		return "A level's name stays inside the level directory: " + name + " is refused";
+	}
+	if (std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; })) {
+		return "A level's name must be a plain file name, with no . or ..: " + name + " is refused";
 	}
 	if (pieces.size() > 2 ||
 	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); })) {

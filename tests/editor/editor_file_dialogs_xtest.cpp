@@ -250,6 +250,11 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
 	    {&editor_menu_dialog::save_level_as, "../edit-out.cfg",
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
+	    // Inside the level directory, but not as a plain name: the level would be known by two names.
+	    {&editor_menu_dialog::new_level, "./edit-in.cfg",
+	     "A level's name must be a plain file name, with no . or ..: ./edit-in.cfg is refused"},
+	    {&editor_menu_dialog::save_level_as, "pack/../edit-in.cfg",
+	     "A level's name must be a plain file name, with no . or ..: pack/../edit-in.cfg is refused"},
 	    // No such folder: the write fails, and says why.
 	    {&editor_menu_dialog::new_level, "sub/edit-in.cfg",
 	     "Could not write the level sub/edit-in.cfg: No such file or directory (data/level/sub/edit-in.cfg)"},
@@ -276,6 +281,7 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(exists("data/edit-out.cfg"));
 		EXPECT_FALSE(exists("data/level/sub/edit-in.cfg"));
+		EXPECT_FALSE(exists("data/level/edit-in.cfg"));
 		EXPECT_FALSE(exists(std::string("data/level/") + r.typed));
 		EXPECT_EQ(read("data/level/edit-p.cfg"), neighbour) << "no neighbour is touched";
 		EXPECT_FALSE(editor_->done());
