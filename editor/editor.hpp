@@ -472,6 +472,10 @@ class editor
 		std::string written;
 	};
 	std::map<std::pair<std::string, std::string>, written_back_link> written_back_links_;
+	// The last save left a neighbour's back link unwritten (its file did not
+	// read or could not be written): the level counts as unsaved until a save
+	// writes it.
+	bool back_links_unwritten_ = false;
 	// The level file's bytes as this editor last read or wrote them: a save
 	// finding others there asks before writing over them.
 	std::string file_as_known_;

@@ -163,9 +163,11 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 // Makes the neighbour's file name the edited level back, when it named another
 // level (was gets what it named); a neighbour whose file is missing is left so,
 // to be made or mended by the designer. Every outcome is told by the
-// neighbour's name; none stops the save. True when the file was changed.
+// neighbour's name; none stops the save. True when the file was changed;
+// unwritten is set when it still leads elsewhere because its file could not be
+// read or written.
 bool fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side,
-                   std::string* was)
+                   std::string* was, bool* unwritten)
 {
 	const std::string path = shown_path(neighbour);
 	const std::string what = std::string("the ") + side.link + " " + neighbour;
@@ -176,10 +178,16 @@ bool fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 	std::string text;
 	const zml::node_ptr doc = read_neighbour(path, what, &text);
 	if (!doc) {
+		*unwritten = true;
 		return false;
 	}
 	*was = doc->attr(side.back_link).str();
-	return *was != id && write_back_link(neighbour, side, what, text, *was, id);
+	if (*was == id) {
+		return false;
+	}
+	const bool written = write_back_link(neighbour, side, what, text, *was, id);
+	*unwritten = *unwritten || !written;
+	return written;
 }
 
 // A neighbour the edited level no longer leads to, whose back link a save of
@@ -283,20 +291,23 @@ bool editor::save_level()
 		editor_error("could not read back the level " + filename_ + ": " + error);
 	}
 
+	bool unwritten = false;
 	for (const neighbour_side* side : both_sides) {
 		// A copy: the neighbour's own editor, when open, is told of the link.
 		const std::string neighbour = neighbour_on(*lvl_, *side);
 		for (auto i = written_back_links_.begin(); i != written_back_links_.end();) {
-			// Kept while the neighbour could not be given its link back, so that the next save tries again.
-			if (i->first.first == side->back_link && i->first.second != neighbour &&
-			    put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
+			if (i->first.first != side->back_link || i->first.second == neighbour) {
+				++i;
+			} else if (put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
 				i = written_back_links_.erase(i);
 			} else {
+				// Kept while the neighbour could not be given its link back, so that the next save tries again.
+				unwritten = true;
 				++i;
 			}
 		}
 		std::string was;
-		if (!neighbour.empty() && fix_neighbour(neighbour, filename_, *side, &was)) {
+		if (!neighbour.empty() && fix_neighbour(neighbour, filename_, *side, &was, &unwritten)) {
 			const auto key = std::make_pair(std::string(side->back_link), neighbour);
 			const auto known = written_back_links_.find(key);
 			// Written over again (the level saved under another name): what the
@@ -308,6 +319,7 @@ bool editor::save_level()
 			}
 		}
 	}
+	back_links_unwritten_ = unwritten;
 	return true;
 }
 
@@ -412,7 +424,9 @@ int editor::unsaved_changes()
 	// The stacks cannot see that an edit and another gave the saved level back,
 	// nor a change made outside them: the text can.
 	if (text_as_saved() == saved_text_) {
-		return 0;
+		// A neighbour left leading elsewhere is work only a save can finish:
+		// leaving without it would keep the stale link for good.
+		return back_links_unwritten_ ? 1 : 0;
 	}
 	return counted != 0 ? counted : 1;
 }
