@@ -720,7 +720,7 @@ bool journal_may_name(const std::string& output, const std::string& source)
 	if (is_compiled_data_path(output) && !temporary) {
 		return true;
 	}
-	std::cerr << "ERROR: " << folder_of(source) << "/\"" << message_quote(last_part(source))
+	std::cerr << "ERROR: " << folder_of(source) << "/\"" << file_name_quote(last_part(source))
 	          << "\": its compiled file could not be named in the journal that lets a stopped compile be put "
 	             "back ("
 	          << (temporary ? "its name ends as a compile's temporary files do" : "a control byte in its name")
@@ -871,22 +871,22 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		std::string text, why, bad;
 		if (!read_regular_file_at(folder.fd, name, &text, &why)) {
 			// Not an empty journal: what it names may be half replaced.
-			std::cerr << "ERROR: " << message_quote(path) << " could not be read (" << why
+			std::cerr << "ERROR: " << file_name_quote(path) << " could not be read (" << why
 			          << "): it is kept, and what it names is not put back\n";
 			ok = false;
 			continue;
 		}
 		if (!read_journal(text, may_name, &entries, &bad)) {
 			std::cerr
-			    << "ERROR: " << message_quote(path)
+			    << "ERROR: " << file_name_quote(path)
 			    << " is not a journal of this program's compiles: it names what a compile does not write (\""
-			    << message_quote(bad) << "\"); it is left as it is and nothing it names is touched\n";
+			    << file_name_quote(bad) << "\"); it is left as it is and nothing it names is touched\n";
 			ok = false;
 			continue;
 		}
 		std::string named;
 		if (!entries_are_reached(entries, folders, &named, &why)) {
-			std::cerr << "ERROR: " << message_quote(path)
+			std::cerr << "ERROR: " << file_name_quote(path)
 			          << " is not a journal of this program's compiles: it names " << named << ", and " << why
 			          << "; it is left as it is and nothing it names is touched\n";
 			ok = false;
@@ -894,7 +894,7 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		}
 		const bool put = put_back(entries, "left half-written by a compile that was stopped", folders);
 		if (put && ::unlinkat(folder.fd, name.c_str(), 0) != 0) {
-			std::cerr << "ERROR: could not remove " << message_quote(path) << ": " << std::strerror(errno)
+			std::cerr << "ERROR: could not remove " << file_name_quote(path) << ": " << std::strerror(errno)
 			          << "\n";
 			ok = false;
 		}

@@ -200,7 +200,7 @@ std::string read_file(const std::string& fname)
 		}
 	}
 	if (!S_ISREG(info.st_mode)) {
-		std::cerr << "ERROR: could not read file: " << message_quote(fname) << ": it is "
+		std::cerr << "ERROR: could not read file: " << file_name_quote(fname) << ": it is "
 		          << kind_of_file(info.st_mode) << ", not a regular file\n";
 		if (fd >= 0) {
 			::close(fd);
@@ -390,7 +390,7 @@ bool no_special_files_in_dir(const std::string& dir, bool below)
 			none = (!below || no_special_files_in_dir(path, below)) && none;
 			continue;
 		}
-		std::cerr << "ERROR: could not read file: " << message_quote(path) << ": it is "
+		std::cerr << "ERROR: could not read file: " << file_name_quote(path) << ": it is "
 		          << kind_of_file(info.st_mode) << ", not a regular file\n";
 		none = false;
 	}

@@ -117,11 +117,6 @@ std::string data_report_line(const std::string& report)
 	return line;
 }
 
-std::string shortened_level_name(const std::string& name)
-{
-	return name.size() > 40 ? name.substr(0, 37) + "..." : name;
-}
-
 editor::tileset::tileset(const zml::const_node_ptr& node)
     : category(node->attr("category").str()), type(node->attr("type").str()),
       zorder(int_attr(node, "zorder", 0)), x_speed(int_attr(node, "x_speed", 100)),

@@ -73,9 +73,6 @@ void editor_notice(const std::string& text);
 // What a data error's report says is wrong: its last line, without "DATA ERROR: " (the lines above it
 // quote the file at fault), naming the file and line.
 std::string data_report_line(const std::string& report);
-// A level's name as a message shows it: the screen cuts long lines, and the reason after the name must
-// stay, so a name past 40 characters is cut to 37 and "...".
-std::string shortened_level_name(const std::string& name);
 
 // Bad data met while a data_errors_unwind_scope is alive (core/asserts.hpp)
 // throws this instead of ending the program: a level or a script that fails

@@ -133,7 +133,7 @@ std::string why_new_is_refused(const std::string& name)
 	if (open == editor::cache().end() || !open->second) {
 		return std::string();
 	}
-	return "Did not make the new level " + shortened_level_name(name) +
+	return "Did not make the new level " + file_name_quote(name) +
 	       ": it is open here; choose another name";
 }
 
@@ -148,7 +148,7 @@ void editor_menu_dialog::new_level()
 	std::string why;
 	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n", &why)) {
 		// The reason before the path: the screen cuts a long line.
-		editor_error("Could not write the level " + shortened_level_name(name) + ": " + why + " (" +
+		editor_error("Could not write the level " + file_name_quote(name) + ": " + why + " (" +
 		             preferences::level_path() + name + ")");
 		return;
 	}

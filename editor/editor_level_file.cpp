@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "editor/editor.hpp"
 #include "game/load_level.hpp"
 #include "game/package.hpp"
@@ -277,7 +278,7 @@ bool editor::save_level()
 	std::string why;
 	if (!write_level(*lvl_, filename_, false, &why)) {
 		// The reason on screen too: a full disk and a read-only folder are mended differently.
-		editor_error("could not save the level " + shortened_level_name(filename_) + ": " + why + " (" +
+		editor_error("could not save the level " + file_name_quote(filename_) + ": " + why + " (" +
 		             shown_path(filename_) + ")");
 		return false;
 	}
@@ -477,7 +478,7 @@ void editor::quit()
 
 std::string editor::why_save_as_is_refused(const std::string& name)
 {
-	const std::string shown = shortened_level_name(name);
+	const std::string shown = file_name_quote(name);
 	for (const neighbour_side* side : both_sides) {
 		if (name != filename_ && neighbour_on(*lvl_, *side) == name) {
 			return "Did not save as " + shown + ": it is this level's " + side->link +

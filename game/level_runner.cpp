@@ -733,7 +733,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name, const std::s
 	// A data error may quote megabytes (a type name, a title): its start tells
 	// what and where.
 	// A neighbour or a portal is named with the level and line that lead to it.
-	std::cerr << "COULD NOT LOAD LEVEL " << message_quote(name) << ": "
+	std::cerr << "COULD NOT LOAD LEVEL " << file_name_quote(name) << ": "
 	          << (named_at.empty() ? std::string() : "named at " + named_at + ", ")
 	          << scene_overlays::cut_text(reason, max_printed_reason) << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
@@ -742,7 +742,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name, const std::s
 	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
 		reason.erase(0, data_prefix.size());
 	}
-	add_shown_message("The level " + message_quote(name) + " could not be loaded:");
+	add_shown_message("The level " + file_name_quote(name) + " could not be loaded:");
 	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
 		add_shown_message(line);
 	}
