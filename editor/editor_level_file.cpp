@@ -286,6 +286,11 @@ bool editor::save_level()
 	note_file_as_known();
 	editor_notice("Saved the level " + filename_);
 	report_segments_past_the_bound();
+	if (lvl_->players().empty()) {
+		// Told as a player left outside the edges is: a game started there shows the level and no more.
+		editor_error("The level " + file_name_quote(filename_) +
+		             " has no player: a game started on it has nothing to play (a sub-level needs none)");
+	}
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {

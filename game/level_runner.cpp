@@ -33,6 +33,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
 namespace
@@ -220,6 +221,20 @@ bool level_runner::play_level()
 {
 	sound::stop_looped_sounds(nullptr);
 	lvl_->set_as_current_level();
+	if (!lvl_->player()) {
+		// The camera follows the player and is placed by it: with none (a level
+		// a designer tries), it is placed at the level's corner, or the loading
+		// screen would stay for good.
+		const std::string told = "The level " + file_name_quote(lvl_->id()) + " has no player: nothing can be played";
+		std::cerr << "ERROR: " << told << "\n";
+		add_shown_message(told);
+		// Held as the camera holds itself: a level's edges may lie past what hundredths fit.
+		const int far = INT_MAX / 100 - 200000;
+		screen_position& pos = last_draw_position();
+		pos.x = std::clamp(lvl_->boundaries().x(), -far, far) * 100;
+		pos.y = std::clamp(lvl_->boundaries().y(), -far, far) * 100;
+		pos.init = true;
+	}
 	while (!done_ && !quit_) {
 		if (!play_cycle()) {
 			return quit_;

@@ -566,4 +566,10 @@ if(TARGET quillby)
             ${QUILLBY_SAMPLE_DIR})
   set_tests_properties(play_session_editor_data_errors PROPERTIES TIMEOUT 300)
   quillby_keep_modules_under_sanitizer(play_session_editor_data_errors)
+  # A level saved without its player is warned of, and the game started on it says so and draws it.
+  add_test(NAME play_session_editor_no_player
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_no_player.py $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(play_session_editor_no_player PROPERTIES TIMEOUT 300)
+  quillby_keep_modules_under_sanitizer(play_session_editor_no_player)
 endif()
