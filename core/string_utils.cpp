@@ -290,7 +290,14 @@ std::string message_quote(const char* begin, const char* end)
 
 std::string file_name_quote(const std::string& name)
 {
-	return escaped_for_message(name.data(), name.data() + name.size());
+	// The longest path the system opens (PATH_MAX): a longer name reaches no file, and a name read from
+	// data (a portal's level, say) may run to megabytes, which no message line should carry.
+	const std::size_t longest = 4096;
+	const char* const begin = name.data();
+	if (name.size() <= longest) {
+		return escaped_for_message(begin, begin + name.size());
+	}
+	return escaped_for_message(begin, character_start(begin, begin + longest)) + "...";
 }
 
 std::string string_after_prefix(const std::string& target, const std::string& prefix)

@@ -80,12 +80,12 @@ variant get_document_function::execute(const formula_callable& variables) const
 		return entry;
 	}
 	DATA_ASSERT_LOG(!name.empty(), "DOCUMENT NAME GIVEN TO get_document() IS EMPTY");
-	DATA_ASSERT_LOG(name[0] != '/', "DOCUMENT NAME BEGINS WITH / " << file_name_quote(name));
+	DATA_ASSERT_LOG(name[0] != '/', "DOCUMENT NAME BEGINS WITH / " << message_quote(name));
 	DATA_ASSERT_LOG(name.find("..") == std::string::npos,
-	                "DOCUMENT NAME CONTAINS ADJACENT PERIODS " << file_name_quote(name));
+	                "DOCUMENT NAME CONTAINS ADJACENT PERIODS " << message_quote(name));
 	// A link inside the game's folder must not lead a script out of it either.
 	DATA_ASSERT_LOG(stays_in_game_directory(name),
-	                "DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY " << file_name_quote(name));
+	                "DOCUMENT NAME LEADS OUT OF THE GAME DIRECTORY " << message_quote(name));
 	const zml::schema* schema = nullptr;
 	if (!schema_name.empty()) {
 		schema = zml::schema::get(schema_name);

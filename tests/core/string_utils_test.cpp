@@ -148,7 +148,7 @@ TEST(string_utils, join_and_prefixes)
 	EXPECT_EQ(string_after_prefix("a", "ab"), "");
 }
 
-// A file's name is escaped as a quoted text is, but never cut: two long names stay two.
+// A file's name is escaped as a quoted text is, but not cut: two long names stay two.
 TEST(string_utils, file_name_quote_escapes_the_name_whole)
 {
 	const struct {
@@ -156,7 +156,9 @@ TEST(string_utils, file_name_quote_escapes_the_name_whole)
 	} cases[] = {
 	    {"pond.cfg", "pond.cfg"},
 	    {std::string(41, 'a') + ".cfg", std::string(41, 'a') + ".cfg"},
-	    {std::string(5000, 'b'), std::string(5000, 'b')},
+	    {std::string(4096, 'b'), std::string(4096, 'b')},
+	    // Longer than any path the system opens: no file's name, and cut as a quoted text is.
+	    {std::string(10 << 20, 'c'), std::string(4096, 'c') + "..."},
 	    {"two\nlines\x1b[2J.cfg", "two\\nlines\\x1b[2J.cfg"},
 	    {std::string(39, 'a') + "\xf0\x9f\x90\xbe\xff", std::string(39, 'a') + "\xf0\x9f\x90\xbe\\xff"},
 	};
