@@ -723,7 +723,8 @@ bool journal_may_name(const std::string& output, const std::string& source)
 	std::cerr << "ERROR: " << folder_of(source) << "/\"" << file_name_quote(last_part(source))
 	          << "\": its compiled file could not be named in the journal that lets a stopped compile be put "
 	             "back ("
-	          << (temporary ? "its name ends as a compile's temporary files do" : "a control byte in its name")
+	          << (temporary ? "its name ends as a compile's temporary files do"
+	                        : "a control byte in its name")
 	          << "): rename it\n";
 	return false;
 }

@@ -44,7 +44,8 @@ std::string why_level_name_is_refused(const std::string& name)
 	if (leaves) {
 		return "A level's name stays inside the level directory: " + name + " is refused";
 	}
-	if (std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; })) {
+	if (std::any_of(pieces.begin(), pieces.end(),
+	                [](const std::string& p) { return p == "." || p == ".."; })) {
 		return "A level's name must be a plain file name, with no . or ..: " + name + " is refused";
 	}
 	if (pieces.size() > 2 ||
@@ -133,8 +134,7 @@ std::string why_new_is_refused(const std::string& name)
 	if (open == editor::cache().end() || !open->second) {
 		return std::string();
 	}
-	return "Did not make the new level " + file_name_quote(name) +
-	       ": it is open here; choose another name";
+	return "Did not make the new level " + file_name_quote(name) + ": it is open here; choose another name";
 }
 
 } // namespace

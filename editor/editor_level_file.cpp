@@ -307,7 +307,8 @@ bool editor::save_level()
 			} else if (put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
 				i = written_back_links_.erase(i);
 			} else {
-				// Kept while the neighbour could not be given its link back, so that the next save tries again.
+				// Kept while the neighbour could not be given its link back, so that the next save tries
+				// again.
 				unwritten = true;
 				++i;
 			}

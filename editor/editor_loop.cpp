@@ -355,7 +355,7 @@ bool editor::run_frame(int& prev_mx, int& prev_my)
 
 	lvl_->complete_rebuild_tiles_in_background();
 	draw();
-return true;
+	return true;
 }
 
 void editor::drag_variable(int mx, int my)
@@ -421,7 +421,10 @@ void editor::update_ghost_object(int px, int py)
 			struct swapped_chars {
 				level& lvl;
 				std::vector<entity_ptr>& chars;
-				swapped_chars(level& l, std::vector<entity_ptr>& c) : lvl(l), chars(c) { lvl.swap_chars(chars); }
+				swapped_chars(level& l, std::vector<entity_ptr>& c) : lvl(l), chars(c)
+				{
+					lvl.swap_chars(chars);
+				}
 				~swapped_chars() { lvl.swap_chars(chars); }
 			} alone(*lvl_, ghost_objects_);
 			copy->handle_event(OBJECT_EVENT_START_LEVEL);

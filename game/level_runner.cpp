@@ -225,7 +225,8 @@ bool level_runner::play_level()
 		// The camera follows the player and is placed by it: with none (a level
 		// a designer tries), it is placed at the level's corner, or the loading
 		// screen would stay for good.
-		const std::string told = "The level " + file_name_quote(lvl_->id()) + " has no player: nothing can be played";
+		const std::string told =
+		    "The level " + file_name_quote(lvl_->id()) + " has no player: nothing can be played";
 		std::cerr << "ERROR: " << told << "\n";
 		add_shown_message(told);
 		// Held as the camera holds itself: a level's edges may lie past what hundredths fit.

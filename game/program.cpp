@@ -421,9 +421,10 @@ int run_program(int argc, char** argv)
 		// Written after the utility's name, "--compiled" is one of its words, but it asks for the compiled
 		// data all the same: a utility that refuses it says why rather than take it for a file's name.
 		const std::vector<std::string>& words = options.utility_args;
-		const bool compiled_asked =
-		    preferences::load_compiled() || std::find(words.begin(), words.end(), "--compiled") != words.end();
-		const std::string compiled = compiled_asked ? test::utility_compiled_data_error(options.utility_name) : "";
+		const bool compiled_asked = preferences::load_compiled() ||
+		                            std::find(words.begin(), words.end(), "--compiled") != words.end();
+		const std::string compiled =
+		    compiled_asked ? test::utility_compiled_data_error(options.utility_name) : "";
 		if (!compiled.empty()) {
 			std::cerr << compiled << "\n";
 			return EXIT_FAILURE;

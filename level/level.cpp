@@ -672,7 +672,8 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 			// save (or the level) names it, not by the file it cannot find.
 			LEVEL_LOAD_CHECK(level_file_exists(file), zml::value_place(doc->attr("sub_levels"), level_cfg)
 			                                              << ": the sub-level " << file_name_quote(name)
-			                                              << " has no level file " << file_name_quote(level_zml_path(file)));
+			                                              << " has no level file "
+			                                              << file_name_quote(level_zml_path(file)));
 			chain.push_back(file);
 			sub_level_data& data = sub_levels_[name];
 			data = sub_level_data();

@@ -380,10 +380,11 @@ TEST(file_set, a_refused_journal_line_is_told_whole)
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: it names what "
-	                   "a compile does not write (\"" +
-	                   line + "\"); it is left as it is and nothing it names is touched\n"),
-	          std::string::npos)
+	EXPECT_NE(
+	    err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: it names what "
+	             "a compile does not write (\"" +
+	             line + "\"); it is left as it is and nothing it names is touched\n"),
+	    std::string::npos)
 	    << err;
 }
 

@@ -926,8 +926,9 @@ TEST_F(editor_loop, a_former_neighbour_that_did_not_parse_gets_its_link_back_at_
 	      key(XK_s), wait(300), key(XK_Escape)});
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(after_first, neighbour("edit-a.cfg")) << err;
-	EXPECT_NE(err.find("ERROR: could not update the former next_level edit-n.cfg: data/level/edit-n.cfg line "),
-	          std::string::npos)
+	EXPECT_NE(
+	    err.find("ERROR: could not update the former next_level edit-n.cfg: data/level/edit-n.cfg line "),
+	    std::string::npos)
 	    << err;
 	EXPECT_EQ(after_broken, broken);
 	EXPECT_NE(unsaved_after_broken, 0) << "the former neighbour still leads here";
