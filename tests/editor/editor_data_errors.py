@@ -21,8 +21,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from editor_failed_saves import copy_sample, message_band_changes, wait_for_output  # noqa: E402
-from editor_session import characters, tile_at, wait_geometry  # noqa: E402
-from play_session import Game, fail  # noqa: E402
+from editor_session import characters, start_editor, tile_at  # noqa: E402
+from play_session import fail  # noqa: E402
 
 LEVEL = "long-meadow.cfg"
 PENCIL = (869, 61)
@@ -97,11 +97,8 @@ def run(program, sample, what, breaker, meet, told):
         path = os.path.join(copy, "data", "level", LEVEL)
         with open(path) as f:
             objects = len(re.findall(r"\[character\]", f.read()))
-        game = Game(program, copy, ["--utility=editor", LEVEL])
+        game = start_editor(program, copy, LEVEL)
         try:
-            game.find_window()
-            wait_geometry(game, (1060, 640))
-            time.sleep(1.0)
             game.click(*PENCIL)
             time.sleep(0.2)
             game.click(*PAINT_AT)

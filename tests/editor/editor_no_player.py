@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from editor_failed_saves import copy_sample, wait_for_output  # noqa: E402
-from editor_session import Editor, characters, wait_geometry  # noqa: E402
+from editor_session import Editor, characters, start_editor  # noqa: E402
 from play_session import Game, fail  # noqa: E402
 
 LEVEL = "pond.cfg"
@@ -40,11 +40,8 @@ def main():
     program, sample = os.path.abspath(sys.argv[1]), sys.argv[2]
     copy = copy_sample(sample)
     try:
-        game = Game(program, copy, ["--utility=editor", LEVEL])
+        game = start_editor(program, copy, LEVEL)
         try:
-            game.find_window()
-            wait_geometry(game, (1060, 640))
-            time.sleep(1.0)
             ed = Editor(game, os.path.join(copy, "data", "level"))
             ed.path = os.path.join(copy, "data", "level", LEVEL)
             game.click(*SELECT_OBJECT)
