@@ -310,7 +310,7 @@ bool read_journal(const std::string& text, const std::function<bool(const std::s
 		        : journal_entry{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)};
 		if (!journal_may_hold(e.path) || !may_name(e.path) || !is_own_temporary(e.temporary, e.path) ||
 		    !is_own_temporary(e.keeping, e.path)) {
-			*what = "it names what a compile does not write (\"" + message_quote(line) + "\")";
+			*what = "it names what a compile does not write (\"" + file_name_quote(line) + "\")";
 			return false;
 		}
 		entries->push_back(e);
@@ -821,10 +821,11 @@ bool journal_may_name(const std::string& output, const std::string& source)
 	if (is_compiled_data_path(output) && !temporary) {
 		return true;
 	}
-	std::cerr << "ERROR: " << folder_of(source) << "/\"" << message_quote(last_part(source))
+	std::cerr << "ERROR: " << folder_of(source) << "/\"" << file_name_quote(last_part(source))
 	          << "\": its compiled file could not be named in the journal that lets a stopped compile be put "
 	             "back ("
-	          << (temporary ? "its name ends as a compile's temporary files do" : "a control byte in its name")
+	          << (temporary ? "its name ends as a compile's temporary files do"
+	                        : "a control byte in its name")
 	          << "): rename it\n";
 	return false;
 }
@@ -972,13 +973,13 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		std::string text, why, bad;
 		if (!read_regular_file_at(folder.fd, name, &text, &why)) {
 			// Not an empty journal: what it names may be half replaced.
-			std::cerr << "ERROR: " << message_quote(path) << " could not be read (" << why
+			std::cerr << "ERROR: " << file_name_quote(path) << " could not be read (" << why
 			          << "): it is kept, and what it names is not put back\n";
 			ok = false;
 			continue;
 		}
 		if (!read_journal(text, may_name, &entries, &bad)) {
-			std::cerr << "ERROR: " << message_quote(path)
+			std::cerr << "ERROR: " << file_name_quote(path)
 			          << " is not a journal of this program's compiles: " << bad
 			          << "; it is left as it is and nothing it names is touched\n";
 			ok = false;
@@ -986,7 +987,7 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 		}
 		std::string named;
 		if (!entries_are_reached(entries, folders, &named, &why)) {
-			std::cerr << "ERROR: " << message_quote(path)
+			std::cerr << "ERROR: " << file_name_quote(path)
 			          << " is not a journal of this program's compiles: it names " << named << ", and " << why
 			          << "; it is left as it is and nothing it names is touched\n";
 			ok = false;
@@ -1002,7 +1003,7 @@ bool recover_interrupted_commits(const std::string& journal_dir,
 			put = false;
 		}
 		if (put && (::unlinkat(folder.fd, name.c_str(), 0) != 0 || ::fsync(folder.fd) != 0)) {
-			std::cerr << "ERROR: could not remove " << message_quote(path) << ": " << std::strerror(errno)
+			std::cerr << "ERROR: could not remove " << file_name_quote(path) << ": " << std::strerror(errno)
 			          << "\n";
 			ok = false;
 		}

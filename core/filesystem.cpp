@@ -238,7 +238,7 @@ std::string read_file(const std::string& fname)
 		}
 	}
 	if (!S_ISREG(info.st_mode)) {
-		std::cerr << "ERROR: could not read file: " << message_quote(fname) << ": it is "
+		std::cerr << "ERROR: could not read file: " << file_name_quote(fname) << ": it is "
 		          << kind_of_file(info.st_mode) << ", not a regular file\n";
 		if (fd >= 0) {
 			::close(fd);
@@ -470,7 +470,7 @@ bool sources_in_dir_can_be_read(const std::string& dir, bool below)
 			all = (!below || sources_in_dir_can_be_read(path, below)) && all;
 			continue;
 		}
-		std::cerr << "ERROR: could not read file: " << message_quote(path) << ": it is "
+		std::cerr << "ERROR: could not read file: " << file_name_quote(path) << ": it is "
 		          << kind_of_file(info.st_mode) << ", not a regular file\n";
 		all = false;
 	}

@@ -241,11 +241,12 @@ std::size_t past_characters(const std::string& text, std::size_t begin, std::siz
 	return at;
 }
 
-std::string message_quote(const char* begin, const char* end)
+namespace
 {
-	const std::ptrdiff_t shown = 40;
-	// A cut inside a character would write its first bytes as "\xe2\x86": it falls before it.
-	const char* const stop = end - begin <= shown ? end : character_start(begin, begin + shown);
+
+// The bytes from begin to stop escaped for a message.
+std::string escaped_for_message(const char* begin, const char* stop)
+{
 	std::string out;
 	for (const char* p = begin; p != stop;) {
 		const unsigned char c = static_cast<unsigned char>(*p);
@@ -273,7 +274,30 @@ std::string message_quote(const char* begin, const char* end)
 		out += digits[c & 0xf];
 		++p;
 	}
+	return out;
+}
+
+} // namespace
+
+std::string message_quote(const char* begin, const char* end)
+{
+	const std::ptrdiff_t shown = 40;
+	// A cut inside a character would write its first bytes as "\xe2\x86": it falls before it.
+	const char* const stop = end - begin <= shown ? end : character_start(begin, begin + shown);
+	const std::string out = escaped_for_message(begin, stop);
 	return stop == end ? out : out + "...";
+}
+
+std::string file_name_quote(const std::string& name)
+{
+	// The longest path the system opens (PATH_MAX): a longer name reaches no file, and a name read from
+	// data (a portal's level, say) may run to megabytes, which no message line should carry.
+	const std::size_t longest = 4096;
+	const char* const begin = name.data();
+	if (name.size() <= longest) {
+		return escaped_for_message(begin, begin + name.size());
+	}
+	return escaped_for_message(begin, character_start(begin, begin + longest)) + "...";
 }
 
 std::string string_after_prefix(const std::string& target, const std::string& prefix)

@@ -47,6 +47,10 @@ inline std::string message_quote(const std::string& text)
 {
 	return message_quote(text.data(), text.data() + text.size());
 }
+// A file's name (or path) in a message: escaped as message_quote escapes, but whole, so that two long
+// names are told apart and the part of a name that is wrong is seen; only a name longer than any path
+// the system opens (4,096 bytes) is cut, to its start and "...".
+std::string file_name_quote(const std::string& name);
 
 bool string_starts_with(const std::string& target, const std::string& prefix);
 // The text from the prefix's length on (the text need not begin with the prefix).

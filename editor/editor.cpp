@@ -103,9 +103,18 @@ void editor_notice(const std::string& text)
 	show_message(text);
 }
 
-std::string shortened_level_name(const std::string& name)
+std::string data_report_line(const std::string& report)
 {
-	return name.size() > 40 ? name.substr(0, 37) + "..." : name;
+	std::string line = report;
+	while (!line.empty() && line.back() == '\n') {
+		line.pop_back();
+	}
+	line.erase(0, line.rfind('\n') + 1);
+	const std::string prefix = QUILLBY_DATA_ERROR_PREFIX;
+	if (line.compare(0, prefix.size(), prefix) == 0) {
+		line.erase(0, prefix.size());
+	}
+	return line;
 }
 
 editor::tileset::tileset(const zml::const_node_ptr& node)

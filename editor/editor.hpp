@@ -70,9 +70,9 @@ int tile_grid_floor(int n);
 // a failure ("ERROR: " before it on standard error) and a plain notice.
 void editor_error(const std::string& text);
 void editor_notice(const std::string& text);
-// A level's name as a message shows it: the screen cuts long lines, and the reason after the name must
-// stay, so a name past 40 characters is cut to 37 and "...".
-std::string shortened_level_name(const std::string& name);
+// What a data error's report says is wrong: its last line, without "DATA ERROR: " (the lines above it
+// quote the file at fault), naming the file and line.
+std::string data_report_line(const std::string& report);
 
 // Bad data met while a data_errors_unwind_scope is alive (core/asserts.hpp)
 // throws this instead of ending the program: a level or a script that fails
@@ -397,6 +397,9 @@ class editor
 	void resize_window(int w, int h);
 	void update_ghost_object(int px, int py);
 	// Moves the dragged position handle to the pointer (to the grid with Ctrl).
+	// One frame of the edit loop after its start time: false when Escape was
+	// answered to leave. prev_mx and prev_my are the pointer of the frame before.
+	bool run_frame(int& prev_mx, int& prev_my);
 	void drag_variable(int mx, int my);
 
 	// The level point under the pointer, and the held buttons when asked.
@@ -466,6 +469,10 @@ class editor
 		std::string written;
 	};
 	std::map<std::pair<std::string, std::string>, written_back_link> written_back_links_;
+	// The last save left a neighbour's back link unwritten (its file did not
+	// read or could not be written): the level counts as unsaved until a save
+	// writes it.
+	bool back_links_unwritten_ = false;
 	// The level file's bytes as this editor last read or wrote them: a save
 	// finding others there asks before writing over them.
 	std::string file_as_known_;

@@ -34,11 +34,19 @@ bool confirm_replacing(const std::string& name)
 std::string why_level_name_is_refused(const std::string& name)
 {
 	const std::vector<std::string> pieces = split(name, '/', 0);
-	const bool leaves =
-	    name.empty() || name[0] == '/' ||
-	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p == "." || p == ".."; });
+	// Walked piece by piece: "./a.cfg" stays inside, "../a.cfg" and "p/../../a.cfg" leave.
+	bool leaves = name.empty() || name[0] == '/';
+	int depth = 0;
+	for (const std::string& p : pieces) {
+		depth += p == ".." ? -1 : p == "." ? 0 : 1;
+		leaves = leaves || depth < 0;
+	}
 	if (leaves) {
 		return "A level's name stays inside the level directory: " + name + " is refused";
+	}
+	if (std::any_of(pieces.begin(), pieces.end(),
+	                [](const std::string& p) { return p == "." || p == ".."; })) {
+		return "A level's name must be a plain file name, with no . or ..: " + name + " is refused";
 	}
 	if (pieces.size() > 2 ||
 	    std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); })) {
@@ -126,8 +134,7 @@ std::string why_new_is_refused(const std::string& name)
 	if (open == editor::cache().end() || !open->second) {
 		return std::string();
 	}
-	return "Did not make the new level " + shortened_level_name(name) +
-	       ": it is open here; choose another name";
+	return "Did not make the new level " + file_name_quote(name) + ": it is open here; choose another name";
 }
 
 } // namespace
@@ -141,7 +148,7 @@ void editor_menu_dialog::new_level()
 	std::string why;
 	if (!write_file(preferences::level_path() + name, "[level]\n[/level]\n", &why)) {
 		// The reason before the path: the screen cuts a long line.
-		editor_error("Could not write the level " + shortened_level_name(name) + ": " + why + " (" +
+		editor_error("Could not write the level " + file_name_quote(name) + ": " + why + " (" +
 		             preferences::level_path() + name + ")");
 		return;
 	}

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/filesystem.hpp"
+#include "core/string_utils.hpp"
 #include "editor/editor.hpp"
 #include "game/load_level.hpp"
 #include "game/package.hpp"
@@ -163,9 +164,11 @@ bool write_back_link(const std::string& neighbour, const neighbour_side& side, c
 // Makes the neighbour's file name the edited level back, when it named another
 // level (was gets what it named); a neighbour whose file is missing is left so,
 // to be made or mended by the designer. Every outcome is told by the
-// neighbour's name; none stops the save. True when the file was changed.
+// neighbour's name; none stops the save. True when the file was changed;
+// unwritten is set when it still leads elsewhere because its file could not be
+// read or written.
 bool fix_neighbour(const std::string& neighbour, const std::string& id, const neighbour_side& side,
-                   std::string* was)
+                   std::string* was, bool* unwritten)
 {
 	const std::string path = shown_path(neighbour);
 	const std::string what = std::string("the ") + side.link + " " + neighbour;
@@ -176,10 +179,16 @@ bool fix_neighbour(const std::string& neighbour, const std::string& id, const ne
 	std::string text;
 	const zml::node_ptr doc = read_neighbour(path, what, &text);
 	if (!doc) {
+		*unwritten = true;
 		return false;
 	}
 	*was = doc->attr(side.back_link).str();
-	return *was != id && write_back_link(neighbour, side, what, text, *was, id);
+	if (*was == id) {
+		return false;
+	}
+	const bool written = write_back_link(neighbour, side, what, text, *was, id);
+	*unwritten = *unwritten || !written;
+	return written;
 }
 
 // A neighbour the edited level no longer leads to, whose back link a save of
@@ -269,7 +278,7 @@ bool editor::save_level()
 	std::string why;
 	if (!write_level(*lvl_, filename_, false, &why)) {
 		// The reason on screen too: a full disk and a read-only folder are mended differently.
-		editor_error("could not save the level " + shortened_level_name(filename_) + ": " + why + " (" +
+		editor_error("could not save the level " + file_name_quote(filename_) + ": " + why + " (" +
 		             shown_path(filename_) + ")");
 		return false;
 	}
@@ -277,26 +286,35 @@ bool editor::save_level()
 	note_file_as_known();
 	editor_notice("Saved the level " + filename_);
 	report_segments_past_the_bound();
+	if (lvl_->players().empty()) {
+		// Told as a player left outside the edges is: a game started there shows the level and no more.
+		editor_error("The level " + file_name_quote(filename_) +
+		             " has no player: a game started on it has nothing to play (a sub-level needs none)");
+	}
 	std::string error;
 	// What the level is loaded from next is the file just written.
 	if (!reload_level_zml(filename_, &error)) {
 		editor_error("could not read back the level " + filename_ + ": " + error);
 	}
 
+	bool unwritten = false;
 	for (const neighbour_side* side : both_sides) {
 		// A copy: the neighbour's own editor, when open, is told of the link.
 		const std::string neighbour = neighbour_on(*lvl_, *side);
 		for (auto i = written_back_links_.begin(); i != written_back_links_.end();) {
-			// Kept while the neighbour could not be given its link back, so that the next save tries again.
-			if (i->first.first == side->back_link && i->first.second != neighbour &&
-			    put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
+			if (i->first.first != side->back_link || i->first.second == neighbour) {
+				++i;
+			} else if (put_back_link(i->first.second, *side, i->second.was, i->second.written)) {
 				i = written_back_links_.erase(i);
 			} else {
+				// Kept while the neighbour could not be given its link back, so that the next save tries
+				// again.
+				unwritten = true;
 				++i;
 			}
 		}
 		std::string was;
-		if (!neighbour.empty() && fix_neighbour(neighbour, filename_, *side, &was)) {
+		if (!neighbour.empty() && fix_neighbour(neighbour, filename_, *side, &was, &unwritten)) {
 			const auto key = std::make_pair(std::string(side->back_link), neighbour);
 			const auto known = written_back_links_.find(key);
 			// Written over again (the level saved under another name): what the
@@ -308,6 +326,7 @@ bool editor::save_level()
 			}
 		}
 	}
+	back_links_unwritten_ = unwritten;
 	return true;
 }
 
@@ -412,7 +431,9 @@ int editor::unsaved_changes()
 	// The stacks cannot see that an edit and another gave the saved level back,
 	// nor a change made outside them: the text can.
 	if (text_as_saved() == saved_text_) {
-		return 0;
+		// A neighbour left leading elsewhere is work only a save can finish:
+		// leaving without it would keep the stale link for good.
+		return back_links_unwritten_ ? 1 : 0;
 	}
 	return counted != 0 ? counted : 1;
 }
@@ -463,7 +484,7 @@ void editor::quit()
 
 std::string editor::why_save_as_is_refused(const std::string& name)
 {
-	const std::string shown = shortened_level_name(name);
+	const std::string shown = file_name_quote(name);
 	for (const neighbour_side* side : both_sides) {
 		if (name != filename_ && neighbour_on(*lvl_, *side) == name) {
 			return "Did not save as " + shown + ": it is this level's " + side->link +

@@ -7,8 +7,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 
+#include "core/asserts.hpp"
 #include "core/unit_test.hpp"
 #include "editor/editor.hpp"
 #include "editor/editor_dialogs.hpp"
@@ -20,9 +22,13 @@
 #include "game/scene_overlays.hpp"
 #include "game/stats.hpp"
 #include "graphics/raster.hpp"
+#include "level/level.hpp"
 #include "objects/collision_utils.hpp"
+#include "objects/custom_object_type.hpp"
 #include "objects/editor_entity_info.hpp"
 #include "objects/object_events.hpp"
+#include "zml/zml_parser.hpp"
+#include "zml/zml_schema.hpp"
 
 namespace
 {
@@ -122,6 +128,44 @@ editor* open_editor(const std::string& name, bool can_go_back)
 	return nullptr;
 }
 
+// A data error met by a frame's work (a file a menu or a dialog reads, an
+// object's handler run by the ghost object) is told and the editor goes on:
+// ending would lose the unsaved work of every open level. False for what is no
+// data error, which goes on to the caller.
+bool told_data_failure(const std::exception_ptr& failure)
+{
+	try {
+		std::rethrow_exception(failure);
+	} catch (const zml::parse_error& e) {
+		std::cerr << e.message;
+		editor_error(data_report_line(e.message));
+	} catch (const zml::schema_error& e) {
+		editor_error("schema error: " + e.message);
+	} catch (const custom_object_type::load_error& e) {
+		editor_error(e.message);
+	} catch (const game_logic::formula_error&) {
+		// Its report, with the formula's place, is written already.
+		editor_error("a formula failed: " + game_logic::last_executed_formula_place());
+	} catch (const data_error& e) {
+		// A type error's first line has no place; the formula that ran has.
+		const std::string place = game_logic::last_executed_formula_place();
+		const std::string type_error = "type error";
+		const std::string what = data_report_line(e.what());
+		editor_error(what.compare(0, type_error.size(), type_error) == 0 && !place.empty()
+		                 ? place + ": " + what
+		                 : what);
+	} catch (const level_load_error& e) {
+		editor_error(data_report_line(e.what()));
+	} catch (const editor::load_error& e) {
+		editor_error(e.what());
+	} catch (...) {
+		return false;
+	}
+	// An object being read had it on when the error came.
+	game_logic::set_string_literal_mode(false);
+	return true;
+}
+
 } // namespace
 
 void editor::edit(const char* level_cfg, int x, int y)
@@ -199,104 +243,119 @@ void editor::edit_loop()
 
 	while (!done_) {
 		const Uint32 t0 = SDL_GetTicks();
-		if (editor_mode_dialog_) {
-			editor_mode_dialog_->refresh_selection();
-		}
-		process_ghost_objects();
-		handle_scrolling();
-
-		int mx = 0, my = 0;
-		const int buttons = get_mouse_state(&mx, &my);
-		if (!buttons) {
-			end_drawing_rect();
-		}
-		if (prev_mx != -1 && prev_my != -1 && (buttons & SDL_BUTTON_MMASK)) {
-			xpos_ -= (mx - prev_mx) * zoom_;
-			ypos_ -= (my - prev_my) * zoom_;
-		}
-		prev_mx = mx;
-		prev_my = my;
-
-		const bool object_mode = tool() == TOOL_ADD_OBJECT || tool() == TOOL_SELECT_OBJECT;
-		const int px = mx * zoom_ + xpos_, py = my * zoom_ + ypos_;
-		const int palette_x = editor_mode_dialog_ ? editor_mode_dialog_->x() : graphics::screen_width();
-		if (property_dialog_ && dragged_editor_variable()) {
-			drag_variable(mx, my);
-		} else if (object_mode && !buttons) {
-			update_ghost_object(px, py);
-		} else if (object_mode && buttons && lvl_->editor_highlight()) {
-			if (mx < palette_x) {
-				drag_selection(mx, my);
+		try {
+			const data_errors_unwind_scope unwind;
+			if (!run_frame(prev_mx, prev_my)) {
+				return;
 			}
-		} else if (drawing_rect_) {
-			handle_drawing_rect(mx, my);
-		}
-
-		if (!object_mode) {
-			lvl_->set_editor_highlight(tool() == TOOL_EYEDROPPER
-			                               ? lvl_->get_next_character_at_point(px, py, xpos_, ypos_)
-			                               : entity_ptr());
-			remove_ghost_objects();
-			ghost_objects_.clear();
-		}
-
-		const int menu_height = editor_menu_dialog_ ? editor_menu_dialog_->height() : 0;
-		if (tool() == TOOL_PENCIL && buttons && my > menu_height && mx < palette_x) {
-			std::vector<point>& stroke = pencil_stroke_points();
-			const point p(px, py);
-			// By cell: a pointer wandering inside a cell it has painted adds no more undo entries.
-			const auto same_cell = [&p](const point& q) {
-				return tile_grid_floor(q.x) == tile_grid_floor(p.x) &&
-				       tile_grid_floor(q.y) == tile_grid_floor(p.y);
-			};
-			if (std::none_of(stroke.begin(), stroke.end(), same_cell)) {
-				stroke.push_back(p);
-				if (buttons & SDL_BUTTON_LMASK) {
-					paint_tile_rect(px, py, px, py);
-				} else {
-					clear_tile_rect(px, py, px, py);
-				}
+		} catch (...) {
+			if (!told_data_failure(std::current_exception())) {
+				throw;
 			}
 		}
-
-		SDL_Event event;
-		while (SDL_PollEvent(&event)) {
-			if (offer_to_dialogs(event)) {
-				continue;
-			}
-			switch (event.type) {
-			case SDL_KEYDOWN:
-				if (event.key.keysym.sym == SDLK_ESCAPE && confirm_quit()) {
-					return;
-				}
-				handle_key_press(event.key);
-				break;
-			case SDL_MOUSEBUTTONDOWN:
-				handle_mouse_button_down(event.button);
-				break;
-			case SDL_MOUSEBUTTONUP:
-				handle_mouse_button_up(event.button);
-				break;
-			case SDL_QUIT:
-				// Closing the window is leaving: the unsaved changes are asked about as on Escape.
-				if (confirm_quit()) {
-					window_closed = true;
-					done_ = true;
-				}
-				break;
-			case SDL_VIDEORESIZE:
-				resize_window(event.resize.w, event.resize.h);
-				break;
-			default:
-				break;
-			}
-		}
-
-		lvl_->complete_rebuild_tiles_in_background();
-		draw();
 		const int left = int(t0) + 20 - int(SDL_GetTicks());
 		SDL_Delay(Uint32(std::max(1, left)));
 	}
+}
+
+bool editor::run_frame(int& prev_mx, int& prev_my)
+{
+	if (editor_mode_dialog_) {
+		editor_mode_dialog_->refresh_selection();
+	}
+	process_ghost_objects();
+	handle_scrolling();
+
+	int mx = 0, my = 0;
+	const int buttons = get_mouse_state(&mx, &my);
+	if (!buttons) {
+		end_drawing_rect();
+	}
+	if (prev_mx != -1 && prev_my != -1 && (buttons & SDL_BUTTON_MMASK)) {
+		xpos_ -= (mx - prev_mx) * zoom_;
+		ypos_ -= (my - prev_my) * zoom_;
+	}
+	prev_mx = mx;
+	prev_my = my;
+
+	const bool object_mode = tool() == TOOL_ADD_OBJECT || tool() == TOOL_SELECT_OBJECT;
+	const int px = mx * zoom_ + xpos_, py = my * zoom_ + ypos_;
+	const int palette_x = editor_mode_dialog_ ? editor_mode_dialog_->x() : graphics::screen_width();
+	if (property_dialog_ && dragged_editor_variable()) {
+		drag_variable(mx, my);
+	} else if (object_mode && !buttons) {
+		update_ghost_object(px, py);
+	} else if (object_mode && buttons && lvl_->editor_highlight()) {
+		if (mx < palette_x) {
+			drag_selection(mx, my);
+		}
+	} else if (drawing_rect_) {
+		handle_drawing_rect(mx, my);
+	}
+
+	if (!object_mode) {
+		lvl_->set_editor_highlight(tool() == TOOL_EYEDROPPER
+		                               ? lvl_->get_next_character_at_point(px, py, xpos_, ypos_)
+		                               : entity_ptr());
+		remove_ghost_objects();
+		ghost_objects_.clear();
+	}
+
+	const int menu_height = editor_menu_dialog_ ? editor_menu_dialog_->height() : 0;
+	if (tool() == TOOL_PENCIL && buttons && my > menu_height && mx < palette_x) {
+		std::vector<point>& stroke = pencil_stroke_points();
+		const point p(px, py);
+		// By cell: a pointer wandering inside a cell it has painted adds no more undo entries.
+		const auto same_cell = [&p](const point& q) {
+			return tile_grid_floor(q.x) == tile_grid_floor(p.x) &&
+			       tile_grid_floor(q.y) == tile_grid_floor(p.y);
+		};
+		if (std::none_of(stroke.begin(), stroke.end(), same_cell)) {
+			stroke.push_back(p);
+			if (buttons & SDL_BUTTON_LMASK) {
+				paint_tile_rect(px, py, px, py);
+			} else {
+				clear_tile_rect(px, py, px, py);
+			}
+		}
+	}
+
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+		if (offer_to_dialogs(event)) {
+			continue;
+		}
+		switch (event.type) {
+		case SDL_KEYDOWN:
+			if (event.key.keysym.sym == SDLK_ESCAPE && confirm_quit()) {
+				return false;
+			}
+			handle_key_press(event.key);
+			break;
+		case SDL_MOUSEBUTTONDOWN:
+			handle_mouse_button_down(event.button);
+			break;
+		case SDL_MOUSEBUTTONUP:
+			handle_mouse_button_up(event.button);
+			break;
+		case SDL_QUIT:
+			// Closing the window is leaving: the unsaved changes are asked about as on Escape.
+			if (confirm_quit()) {
+				window_closed = true;
+				done_ = true;
+			}
+			break;
+		case SDL_VIDEORESIZE:
+			resize_window(event.resize.w, event.resize.h);
+			break;
+		default:
+			break;
+		}
+	}
+
+	lvl_->complete_rebuild_tiles_in_background();
+	draw();
+	return true;
 }
 
 void editor::drag_variable(int mx, int my)
@@ -357,9 +416,18 @@ void editor::update_ghost_object(int px, int py)
 			lvl_->add_character(copy);
 			// Its "start_level" runs with the ghost alone in the level, as the
 			// object's first cycle in a game would see itself.
-			lvl_->swap_chars(ghost_objects_);
+			// Swapped back however the event ends: a type error in its handler
+			// must not leave the level holding the ghost alone, to be saved so.
+			struct swapped_chars {
+				level& lvl;
+				std::vector<entity_ptr>& chars;
+				swapped_chars(level& l, std::vector<entity_ptr>& c) : lvl(l), chars(c)
+				{
+					lvl.swap_chars(chars);
+				}
+				~swapped_chars() { lvl.swap_chars(chars); }
+			} alone(*lvl_, ghost_objects_);
 			copy->handle_event(OBJECT_EVENT_START_LEVEL);
-			lvl_->swap_chars(ghost_objects_);
 		}
 	} else if (!ghost_objects_.empty() && !found) {
 		remove_ghost_objects();

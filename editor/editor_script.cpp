@@ -336,7 +336,16 @@ void load_scripts()
 	if (!s.names.empty()) {
 		return;
 	}
-	const zml::const_node_ptr doc = zml::parse_zml_from_file(scripts_cfg);
+	zml::const_node_ptr doc;
+	try {
+		doc = zml::parse_zml_from_file(scripts_cfg);
+	} catch (const zml::parse_error& e) {
+		// A game folder made without scripts, or a file that does not read: the
+		// menu has none, and the editor goes on with every level's unsaved work.
+		// Nothing is kept, so the next opening of the menu reads the file again.
+		editor_error("no editor scripts: " + data_report_line(e.message));
+		return;
+	}
 	if (!doc) {
 		return;
 	}

@@ -33,6 +33,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
 namespace
@@ -220,6 +221,21 @@ bool level_runner::play_level()
 {
 	sound::stop_looped_sounds(nullptr);
 	lvl_->set_as_current_level();
+	if (!lvl_->player()) {
+		// The camera follows the player and is placed by it: with none (a level
+		// a designer tries), it is placed at the level's corner, or the loading
+		// screen would stay for good.
+		const std::string told =
+		    "The level " + file_name_quote(lvl_->id()) + " has no player: nothing can be played";
+		std::cerr << "ERROR: " << told << "\n";
+		add_shown_message(told);
+		// Held as the camera holds itself: a level's edges may lie past what hundredths fit.
+		const int far = INT_MAX / 100 - 200000;
+		screen_position& pos = last_draw_position();
+		pos.x = std::clamp(lvl_->boundaries().x(), -far, far) * 100;
+		pos.y = std::clamp(lvl_->boundaries().y(), -far, far) * 100;
+		pos.init = true;
+	}
 	while (!done_ && !quit_) {
 		if (!play_cycle()) {
 			return quit_;
@@ -733,7 +749,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name, const std::s
 	// A data error may quote megabytes (a type name, a title): its start tells
 	// what and where.
 	// A neighbour or a portal is named with the level and line that lead to it.
-	std::cerr << "COULD NOT LOAD LEVEL " << message_quote(name) << ": "
+	std::cerr << "COULD NOT LOAD LEVEL " << file_name_quote(name) << ": "
 	          << (named_at.empty() ? std::string() : "named at " + named_at + ", ")
 	          << scene_overlays::cut_text(reason, max_printed_reason) << "\n";
 	// The player, who has not asked for debug mode, is told too: the list of
@@ -742,7 +758,7 @@ level_ptr level_runner::load_level_in_play(const std::string& name, const std::s
 	if (reason.compare(0, data_prefix.size(), data_prefix) == 0) {
 		reason.erase(0, data_prefix.size());
 	}
-	add_shown_message("The level " + message_quote(name) + " could not be loaded:");
+	add_shown_message("The level " + file_name_quote(name) + " could not be loaded:");
 	for (const std::string& line : scene_overlays::shown_message_lines(reason)) {
 		add_shown_message(line);
 	}

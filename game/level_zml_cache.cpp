@@ -135,7 +135,7 @@ std::string level_zml_path(const std::string& name)
 	const bool control = std::any_of(
 	    name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
 	DATA_ASSERT_LOG(!escapes && !control && (pieces.size() == 1 || pieces.size() == 2),
-	                "UNRECOGNIZED LEVEL PATH FORMAT: " << message_quote(name));
+	                "UNRECOGNIZED LEVEL PATH FORMAT: " << file_name_quote(name));
 	if (pieces.size() == 1) {
 		return in_level_directory(name);
 	}
@@ -154,7 +154,7 @@ void parse_level_zml(const std::string& name)
 	} catch (const zml::parse_error& e) {
 		DATA_ASSERT_LOG(false, "ERROR PARSING LEVEL ZML: " << e.message);
 	} catch (...) {
-		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << message_quote(path));
+		DATA_ASSERT_LOG(false, "FAILED TO LOAD " << file_name_quote(path));
 	}
 }
 

@@ -62,7 +62,7 @@ void finish_level(level& lvl)
 
 void report_loader_failure(const std::string& name, const std::string& why)
 {
-	std::cerr << "LOAD LEVEL FAILURE: " << message_quote(name) << ": " << why
+	std::cerr << "LOAD LEVEL FAILURE: " << file_name_quote(name) << ": " << why
 	          << " -- MUST LOAD IN MAIN THREAD\n";
 }
 

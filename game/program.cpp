@@ -41,11 +41,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -426,15 +428,20 @@ int run_program(int argc, char** argv)
 	const bool utility_mode = options.run_utility && !options.run_benchmarks && !options.unit_tests_only;
 	// A utility that is not there, or not given what it takes, is told before anything opens.
 	if (utility_mode) {
+		// Written after the utility's name, "--compiled" is one of its words, but it asks for the compiled
+		// data all the same: a utility that refuses it says why rather than take it for a file's name.
+		const std::vector<std::string>& words = options.utility_args;
+		const bool compiled_asked = preferences::load_compiled() ||
+		                            std::find(words.begin(), words.end(), "--compiled") != words.end();
+		const std::string compiled =
+		    compiled_asked ? test::utility_compiled_data_error(options.utility_name) : "";
+		if (!compiled.empty()) {
+			std::cerr << compiled << "\n";
+			return EXIT_FAILURE;
+		}
 		const std::string error = test::utility_call_error(options.utility_name, options.utility_args);
 		if (!error.empty()) {
 			std::cerr << error << "\n";
-			return EXIT_FAILURE;
-		}
-		const std::string compiled =
-		    preferences::load_compiled() ? test::utility_compiled_data_error(options.utility_name) : "";
-		if (!compiled.empty()) {
-			std::cerr << compiled << "\n";
 			return EXIT_FAILURE;
 		}
 		const std::string ignored = test::utility_ignored_words(options.utility_name, options.utility_args);

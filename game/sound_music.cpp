@@ -16,7 +16,7 @@ const int fade_ms = 500;
 
 void report_load_failure(const std::string& name)
 {
-	std::cerr << "Mix_LoadMUS ERROR loading " << message_quote(name) << ": " << SDL_GetError() << "\n";
+	std::cerr << "Mix_LoadMUS ERROR loading " << file_name_quote(name) << ": " << SDL_GetError() << "\n";
 }
 
 void release_playing_music(internal::state& s)

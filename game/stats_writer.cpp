@@ -100,7 +100,7 @@ void add_record(const std::string& level_id, const record_ptr& r)
 	const custom_record* custom = dynamic_cast<const custom_record*>(r.get());
 	if (custom != nullptr && !custom_record::writable_key(custom->key())) {
 		std::cerr << "ERROR: STATS RECORD REFUSED: KEY '" << message_quote(custom->key()) << "' OF LEVEL '"
-		          << message_quote(level_id) << "' CANNOT BE WRITTEN\n";
+		          << file_name_quote(level_id) << "' CANNOT BE WRITTEN\n";
 		return;
 	}
 	threading::lock guard(stats_mutex());
@@ -238,7 +238,7 @@ std::string stats_file_path(const std::string& level_id)
 		safe = safe && is_safe_piece(piece);
 	}
 	if (!safe) {
-		std::cerr << "ERROR: STATS NOT WRITTEN FOR ILLEGAL LEVEL ID: '" << message_quote(level_id) << "'\n";
+		std::cerr << "ERROR: STATS NOT WRITTEN FOR ILLEGAL LEVEL ID: '" << file_name_quote(level_id) << "'\n";
 		return std::string();
 	}
 	std::string path = stats_dir();

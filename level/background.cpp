@@ -171,7 +171,7 @@ background_ptr background::get(const std::string& id, int palette)
 	if (!entry) {
 		const std::string path = backgrounds_dir + id + ".cfg";
 		if (refused_id(id)) {
-			zml::parse_error e(QUILLBY_DATA_ERROR_PREFIX "Could not read file: " + message_quote(path) +
+			zml::parse_error e(QUILLBY_DATA_ERROR_PREFIX "Could not read file: " + file_name_quote(path) +
 			                   "\n");
 			e.file_report = true;
 			throw e;

@@ -240,7 +240,7 @@ bool background::fetch_texture(const layer& bg) const
 		if (!bg.texture.valid() && !bg.image.empty() && !bg.image_failure_told) {
 			// Drawn as nothing: said once, as an animation's missing picture is.
 			bg.image_failure_told = true;
-			std::cerr << bg.image_place + ": could not load image images/" + message_quote(bg.image) + "\n";
+			std::cerr << bg.image_place + ": could not load image images/" + file_name_quote(bg.image) + "\n";
 		}
 	}
 	return bg.texture.valid();

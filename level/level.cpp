@@ -457,7 +457,7 @@ void level::read_document(const std::string& level_cfg, zml::const_node_ptr doc)
 		if (!t.object) {
 			// A tile of an unknown id has nothing to draw or to stand on.
 			const zml::value& tile = (*it)->attr("tile");
-			std::cerr << zml::value_place(tile, level_cfg) + ": UNKNOWN TILE ID IN " + message_quote(id_) +
+			std::cerr << zml::value_place(tile, level_cfg) + ": UNKNOWN TILE ID IN " + file_name_quote(id_) +
 			                 ": '" + zml::quoted_prefix(tile.str()) + "' at " + std::to_string(t.x) + "," +
 			                 std::to_string(t.y) + "\n";
 			continue;
@@ -661,16 +661,17 @@ void level::read_sub_levels(const zml::const_node_ptr& doc, const std::string& l
 			    std::find(chain.begin(), chain.end(), name) != chain.end()) {
 				std::string text;
 				for (const std::string& c : chain) {
-					text += message_quote(c) + " -> ";
+					text += file_name_quote(c) + " -> ";
 				}
 				sub_level_chain = outer;
-				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << message_quote(file));
+				LEVEL_LOAD_CHECK(false, "SUB LEVEL CYCLE: " << text << file_name_quote(file));
 			}
 			// A saved game may outlive a sub-level's file: it is named where the
 			// save (or the level) names it, not by the file it cannot find.
 			LEVEL_LOAD_CHECK(level_file_exists(file), zml::value_place(doc->attr("sub_levels"), level_cfg)
-			                                              << ": the sub-level " << message_quote(name)
-			                                              << " has no level file " << message_quote(level_zml_path(file)));
+			                                              << ": the sub-level " << file_name_quote(name)
+			                                              << " has no level file "
+			                                              << file_name_quote(level_zml_path(file)));
 			chain.push_back(file);
 			sub_level_data& data = sub_levels_[name];
 			data = sub_level_data();
@@ -838,7 +839,7 @@ void level::switch_saved_sub_levels_on(std::vector<entity_ptr>* copies)
 		if (it == sub_levels_.end()) {
 			// The level file no longer names it: the game goes on without its ground, as a script's
 			// unknown name does.
-			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << message_quote(on.name) << "\n";
+			std::cerr << on.place << ": SUB LEVEL NOT FOUND: " << file_name_quote(on.name) << "\n";
 			continue;
 		}
 		sub_level_data& data = it->second;

@@ -187,7 +187,7 @@ void level::tell_held_dimensions(const variant& value, const int* edges) const
 		return;
 	}
 	const std::string max = std::to_string(tile_map::max_coordinate);
-	std::cerr << "level " + message_quote(id_) + ": dimensions=" + value.to_debug_string() +
+	std::cerr << "level " + file_name_quote(id_) + ": dimensions=" + value.to_debug_string() +
 	                 " set by a formula lies outside -" + max + " to " + max +
 	                 ", the coordinates a level holds: set as " + join_ints(edges, 4) + "\n";
 }

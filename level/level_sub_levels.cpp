@@ -25,7 +25,7 @@ bool level::add_sub_level(const std::string& name, int x, int y, bool add_object
 {
 	auto it = sub_levels_.find(name);
 	if (it == sub_levels_.end()) {
-		std::cerr << "SUB LEVEL NOT FOUND: " << message_quote(name) << "\n";
+		std::cerr << "SUB LEVEL NOT FOUND: " << file_name_quote(name) << "\n";
 		return false;
 	}
 	if (it->second.active && add_objects) {
@@ -67,7 +67,7 @@ bool level::remove_sub_level(const std::string& name)
 {
 	auto it = sub_levels_.find(name);
 	if (it == sub_levels_.end()) {
-		std::cerr << "SUB LEVEL NOT FOUND: " << message_quote(name) << "\n";
+		std::cerr << "SUB LEVEL NOT FOUND: " << file_name_quote(name) << "\n";
 		return false;
 	}
 	sub_level_data& data = it->second;

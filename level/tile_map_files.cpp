@@ -94,7 +94,7 @@ void tile_map::load(const std::string& name)
 		throw;
 	}
 	// Named in messages by its start: a file name read from the tile index may be megabytes long.
-	const std::string path = message_quote(file);
+	const std::string path = file_name_quote(file);
 	level_object::palette_scope scope(root->attr("palettes").str());
 	try {
 		for (const zml::const_node_ptr& child :

@@ -23,7 +23,7 @@ void check_inside_image(const graphics::texture& t, const rect& r, const std::st
 {
 	if (t.valid() && intersection_rect(r, rect(0, 0, t.width(), t.height())) != r) {
 		const std::string line = "ERROR IN ANIMATION '" + message_quote(owner) + "': SOLID AREA " +
-		                         r.to_string() + " LIES OUTSIDE IMAGE '" + message_quote(image) + "' (" +
+		                         r.to_string() + " LIES OUTSIDE IMAGE '" + file_name_quote(image) + "' (" +
 		                         std::to_string(t.width()) + "x" + std::to_string(t.height()) + ")";
 		std::cerr << line << "\n";
 		throw frame::error{line};

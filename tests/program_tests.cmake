@@ -206,6 +206,9 @@ quillby_utility_call_test(utility_editor_two_levels "--utility=editor pond.cfg x
 # or not.
 quillby_utility_call_test(utility_editor_on_compiled_data "--compiled --utility=editor long-meadow.cfg"
   "editor edits the loose levels of the level directory, which the compilers read, not the compiled data: start it without --compiled")
+# Written after the utility, "--compiled" is refused for the same reason, not taken for the level's name.
+quillby_utility_call_test(utility_editor_compiled_after_it "--utility=editor --compiled"
+  "editor edits the loose levels of the level directory, which the compilers read, not the compiled data: start it without --compiled")
 # The utilities whose argument lists are ignored run as they would without the stray words, which are
 # told on standard error first: a script that passes them keeps working. "--tests" after the utility is
 # one of its words, not an option: no test runs.
@@ -609,27 +612,29 @@ endif()
 quillby_program_test(object_editor_unknown_object
   "ARGS=${program_userdata} --no-tests --utility=object_editor no_such_object" EXIT_CODE=1
   "EXPECT=(^|\n)OBJECT NOT FOUND\nDATA ERROR: Could not find file for object 'no_such_object'\n")
+# quillby_editor_session(<test name> <script of tests/editor/>): a session of the real program, driven
+# through XTest in its own display, on a temporary copy of the sample the script makes.
+function(quillby_editor_session name script)
+  add_test(NAME ${name}
+    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/${script} $<TARGET_FILE:quillby>
+            ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  quillby_keep_modules_under_sanitizer(${name})
+endfunction()
 # The level editor as a designer uses it, on a temporary copy of the sample: tools, undo and redo,
 # saves, Escape, then the game on the saved level.
 if(TARGET quillby)
-  add_test(NAME play_session_editor
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_session.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(play_session_editor PROPERTIES TIMEOUT 300)
-  quillby_keep_modules_under_sanitizer(play_session_editor)
+  quillby_editor_session(play_session_editor editor_session.py)
   # Untouched levels saved in separate runs, and saved again, give the same bytes.
-  add_test(NAME play_session_editor_saves
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_save_runs.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(play_session_editor_saves PROPERTIES TIMEOUT 300)
-  quillby_keep_modules_under_sanitizer(play_session_editor_saves)
+  quillby_editor_session(play_session_editor_saves editor_save_runs.py)
   # Under a file-size limit the editor's "s", the game's Ctrl+S and the preferences at exit fail with their
   # reason, leave no temporary file, and the program goes on.
-  add_test(NAME play_session_failed_saves
-    COMMAND ${QUILLBY_XVFB} python3 ${CMAKE_SOURCE_DIR}/tests/editor/editor_failed_saves.py $<TARGET_FILE:quillby>
-            ${QUILLBY_SAMPLE_DIR})
-  set_tests_properties(play_session_failed_saves PROPERTIES TIMEOUT 300)
-  quillby_keep_modules_under_sanitizer(play_session_failed_saves)
+  quillby_editor_session(play_session_failed_saves editor_failed_saves.py)
+  # A scripts file that cannot be read, and an object's handler that fails in the ghost object, are told
+  # while the editor goes on: the unsaved paint is asked about at Escape and saved.
+  quillby_editor_session(play_session_editor_data_errors editor_data_errors.py)
+  # A level saved without its player is warned of, and the game started on it says so and draws it.
+  quillby_editor_session(play_session_editor_no_player editor_no_player.py)
   # The order of the writes, syncs and renames (strace's record) of both compilers, the game's Ctrl+S and
   # preferences and the editor's "s": every file is on the disk, its bytes and then its name, before the
   # program goes on or says it wrote, and a commit's journal is on the disk before the commit replaces

@@ -1805,7 +1805,7 @@ node_ptr parse_zml_from_file(const std::string& fname, const schema* s, bool mus
 	const file_being_read guard(fname);
 	const std::string text = preprocess(read_file(fname));
 	if (text.empty()) {
-		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Could not read file: " << message_quote(fname)));
+		throw file_failure(QUILLBY_ZML_FILE_REPORT_("Could not read file: " << file_name_quote(fname)));
 	}
 	try {
 		return parse_zml_internal(fname, text, must_have_root, s);

@@ -523,6 +523,25 @@ TEST(file_set, a_journal_that_is_a_symbolic_link_is_kept_and_not_followed)
 	          "data/compiled/level/a.cfg\t\tdata/compiled/level/a.cfg.tmp-9-0\n");
 }
 
+// The refused line is quoted whole: its part at fault may lie far past its start, and two long lines
+// that begin alike are told apart.
+TEST(file_set, a_refused_journal_line_is_told_whole)
+{
+	const std::string line = "data/compiled/level/a-level-of-a-long-name.cfg\t\t../outside/notes.txt.tmp-5-0";
+	test_support::scratch_cwd dir;
+	dir.write("data/compiled/level/a-level-of-a-long-name.cfg", "a");
+	dir.write("data/compiled/.commit-5", line + "\n");
+	testing::internal::CaptureStderr();
+	EXPECT_FALSE(recover_interrupted_commits("data/compiled"));
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(
+	    err.find("ERROR: data/compiled/.commit-5 is not a journal of this program's compiles: it names what "
+	             "a compile does not write (\"" +
+	             line + "\"); it is left as it is and nothing it names is touched\n"),
+	    std::string::npos)
+	    << err;
+}
+
 // A game folder someone else made may hold links: a journal whose path passes through one, or names a
 // link, is no commit of this program's. Nothing outside is touched, the journal stays, and it is told.
 TEST(file_set, a_journal_through_a_symbolic_link_touches_nothing_outside)

@@ -148,6 +148,25 @@ TEST(string_utils, join_and_prefixes)
 	EXPECT_EQ(string_after_prefix("a", "ab"), "");
 }
 
+// A file's name is escaped as a quoted text is, but not cut: two long names stay two.
+TEST(string_utils, file_name_quote_escapes_the_name_whole)
+{
+	const struct {
+		std::string name, quoted;
+	} cases[] = {
+	    {"pond.cfg", "pond.cfg"},
+	    {std::string(41, 'a') + ".cfg", std::string(41, 'a') + ".cfg"},
+	    {std::string(4096, 'b'), std::string(4096, 'b')},
+	    // Longer than any path the system opens: no file's name, and cut as a quoted text is.
+	    {std::string(10 << 20, 'c'), std::string(4096, 'c') + "..."},
+	    {"two\nlines\x1b[2J.cfg", "two\\nlines\\x1b[2J.cfg"},
+	    {std::string(39, 'a') + "\xf0\x9f\x90\xbe\xff", std::string(39, 'a') + "\xf0\x9f\x90\xbe\\xff"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(file_name_quote(c.name), c.quoted);
+	}
+}
+
 TEST(string_utils, message_quote_shows_the_start_on_one_line_that_drives_no_terminal)
 {
 	std::string stray_37;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -251,6 +252,11 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
 	    {&editor_menu_dialog::save_level_as, "../edit-out.cfg",
 	     "A level's name stays inside the level directory: ../edit-out.cfg is refused"},
+	    // Inside the level directory, but not as a plain name: the level would be known by two names.
+	    {&editor_menu_dialog::new_level, "./edit-in.cfg",
+	     "A level's name must be a plain file name, with no . or ..: ./edit-in.cfg is refused"},
+	    {&editor_menu_dialog::save_level_as, "pack/../edit-in.cfg",
+	     "A level's name must be a plain file name, with no . or ..: pack/../edit-in.cfg is refused"},
 	    // No such folder: the write fails, and says why.
 	    {&editor_menu_dialog::new_level, "sub/edit-in.cfg",
 	     "Could not write the level sub/edit-in.cfg: No such file or directory (data/level/sub/edit-in.cfg)"},
@@ -277,6 +283,7 @@ TEST_F(editor_file_dialogs, names_outside_the_level_directory_are_refused)
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(exists("data/edit-out.cfg"));
 		EXPECT_FALSE(exists("data/level/sub/edit-in.cfg"));
+		EXPECT_FALSE(exists("data/level/edit-in.cfg"));
 		EXPECT_FALSE(exists(std::string("data/level/") + r.typed));
 		EXPECT_EQ(read("data/level/edit-p.cfg"), neighbour) << "no neighbour is touched";
 		EXPECT_FALSE(editor_->done());
@@ -405,7 +412,8 @@ TEST_F(editor_file_dialogs, a_failed_save_as_keeps_the_name_and_file_of_the_leve
 	};
 	const std::string long_name = std::string(300, 'a') + ".cfg";
 	const failing names[] = {
-	    {long_name, "could not save the level " + std::string(37, 'a') + "...: File name too long"},
+	    // Named whole: a name cut short would be told alike for two long names.
+	    {long_name, "could not save the level " + long_name + ": File name too long"},
 	    // A package's level, in a package that does not exist.
 	    {"a/b.cfg", "could not save the level a/b.cfg: No such file or directory"},
 	};
@@ -417,10 +425,19 @@ TEST_F(editor_file_dialogs, a_failed_save_as_keeps_the_name_and_file_of_the_leve
 		with_input(type(f.typed) + steps{key(XK_Return)}, [&] { bar().save_level_as(); });
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find("ERROR: " + f.told), std::string::npos) << err;
-		// The reason first; a long path after it goes on in the lines below.
+		// On screen too, a long name and the reason after it going on in the lines below (the blanks
+		// where they are broken left out of the comparison).
 		const std::vector<std::string> shown = scene_overlays::debug_message_texts();
 		ASSERT_FALSE(shown.empty());
-		EXPECT_EQ(shown[0].compare(0, f.told.size(), f.told), 0) << shown[0];
+		const auto without_blanks = [](std::string t) {
+			t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+			return t;
+		};
+		std::string lines;
+		for (const std::string& line : shown) {
+			lines += line;
+		}
+		EXPECT_EQ(without_blanks(lines).find(without_blanks(f.told)), 0u) << lines;
 		EXPECT_EQ(editor_->filename(), "edit-f.cfg");
 		EXPECT_EQ(editor_->get_level().id(), "edit-f.cfg");
 		EXPECT_EQ(editor::requested_level(), "edit-f.cfg");

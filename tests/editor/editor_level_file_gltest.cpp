@@ -124,7 +124,7 @@ TEST_F(editor_level_file, a_neighbour_that_cannot_be_read_is_reported_by_name)
 	    << "the other neighbour is still handled";
 	const zml::node_ptr saved = level_doc("edit-a.cfg");
 	EXPECT_EQ(saved->attr("previous_level").str(), "edit-broken.cfg");
-	EXPECT_EQ(e.unsaved_changes(), 0);
+	EXPECT_NE(e.unsaved_changes(), 0) << "the broken neighbour's back link is still to be written";
 	EXPECT_TRUE(shown("edit-broken.cfg"));
 }
 

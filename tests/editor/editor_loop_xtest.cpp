@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include <SDL.h>
 #include <sys/resource.h>
@@ -861,6 +862,79 @@ TEST_F(editor_loop, a_back_link_that_could_not_be_written_is_written_by_the_next
 	EXPECT_NE(read("data/level/edit-n.cfg").find("previous_level=\"edit-b.cfg\""), std::string::npos)
 	    << "the last save put back the link the neighbour had\n"
 	    << err;
+}
+
+// A neighbour's back link the save could not write is work left to do: until a save writes it, the
+// level counts as unsaved, so that leaving asks (here Escape after "s" with the neighbour's markup
+// broken), rather than leave the neighbour leading elsewhere for good.
+TEST_F(editor_loop, a_back_link_left_unwritten_is_asked_about_at_exit)
+{
+	const std::string good = editor_test::small_level("id=\"edit-n.cfg\"\nprevious_level=\"edit-b.cfg\"");
+	const std::string broken = good + "[/levl]\n";
+	write("data/level/edit-n.cfg", broken);
+	editor& e = changed("edit-a.cfg");
+	e.get_level().set_next_level("edit-n.cfg");
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	testing::internal::CaptureStderr();
+	edit("edit-a.cfg", {wait(300), key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("Saved the level edit-a.cfg"), std::string::npos) << err;
+	EXPECT_NE(err.find("ERROR: could not update the next_level edit-n.cfg: data/level/edit-n.cfg line "),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(read("data/level/edit-n.cfg"), broken);
+	EXPECT_NE(e.unsaved_changes(), 0) << "the link is still to be written";
+	EXPECT_EQ(asked_about_, std::vector<std::string>{"edit-a.cfg"}) << "leaving asked about it";
+
+	write("data/level/edit-n.cfg", good);
+	EXPECT_TRUE(e.save_level());
+	EXPECT_NE(read("data/level/edit-n.cfg").find("previous_level=\"edit-a.cfg\""), std::string::npos);
+	EXPECT_EQ(e.unsaved_changes(), 0);
+}
+
+// A former neighbour whose file does not parse at the save that would put its own link back keeps the
+// link the editor wrote; once mended, the next save puts it back, and until then the level counts as
+// unsaved.
+TEST_F(editor_loop, a_former_neighbour_that_did_not_parse_gets_its_link_back_at_the_next_save)
+{
+	const auto neighbour = [](const std::string& previous) {
+		return editor_test::small_level("id=\"edit-n.cfg\"\nprevious_level=\"" + previous + "\"");
+	};
+	write("data/level/edit-n.cfg", neighbour("edit-b.cfg"));
+	editor& e = changed("edit-a.cfg");
+	e.get_level().set_next_level("edit-n.cfg");
+	preferences::parse_arg("--no-debug");
+	answer_prompts({1});
+	const std::string broken = neighbour("edit-a.cfg") + "[/levl]\n";
+	std::string after_first, after_broken;
+	int unsaved_after_broken = 0;
+	const auto step = [](std::function<void()> f) { return [f](gui_test::xtest_input&) { f(); }; };
+	testing::internal::CaptureStderr();
+	edit("edit-a.cfg",
+	     {wait(300), key(XK_s), wait(300), step([&] { after_first = read("data/level/edit-n.cfg"); }),
+	      // The level no longer leads there, and the neighbour's markup is broken meanwhile.
+	      step([&] {
+		      e.get_level().set_next_level("");
+		      write("data/level/edit-n.cfg", broken);
+	      }),
+	      key(XK_s), wait(300), step([&] {
+		      after_broken = read("data/level/edit-n.cfg");
+		      unsaved_after_broken = e.unsaved_changes();
+		      write("data/level/edit-n.cfg", neighbour("edit-a.cfg"));
+	      }),
+	      key(XK_s), wait(300), key(XK_Escape)});
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(after_first, neighbour("edit-a.cfg")) << err;
+	EXPECT_NE(
+	    err.find("ERROR: could not update the former next_level edit-n.cfg: data/level/edit-n.cfg line "),
+	    std::string::npos)
+	    << err;
+	EXPECT_EQ(after_broken, broken);
+	EXPECT_NE(unsaved_after_broken, 0) << "the former neighbour still leads here";
+	EXPECT_EQ(read("data/level/edit-n.cfg"), neighbour("edit-b.cfg")) << "the link it had, put back\n" << err;
+	EXPECT_EQ(e.unsaved_changes(), 0);
+	EXPECT_TRUE(asked_about_.empty()) << "all written, leaving asks nothing";
 }
 
 TEST_F(editor_loop, escape_with_a_menu_open_closes_the_menu)

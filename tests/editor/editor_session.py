@@ -68,6 +68,19 @@ def wait_geometry(game, size, timeout=30):
     fail("the window is %s, not %s" % (geometry(game), size))
 
 
+def start_editor(program, copy, level):
+    """The editor on a level of the game folder copy, once its 1060 by 640 window has settled."""
+    game = Game(program, copy, ["--utility=editor", level])
+    try:
+        game.find_window()
+        wait_geometry(game, (1060, 640))
+    except BaseException:
+        game.close()
+        raise
+    time.sleep(1.0)
+    return game
+
+
 def tile_maps(text):
     """The tile layers of a level text: a list of (zorder, x, y, rows of codes)."""
     maps = []

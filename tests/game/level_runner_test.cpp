@@ -747,8 +747,9 @@ TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_told_and_the_player_p
 // the screen.
 TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_named_by_its_start)
 {
+	// Longer than any path: quoted by its first 4,096 bytes.
 	const std::string name(10 << 20, 'p');
-	const std::string start = std::string(40, 'p') + "...";
+	const std::string start = std::string(4096, 'p') + "...";
 	scene_overlays::reset();
 	levels_.make = [](const std::string&) -> level* { throw level_load_error("no such level"); };
 	lvl_.reset(new named_level("here.cfg"));
@@ -759,10 +760,11 @@ TEST_F(level_runner_test, a_level_that_cannot_be_loaded_is_named_by_its_start)
 	EXPECT_TRUE(r.play_cycle());
 	EXPECT_NE(err.text().find("COULD NOT LOAD LEVEL " + start + ": no such level\n"), std::string::npos)
 	    << err.text().substr(0, 300);
-	EXPECT_LT(err.text().size(), 1000u);
+	EXPECT_LT(err.text().size(), 4096u + 1000u);
 	const std::vector<std::string>& shown = scene_overlays::debug_message_texts();
 	GTEST_ASSERT_FALSE(shown.empty());
-	EXPECT_EQ(shown.front(), "The level " + start + " could not be loaded:");
+	// Cut on screen as any long line there is.
+	EXPECT_EQ(shown.front(), scene_overlays::debug_message_text("The level " + start + " could not be loaded:"));
 }
 
 // An edge leading to a level that cannot be loaded holds the player like a wall.

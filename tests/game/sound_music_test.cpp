@@ -254,9 +254,10 @@ TEST_F(MusicTest, AMissingTrackOfALongNameIsReportedWithTheNamesStart)
 	testing::internal::CaptureStderr();
 	sound::play_music(name);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(0u, err.find("Mix_LoadMUS ERROR loading " + std::string(40, 'm') + "...: "))
+	// Longer than any path: quoted by its first 4,096 bytes.
+	EXPECT_EQ(0u, err.find("Mix_LoadMUS ERROR loading " + std::string(4096, 'm') + "...: "))
 	    << err.substr(0, 200);
-	EXPECT_LT(err.size(), 1000u);
+	EXPECT_LT(err.size(), 4096u + 1000u);
 	EXPECT_EQ(name, sound::current_music());
 }
 

@@ -466,7 +466,9 @@ TEST_F(level_fixture, names_in_errors_are_quoted_by_their_start)
 		told += testing::internal::GetCapturedStderr();
 		EXPECT_NE(told.find(start), std::string::npos) << told.substr(0, 300);
 		EXPECT_NE(told.find("n..."), std::string::npos) << told.substr(0, 300);
-		EXPECT_LT(told.size(), 1000u) << told.substr(0, 300);
+		// A name is quoted whole up to the longest path (4,096 bytes); a message names two at most (the
+		// sub-level and its file), and is both thrown and written.
+		EXPECT_LT(told.size(), 4 * 4096u + 1000u) << told.substr(0, 300);
 	}
 	dir_.set_index("x=\"t.cfg\"\np=\"t.cfg\"\no=\"t.cfg\"");
 }
