@@ -99,9 +99,9 @@ void editor::draw() const
 		draw_placement_preview((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0, lx, ly);
 	}
 	if (drawing_rect_) {
-		const SDL_Rect r = {Sint16(std::min(anchorx_, lx)), Sint16(std::min(anchory_, ly)),
-		                    Uint16(std::abs(lx - anchorx_)), Uint16(std::abs(ly - anchory_))};
-		graphics::draw_hollow_rect(r, graphics::color_white(), 255);
+		const rect r(std::min(anchorx_, lx), std::min(anchory_, ly), std::abs(lx - anchorx_),
+		             std::abs(ly - anchory_));
+		graphics::draw_hollow_rect(r, graphics::color(255, 255, 255, 255));
 	}
 	draw_variable_handles(lx, ly);
 	if (drawing_stats()) {

@@ -12,7 +12,7 @@ namespace {
 struct pending_batch
 {
 	const texture* tex = nullptr;
-	std::vector<GLshort> vertices;
+	std::vector<GLint> vertices;
 	std::vector<GLfloat> uvs;
 };
 
@@ -39,8 +39,7 @@ void queue_quad(const texture& tex, int& x, int& y, int& w, int& h, GLfloat x1, 
 	y2 = tex.translate_coord_y(y2);
 	raster_internal::mirror_negative_size(w, h, x1, y1, x2, y2);
 	const GLfloat uvs[] = {x1, y1, x2, y1, x1, y2, x2, y2};
-	const GLshort vertices[] = {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y),
-	                            GLshort(x), GLshort(y + h), GLshort(x + w), GLshort(y + h)};
+	const GLint vertices[] = {x, y, x + w, y, x, y + h, x + w, y + h};
 	b.uvs.insert(b.uvs.end(), uvs, uvs + 8);
 	b.vertices.insert(b.vertices.end(), vertices, vertices + 8);
 }
@@ -56,8 +55,8 @@ void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat 
                         GLfloat x2, GLfloat y2)
 {
 	queue_quad(tex, x, y, w, h, x1, y1, x2, y2);
-	std::vector<GLshort>& v = batch().vertices;
-	rotate_rect(GLshort(x + w / 2), GLshort(y + h / 2), GLshort(rotate), &v[v.size() - 8]);
+	std::vector<GLint>& v = batch().vertices;
+	rotate_rect(x + w / 2, y + h / 2, GLshort(rotate), &v[v.size() - 8]);
 }
 
 void flush_blit_texture()
@@ -67,7 +66,7 @@ void flush_blit_texture()
 		return;
 	}
 	b.tex->set_as_current_texture();
-	glVertexPointer(2, GL_SHORT, 0, b.vertices.data());
+	glVertexPointer(2, GL_INT, 0, b.vertices.data());
 	glTexCoordPointer(2, GL_FLOAT, 0, b.uvs.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(b.uvs.size() / 2));
 	b.tex = nullptr;
@@ -88,14 +87,14 @@ void blit_queue::do_blit() const
 		return;
 	}
 	texture::set_current_texture(texture_);
-	glVertexPointer(2, GL_SHORT, 0, vertices_.data());
+	glVertexPointer(2, GL_INT, 0, vertices_.data());
 	glTexCoordPointer(2, GL_FLOAT, 0, uvs_.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(uvs_.size() / 2));
 }
 
 namespace blit_internal {
 
-const std::vector<GLshort>& pending_vertices()
+const std::vector<GLint>& pending_vertices()
 {
 	return batch().vertices;
 }

@@ -213,8 +213,14 @@ void draw_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha)
 
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha)
 {
-	set_color_bytes(color.r, color.g, color.b, alpha);
-	const GLfloat x = r.x, y = r.y, x2 = GLfloat(r.x + r.w), y2 = GLfloat(r.y + r.h);
+	draw_hollow_rect(rect(r.x, r.y, r.w, r.h), graphics::color(color.r, color.g, color.b, alpha));
+}
+
+void draw_hollow_rect(const rect& r, const graphics::color& color)
+{
+	set_color_bytes(color.r(), color.g(), color.b(), color.a());
+	const GLfloat x = GLfloat(r.x()), y = GLfloat(r.y()), x2 = GLfloat(r.x() + r.w()),
+	              y2 = GLfloat(r.y() + r.h());
 	const GLfloat vertices[] = {x, y, x2, y, x2, y2, x, y2};
 	draw_untextured(vertices, GL_LINE_LOOP, 4);
 }

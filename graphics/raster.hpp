@@ -49,6 +49,8 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate
 void draw_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha = 255);
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha = 255);
 void draw_rect(const rect& r, const graphics::color& color);
+// The outline of a rect anywhere in the level, as the SDL_Rect form draws one within 16 bits.
+void draw_hollow_rect(const rect& r, const graphics::color& color);
 // A filled disc in the current colour.
 void draw_circle(int x, int y, int radius);
 

@@ -2,6 +2,7 @@
 // objects between layers, editor overlays, the solidity view, the background and the status.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <tuple>
@@ -287,8 +288,8 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
 		if (list.empty()) {
 			return;
 		}
-		glVertexPointer(2, GL_SHORT, sizeof(tile_corner), base);
-		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), base + 4);
+		glVertexPointer(2, GL_INT, sizeof(tile_corner), base);
+		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), base + offsetof(tile_corner, u));
 		if (one_texture) {
 			glDrawElements(GL_TRIANGLES, GLsizei(list.size()), GL_UNSIGNED_INT, list.data());
 			return;
@@ -320,9 +321,8 @@ void level::draw_solid_color_rects(int zorder, int x, int y, int w, int h) const
 		}
 		const rect r = intersection_rect(it->area, area);
 		it->color.set_as_current_color();
-		const GLshort v[8] = {GLshort(r.x()), GLshort(r.y()),  GLshort(r.x2()), GLshort(r.y()),
-		                      GLshort(r.x()), GLshort(r.y2()), GLshort(r.x2()), GLshort(r.y2())};
-		glVertexPointer(2, GL_SHORT, 0, v);
+		const GLint v[8] = {r.x(), r.y(), r.x2(), r.y(), r.x(), r.y2(), r.x2(), r.y2()};
+		glVertexPointer(2, GL_INT, 0, v);
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	}
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -436,12 +436,12 @@ void level::draw_solid(int x, int y, int w, int h) const
 				                                      : graphics::color(255, 0, 0, 196));
 				continue;
 			}
-			std::vector<GLshort> points;
+			std::vector<GLint> points;
 			for (int py = 0; py < 32; ++py) {
 				for (int px = 0; px < 32; ++px) {
 					if (cell->bitmap.test(py * 32 + px)) {
-						points.push_back(GLshort(col * 32 + px + 1));
-						points.push_back(GLshort(row * 32 + py + 1));
+						points.push_back(col * 32 + px + 1);
+						points.push_back(row * 32 + py + 1);
 					}
 				}
 			}
@@ -456,7 +456,7 @@ void level::draw_solid(int x, int y, int w, int h) const
 				glColor4f(1.0f, 0.0f, 0.0f, 196.0f / 255.0f);
 			}
 			glPointSize(1.0f);
-			glVertexPointer(2, GL_SHORT, 0, points.data());
+			glVertexPointer(2, GL_INT, 0, points.data());
 			glDrawArrays(GL_POINTS, 0, GLsizei(points.size() / 2));
 			glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 			glEnable(GL_TEXTURE_2D);

@@ -313,7 +313,4 @@ BENCHMARK_ARG(opaque_rects, int side)
 	}
 }
 BENCHMARK_ARG_CALL(opaque_rects, field_64, 64);
-BENCHMARK_ARG_CALL(opaque_rects, field_128, 128);
 BENCHMARK_ARG_CALL(opaque_rects, field_256, 256);
-BENCHMARK_ARG_CALL(opaque_rects, field_1024, 1024);
-BENCHMARK_ARG_CALL(opaque_rects, field_512, 512);

@@ -161,6 +161,28 @@ TEST_F(level_draw, a_parallax_layer_and_a_parallax_object_shift_with_the_camera)
 	EXPECT_EQ(read_pixel(200 - 64 + 2, 104), 0x000000u);
 }
 
+TEST_F(level_draw, a_level_far_from_the_origin_is_drawn_where_it_is)
+{
+	for (const int far : {32768 + 232, 40000, 1000000, 16000000}) {
+		SCOPED_TRACE(far);
+		glClear(GL_COLOR_BUFFER_BIT);
+		// A sheet tile and a plain-colour tile side by side, the layer placed far out, and an object there.
+		const std::string at = "x=\"" + std::to_string(far) + "\"\ny=\"" + std::to_string(far) + "\"\n";
+		const std::string name = "far-" + std::to_string(far) + ".cfg";
+		dir_->write("data/level/" + name, "[level]\ndimensions=\"0,0," + std::to_string(far + 639) + "," +
+		                                      std::to_string(far + 479) + "\"\n" + layer("a,c", 0, at) +
+		                                      "[/level]\n");
+		level_ptr lvl(new level(name));
+		lvl->finish_loading();
+		lvl->set_active_chars({entity_ptr(new square(far + 100, far + 8, 3))});
+		draw(*lvl, far, far);
+		EXPECT_EQ(read_pixel(2, 2), sheet_a);
+		EXPECT_EQ(read_pixel(40, 2), plain);
+		EXPECT_EQ(read_pixel(104, 12), object_red);
+		EXPECT_EQ(read_pixel(80, 2), 0x000000u);
+	}
+}
+
 TEST_F(level_draw, a_layer_of_two_sheets_binds_each_quads_own)
 {
 	const level_ptr lvl = make_level(layer("a,b,a,b", 0));
