@@ -2,6 +2,7 @@
 #include "graphics/blit_queue.hpp"
 
 #include "graphics/graphics_prefs.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/raster_internal.hpp"
 #include "graphics/rotate.hpp"
 
@@ -59,6 +60,18 @@ void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat 
 	rotate_rect(x + w / 2, y + h / 2, GLshort(rotate), &v[v.size() - 8]);
 }
 
+// The vertices moved by the open level translations, for the matrix from outside them.
+static const GLint* translated(const std::vector<GLint>& vertices)
+{
+	static std::vector<GLint> moved;
+	moved.resize(vertices.size());
+	for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) {
+		moved[i] = translated_x(vertices[i]);
+		moved[i + 1] = translated_y(vertices[i + 1]);
+	}
+	return moved.data();
+}
+
 void flush_blit_texture()
 {
 	pending_batch& b = batch();
@@ -66,7 +79,8 @@ void flush_blit_texture()
 		return;
 	}
 	b.tex->set_as_current_texture();
-	glVertexPointer(2, GL_INT, 0, b.vertices.data());
+	const untranslated_matrix matrix;
+	glVertexPointer(2, GL_INT, 0, translated(b.vertices));
 	glTexCoordPointer(2, GL_FLOAT, 0, b.uvs.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(b.uvs.size() / 2));
 	b.tex = nullptr;
@@ -87,7 +101,8 @@ void blit_queue::do_blit() const
 		return;
 	}
 	texture::set_current_texture(texture_);
-	glVertexPointer(2, GL_INT, 0, vertices_.data());
+	const untranslated_matrix matrix;
+	glVertexPointer(2, GL_INT, 0, translated(vertices_));
 	glTexCoordPointer(2, GL_FLOAT, 0, uvs_.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(uvs_.size() / 2));
 }

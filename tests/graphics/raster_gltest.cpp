@@ -270,14 +270,20 @@ TEST_F(raster_test, rotated_queued_blits_turn_by_whole_degrees)
 TEST_F(raster_test, queued_blits_far_out_in_the_level_draw_where_they_are)
 {
 	const texture t = marker();
-	for (const int far : {32768 + 20, 40000, 1000000, 16000000}) {
+	for (const int far : {32768 + 20, 40000, 1000000, 16000000, 21000000, 100000000, 536000000}) {
 		glClear(GL_COLOR_BUFFER_BIT);
-		glPushMatrix();
-		glTranslatef(GLfloat(-far), GLfloat(-far), 0);
-		graphics::queue_blit_texture(t, far + 20, far + 30, 4, 2, 0, 0, 1, 1);
-		graphics::flush_blit_texture();
-		glPopMatrix();
+		{
+			const graphics::level_translation camera(-far, -(far + 1));
+			graphics::queue_blit_texture(t, far + 20, far + 31, 4, 2, 0, 0, 1, 1);
+			graphics::flush_blit_texture();
+		}
 		EXPECT_EQ(read_area(20, 30, 4, 2), marker_rows) << far;
+		glClear(GL_COLOR_BUFFER_BIT);
+		{
+			const graphics::level_translation camera(-far, -(far + 1));
+			graphics::blit_texture(t, far + 20, far + 31, 4, 2);
+		}
+		EXPECT_EQ(read_area(20, 30, 4, 2), marker_rows) << far << ", the blit";
 	}
 }
 
