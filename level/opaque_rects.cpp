@@ -94,6 +94,7 @@ class opaque_search
 	std::vector<std::uint32_t> run_stamp_;
 	std::uint32_t stamp_ = 0;
 	std::vector<std::uint32_t> smaller_; // scratch: the next cell to the right of a lesser height
+	std::vector<std::uint32_t> stack_;   // scratch: the cells whose next lesser one is not yet found
 	std::priority_queue<candidate, std::vector<candidate>, after> heap_;
 };
 
@@ -173,16 +174,15 @@ void opaque_search::evaluate_run(std::uint32_t any)
 	++end;
 	std::fill(run_stamp_.begin() + begin, run_stamp_.begin() + end, stamp_);
 	// The next cell to the right whose height is less, or end.
-	std::vector<std::uint32_t> stack;
+	stack_.clear();
 	for (std::uint32_t i = end; i-- > begin;) {
-		while (!stack.empty() && height_[stack.back()] >= height_[i]) {
-			stack.pop_back();
+		while (!stack_.empty() && height_[stack_.back()] >= height_[i]) {
+			stack_.pop_back();
 		}
-		smaller_[i] = stack.empty() ? end : stack.back();
-		stack.push_back(i);
+		smaller_[i] = stack_.empty() ? end : stack_.back();
+		stack_.push_back(i);
 	}
 	for (std::uint32_t i = begin; i < end; ++i) {
-		++version_[i];
 		best_rect best;
 		for (std::uint32_t j = i; j < end; j = smaller_[j]) {
 			const std::int64_t h = height_[j];
@@ -194,6 +194,10 @@ void opaque_search::evaluate_run(std::uint32_t any)
 				best = best_rect{h * w, int(w), int(h)};
 			}
 		}
+		if (best.cells == best_[i].cells && best.w == best_[i].w) {
+			continue; // what waits in the heap for it is still so
+		}
+		++version_[i];
 		if (best.cells > smallest_taken) {
 			heap_.push(candidate{best.cells, cells_[i].x, cells_[i].y, i, version_[i]});
 		}
