@@ -89,23 +89,25 @@ void editor::draw() const
 
 	glPushMatrix();
 	glScalef(1.0f / GLfloat(zoom_), 1.0f / GLfloat(zoom_), 0);
-	glTranslatef(GLfloat(-xpos_), GLfloat(-ypos_), 0);
-	if (zoom_ == 1) {
-		lvl.draw_background(xpos_, ypos_, 0);
-	}
-	lvl.draw(xpos_, ypos_, sw_screen * zoom_, sh_screen * zoom_);
-	draw_neighbour_names();
-	if (tool() == TOOL_ADD_OBJECT && !lvl.editor_highlight()) {
-		draw_placement_preview((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0, lx, ly);
-	}
-	if (drawing_rect_) {
-		const SDL_Rect r = {Sint16(std::min(anchorx_, lx)), Sint16(std::min(anchory_, ly)),
-		                    Uint16(std::abs(lx - anchorx_)), Uint16(std::abs(ly - anchory_))};
-		graphics::draw_hollow_rect(r, graphics::color_white(), 255);
-	}
-	draw_variable_handles(lx, ly);
-	if (drawing_stats()) {
-		stats::draw_stats();
+	{
+		const graphics::level_translation camera(-xpos_, -ypos_);
+		if (zoom_ == 1) {
+			lvl.draw_background(xpos_, ypos_, 0);
+		}
+		lvl.draw(xpos_, ypos_, sw_screen * zoom_, sh_screen * zoom_);
+		draw_neighbour_names();
+		if (tool() == TOOL_ADD_OBJECT && !lvl.editor_highlight()) {
+			draw_placement_preview((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0, lx, ly);
+		}
+		if (drawing_rect_) {
+			const rect r(std::min(anchorx_, lx), std::min(anchory_, ly), std::abs(lx - anchorx_),
+			             std::abs(ly - anchory_));
+			graphics::draw_hollow_rect(r, graphics::color(255, 255, 255, 255));
+		}
+		draw_variable_handles(lx, ly);
+		if (drawing_stats()) {
+			stats::draw_stats();
+		}
 	}
 	glPopMatrix();
 

@@ -183,10 +183,12 @@ void draw_scene(const level& lvl, screen_position& pos, const entity* focus, boo
 		sx = static_cast<int>(sx + (w / 2) * (1.0f - 1.0f / pos.zoom));
 		sy = static_cast<int>(sy + (h / 2) * (1.0f - 1.0f / pos.zoom));
 	}
-	glTranslatef(static_cast<GLfloat>(-sx), static_cast<GLfloat>(-sy), 0.0f);
-	lvl.draw_background(sx, sy, rotation);
-	lvl.draw(sx, sy, w, h);
-	draw_debug_rects();
+	{
+		const graphics::level_translation camera(-sx, -sy);
+		lvl.draw_background(sx, sy, rotation);
+		lvl.draw(sx, sy, w, h);
+		draw_debug_rects();
+	}
 	graphics::clear_raster_distortions();
 	glPopMatrix();
 

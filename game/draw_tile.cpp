@@ -36,8 +36,8 @@ std::string format_padded(int whole, int digits)
 void push_vertex(graphics::blit_queue& q, int x, int y, GLfloat u, GLfloat v)
 {
 	const int mask = graphics::prefs::double_scale_flag();
-	q.vertices().push_back(GLshort(x & mask));
-	q.vertices().push_back(GLshort(y & mask));
+	q.vertices().push_back(x & mask);
+	q.vertices().push_back(y & mask);
 	q.uvs().push_back(u);
 	q.uvs().push_back(v);
 }
@@ -210,10 +210,10 @@ int get_tile_corners(tile_corner* corners, const graphics::texture& sheet, const
 	const int sy = y + 2 * area.y();
 	const int sw = 2 * area.w();
 	const int sh = 2 * area.h();
-	corners[0] = tile_corner{GLshort(sx), GLshort(sy), u_left, v_top};
-	corners[1] = tile_corner{GLshort(sx), GLshort(sy + sh), u_left, v_bottom};
-	corners[2] = tile_corner{GLshort(sx + sw), GLshort(sy), u_right, v_top};
-	corners[3] = tile_corner{GLshort(sx + sw), GLshort(sy + sh), u_right, v_bottom};
+	corners[0] = tile_corner{sx, sy, u_left, v_top};
+	corners[1] = tile_corner{sx, sy + sh, u_left, v_bottom};
+	corners[2] = tile_corner{sx + sw, sy, u_right, v_top};
+	corners[3] = tile_corner{sx + sw, sy + sh, u_right, v_bottom};
 	return 4;
 }
 

@@ -12,7 +12,7 @@ struct level_tile;
 
 // One corner of a drawn tile: screen position and texture coordinates.
 struct tile_corner {
-	GLshort x, y;
+	GLint x, y;
 	GLfloat u, v;
 };
 

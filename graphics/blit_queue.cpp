@@ -2,6 +2,7 @@
 #include "graphics/blit_queue.hpp"
 
 #include "graphics/graphics_prefs.hpp"
+#include "graphics/raster.hpp"
 #include "graphics/raster_internal.hpp"
 #include "graphics/rotate.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 struct pending_batch
 {
 	const texture* tex = nullptr;
-	std::vector<GLshort> vertices;
+	std::vector<GLint> vertices;
 	std::vector<GLfloat> uvs;
 };
 
@@ -39,8 +40,7 @@ void queue_quad(const texture& tex, int& x, int& y, int& w, int& h, GLfloat x1, 
 	y2 = tex.translate_coord_y(y2);
 	raster_internal::mirror_negative_size(w, h, x1, y1, x2, y2);
 	const GLfloat uvs[] = {x1, y1, x2, y1, x1, y2, x2, y2};
-	const GLshort vertices[] = {GLshort(x), GLshort(y), GLshort(x + w), GLshort(y),
-	                            GLshort(x), GLshort(y + h), GLshort(x + w), GLshort(y + h)};
+	const GLint vertices[] = {x, y, x + w, y, x, y + h, x + w, y + h};
 	b.uvs.insert(b.uvs.end(), uvs, uvs + 8);
 	b.vertices.insert(b.vertices.end(), vertices, vertices + 8);
 }
@@ -56,8 +56,20 @@ void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat 
                         GLfloat x2, GLfloat y2)
 {
 	queue_quad(tex, x, y, w, h, x1, y1, x2, y2);
-	std::vector<GLshort>& v = batch().vertices;
-	rotate_rect(GLshort(x + w / 2), GLshort(y + h / 2), GLshort(rotate), &v[v.size() - 8]);
+	std::vector<GLint>& v = batch().vertices;
+	rotate_rect(x + w / 2, y + h / 2, GLshort(rotate), &v[v.size() - 8]);
+}
+
+// The vertices moved by the open level translations, for the matrix from outside them.
+static const GLint* translated(const std::vector<GLint>& vertices)
+{
+	static std::vector<GLint> moved;
+	moved.resize(vertices.size());
+	for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) {
+		moved[i] = translated_x(vertices[i]);
+		moved[i + 1] = translated_y(vertices[i + 1]);
+	}
+	return moved.data();
 }
 
 void flush_blit_texture()
@@ -67,7 +79,8 @@ void flush_blit_texture()
 		return;
 	}
 	b.tex->set_as_current_texture();
-	glVertexPointer(2, GL_SHORT, 0, b.vertices.data());
+	const untranslated_matrix matrix;
+	glVertexPointer(2, GL_INT, 0, translated(b.vertices));
 	glTexCoordPointer(2, GL_FLOAT, 0, b.uvs.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(b.uvs.size() / 2));
 	b.tex = nullptr;
@@ -88,14 +101,15 @@ void blit_queue::do_blit() const
 		return;
 	}
 	texture::set_current_texture(texture_);
-	glVertexPointer(2, GL_SHORT, 0, vertices_.data());
+	const untranslated_matrix matrix;
+	glVertexPointer(2, GL_INT, 0, translated(vertices_));
 	glTexCoordPointer(2, GL_FLOAT, 0, uvs_.data());
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(uvs_.size() / 2));
 }
 
 namespace blit_internal {
 
-const std::vector<GLshort>& pending_vertices()
+const std::vector<GLint>& pending_vertices()
 {
 	return batch().vertices;
 }

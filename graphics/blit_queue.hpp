@@ -10,7 +10,7 @@
 namespace graphics {
 
 // Appends a quad to the pending batch (flushing it first when it holds another
-// texture). Arguments as for blit_texture; vertices are kept as 16-bit values.
+// texture). Arguments as for blit_texture; vertices are kept as ints, wherever the level reaches.
 void queue_blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat x1, GLfloat y1, GLfloat x2,
                         GLfloat y2);
 // The same, turned about the quad's centre by rotate truncated to whole degrees.
@@ -31,20 +31,20 @@ public:
 
 	GLuint texture_name() const { return texture_; }
 	void set_texture_name(GLuint name) { texture_ = name; }
-	std::vector<GLshort>& vertices() { return vertices_; }
+	std::vector<GLint>& vertices() { return vertices_; }
 	std::vector<GLfloat>& uvs() { return uvs_; }
-	const std::vector<GLshort>& vertices() const { return vertices_; }
+	const std::vector<GLint>& vertices() const { return vertices_; }
 	const std::vector<GLfloat>& uvs() const { return uvs_; }
 
 private:
 	GLuint texture_;
-	std::vector<GLshort> vertices_;
+	std::vector<GLint> vertices_;
 	std::vector<GLfloat> uvs_;
 };
 
 namespace blit_internal {
 // The pending batch, for tests.
-const std::vector<GLshort>& pending_vertices();
+const std::vector<GLint>& pending_vertices();
 const std::vector<GLfloat>& pending_uvs();
 } // namespace blit_internal
 

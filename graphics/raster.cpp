@@ -5,6 +5,8 @@
 #include "graphics/raster_distortion.hpp"
 #include "graphics/raster_internal.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 
@@ -67,7 +69,73 @@ namespace
 {
 // Main thread only, as all drawing.
 unsigned frames_begun = 0;
+
+// The open level translations: how many, their sum, and the modelview matrix the first was opened on.
+struct translations {
+	int depth = 0;
+	long long x = 0, y = 0;
+	GLfloat outside[16];
+};
+
+translations& open_translations()
+{
+	static translations t;
+	return t;
+}
+
+int held_to_int(long long v)
+{
+	return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
+}
 } // namespace
+
+level_translation::level_translation(int dx, int dy)
+{
+	translations& t = open_translations();
+	if (t.depth++ == 0) {
+		glGetFloatv(GL_MODELVIEW_MATRIX, t.outside);
+	}
+	t.x += dx;
+	t.y += dy;
+	move_ = point(dx, dy);
+	// What hands GL its vertices as they are (the effects, text) is moved by the matrix.
+	glPushMatrix();
+	glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
+}
+
+level_translation::~level_translation()
+{
+	translations& t = open_translations();
+	glPopMatrix();
+	t.x -= move_.x;
+	t.y -= move_.y;
+	--t.depth;
+}
+
+int translated_x(int x)
+{
+	return held_to_int(x + open_translations().x);
+}
+
+int translated_y(int y)
+{
+	return held_to_int(y + open_translations().y);
+}
+
+untranslated_matrix::untranslated_matrix() : loaded_(open_translations().depth > 0)
+{
+	if (loaded_) {
+		glPushMatrix();
+		glLoadMatrixf(open_translations().outside);
+	}
+}
+
+untranslated_matrix::~untranslated_matrix()
+{
+	if (loaded_) {
+		glPopMatrix();
+	}
+}
 
 unsigned frames_prepared()
 {
@@ -166,8 +234,9 @@ void blit_texture(const texture& tex, int x, int y, GLfloat rotate)
 	const int h = tex.height();
 	const int hw = w / 2;
 	const int hh = h / 2;
+	const untranslated_matrix matrix;
 	glPushMatrix();
-	glTranslatef(GLfloat(x + hw), GLfloat(y + hh), 0.0f);
+	glTranslatef(GLfloat(translated_x(x + hw)), GLfloat(translated_y(y + hh)), 0.0f);
 	glRotatef(rotate, 0.0f, 0.0f, 1.0f);
 	tex.set_as_current_texture();
 	const GLfloat vertices[] = {GLfloat(-hw), GLfloat(-hh), GLfloat(-hw), GLfloat(h - hh),
@@ -190,9 +259,10 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate
 	}
 	const int hw = w / 2;
 	const int hh = h / 2;
+	const untranslated_matrix matrix;
 	glPushMatrix();
 	tex.set_as_current_texture();
-	glTranslatef(GLfloat(x + hw), GLfloat(y + hh), 0.0f);
+	glTranslatef(GLfloat(translated_x(x + hw)), GLfloat(translated_y(y + hh)), 0.0f);
 	glRotatef(rotate, 0.0f, 0.0f, 1.0f);
 	const GLfloat vertices[] = {GLfloat(-hw), GLfloat(-hh), GLfloat(-hw), GLfloat(h - hh),
 	                            GLfloat(w - hw), GLfloat(-hh), GLfloat(w - hw), GLfloat(h - hh)};
@@ -205,25 +275,31 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate
 
 void draw_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha)
 {
-	set_color_bytes(color.r, color.g, color.b, alpha);
-	const GLfloat x = r.x, y = r.y, x2 = GLfloat(r.x + r.w), y2 = GLfloat(r.y + r.h);
-	const GLfloat vertices[] = {x, y, x2, y, x, y2, x2, y2};
-	draw_untextured(vertices, GL_TRIANGLE_STRIP, 4);
+	draw_rect(rect(r.x, r.y, r.w, r.h), graphics::color(color.r, color.g, color.b, alpha));
 }
 
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha)
 {
-	set_color_bytes(color.r, color.g, color.b, alpha);
-	const GLfloat x = r.x, y = r.y, x2 = GLfloat(r.x + r.w), y2 = GLfloat(r.y + r.h);
+	draw_hollow_rect(rect(r.x, r.y, r.w, r.h), graphics::color(color.r, color.g, color.b, alpha));
+}
+
+void draw_hollow_rect(const rect& r, const graphics::color& color)
+{
+	set_color_bytes(color.r(), color.g(), color.b(), color.a());
+	const GLfloat x = GLfloat(translated_x(r.x())), y = GLfloat(translated_y(r.y())),
+	              x2 = GLfloat(translated_x(r.x2())), y2 = GLfloat(translated_y(r.y2()));
 	const GLfloat vertices[] = {x, y, x2, y, x2, y2, x, y2};
+	const untranslated_matrix matrix;
 	draw_untextured(vertices, GL_LINE_LOOP, 4);
 }
 
 void draw_rect(const rect& r, const graphics::color& color)
 {
 	set_color_bytes(color.r(), color.g(), color.b(), color.a());
-	const GLfloat x = GLfloat(r.x()), y = GLfloat(r.y()), x2 = GLfloat(r.x() + r.w()), y2 = GLfloat(r.y() + r.h());
+	const GLfloat x = GLfloat(translated_x(r.x())), y = GLfloat(translated_y(r.y())),
+	              x2 = GLfloat(translated_x(r.x2())), y2 = GLfloat(translated_y(r.y2()));
 	const GLfloat vertices[] = {x, y, x2, y, x, y2, x2, y2};
+	const untranslated_matrix matrix;
 	draw_untextured(vertices, GL_TRIANGLE_STRIP, 4);
 }
 
@@ -233,6 +309,8 @@ void draw_circle(int x, int y, int radius)
 	glDisable(GL_TEXTURE_2D);
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	varray.clear();
+	x = translated_x(x);
+	y = translated_y(y);
 	varray.push_back(GLfloat(x));
 	varray.push_back(GLfloat(y));
 	// 63 rim points, the angle accumulated in steps of 0.1 radians: 0 to 6.2.
@@ -243,6 +321,7 @@ void draw_circle(int x, int y, int radius)
 	}
 	varray.push_back(varray[2]);
 	varray.push_back(varray[3]);
+	const untranslated_matrix matrix;
 	glVertexPointer(2, GL_FLOAT, 0, varray.data());
 	glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(varray.size() / 2));
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);

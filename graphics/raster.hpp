@@ -49,8 +49,45 @@ void blit_texture(const texture& tex, int x, int y, int w, int h, GLfloat rotate
 void draw_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha = 255);
 void draw_hollow_rect(const SDL_Rect& r, const SDL_Color& color, unsigned alpha = 255);
 void draw_rect(const rect& r, const graphics::color& color);
+// The outline of a rect anywhere in the level, as the SDL_Rect form draws one within 16 bits.
+void draw_hollow_rect(const rect& r, const graphics::color& color);
 // A filled disc in the current colour.
 void draw_circle(int x, int y, int radius);
+
+// Moves what is drawn by whole pixels, as glTranslatef does, and keeps the moves added up as ints: the
+// blits, the queued quads, the rectangles and the level's tiles hand GL their vertices moved by them and
+// the matrix from outside them, so that what lies millions of pixels out in a level is drawn where it
+// is, not where a float rounds it. The scene, the editor, and the layers and objects that scroll with
+// parallax open one around what they draw; they nest. Main thread only.
+class level_translation
+{
+  public:
+	level_translation(int dx, int dy);
+	~level_translation();
+	level_translation(const level_translation&) = delete;
+	level_translation& operator=(const level_translation&) = delete;
+
+  private:
+	point move_;
+};
+
+// A level position moved by the open level translations (none: as it is), held to int.
+int translated_x(int x);
+int translated_y(int y);
+
+// Inside a level translation, the matrix from outside it for as long as this lives, for vertices
+// moved with translated_x and translated_y; outside one, nothing.
+class untranslated_matrix
+{
+  public:
+	untranslated_matrix();
+	~untranslated_matrix();
+	untranslated_matrix(const untranslated_matrix&) = delete;
+	untranslated_matrix& operator=(const untranslated_matrix&) = delete;
+
+  private:
+	bool loaded_;
+};
 
 const SDL_Color& color_black();
 const SDL_Color& color_white();

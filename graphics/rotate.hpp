@@ -14,9 +14,9 @@ point rotate_point(int x, int y, int cx, int cy, float angle);
 
 // The corners of r (top-left, top-right, bottom-right, bottom-left) turned about
 // its centre, as x, y pairs.
-void rotate_rect(const rect& r, float angle, GLshort* output);
+void rotate_rect(const rect& r, float angle, GLint* output);
 
 // The four points of v turned in place about (cx, cy) by whole degrees.
-void rotate_rect(GLshort cx, GLshort cy, GLshort angle, GLshort* v);
+void rotate_rect(GLint cx, GLint cy, GLshort angle, GLint* v);
 
 } // namespace graphics

@@ -17,10 +17,10 @@
 namespace
 {
 
-// A screen coordinate as the 16 bits the quads are laid out in, held to them.
-int to_short(double v)
+// A level coordinate of a quad, held to the ints the quads are laid out in.
+int to_quad(double v)
 {
-	return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
+	return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 // Shared by every background; main thread only, empty between draws.
@@ -81,8 +81,8 @@ void fill_rows(int x, int y, const rect& area, int top, int bottom, const SDL_Co
 void queue_vertex(graphics::blit_queue& q, int vx, int vy, GLfloat s, GLfloat t)
 {
 	const int flag = graphics::prefs::double_scale_flag();
-	q.vertices().push_back(static_cast<GLshort>(vx & flag));
-	q.vertices().push_back(static_cast<GLshort>(vy & flag));
+	q.vertices().push_back(vx & flag);
+	q.vertices().push_back(vy & flag);
 	q.uvs().push_back(s);
 	q.uvs().push_back(t);
 }
@@ -90,10 +90,10 @@ void queue_vertex(graphics::blit_queue& q, int vx, int vy, GLfloat s, GLfloat t)
 void queue_quad(graphics::blit_queue& q, int x1, int y1, int x2, int y2, GLfloat s1, GLfloat t1, GLfloat s2,
                 GLfloat t2)
 {
-	std::vector<GLshort>& v = q.vertices();
+	std::vector<GLint>& v = q.vertices();
 	std::vector<GLfloat>& uv = q.uvs();
 	if (!v.empty()) {
-		const GLshort lx = v[v.size() - 2], ly = v[v.size() - 1];
+		const GLint lx = v[v.size() - 2], ly = v[v.size() - 1];
 		const GLfloat ls = uv[uv.size() - 2], lt = uv[uv.size() - 1];
 		v.push_back(lx);
 		v.push_back(ly);
@@ -255,9 +255,9 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 	}
 
 	// In doubles and 64 bits: a layer's numbers are data's, any int, and the camera may be far out.
-	int ytop = to_short(y + 2.0 * (static_cast<double>(offset_y) + bg.yoffset) -
-	                    static_cast<double>(static_cast<std::int64_t>(y) * bg.yscale / 100));
-	int ybot = to_short(ytop + 2.0 * (static_cast<double>(bg.y2) - bg.y1));
+	int ytop = to_quad(y + 2.0 * (static_cast<double>(offset_y) + bg.yoffset) -
+	                   static_cast<double>(static_cast<std::int64_t>(y) * bg.yscale / 100));
+	int ybot = to_quad(ytop + 2.0 * (static_cast<double>(bg.y2) - bg.y1));
 
 	if (!bg.tile_downwards && (ybot <= y || ybot <= area.y())) {
 		return;
@@ -341,8 +341,8 @@ void background::draw_layer(int x, int y, const rect& area, int rotation, const 
 	while (remaining > 0) {
 		const int piece = std::min(static_cast<int>(2.0 * w * (1.0 - u)), remaining);
 		if (piece > 0) {
-			const int x1 = static_cast<std::int16_t>(cx);
-			const int x2 = static_cast<std::int16_t>(x1 + piece);
+			const int x1 = cx;
+			const int x2 = x1 + piece;
 			const GLfloat s1 = bg.texture.translate_coord_x(u);
 			const GLfloat s2 = bg.texture.translate_coord_x(u + piece / (2.0f * w));
 			queue_quad(q, x1, ytop, x2, ybot, s1, t1, s2, t2);

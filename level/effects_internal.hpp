@@ -89,11 +89,11 @@ class untextured_scope
 	untextured_scope& operator=(const untextured_scope&) = delete;
 };
 
-// The 16-bit vertex pairs the dot effects draw from; shared by all of them,
-// main thread only, valid during one draw.
-inline std::vector<GLshort>& short_vertex_array()
+// The vertex pairs the dot effects draw from, in level pixels wherever the level reaches; shared by all
+// of them, main thread only, valid during one draw.
+inline std::vector<GLint>& int_vertex_array()
 {
-	static std::vector<GLshort>* v = new std::vector<GLshort>;
+	static std::vector<GLint>* v = new std::vector<GLint>;
 	return *v;
 }
 

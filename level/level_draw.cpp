@@ -2,6 +2,7 @@
 // objects between layers, editor overlays, the solidity view, the background and the status.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <tuple>
@@ -186,10 +187,8 @@ void level::draw_layer(int zorder, int x, int y, int w, int h) const
 	for (const auto& entry : sub_levels_) {
 		const sub_level_data& sub = entry.second;
 		if (sub.active && sub.lvl) {
-			glPushMatrix();
-			glTranslatef(GLfloat(sub.xoffset), GLfloat(sub.yoffset), 0.0f);
+			const graphics::level_translation at(sub.xoffset, sub.yoffset);
 			sub.lvl->draw_layer(zorder, x - sub.xoffset, y - sub.yoffset - 32, w, h + 32);
-			glPopMatrix();
 		}
 	}
 	if (editor_) {
@@ -226,10 +225,10 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
                                 graphics::distortion_translation& distort) const
 {
 	const auto m = tile_maps_.find(zorder);
+	const int dx = m != tile_maps_.end() ? layer_shift(x, m->second.x_speed()) : 0;
+	const int dy = m != tile_maps_.end() ? layer_shift(y, m->second.y_speed()) : 0;
+	const graphics::level_translation parallax(dx, dy);
 	if (m != tile_maps_.end()) {
-		const int dx = layer_shift(x, m->second.x_speed());
-		const int dy = layer_shift(y, m->second.y_speed());
-		glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
 		// The distortion areas move with the layer.
 		distort.translate(dx, dy);
 		x -= dx;
@@ -282,21 +281,38 @@ void level::draw_layer_internal(int zorder, int x, int y, int w, int h,
 	if (one_texture) {
 		graphics::texture::set_current_texture(info.texture_id);
 	}
-	const char* base = reinterpret_cast<const char*>(info.blit_vertexes.data());
+	const graphics::untranslated_matrix matrix;
 	const auto draw_list = [&](const std::vector<std::uint32_t>& list) {
 		if (list.empty()) {
 			return;
 		}
-		glVertexPointer(2, GL_SHORT, sizeof(tile_corner), base);
-		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), base + 4);
+		// The quads in view, moved by the camera and the layer's scroll as ints, each four corners
+		// drawn as its two triangles.
+		static std::vector<tile_corner> moved;
+		static std::vector<std::uint32_t> indexes;
+		moved.clear();
+		indexes.clear();
+		for (std::size_t k = 0; k < list.size(); k += 6) {
+			const std::uint32_t n = std::uint32_t(moved.size());
+			for (std::uint32_t i = 0; i < 4; ++i) {
+				tile_corner c = info.blit_vertexes[list[k] + i];
+				c.x = graphics::translated_x(c.x);
+				c.y = graphics::translated_y(c.y);
+				moved.push_back(c);
+			}
+			add_quad_indexes(indexes, n);
+		}
+		const char* base = reinterpret_cast<const char*>(moved.data());
+		glVertexPointer(2, GL_INT, sizeof(tile_corner), base);
+		glTexCoordPointer(2, GL_FLOAT, sizeof(tile_corner), base + offsetof(tile_corner, u));
 		if (one_texture) {
-			glDrawElements(GL_TRIANGLES, GLsizei(list.size()), GL_UNSIGNED_INT, list.data());
+			glDrawElements(GL_TRIANGLES, GLsizei(indexes.size()), GL_UNSIGNED_INT, indexes.data());
 			return;
 		}
 		// A layer mixing sheets binds each quad's own.
 		for (std::size_t k = 0; k < list.size(); k += 6) {
 			graphics::texture::set_current_texture(info.vertex_texture_ids[list[k] / 4]);
-			glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, &list[k]);
+			glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, &indexes[k]);
 		}
 	};
 	draw_list(info.opaque_indexes);
@@ -320,9 +336,11 @@ void level::draw_solid_color_rects(int zorder, int x, int y, int w, int h) const
 		}
 		const rect r = intersection_rect(it->area, area);
 		it->color.set_as_current_color();
-		const GLshort v[8] = {GLshort(r.x()), GLshort(r.y()),  GLshort(r.x2()), GLshort(r.y()),
-		                      GLshort(r.x()), GLshort(r.y2()), GLshort(r.x2()), GLshort(r.y2())};
-		glVertexPointer(2, GL_SHORT, 0, v);
+		const GLint x = graphics::translated_x(r.x()), y = graphics::translated_y(r.y());
+		const GLint x2 = graphics::translated_x(r.x2()), y2 = graphics::translated_y(r.y2());
+		const GLint v[8] = {x, y, x2, y, x, y2, x2, y2};
+		const graphics::untranslated_matrix matrix;
+		glVertexPointer(2, GL_INT, 0, v);
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	}
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -406,16 +424,10 @@ void level::draw_object_with_parallax(const entity& e, int x, int y, const rect&
 	const std::pair<int, int>* parallax = e.parallax_scale_millis();
 	const int dx = parallax ? int(std::int64_t(x) * (parallax->first - 1000) / 1000) : 0;
 	const int dy = parallax ? int(std::int64_t(y) * (parallax->second - 1000) / 1000) : 0;
-	if (parallax) {
-		glPushMatrix();
-		glTranslatef(GLfloat(dx), GLfloat(dy), 0.0f);
-	}
+	const graphics::level_translation shift(dx, dy);
 	e.draw();
 	if (editor) {
 		e.draw_label_and_group(rect(visible.x() - dx, visible.y() - dy, visible.w(), visible.h()));
-	}
-	if (parallax) {
-		glPopMatrix();
 	}
 }
 
@@ -436,12 +448,12 @@ void level::draw_solid(int x, int y, int w, int h) const
 				                                      : graphics::color(255, 0, 0, 196));
 				continue;
 			}
-			std::vector<GLshort> points;
+			std::vector<GLint> points;
 			for (int py = 0; py < 32; ++py) {
 				for (int px = 0; px < 32; ++px) {
 					if (cell->bitmap.test(py * 32 + px)) {
-						points.push_back(GLshort(col * 32 + px + 1));
-						points.push_back(GLshort(row * 32 + py + 1));
+						points.push_back(graphics::translated_x(col * 32 + px + 1));
+						points.push_back(graphics::translated_y(row * 32 + py + 1));
 					}
 				}
 			}
@@ -456,8 +468,11 @@ void level::draw_solid(int x, int y, int w, int h) const
 				glColor4f(1.0f, 0.0f, 0.0f, 196.0f / 255.0f);
 			}
 			glPointSize(1.0f);
-			glVertexPointer(2, GL_SHORT, 0, points.data());
-			glDrawArrays(GL_POINTS, 0, GLsizei(points.size() / 2));
+			{
+				const graphics::untranslated_matrix matrix;
+				glVertexPointer(2, GL_INT, 0, points.data());
+				glDrawArrays(GL_POINTS, 0, GLsizei(points.size() / 2));
+			}
 			glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 			glEnable(GL_TEXTURE_2D);
 		}

@@ -1,7 +1,6 @@
 // Writing a level back to markup, and the auto-save of the level being played.
 #include <algorithm>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 #include "core/filesystem.hpp"
@@ -16,6 +15,7 @@
 #include "level/compiled_tiles.hpp"
 #include "level/level.hpp"
 #include "level/movement_script.hpp"
+#include "level/opaque_rects.hpp"
 #include "level/water.hpp"
 #include "zml/zml_formula_callable.hpp"
 #include "zml/zml_node.hpp"
@@ -37,11 +37,11 @@ const char* yes_no(bool b)
 	return b ? "yes" : "no";
 }
 
-// Large areas covered by opaque tiles of layers that do not scroll with
-// parallax: the background need not be drawn behind them.
-std::vector<rect> find_opaque_rects(const std::vector<level_tile>& tiles, const std::map<int, tile_map>& maps)
+// The corners of the opaque tiles of layers that do not scroll with parallax: the background need not
+// be drawn behind the large areas they cover.
+std::vector<point> opaque_cells(const std::vector<level_tile>& tiles, const std::map<int, tile_map>& maps)
 {
-	std::set<point> cells;
+	std::vector<point> cells;
 	for (const level_tile& t : tiles) {
 		if (!t.object || !t.object->is_opaque()) {
 			continue;
@@ -49,56 +49,10 @@ std::vector<rect> find_opaque_rects(const std::vector<level_tile>& tiles, const 
 		// A zorder without a tile layer scrolls with the level, as it draws.
 		const auto m = maps.find(t.zorder);
 		if (m == maps.end() || (m->second.x_speed() == 100 && m->second.y_speed() == 100)) {
-			cells.insert(point(t.x, t.y));
+			cells.push_back(point(t.x, t.y));
 		}
 	}
-	std::vector<rect> result;
-	while (!cells.empty()) {
-		rect best(0, 0, 0, 0);
-		for (const point& p : cells) {
-			std::vector<point> row(1, p);
-			int prev_height = 0;
-			for (;;) {
-				const point q(row.back().x + 32, row.back().y);
-				if (!cells.count(q)) {
-					break;
-				}
-				row.push_back(q);
-				int h = 1;
-				for (;;) {
-					bool all = true;
-					const std::size_t first = h < prev_height ? row.size() - 1 : 0;
-					for (std::size_t i = first; i < row.size(); ++i) {
-						if (!cells.count(point(row[i].x, row[i].y + 32 * h))) {
-							all = false;
-							break;
-						}
-					}
-					if (!all) {
-						break;
-					}
-					++h;
-				}
-				const rect candidate(p.x, p.y, 32 * int(row.size()), 32 * h);
-				if (candidate.w() * candidate.h() > best.w() * best.h()) {
-					best = candidate;
-				}
-				prev_height = h;
-			}
-		}
-		if (best.w() * best.h() <= 32767) {
-			break;
-		}
-		result.push_back(best);
-		for (auto it = cells.begin(); it != cells.end();) {
-			if (point_in_rect(*it, best)) {
-				it = cells.erase(it);
-			} else {
-				++it;
-			}
-		}
-	}
-	return result;
+	return cells;
 }
 
 } // namespace
@@ -175,7 +129,7 @@ zml::node_ptr level::write()
 			res->add_child(row);
 		}
 		res->set_attr("num_compiled_tiles", int_text(count));
-		const std::vector<rect> opaque = find_opaque_rects(tiles_, tile_maps_);
+		const std::vector<rect> opaque = find_opaque_rects(opaque_cells(tiles_, tile_maps_));
 		if (!opaque.empty()) {
 			std::string text;
 			for (const rect& r : opaque) {

@@ -192,15 +192,15 @@ void point_particle_system::draw(const rect& area, const entity& e) const
 	if (particles_.empty()) {
 		return;
 	}
-	std::vector<GLshort>& vertices = effects_internal::short_vertex_array();
+	std::vector<GLint>& vertices = effects_internal::int_vertex_array();
 	std::vector<GLubyte>& colors = graphics::global_vertex_color_array();
 	vertices.resize(particles_.size() * 2);
 	colors.resize(particles_.size() * 4);
 	const bool use_list = info_.colors.size() >= 2;
 	for (std::size_t i = 0; i != particles_.size(); ++i) {
 		const particle& p = particles_[i];
-		vertices[i * 2] = effects_internal::low16(p.x / 1024);
-		vertices[i * 2 + 1] = effects_internal::low16(p.y / 1024);
+		vertices[i * 2] = p.x / 1024;
+		vertices[i * 2 + 1] = p.y / 1024;
 		if (use_list) {
 			const std::uint32_t c = info_.color_for(p.time_to_live);
 			colors[i * 4] = GLubyte(c >> 24);
@@ -218,7 +218,7 @@ void point_particle_system::draw(const rect& area, const entity& e) const
 		glEnable(GL_POINT_SMOOTH);
 	}
 	glPointSize(GLfloat(info_.dot_size));
-	glVertexPointer(2, GL_SHORT, 0, vertices.data());
+	glVertexPointer(2, GL_INT, 0, vertices.data());
 	glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
 	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particles_.size()));
 	glDisableClientState(GL_COLOR_ARRAY);

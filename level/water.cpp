@@ -176,10 +176,10 @@ bool water::draw(int x, int y, int w, int h) const
 
 void water::draw_area(const area& a) const
 {
-	const GLfloat left = static_cast<std::int16_t>(a.rect_.x());
-	const GLfloat top = static_cast<std::int16_t>(a.rect_.y());
-	const GLfloat width = static_cast<std::uint16_t>(a.rect_.w());
-	const GLfloat height = static_cast<std::uint16_t>(a.rect_.h());
+	const GLfloat left = GLfloat(a.rect_.x());
+	const GLfloat top = GLfloat(a.rect_.y());
+	const GLfloat width = GLfloat(a.rect_.w());
+	const GLfloat height = GLfloat(a.rect_.h());
 
 	pause_for(2);
 

@@ -63,7 +63,7 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	const long long period = info_.repeat_period;
 	const long long start_x = first_square(visible.x(), info_.repeat_period);
 	const long long start_y = first_square(visible.y(), info_.repeat_period);
-	std::vector<GLshort>& dots = effects_internal::short_vertex_array();
+	std::vector<GLint>& dots = effects_internal::int_vertex_array();
 	dots.clear();
 	// 64-bit counters: stepping 16-bit ones past the edge wrapped them round
 	// below it again, and the loops never ended.
@@ -88,8 +88,8 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 		}
 		for (long long r = row; r <= visible.y2() && dots.size() < most; r += period) {
 			for (long long c = col; c <= visible.x2() && dots.size() < most; c += period) {
-				dots.push_back(effects_internal::low16(c));
-				dots.push_back(effects_internal::low16(r));
+				dots.push_back(static_cast<GLint>(c));
+				dots.push_back(static_cast<GLint>(r));
 			}
 		}
 	}
@@ -100,7 +100,7 @@ void water_particle_system::draw(const rect& area, const entity& e) const
 	const effects_internal::untextured_scope untextured;
 	glPointSize(GLfloat(info_.dot_size));
 	glColor4f(info_.rgba[0] / 255.0f, info_.rgba[1] / 255.0f, info_.rgba[2] / 255.0f, info_.rgba[3] / 255.0f);
-	glVertexPointer(2, GL_SHORT, 0, dots.data());
+	glVertexPointer(2, GL_INT, 0, dots.data());
 	glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(dots.size() / 2));
 }
 

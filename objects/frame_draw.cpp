@@ -118,8 +118,8 @@ void frame::draw_into_blit_queue(graphics::blit_queue& q, int x, int y, bool fac
 	const int corners[4][2] = {{x, y}, {x + m * w, y}, {x, y + h}, {x + m * w, y + h}};
 	const GLfloat uvs[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
 	for (int i = 0; i < 4; ++i) {
-		q.vertices().push_back(static_cast<GLshort>(corners[i][0] & mask));
-		q.vertices().push_back(static_cast<GLshort>(corners[i][1] & mask));
+		q.vertices().push_back(corners[i][0] & mask);
+		q.vertices().push_back(corners[i][1] & mask);
 		q.uvs().push_back(texture_.translate_coord_x(uvs[i][0]));
 		q.uvs().push_back(texture_.translate_coord_y(uvs[i][1]));
 	}

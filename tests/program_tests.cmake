@@ -49,6 +49,7 @@ quillby_bench_test(construct_int_variant formula_add formula_if map_function tok
   "formula read_input_sub" "formula array" "formula array_str" "formula string"
   "formula null_function" "formula if_function")
 quillby_bench_test(texture_copy_ctor rect_rotation surface_formula pixel_table surface_scaling)
+quillby_bench_test("opaque_rects field_64" "opaque_rects field_256")
 quillby_bench_test(object_functions_set_cycle custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
   "custom_object_handle_event ant_non_exist")
 

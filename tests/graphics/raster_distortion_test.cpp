@@ -33,28 +33,28 @@ TEST(rotate, degree_form_turns_in_place)
 {
 	const struct {
 		GLshort angle;
-		GLshort x, y;
-		GLshort rx, ry;
+		GLint x, y;
+		GLint rx, ry;
 	} cases[] = {{0, 10, 0, 10, 0}, {90, 10, 0, 0, 9}, {180, 10, 0, -9, 0}, {-90, 10, 0, 0, -9}};
 	for (const auto& c : cases) {
-		GLshort v[8] = {c.x, c.y, c.x, c.y, 3, 4, 0, 0};
+		GLint v[8] = {c.x, c.y, c.x, c.y, 3, 4, 0, 0};
 		graphics::rotate_rect(0, 0, c.angle, v);
 		EXPECT_EQ(v[0], c.rx) << c.angle;
 		EXPECT_EQ(v[1], c.ry) << c.angle;
 		EXPECT_EQ(v[2], c.rx) << c.angle;
 		EXPECT_EQ(v[6], 0) << c.angle;
 	}
-	GLshort v[8] = {3, 4, 5, 6, 7, 8, 9, 10};
-	const GLshort before[8] = {3, 4, 5, 6, 7, 8, 9, 10};
+	GLint v[8] = {3, 4, 5, 6, 7, 8, 9, 10};
+	const GLint before[8] = {3, 4, 5, 6, 7, 8, 9, 10};
 	graphics::rotate_rect(100, -50, 0, v);
 	EXPECT_TRUE(std::equal(v, v + 8, before));
 }
 
 TEST(rotate, rect_corners_about_its_centre)
 {
-	GLshort out[8];
+	GLint out[8];
 	graphics::rotate_rect(rect(10, 10, 20, 30), 0.0f, out);
-	const GLshort unturned[8] = {10, 10, 30, 10, 30, 40, 10, 40};
+	const GLint unturned[8] = {10, 10, 30, 10, 30, 40, 10, 40};
 	EXPECT_TRUE(std::equal(out, out + 8, unturned));
 	// Corners in the order top-left, top-right, bottom-right, bottom-left, each
 	// turned about the centre (x + w/2, y + h/2) with integer halves.

@@ -224,13 +224,15 @@ TEST_F(raster_test, queued_blits_draw_like_blits)
 {
 	const texture t = marker();
 	graphics::queue_blit_texture(t, 20, 30, 4, 2, 0, 0, 1, 1);
-	EXPECT_EQ(graphics::blit_internal::pending_vertices(), (std::vector<GLshort>{20, 30, 24, 30, 20, 32, 24, 32}));
+	EXPECT_EQ(graphics::blit_internal::pending_vertices(),
+	          (std::vector<GLint>{20, 30, 24, 30, 20, 32, 24, 32}));
 	graphics::flush_blit_texture();
 	EXPECT_TRUE(graphics::blit_internal::pending_vertices().empty());
 	EXPECT_EQ(read_area(20, 30, 4, 2), marker_rows);
 
 	graphics::queue_blit_texture(t, 40, 30, -4, 2, 0, 0, 1, 1);
-	EXPECT_EQ(graphics::blit_internal::pending_vertices(), (std::vector<GLshort>{40, 30, 44, 30, 40, 32, 44, 32}));
+	EXPECT_EQ(graphics::blit_internal::pending_vertices(),
+	          (std::vector<GLint>{40, 30, 44, 30, 40, 32, 44, 32}));
 	EXPECT_EQ(graphics::blit_internal::pending_uvs(), (std::vector<GLfloat>{1, 0, 0, 0, 1, 1, 0, 1}));
 	graphics::flush_blit_texture();
 	EXPECT_EQ(read_area(40, 30, 4, 1), (std::vector<std::uint32_t>{w, b, g, r}));
@@ -258,10 +260,30 @@ TEST_F(raster_test, rotated_queued_blits_turn_by_whole_degrees)
 	} cases[] = {{45.9f, 45}, {-45.9f, -45}, {90.0f, 90}};
 	for (const auto& c : cases) {
 		graphics::queue_blit_texture(t, 100, 100, 20, 10, c.rotate, 0, 0, 1, 1);
-		std::vector<GLshort> expected{100, 100, 120, 100, 100, 110, 120, 110};
+		std::vector<GLint> expected{100, 100, 120, 100, 100, 110, 120, 110};
 		graphics::rotate_rect(110, 105, c.degrees, expected.data());
 		EXPECT_EQ(graphics::blit_internal::pending_vertices(), expected) << c.rotate;
 		graphics::flush_blit_texture();
+	}
+}
+
+TEST_F(raster_test, queued_blits_far_out_in_the_level_draw_where_they_are)
+{
+	const texture t = marker();
+	for (const int far : {32768 + 20, 40000, 1000000, 16000000, 21000000, 100000000, 536000000}) {
+		glClear(GL_COLOR_BUFFER_BIT);
+		{
+			const graphics::level_translation camera(-far, -(far + 1));
+			graphics::queue_blit_texture(t, far + 20, far + 31, 4, 2, 0, 0, 1, 1);
+			graphics::flush_blit_texture();
+		}
+		EXPECT_EQ(read_area(20, 30, 4, 2), marker_rows) << far;
+		glClear(GL_COLOR_BUFFER_BIT);
+		{
+			const graphics::level_translation camera(-far, -(far + 1));
+			graphics::blit_texture(t, far + 20, far + 31, 4, 2);
+		}
+		EXPECT_EQ(read_area(20, 30, 4, 2), marker_rows) << far << ", the blit";
 	}
 }
 
@@ -271,7 +293,7 @@ TEST_F(raster_test, blit_queues_draw_their_strip)
 	graphics::blit_queue q;
 	q.do_blit(); // empty: nothing
 	q.set_texture_name(t.get_id());
-	const GLshort v[] = {20, 30, 24, 30, 20, 32, 24, 32};
+	const GLint v[] = {20, 30, 24, 30, 20, 32, 24, 32};
 	const GLfloat uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
 	q.vertices().assign(v, v + 8);
 	q.uvs().assign(uv, uv + 8);

@@ -161,6 +161,43 @@ TEST_F(level_draw, a_parallax_layer_and_a_parallax_object_shift_with_the_camera)
 	EXPECT_EQ(read_pixel(200 - 64 + 2, 104), 0x000000u);
 }
 
+TEST_F(level_draw, a_level_far_from_the_origin_is_drawn_where_it_is)
+{
+	// Objects stand no farther out than 16,777,216 pixels; tiles as far as the level's dimensions reach.
+	for (const int far : {32768 + 232, 40000, 1000000, 16000000, 21274836, 100000001, 536000000}) {
+		const bool object_there = far + 200 <= 16777216;
+		SCOPED_TRACE(far);
+		glClear(GL_COLOR_BUFFER_BIT);
+		// A sheet tile and a plain-colour tile side by side, the layer placed far out, and an object there.
+		const std::string at = "x=\"" + std::to_string(far) + "\"\ny=\"" + std::to_string(far) + "\"\n";
+		const std::string name = "far-" + std::to_string(far) + ".cfg";
+		dir_->write("data/level/" + name, "[level]\ndimensions=\"0,0," + std::to_string(far + 639) + "," +
+		                                      std::to_string(far + 479) + "\"\n" + layer("a,c", 0, at) +
+		                                      "[/level]\n");
+		level_ptr lvl(new level(name));
+		lvl->finish_loading();
+		if (object_there) {
+			lvl->set_active_chars({entity_ptr(new square(far + 100, far + 8, 3))});
+		}
+		draw(*lvl, far, far);
+		EXPECT_EQ(read_pixel(2, 2), sheet_a);
+		EXPECT_EQ(read_pixel(40, 2), plain);
+		EXPECT_EQ(read_pixel(104, 12), object_there ? object_red : 0x000000u);
+		EXPECT_EQ(read_pixel(80, 2), 0x000000u);
+
+		// Zoomed out as the editor does, twice as much of the level in the view.
+		glClear(GL_COLOR_BUFFER_BIT);
+		glPushMatrix();
+		glScalef(0.5f, 0.5f, 0.0f);
+		draw(*lvl, far, far);
+		glPopMatrix();
+		EXPECT_EQ(read_pixel(1, 1), sheet_a);
+		EXPECT_EQ(read_pixel(20, 1), plain);
+		EXPECT_EQ(read_pixel(52, 6), object_there ? object_red : 0x000000u);
+		EXPECT_EQ(read_pixel(40, 1), 0x000000u);
+	}
+}
+
 TEST_F(level_draw, a_layer_of_two_sheets_binds_each_quads_own)
 {
 	const level_ptr lvl = make_level(layer("a,b,a,b", 0));

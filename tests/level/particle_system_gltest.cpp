@@ -329,10 +329,10 @@ TEST_F(particle_draw, the_systems_of_a_frame_draw_at_most_its_share_of_marks)
 	std::vector<long long> each;
 	for (const auto& s : systems) {
 		graphics::global_vertex_array().clear();
-		effects_internal::short_vertex_array().clear();
+		effects_internal::int_vertex_array().clear();
 		draw(*s);
 		each.push_back(static_cast<long long>(graphics::global_vertex_array().size() / 4 +
-		                                      effects_internal::short_vertex_array().size() / 2));
+		                                      effects_internal::int_vertex_array().size() / 2));
 		marks += each.back();
 	}
 	EXPECT_GT(each.front(), 10000) << "one system alone draws its own bound";

@@ -464,14 +464,14 @@ TEST_F(frame_gl, cropped_drawing_and_queued_pictures)
 	graphics::blit_queue q;
 	f->draw_into_blit_queue(q, 10, 20, true, false, 0);
 	EXPECT_EQ(q.texture_name(), f->img().get_id());
-	EXPECT_EQ(q.vertices(), (std::vector<GLshort>{10, 20, 18, 20, 10, 28, 18, 28}));
+	EXPECT_EQ(q.vertices(), (std::vector<GLint>{10, 20, 18, 20, 10, 28, 18, 28}));
 	GTEST_ASSERT_EQ(q.uvs().size(), 8u);
 	EXPECT_LT(q.uvs()[0], q.uvs()[2]);
 	EXPECT_LT(q.uvs()[1], q.uvs()[5]);
 	graphics::prefs::set_double_scale_flag_for_testing(-2);
 	f->draw_into_blit_queue(q, 11, 21, true, true, 0);
-	EXPECT_EQ(std::vector<GLshort>(q.vertices().begin() + 8, q.vertices().end()),
-	          (std::vector<GLshort>{10, 20, 18, 20, 10, 12, 18, 12}));
+	EXPECT_EQ(std::vector<GLint>(q.vertices().begin() + 8, q.vertices().end()),
+	          (std::vector<GLint>{10, 20, 18, 20, 10, 12, 18, 12}));
 	graphics::prefs::set_double_scale_flag_for_testing(-1);
 
 	glClear(GL_COLOR_BUFFER_BIT);

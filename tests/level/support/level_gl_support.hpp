@@ -22,14 +22,12 @@ namespace level_gl_test
 class camera
 {
   public:
-	camera(int x, int y)
-	{
-		glPushMatrix();
-		glTranslatef(GLfloat(-x), GLfloat(-y), 0);
-	}
-	~camera() { glPopMatrix(); }
+	camera(int x, int y) : at_(-x, -y) {}
 	camera(const camera&) = delete;
 	camera& operator=(const camera&) = delete;
+
+  private:
+	graphics::level_translation at_;
 };
 
 inline bool near(std::uint32_t a, std::uint32_t b, int tolerance)
