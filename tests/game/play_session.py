@@ -526,6 +526,9 @@ def session_title(program, sample):
             name, cycle, text = game.state(timeout=60)
             if text is not None:
                 fail("Ctrl+S on the title wrote a saved game")
+            # There is no saved game yet: none is said to be kept.
+            if game.not_saved[5] != "Nothing is saved here":
+                fail("Ctrl+S on the title without a saved game said: " + game.not_saved[5])
             saves.append((name, cycle))
             if saves[-1][0] != "titlescreen.cfg":
                 fail("the title did not wait for the player: " + str(saves))
