@@ -410,6 +410,14 @@ if(TARGET quillby)
     portal_to_itself portals_into_each_other long_type_name long_title end_screen attached_chain)
 endif()
 
+# What a player meets at a game's end and between games (tests/game/held_key_sessions.py): a key held
+# into the end screen and onto the title, the music volume over three starts, and an object attached to
+# one drawn below it.
+if(TARGET quillby)
+  quillby_play_sessions(held_key_sessions.py
+    end_screen_held pond_exit_held volume_kept attached_over_holder)
+endif()
+
 # User functions, eval and solid in a real run: a copy of the sample with the files of
 # tests/objects/data/user_functions_game laid over it.
 if(TARGET quillby)
