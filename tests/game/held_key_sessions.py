@@ -5,8 +5,8 @@ display given by DISPLAY, played with XTest, in copies of the sample.
     held_key_sessions.py PROGRAM SAMPLE_DIR SESSION
 
 SESSION "end_screen_held": the cottage walk replaced by a pond that ends the game once the hedgehog walks
-past its left bank. Started anew from the title with Right held, let go of and pressed again as one does
-while walking, the hedgehog walks into the end: "to be continued..." stays while Right is held and after it
+past its left bank. Started anew from the title with Right held, the jump key pressed again and again
+until the end begins, the hedgehog walks into the end: "to be continued..." stays while Right is held and after it
 is let go of, and goes at the next press; the game is then back on the title, where the press, still held,
 walks the hedgehog to the meadow's end and no further: the title is still played seconds later.
 SESSION "pond_exit_held": the pond saved, then swum out of with Right held: on the title the hedgehog walks
@@ -22,6 +22,7 @@ import os
 import re
 import shutil
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -41,14 +42,47 @@ duration="1000"
 [/custom_object]
 """
 
-# A strip of the end screen's middle rows, read quickly.
+# A strip of the end screen's middle rows, through its text, read quickly.
 STRIP_TOP, STRIP_BOTTOM = 280, 320
 
 
+def strip(game):
+    """The colours of the strip, and how many of its pixels are white."""
+    rows = game.grab(top=STRIP_TOP, h=STRIP_BOTTOM)[STRIP_TOP:]
+    colours = set(c for row in rows for c in row)
+    return colours, sum(row.count((255, 255, 255)) for row in rows)
+
+
+def end_screen_in_strip(colours):
+    """Black and white, and the greys of the text's edges: nothing of the scene."""
+    return (255, 255, 255) in colours and all(r == g == b for r, g, b in colours)
+
+
 def end_screen_begun(game):
-    """The middle rows are black but for white: the fade is over and the text is being revealed."""
-    rows = game.grab(top=STRIP_TOP, h=STRIP_BOTTOM)
-    return all(c in ((0, 0, 0), (255, 255, 255)) for row in rows[STRIP_TOP:] for c in row)
+    """The fade (whose first frames are the darkest) is over and the text is being revealed."""
+    return end_screen_in_strip(strip(game)[0])
+
+
+def wait_for_whole_text(game):
+    """Once the text is revealed, until it stops growing: its white pixels in the strip. The end screen
+    must stay all the while."""
+    most, since = 0, time.time()
+    while time.time() - since < 1:
+        colours, white = strip(game)
+        if not end_screen_in_strip(colours):
+            ps.fail("the end screen went by itself, no key pressed on it")
+        if white > most:
+            most, since = white, time.time()
+    return most
+
+
+def end_screen_stays(game, whole, seconds, what):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        colours, white = strip(game)
+        if not end_screen_in_strip(colours) or white != whole:
+            ps.fail("the end screen went with %s and no key pressed on it" % what)
+    print("end_screen_held: the end screen waits with %s" % what)
 
 
 def on_title(game):
@@ -65,28 +99,38 @@ def session_end_screen_held(program, sample):
         game = ps.Game(program, copy, [])
         game.find_window()
         ps.wait_for_title_name(game)
-        # Walking, the key let go of and pressed again every few steps, until the end screen begins: the
-        # last presses come while the game fades out.
+        # Walking, Right held, and jumping all the while, until the end screen begins: the last presses
+        # come while the game fades out and the text appears, before the screen is whole.
+        begun = threading.Event()
+
+        def walk():
+            toggler = ps.Game.__new__(ps.Game)
+            toggler.display = ps.xlib.XOpenDisplay(None)
+            if not toggler.display:
+                ps.fail("no X display")
+            while not begun.is_set():
+                toggler.hold("a", True)
+                time.sleep(0.03)
+                toggler.hold("a", False)
+                time.sleep(0.07)
+            # A connection of its own, used by this thread alone, ends with the session.
+
         game.hold("Right", True)
-        end = time.time() + 60
-        while not end_screen_begun(game):
-            if time.time() > end:
-                ps.fail("the end screen never began:\n" + game.output()[-3000:])
-            game.hold("Right", False)
-            time.sleep(0.05)
-            game.hold("Right", True)
-            time.sleep(0.1)
-        shown = hs.wait_for_end_screen(game)
-        print("end_screen_held: the end screen is drawn, %d pixels of its text" % shown)
-        for what, seconds in (("Right held", 3), ("Right let go of", 1.5)):
-            if what == "Right let go of":
-                game.hold("Right", False)
-            deadline = time.time() + seconds
-            while time.time() < deadline:
-                if not hs.end_screen_shown(game):
-                    ps.fail("the end screen went with %s and no key pressed on it" % what)
-                time.sleep(0.1)
-            print("end_screen_held: the end screen waits with %s" % what)
+        walker = threading.Thread(target=walk)
+        walker.start()
+        try:
+            end = time.time() + 60
+            while not end_screen_begun(game):
+                if time.time() > end:
+                    ps.fail("the end screen never began:\n" + game.output()[-3000:])
+        finally:
+            begun.set()
+            walker.join()
+        whole = wait_for_whole_text(game)
+        print("end_screen_held: the end screen is drawn, %d pixels of its text in the strip" % whole)
+        end_screen_stays(game, whole, 3, "Right held")
+        game.hold("Right", False)
+        end_screen_stays(game, whole, 1.5, "Right let go of")
         game.hold("Right", True)
         try:
             hs.wait_for_end_screen_gone(game, "Right pressed")
