@@ -89,6 +89,24 @@ def on_title(game):
     return ps.white_pixels(ps.title_rows(game), ps.TITLE_NAME_BOX) >= 2000
 
 
+def on_title_with_right_held(game, meanwhile, first=lambda: None):
+    """Right being held: after first, until the title shows (meanwhile is done every few tenths of a
+    second), then for seconds more, in which a walk could take the hedgehog into a new game; then Right
+    is let go of. What Ctrl+S then answers: (level, cycle, the save's text or None)."""
+    try:
+        first()
+        end = time.time() + 60
+        while not on_title(game):
+            if time.time() > end:
+                ps.fail("the title never came")
+            meanwhile()
+            time.sleep(0.3)
+        time.sleep(5)
+        return game.state(timeout=30)
+    finally:
+        game.hold("Right", False)
+
+
 def session_end_screen_held(program, sample):
     ending = hs.pond(sample, "to-the-cottage.cfg", '[character]\ntype="ender"\nx="32"\ny="100"\n[/character]\n')
     copy = hs.crafted_sample(sample, {"to-the-cottage.cfg": ending})
@@ -132,18 +150,9 @@ def session_end_screen_held(program, sample):
         game.hold("Right", False)
         end_screen_stays(game, whole, 1.5, "Right let go of")
         game.hold("Right", True)
-        try:
-            hs.wait_for_end_screen_gone(game, "Right pressed")
-            # Back on the title, Right still held: the hedgehog walks to the meadow's end and waits.
-            end = time.time() + 60
-            while not on_title(game):
-                if time.time() > end:
-                    ps.fail("the title did not follow the end screen")
-                time.sleep(0.2)
-            time.sleep(4)
-            name, cycle, text = game.state(timeout=30)
-        finally:
-            game.hold("Right", False)
+        # Back on the title, Right still held: the hedgehog walks to the meadow's end and waits.
+        name, cycle, text = on_title_with_right_held(
+            game, lambda: None, lambda: hs.wait_for_end_screen_gone(game, "Right pressed"))
         print("end_screen_held: with Right held on, %s at cycle %d" % (name, cycle))
         if name != "titlescreen.cfg" or text is not None:
             ps.fail("Right held from the end screen started a new game: " + str(name))
@@ -167,17 +176,7 @@ def session_pond_exit_held(program, sample):
             ps.fail("the pond was not saved")
         # Swimming out: Right held, strokes of the jump key, until the title shows.
         game.hold("Right", True)
-        try:
-            end = time.time() + 60
-            while not on_title(game):
-                if time.time() > end:
-                    ps.fail("the pond's exit never led to the title")
-                game.key("a")
-                time.sleep(0.3)
-            time.sleep(5)
-            name, cycle, text = game.state(timeout=30)
-        finally:
-            game.hold("Right", False)
+        name, cycle, text = on_title_with_right_held(game, lambda: game.key("a"))
         with open(os.path.join(game.userdata, "save.cfg")) as f:
             kept = f.read() == saved
         print("pond_exit_held: after seconds of Right held on the title, %s at cycle %d; the pond's save %s" %
