@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -95,19 +96,42 @@ void real_end_sequence(const level& lvl)
 		real_swap();
 		SDL_Delay(40);
 	}
-	bool done = false;
+	// Only a press made once the screen is whole ends the wait: the presses
+	// queued while the game faded out are dropped, and a key or button held
+	// from play ends nothing until it is let go of and pressed again. Its
+	// repeats come as presses of a key that is already down.
 	bool closed = false;
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+		closed = closed || event.type == SDL_QUIT;
+	}
+	int nkeys = 0;
+	const Uint8* keys = SDL_GetKeyState(&nkeys);
+	std::vector<bool> held(keys, keys + nkeys);
+	joystick::update();
+	bool held_buttons[6];
+	for (int b = 0; b != 6; ++b) {
+		held_buttons[b] = joystick::button(b);
+	}
+	bool done = closed;
 	while (!done) {
-		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
-			closed = closed || event.type == SDL_QUIT;
-			if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
-				done = true;
+			if (event.type == SDL_QUIT) {
+				closed = done = true;
+			} else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+				const std::size_t key = event.key.keysym.sym;
+				if (key >= held.size()) {
+					held.resize(key + 1, false);
+				}
+				done = done || (event.type == SDL_KEYDOWN && !held[key]);
+				held[key] = event.type == SDL_KEYDOWN;
 			}
 		}
 		joystick::update();
 		for (int b = 0; b != 6; ++b) {
-			done = done || joystick::button(b);
+			const bool down = joystick::button(b);
+			done = done || (down && !held_buttons[b]);
+			held_buttons[b] = down;
 		}
 		if (!done) {
 			SDL_Delay(20);
@@ -117,7 +141,6 @@ void real_end_sequence(const level& lvl)
 	// key goes with the end screen, never as a save of the level the game
 	// starts again with over the saved game.
 	while (!closed && (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0) {
-		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
 			closed = closed || event.type == SDL_QUIT;
 		}

@@ -27,6 +27,7 @@ const char* const saved_game_sign = "Game saved";
 const char* const unsaved_while_down_sign = "No saving while down";
 const char* const unsaved_in_the_air_sign = "No saving in mid-air";
 const char* const unsaved_here_sign = "Nothing is saved here: the saved game is kept";
+const char* const nothing_saved_here_sign = "Nothing is saved here";
 const char* const save_failed_sign = "The game could not be saved";
 
 namespace
@@ -90,7 +91,8 @@ const char* unsaved_sign(const level& lvl)
 	// to go on with either: a save of it would be a black screen.
 	const entity_ptr& player = lvl.player();
 	if (!lvl.saveable() || !player || !player->is_human()) {
-		return unsaved_here_sign;
+		// Without a saved game there is none to keep.
+		return file_exists(preferences::save_file_path()) ? unsaved_here_sign : nothing_saved_here_sign;
 	}
 	// A save of a player without hit points could only be loaded into another death.
 	if (player_is_down(lvl)) {

@@ -18,7 +18,8 @@ bool write_saved_game(level& lvl, std::string* why = nullptr);
 bool player_is_down(const level& lvl);
 
 // Why the level may not be saved now, as the sign that tells the player so
-// (unsaved_while_down_sign, unsaved_here_sign); null when it may. A level
+// (unsaved_while_down_sign, unsaved_here_sign, or nothing_saved_here_sign
+// while there is no saved game to keep); null when it may. A level
 // that is no place to go on from (level::saveable), or that has no player of
 // its own to go on with, keeps the saved game as it is: saving the title (or
 // a level reached by Ctrl+W without a hedgehog) over it would lose the
@@ -71,4 +72,5 @@ extern const char* const saved_game_sign;
 extern const char* const unsaved_while_down_sign;
 extern const char* const unsaved_in_the_air_sign;
 extern const char* const unsaved_here_sign;
+extern const char* const nothing_saved_here_sign;
 extern const char* const save_failed_sign;

@@ -49,6 +49,10 @@ manager::manager()
 {
 	internal::state& s = internal::get();
 	s.manager_created = true;
+	// The mixer keeps the music volume without a device too: the volume the
+	// player chose is held there, and written back at exit, whether or not
+	// the device opens.
+	Mix_VolumeMusic(internal::mixer_music_volume(s.music_volume_setting));
 	if (preferences::no_sound()) {
 		return;
 	}

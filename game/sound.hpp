@@ -76,7 +76,8 @@ void process();
 std::string current_music();
 // The queued track, empty when none.
 std::string next_music();
-// The mixer's present music volume / 128.
+// The mixer's present music volume / 128, or the volume set while the
+// mixer holds what that gave it.
 float music_volume();
 void set_music_volume(float volume);
 

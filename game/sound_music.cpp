@@ -120,7 +120,18 @@ std::string next_music()
 	return internal::get().next_music;
 }
 
-float music_volume() { return static_cast<float>(Mix_VolumeMusic(-1)) / 128.0f; }
+// The mixer keeps whole 128ths: while it holds what the setting gave it, the
+// setting is the volume, so that a volume written out and read back at the
+// next start is the one the player chose, not one 128th lower each time.
+float music_volume()
+{
+	const int mixer = Mix_VolumeMusic(-1);
+	const float setting = internal::get().music_volume_setting;
+	if (mixer == internal::mixer_music_volume(setting)) {
+		return setting;
+	}
+	return static_cast<float>(mixer) / 128.0f;
+}
 
 void set_music_volume(float volume)
 {

@@ -116,9 +116,10 @@ class custom_object : public entity
 	void setup_drawing() const override;
 	// Draws the object's driver and attached objects (each with its own, first), then the object.
 	void draw() const override;
-	// While one lives, an object is drawn at most once, however many objects hold it, drive it or
-	// hold those: a level's frame opens one over its objects. Outside one, each outermost draw() is a
-	// pass of its own. Passes nest; the outermost counts. Main thread only.
+	// While one lives, an object is drawn at most twice: once where draw() is called on it (the
+	// level's place for its zorder), and once with the first object that holds or drives it, or
+	// holds those, drawn in it. A level's frame opens one over its objects. Outside one, each
+	// outermost draw() is a pass of its own. Passes nest; the outermost counts. Main thread only.
 	class draw_pass
 	{
 	  public:
@@ -522,8 +523,10 @@ class custom_object : public entity
 	boost::intrusive_ptr<game_logic::map_formula_callable> tags_;
 	entity_ptr last_hit_by_;
 	boost::intrusive_ptr<graphics::raster_distortion> distortion_;
-	// The draw pass the object was last drawn in (see draw_pass).
+	// The draw passes the object was last drawn in (see draw_pass): in its own place, and with a
+	// holder.
 	mutable std::uint64_t drawn_in_pass_ = 0;
+	mutable std::uint64_t held_in_pass_ = 0;
 	boost::shared_ptr<graphics::color_transform> draw_color_;
 	boost::shared_ptr<decimal> draw_scale_;
 	boost::shared_ptr<rect> clip_area_;

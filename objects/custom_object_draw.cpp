@@ -189,7 +189,9 @@ void custom_object::draw() const
 		return;
 	}
 	// Each object after its driver and its attached objects, in that order, walked with a stack of
-	// its own: a chain of attached objects is as long as a level's objects are many.
+	// its own: a chain of attached objects is as long as a level's objects are many. A held object
+	// is drawn with the first holder of the pass that meets it (and again in its own place, which
+	// its zorder gives it), never with every holder above it: a chain is drawn in twice its length.
 	struct step {
 		const custom_object* object;
 		std::size_t next; // 0 the driver, then the attached objects from 1 on
@@ -210,8 +212,8 @@ void custom_object::draw() const
 		const custom_object* c = dynamic_cast<const custom_object*>(e);
 		if (!c) {
 			e->draw();
-		} else if (c->frame_ && c->drawn_in_pass_ != number) {
-			c->drawn_in_pass_ = number;
+		} else if (c->frame_ && c->held_in_pass_ != number) {
+			c->held_in_pass_ = number;
 			stack.push_back(step{c, 0});
 		}
 	}

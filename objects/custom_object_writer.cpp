@@ -113,8 +113,13 @@ zml::node_ptr custom_object::write_to_zml() const
 	}
 	if (!attached_objects_.empty()) {
 		std::vector<std::string> refs;
+		// An attached object that is none of the level's own (one read from
+		// the serialized objects) is written among them, where the reader
+		// finds it again; one of the level's is written there once, as itself.
+		const bool scoped = zml_formula_callable_serialization_scope::is_active();
 		for (const entity_ptr& e : attached_objects_) {
-			refs.push_back(address_text(e.get()));
+			refs.push_back(scoped ? zml_formula_callable_serialization_scope::require_serialized_object(e)
+			                      : address_text(e.get()));
 		}
 		set("attached_objects", join(refs, ','));
 	}

@@ -53,6 +53,16 @@ quillby_bench_test("opaque_rects field_64" "opaque_rects field_256")
 quillby_bench_test(object_functions_set_cycle custom_object_spike "custom_object_get_attr easy_lookup" "custom_object_get_attr hard_lookup"
   "custom_object_handle_event ant_non_exist")
 
+# A benchmark that draws needs a window: it runs in an Xvfb of its own.
+if(TARGET quillby_selftests)
+  add_test(NAME bench_custom_object_draw_attached_chain
+    COMMAND ${QUILLBY_XVFB} ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillby_selftests> -DSAMPLE_DIR=${QUILLBY_SAMPLE_DIR} "-DARG=--benchmarks=custom_object_draw_attached_chain"
+            "-DEXPECT=RUNNING BENCHMARK custom_object_draw_attached_chain\\.\\.\\.\nBENCH custom_object_draw_attached_chain: [0-9]+ iterations, [0-9]+(ns|us|ms|s)/iteration; total, [0-9]+(ns|us|ms|s)\n"
+            -P ${CMAKE_SOURCE_DIR}/tests/run_program.cmake
+    WORKING_DIRECTORY ${QUILLBY_SAMPLE_DIR})
+  set_tests_properties(bench_custom_object_draw_attached_chain PROPERTIES TIMEOUT 300 ENVIRONMENT "${quillby_test_environment}")
+endif()
+
 # quillby_bench_arg_test(<name> <argument>): a benchmark that takes a text
 # argument ("--benchmarks=name:argument"), run and reported under its name.
 function(quillby_bench_arg_test name arg)
@@ -469,6 +479,14 @@ endif()
 if(TARGET quillby)
   quillby_play_sessions(hang_sessions.py
     portal_to_itself portals_into_each_other long_type_name long_title end_screen attached_chain)
+endif()
+
+# What a player meets at a game's end and between games (tests/game/held_key_sessions.py): a key held
+# into the end screen and onto the title, the music volume over three starts, and an object attached to
+# one drawn below it.
+if(TARGET quillby)
+  quillby_play_sessions(held_key_sessions.py
+    end_screen_held pond_exit_held volume_kept attached_over_holder)
 endif()
 
 # User functions, eval and solid in a real run: a copy of the sample with the files of

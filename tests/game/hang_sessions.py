@@ -20,7 +20,7 @@ is drawn, any key ends it, a hot key too: F11 ends it (taking no screenshot), an
 level again from the start (a save of it at a cycle below 250); at the next end screen Ctrl+S, pressed as a
 hand does, Ctrl first, ends it and saves nothing: the save of the level started again stays as it was.
 SESSION "attached_chain": a pond with 1,000 always-active beads, each attached to the one before: every bead
-is drawn once a frame, so the level plays on at full speed (15 cycles a second at least, where a bead drawn
+is drawn twice a frame at most (in its place and with its holder), so the level plays on at full speed (15 cycles a second at least, where a bead drawn
 once for every bead before it gave 3), the save holds the chain, and a closed window ends the program with 0.
 
 Waits poll the files and the output the game writes, never the wall clock alone."""

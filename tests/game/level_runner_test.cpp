@@ -393,18 +393,24 @@ TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game_and_say
 		const char* name;
 		bool player;
 		int hitpoints;
+		bool saved_before;
 		bool writes;
 		const char* sign;
 	} cases[] = {
-	    {"a live player", true, 4, true, saved_game_sign},
+	    {"a live player", true, 4, false, true, saved_game_sign},
 	    // Nothing to go on with: the saved game is kept (a level Ctrl+W reached, without a hedgehog).
-	    {"no player", false, 0, false, unsaved_here_sign},
+	    {"no player", false, 0, true, false, unsaved_here_sign},
+	    // ... and without a saved game there is none to keep.
+	    {"no player and no saved game", false, 0, false, false, nothing_saved_here_sign},
 	    // Such a save could only be loaded into another death.
-	    {"a player without hit points", true, 0, false, unsaved_while_down_sign},
+	    {"a player without hit points", true, 0, false, false, unsaved_while_down_sign},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::remove(save_path().c_str());
+		if (c.saved_before) {
+			ASSERT_TRUE(write_file(save_path(), "[level]\n[/level]\n"));
+		}
 		scene_overlays::reset();
 		lvl_.reset(new named_level("here.cfg"));
 		if (c.player) {
@@ -417,7 +423,7 @@ TEST_F(level_runner_save_test, ctrl_s_writes_the_level_as_the_saved_game_and_say
 		EXPECT_NE(std::string::npos, err.text().find("SAVING...\n"));
 		EXPECT_EQ(scene_overlays::title_text(), c.sign);
 		EXPECT_GT(scene_overlays::title_frames_left(), 0);
-		GTEST_ASSERT_EQ(file_exists(save_path()), c.writes);
+		GTEST_ASSERT_EQ(file_exists(save_path()), c.writes || c.saved_before);
 		if (c.writes) {
 			const zml::node_ptr doc = zml::parse_zml(read_file(save_path()));
 			EXPECT_EQ("level", doc->name());

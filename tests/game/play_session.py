@@ -522,6 +522,7 @@ def session_title(program, sample):
         # when it is made, so a Ctrl+S before the level's first cycle would already be offered.
         wait_for_title_name(game)
         rows = title_rows(game)
+        before_sign = rows
         name_rows = [y for y in range(340) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(200, 600))]
         # The title waits for the player: its cycle goes on past four seconds and it is still the title.
         # (Ctrl+S saves nothing there: the game prints which level it kept from the save, and its cycle.)
@@ -530,6 +531,9 @@ def session_title(program, sample):
             name, cycle, text = game.state(timeout=60)
             if text is not None:
                 fail("Ctrl+S on the title wrote a saved game")
+            # There is no saved game yet: none is said to be kept.
+            if game.not_saved[5] != "Nothing is saved here":
+                fail("Ctrl+S on the title without a saved game said: " + game.not_saved[5])
             saves.append((name, cycle))
             if saves[-1][0] != "titlescreen.cfg":
                 fail("the title did not wait for the player: " + str(saves))
@@ -537,11 +541,14 @@ def session_title(program, sample):
                 fail("the title level's cycle does not advance: " + str(saves[-3:]))
             time.sleep(0.2)
         print("saves:", saves[:3], "...", saves[-3:], len(saves))
-        # The sign that says so shows in the middle, its start left of the name: clear of the name's rows.
+        # The sign that says so shows in the middle, clear of the name's rows: its white is what the
+        # title had not before.
         game.key("s", "Control_L")
         time.sleep(0.3)
         rows = title_rows(game)
-        sign_rows = [y for y in range(340) if any(tuple(rows[y][x]) == (255, 255, 255) for x in range(100, 200))]
+        sign_rows = [y for y in range(340) if any(tuple(rows[y][x]) == (255, 255, 255) and
+                                                  tuple(before_sign[y][x]) != (255, 255, 255)
+                                                  for x in range(100, 700))]
         print("title: the name in rows %s to %s, the sign in rows %s to %s" %
               (name_rows[:1], name_rows[-1:], sign_rows[:1], sign_rows[-1:]))
         if not sign_rows or not name_rows or sign_rows[0] <= name_rows[-1]:

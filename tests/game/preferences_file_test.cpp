@@ -304,6 +304,32 @@ TEST_F(PreferencesFileTest, SavingMakesAnIdThatTheNextStartReads)
 	EXPECT_EQ(id, std::to_string(preferences::user_id()));
 }
 
+TEST_F(PreferencesFileTest, AMusicVolumeSetInPlayIsWrittenAsChosenAtEveryExit)
+{
+	ASSERT_TRUE(preferences::create_user_data_dir());
+	for (const char* chosen : {"468", "333", "999", "1", "500"}) {
+		SCOPED_TRACE(chosen);
+		reset();
+		// The mixer holds whole 128ths, which the setting given to it rounds down.
+		sound::internal::get().manager_created = true;
+		load(std::string("music_volume=\"") + chosen + "\"\n");
+		for (int start = 0; start != 5; ++start) {
+			SCOPED_TRACE(start);
+			preferences::save_preferences();
+			EXPECT_EQ(chosen, saved()->attr("music_volume").str());
+			reset();
+			sound::internal::get().manager_created = true;
+			preferences::load_preferences();
+		}
+	}
+	// A volume the slider gives, in no whole thousandths, is kept to its thousandths.
+	reset();
+	sound::internal::get().manager_created = true;
+	sound::set_music_volume(0.46875f + 0.0004f);
+	preferences::save_preferences();
+	EXPECT_EQ("469", saved()->attr("music_volume").str());
+}
+
 TEST_F(PreferencesFileTest, MutedMusicIsSavedAsSilence)
 {
 	ASSERT_TRUE(preferences::create_user_data_dir());

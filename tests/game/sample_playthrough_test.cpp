@@ -476,6 +476,8 @@ TEST_F(sample_playthrough, the_title_waits_and_goes_on_from_the_saved_game_when_
 	EXPECT_NEAR(player().x(), saved_x, 40);
 	// Starting anew is still there beside it: back on the title, right leads to a fresh cottage walk.
 	start("titlescreen.cfg");
+	// A walk begun on the title.
+	step(0);
 	for (int i = 0; i != 200 && lvl_->id() == "titlescreen.cfg"; ++i) {
 		step(mask_of("R"));
 	}
@@ -1558,6 +1560,32 @@ TEST_F(sample_playthrough, the_title_keeps_the_saved_game_from_the_save_key_and_
 	}
 }
 
+// Swum out of the pond with Right still held, the way one leaves it: on the title the hedgehog walks to
+// the meadow's end and waits there, the finished game's save kept, until Right is let go of and pressed.
+TEST_F(sample_playthrough, a_key_held_from_the_game_never_starts_anew_over_its_save)
+{
+	start("pond.cfg");
+	step(0);
+	ASSERT_TRUE(write_saved_game(*lvl_));
+	const std::string saved = read_file(preferences::save_file_path());
+	for (int i = 0; i != 100 && lvl_->id() == "pond.cfg"; ++i) {
+		player().set_centi_pos(760 * 100, 300 * 100);
+		step(mask_of("R"));
+	}
+	GTEST_ASSERT_EQ(lvl_->id(), "titlescreen.cfg");
+	for (int i = 0; i != 300; ++i) {
+		step(mask_of("R"));
+	}
+	EXPECT_EQ(lvl_->id(), "titlescreen.cfg") << "at cycle " << cycle_;
+	EXPECT_GT(player().x(), 700) << "at the meadow's end";
+	EXPECT_EQ(read_file(preferences::save_file_path()), saved);
+	step(0);
+	for (int i = 0; i != 100 && lvl_->id() == "titlescreen.cfg"; ++i) {
+		step(mask_of("R"));
+	}
+	EXPECT_EQ(lvl_->id(), "to-the-cottage.cfg") << "Right pressed on the title starts anew";
+}
+
 TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_hedgehog)
 {
 	// Out of the pond's exit back to the title, two hit points down, with a save point in the pond.
@@ -1573,6 +1601,7 @@ TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_he
 	GTEST_ASSERT_EQ(lvl_->id(), "titlescreen.cfg");
 	EXPECT_NE(lvl_->player(), old) << "the title's own hedgehog";
 	EXPECT_EQ(player().hitpoints(), 4);
+	step(0);
 	for (int i = 0; i != 300 && lvl_->id() == "titlescreen.cfg"; ++i) {
 		step(mask_of("R"));
 	}
@@ -1592,6 +1621,7 @@ TEST_F(sample_playthrough, starting_anew_after_a_game_starts_with_a_new_whole_he
 	GTEST_ASSERT_EQ(start_cfg_, "titlescreen.cfg");
 	const entity_ptr hurt = lvl_->player();
 	start(start_cfg_);
+	step(0);
 	for (int i = 0; i != 300 && lvl_->id() == "titlescreen.cfg"; ++i) {
 		step(mask_of("R"));
 	}

@@ -240,6 +240,18 @@ TEST_F(SoundTest, NoSoundKeepsTheDeviceClosed)
 	EXPECT_TRUE(sound::channels().empty());
 }
 
+// Without a device the mixer still holds the music volume: the one chosen is the one read back, to be
+// written at exit.
+TEST_F(SoundTest, NoSoundKeepsTheMusicVolumeChosen)
+{
+	ASSERT_TRUE(preferences::parse_arg("--no-sound"));
+	sound::set_music_volume(0.468f);
+	manager_.reset(new sound::manager);
+	EXPECT_FALSE(sound::audio_ok());
+	EXPECT_EQ(59, Mix_VolumeMusic(-1));
+	EXPECT_EQ(0.468f, sound::music_volume());
+}
+
 TEST_F(SoundTest, WithoutAManagerNothingPlaysAndTheVolumeWaits)
 {
 	EXPECT_EQ(-1, sound::play_looped("long.wav", owner_a));

@@ -1094,6 +1094,43 @@ TEST_F(level_fixture, an_object_only_a_variable_holds_survives_writing_and_readi
 	EXPECT_EQ(held_again.as_callable()->query_value("x").as_int(), 300);
 }
 
+TEST_F(level_fixture, an_attached_object_kept_only_among_the_serialized_objects_is_written_where_it_is_read)
+{
+	dir_.make_dir("saves");
+	ASSERT_TRUE(preferences::parse_arg("--config-path=saves"));
+	const std::string attached =
+	    "[serialized_objects]\n" + character("thing", 300, 40, "_addr=\"0x1\"\n") + "[/serialized_objects]\n";
+	const struct {
+		const char* name;
+		bool save;
+		const char* holder;
+	} cases[] = {
+	    {"a level", false, "thing"},
+	    // A saved game's player holds it.
+	    {"a save", true, "hero"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string text = "[level]\nid=\"held.cfg\"\n" +
+		                   character(c.holder, 1, 2, "_addr=\"0x2\"\nattached_objects=\"0x1\"\n") + attached +
+		                   "[/level]\n";
+		for (int read = 0; read != 3; ++read) {
+			SCOPED_TRACE(read);
+			// A level read once is read from memory after: each round is a file of its own.
+			const std::string name = c.save ? "save.cfg" : "held" + std::to_string(read) + ".cfg";
+			dir_.write(c.save ? "saves/save.cfg" : "data/level/" + name, text);
+			const level_ptr lvl = finished(name);
+			GTEST_ASSERT_EQ(lvl->get_chars().size(), 1u);
+			const std::vector<entity_ptr>& held = lvl->get_chars()[0]->attached_objects();
+			GTEST_ASSERT_EQ(held.size(), 1u);
+			EXPECT_EQ(held[0]->x(), 300);
+			EXPECT_EQ(held[0]->y(), 40);
+			text = zml::output(lvl->write());
+		}
+	}
+	preferences::parse_arg("--config-path=userdata");
+}
+
 TEST_F(level_fixture, a_saved_game_of_another_version_is_rebased_on_its_level)
 {
 	preferences::set_load_compiled(true);

@@ -284,9 +284,10 @@ TEST_F(custom_object_gl, objects_attached_to_each_other_draw_once)
 	a->set_driver(entity_ptr());
 }
 
-// Objects drawn by a level's frame, each with the objects it holds: every object is drawn once, in the
-// first place that draws it. Drawn adding a quarter of white, a pixel drawn twice shows twice as bright.
-TEST_F(custom_object_gl, an_object_held_by_many_is_drawn_once_a_pass)
+// Objects drawn by a level's frame, each with the objects it holds: in a pass every object is drawn
+// once in its own place and once more with the first holder that meets it, never with every holder
+// above it. Drawn adding a quarter of white, a pixel drawn twice shows twice as bright.
+TEST_F(custom_object_gl, an_object_held_by_many_is_drawn_once_with_a_holder_and_once_in_its_place)
 {
 	const int n = 8;
 	std::vector<object_ptr> chain;
@@ -296,39 +297,66 @@ TEST_F(custom_object_gl, an_object_held_by_many_is_drawn_once_a_pass)
 			chain[i]->set_attached_objects({chain[i - 1]});
 		}
 	}
-	// The last also holds one the chain holds, and is driven by the first.
+	// The last also holds one the chain holds, and is driven by the first; nothing holds it.
 	chain[n - 1]->set_attached_objects({chain[n - 2], chain[2]});
 	chain[n - 1]->set_driver(chain[0]);
-	const object_ptr alone(new custom_object("dot", 10, 150, true));
 
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_ONE, GL_ONE);
 	glColor4f(0.25f, 0.25f, 0.25f, 1.0f);
-	alone->draw();
-	const std::uint32_t once = graphics_test::read_pixel(12, 152);
-	ASSERT_NE(once, black);
-	ASSERT_NE(once, white);
+	// What a pixel drawn once, twice and three times shows: outside a pass each draw is one.
+	std::uint32_t drawn[4] = {black, 0, 0, 0};
+	for (int times = 1; times != 4; ++times) {
+		const object_ptr alone(new custom_object("dot", 10 + 20 * times, 150, true));
+		for (int i = 0; i != times; ++i) {
+			alone->draw();
+		}
+		drawn[times] = graphics_test::read_pixel(12 + 20 * times, 152);
+	}
+	ASSERT_NE(drawn[1], drawn[2]);
+	ASSERT_NE(drawn[2], drawn[3]);
+	ASSERT_NE(drawn[3], white);
 	{
 		const custom_object::draw_pass pass;
 		for (const object_ptr& o : chain) {
 			o->draw();
 		}
+		// Its own place once only, however often the level asks.
 		chain[n - 1]->draw();
 	}
 	for (int i = 0; i < n; ++i) {
-		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), once) << "object " << i;
+		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), drawn[i == n - 1 ? 1 : 2]) << "object " << i;
 	}
-	// Outside a pass each draw is one: the chain drawn again from its end adds once more to each.
+	// The chain drawn again from its end, outside a pass, adds once more to each.
 	chain[n - 1]->draw();
-	alone->draw();
-	const std::uint32_t twice = graphics_test::read_pixel(12, 152);
-	ASSERT_NE(twice, once);
 	for (int i = 0; i < n; ++i) {
-		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), twice) << "object " << i;
+		EXPECT_EQ(graphics_test::read_pixel(12 + 20 * i, 102), drawn[i == n - 1 ? 2 : 3]) << "object " << i;
 	}
 	glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 	chain[n - 1]->set_driver(entity_ptr());
+}
+
+// A level draws by zorder: an object held by one drawn below it is drawn under its holder with it,
+// and over it again in its own place, as it is when nothing holds it.
+TEST_F(custom_object_gl, a_held_object_of_a_higher_zorder_shows_over_its_holder)
+{
+	for (const bool held : {false, true}) {
+		SCOPED_TRACE(held);
+		glClear(GL_COLOR_BUFFER_BIT);
+		const object_ptr holder(new custom_object("shade", 40, 40, true));
+		const object_ptr on_top(new custom_object("dot", 40, 40, true));
+		if (held) {
+			holder->set_attached_objects({on_top});
+		}
+		{
+			const custom_object::draw_pass pass;
+			holder->draw();
+			on_top->draw();
+		}
+		EXPECT_EQ(graphics_test::read_pixel(42, 42), white);
+		holder->set_attached_objects({});
+	}
 }
 
 } // namespace
